@@ -1,0 +1,55 @@
+#pragma once
+// A small spin lock taken with try-lock in a loop, in place of the unfair lock
+// of other platforms. Holders keep it for a handful of instructions only.
+
+#include <atomic>
+#include <cstdint>
+#include <sched.h>
+
+namespace zan {
+
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+class CUnfairLock
+{
+public:
+  bool tryLock()
+  {
+    return mState.load(std::memory_order_relaxed) == 0 &&
+           mState.exchange(1, std::memory_order_acquire) == 0;
+  }
+
+  // Spin briefly, then give the processor away: a preempted holder must get to run.
+  void lock()
+  {
+    for (unsigned spins = 0; !tryLock(); ++spins) {
+      if (spins < 64)
+        cpuRelax();
+      else
+        sched_yield();
+    }
+  }
+
+  void unlock() { mState.store(0, std::memory_order_release); }
+
+  void clear() { mState.store(0, std::memory_order_relaxed); }
+
+private:
+  std::atomic<uint32_t> mState{0};
+};
+
+// Back-off step for loops that poll something else while a lock is held.
+inline void backOff(unsigned& spins)
+{
+  if (spins++ < 64)
+    cpuRelax();
+  else
+    sched_yield();
+}
+
+} // namespace zan

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds everything in the plain configuration and runs the main job.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+"$root/scripts/deps.sh"
+
+build_config plain -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DZAN_BUILD_BENCH=ON
+
+out="$root/build/bench-results"
+mkdir -p "$out"
+for b in "$root"/build/plain/bench/bench_*; do
+  [ -x "$b" ] || continue
+  name="$(basename "$b")"
+  echo "== $name"
+  "$b" --benchmark_min_time=0.2 --benchmark_out="$out/$name.json" --benchmark_out_format=json
+done
+echo
+echo "Benchmark results: $out"
