@@ -1,0 +1,77 @@
+#pragma once
+// The FFT engine's public face: status codes, scaling flags, the setup record,
+// the public operations and the start-up dispatch that picks the build.
+
+#include <cstdint>
+
+namespace zan {
+
+// Every engine operation answers one of these (32-bit signed).
+enum FftStatus : int32_t
+{
+  kFftOk = 0,
+  kFftErrLength = -6,        // a length below 1
+  kFftErrNullPtr = -8,       // a null pointer
+  kFftErrNoMemory = -9,      // the work area could not be allocated
+  kFftErrOrder = -15,        // an order outside the supported range
+  kFftErrScaleFlag = -16,    // a scaling flag other than 1, 2, 4 or 8
+  kFftErrSpecId = -17,       // a setup record whose identifier is not 9
+  kFftWarnVendor = 20,       // dispatch: not "GenuineIntel", build chosen all the same
+  kFftErrNoIsa = 36,         // no supported instruction set, or unusable identification data
+  kFftErrNoCacheSize = 37,   // no cache size could be determined
+};
+
+// Which transform outputs are scaled, and by what.
+enum FftScaleFlag : int32_t
+{
+  kFftScaleForward = 1, // forward by 1/N
+  kFftScaleInverse = 2, // inverse by 1/N
+  kFftScaleSqrt = 4,    // both by 1/sqrt(N)
+  kFftScaleNone = 8,
+};
+
+constexpr uint32_t kFftSpecId = 9;
+constexpr int32_t kFftMaxOrder = 28;
+
+// The record at the start of a setup's memory (64-byte aligned), followed by its
+// tables. Written once by the initialisation, read-only afterwards.
+struct FftSpec
+{
+  uint32_t id;           // kFftSpecId when usable; 0 after a rejected flag
+  int32_t order;
+  uint32_t scaleForward; // 1 when the forward output is multiplied by factor
+  uint32_t scaleInverse;
+  double factor;
+  uint32_t hint;         // stored for the caller, read by nothing
+  uint32_t workBytes;    // work area a transform uses (0 for the codelet methods)
+  uint32_t* bitRev;
+  double* cplxTwiddles;
+  double* postTwiddles;  // forward recombination
+  double* preTwiddles;   // inverse pre-processing
+  double* levelTables[3];
+};
+
+// Bytes of the record area at the start of the setup memory.
+constexpr uint32_t kFftRecordBytes = 136;
+static_assert(sizeof(FftSpec) <= kFftRecordBytes, "setup record outgrew its area");
+
+// Public operations: one indirect jump into the build chosen by the dispatch.
+// At build index 0 (no SSE3, or the dispatch has not run) they answer kFftErrNoIsa.
+FftStatus fftGetSize(int32_t order, int32_t flag, int32_t hint, uint32_t* specBytes, uint32_t* initBytes,
+                     uint32_t* workBytes);
+FftStatus fftInitSpec(FftSpec** setup, int32_t order, int32_t flag, int32_t hint, uint8_t* specMemory,
+                      uint8_t* initBuffer);
+
+// Start-up: picks the build from the processor's identification data.
+// 0, kFftWarnVendor (index still chosen) or kFftErrNoIsa (index 0).
+FftStatus fftInitEntry();
+FftStatus fftInitDispatch();
+
+// 0 until the dispatch has run; then 0 (no SSE3), 1 Sse3, 2 Ssse3, 3 Sse41, 4 Avx.
+int32_t fftBuildIndex();
+
+// Sets the build index directly (0 to 4), so that tests run every build through
+// the public operations. Not for production code: the dispatch owns the index.
+void fftForceBuildIndex(int32_t index);
+
+} // namespace zan

@@ -1,0 +1,1 @@
+#include "fft/sse/CopyKernelShifted.h"

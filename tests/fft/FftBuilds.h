@@ -1,0 +1,41 @@
+#pragma once
+// The four builds side by side, so one test runs each of them directly.
+
+#include "fft/FftMemory.h"
+#include "fft/FftSetupBuild.h"
+#include "fft/FftTables.h"
+
+namespace zan::test {
+
+struct FftBuildFns
+{
+  const char* name;
+  int32_t index;
+  decltype(&fftGetSizeSse3) getSize;
+  decltype(&fftInitSpecSse3) initSpec;
+  decltype(&vecZeroBytesSse3) zeroBytes;
+  decltype(&vecZeroDoublesSse3) zeroDoubles;
+  decltype(&vecCopySse3) copy;
+  decltype(&fftInitSineTableSse3) sineTable;
+  decltype(&fftInitBitRevTableSse3) bitRevTable;
+  decltype(&fftInitBitRevPairsSse3) bitRevPairs;
+  decltype(&fftInitCplxTwiddlesSse3) cplxTwiddles;
+  decltype(&fftInitPostTwiddlesSse3) postTwiddles;
+  decltype(&fftInitPreTwiddlesSse3) preTwiddles;
+  decltype(&fftCplxStagePlanSse3) stagePlan;
+};
+
+#define ZAN_FFT_TEST_BUILD(B, i)                                                                              \
+  FftBuildFns                                                                                                 \
+  {                                                                                                           \
+    #B, i, fftGetSize##B, fftInitSpec##B, vecZeroBytes##B, vecZeroDoubles##B, vecCopy##B, fftInitSineTable##B, \
+      fftInitBitRevTable##B, fftInitBitRevPairs##B, fftInitCplxTwiddles##B, fftInitPostTwiddles##B,          \
+      fftInitPreTwiddles##B, fftCplxStagePlan##B                                                             \
+  }
+
+inline const FftBuildFns kFftBuilds[4] = {ZAN_FFT_TEST_BUILD(Sse3, 1), ZAN_FFT_TEST_BUILD(Ssse3, 2),
+                                          ZAN_FFT_TEST_BUILD(Sse41, 3), ZAN_FFT_TEST_BUILD(Avx, 4)};
+
+#undef ZAN_FFT_TEST_BUILD
+
+} // namespace zan::test

@@ -1,0 +1,61 @@
+#include "FftBuilds.h"
+
+#include "fft/FftCpu.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace zan;
+
+// The kept processor answers are computed without a lock: threads racing on the
+// first probe must all see one answer.
+TEST(FftConcurrency, FirstProbesFromManyThreadsAgree)
+{
+  for (int round = 0; round < 20; ++round) {
+    fftSetCpuSource(nullptr);
+    constexpr int kThreads = 6;
+    std::vector<uint64_t> masks(kThreads);
+    std::vector<uint32_t> sizes(kThreads);
+    std::vector<int32_t> statuses(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        fftQueryCpuFeatures(&masks[size_t(t)]);
+        statuses[size_t(t)] = fftGetCacheSize(&sizes[size_t(t)]);
+      });
+    for (auto& thread : threads)
+      thread.join();
+    for (int t = 1; t < kThreads; ++t) {
+      EXPECT_EQ(masks[size_t(t)], masks[0]);
+      EXPECT_EQ(sizes[size_t(t)], sizes[0]);
+      EXPECT_EQ(statuses[size_t(t)], statuses[0]);
+    }
+  }
+}
+
+// Specs of different builds are initialised side by side.
+TEST(FftConcurrency, SpecsInitialiseIndependently)
+{
+  constexpr int kThreads = 4;
+  std::vector<std::vector<uint8_t>> memory(kThreads), init(kThreads);
+  std::vector<FftSpec*> specs(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      const auto& build = zan::test::kFftBuilds[t];
+      uint32_t specBytes, initBytes, workBytes;
+      build.getSize(12, 8, 1, &specBytes, &initBytes, &workBytes);
+      memory[size_t(t)].resize(specBytes);
+      init[size_t(t)].resize(initBytes);
+      build.initSpec(&specs[size_t(t)], 12, 8, 1, memory[size_t(t)].data(), init[size_t(t)].data());
+    });
+  for (auto& thread : threads)
+    thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    ASSERT_NE(specs[size_t(t)], nullptr);
+    EXPECT_EQ(specs[size_t(t)]->id, kFftSpecId);
+    EXPECT_EQ(specs[size_t(t)]->postTwiddles[0], specs[0]->postTwiddles[0]);
+  }
+}
