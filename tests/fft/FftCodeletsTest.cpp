@@ -1,0 +1,503 @@
+#include "fft/FftCodeletConstants.h"
+#include "fft/FftCodelets.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zan;
+using Doubles = std::vector<double>;
+using LComplex = std::complex<long double>;
+
+std::uint64_t bitsOf(double v)
+{
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// Same bits, or both zero of either sign.
+bool sameApartFromZeroSign(double a, double b)
+{
+  return bitsOf(a) == bitsOf(b) || (a == 0.0 && b == 0.0);
+}
+
+void expectSameBits(const Doubles& a, const Doubles& b, const std::string& what)
+{
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i)
+    ASSERT_EQ(bitsOf(a[i]), bitsOf(b[i])) << what << " differs at double " << i << ": " << a[i] << " vs " << b[i];
+}
+
+void expectSameApartFromZeroSign(const Doubles& a, const Doubles& b, const std::string& what)
+{
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i)
+    ASSERT_TRUE(sameApartFromZeroSign(a[i], b[i])) << what << " differs at double " << i << ": " << a[i] << " vs " << b[i];
+}
+
+void expectNear(const Doubles& got, const Doubles& want, double tolerance, const std::string& what)
+{
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i)
+    ASSERT_NEAR(got[i], want[i], tolerance) << what << " at double " << i;
+}
+
+Doubles randomDoubles(size_t count, unsigned seed)
+{
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  Doubles v(count);
+  for (double& d : v)
+    d = dist(rng);
+  return v;
+}
+
+const long double kTwoPi = 6.283185307179586476925286766559L;
+
+// Naive DFT of m complex values in long double; sign -1 forward, +1 inverse.
+Doubles naiveComplexDft(const Doubles& z, int sign)
+{
+  const size_t m = z.size() / 2;
+  Doubles out(2 * m);
+  for (size_t k = 0; k < m; ++k) {
+    LComplex sum = 0;
+    for (size_t j = 0; j < m; ++j) {
+      long double angle = sign * kTwoPi * static_cast<long double>((j * k) % m) / m;
+      sum += LComplex(z[2 * j], z[2 * j + 1]) * LComplex(std::cos(angle), std::sin(angle));
+    }
+    out[2 * k] = static_cast<double>(sum.real());
+    out[2 * k + 1] = static_cast<double>(sum.imag());
+  }
+  return out;
+}
+
+// Packed spectrum of n real samples.
+Doubles naiveRealDft(const Doubles& x)
+{
+  const size_t n = x.size();
+  Doubles z(2 * n);
+  for (size_t j = 0; j < n; ++j)
+    z[2 * j] = x[j];
+  Doubles full = naiveComplexDft(z, -1);
+  Doubles packed(n);
+  packed[0] = full[0];
+  if (n == 1)
+    return packed;
+  packed[1] = full[n]; // X[n/2], real
+  for (size_t k = 1; k < n / 2; ++k) {
+    packed[2 * k] = full[2 * k];
+    packed[2 * k + 1] = full[2 * k + 1];
+  }
+  return packed;
+}
+
+// Runs a codelet from a copy at an offset inside over-aligned storage, so a
+// test can choose the alignment of both arrays; the doubles around the array
+// hold a marker that no codelet may overwrite.
+constexpr double kMarker = 12345.0;
+
+struct Buffer
+{
+  explicit Buffer(const Doubles& v, size_t offsetDoubles = 0)
+    : storage(v.size() + 24, kMarker), offset(offsetDoubles), size(v.size())
+  {
+    std::memcpy(data(), v.data(), v.size() * sizeof(double));
+  }
+  ~Buffer()
+  {
+    const double* begin = data();
+    for (const double& d : storage) {
+      if (&d < begin || &d >= begin + size) {
+        EXPECT_EQ(d, kMarker) << "written outside the array";
+      }
+    }
+  }
+  double* data()
+  {
+    auto base = reinterpret_cast<std::uintptr_t>(storage.data());
+    auto aligned = (base + 63) & ~std::uintptr_t(63);
+    return reinterpret_cast<double*>(aligned) + offset;
+  }
+  Doubles values() { return Doubles(data(), data() + size); }
+
+  Doubles storage;
+  size_t offset;
+  size_t size;
+};
+
+Doubles run(FftCodelet f, const Doubles& src, size_t srcOffset = 0, size_t dstOffset = 0)
+{
+  Buffer in(src, srcOffset), out(Doubles(src.size(), -7.0), dstOffset);
+  f(in.data(), out.data());
+  EXPECT_EQ(in.values(), src) << "the source is read only";
+  return out.values();
+}
+
+Doubles run(FftScaledCodelet f, const Doubles& src, double factor)
+{
+  Buffer in(src), out(Doubles(src.size(), -7.0));
+  f(in.data(), out.data(), factor);
+  return out.values();
+}
+
+Doubles runInPlace(FftCodelet f, const Doubles& src, size_t offset = 0)
+{
+  Buffer b(src, offset);
+  f(b.data(), b.data());
+  return b.values();
+}
+
+Doubles scaledBy(Doubles v, double factor)
+{
+  for (double& d : v)
+    d *= factor;
+  return v;
+}
+
+Doubles conjugated(Doubles v)
+{
+  for (size_t i = 1; i < v.size(); i += 2)
+    v[i] = -v[i];
+  return v;
+}
+
+// ---------------------------------------------------------------- real codelets
+
+struct RealBuild
+{
+  const char* name;
+  const FftCodelet* fwd;
+  const FftScaledCodelet* fwdScaled;
+  const FftCodelet* inv;
+  const FftScaledCodelet* invScaled;
+  int lastOrder;
+};
+
+#define ZAN_REAL_BUILD(build, last)                                                                  \
+  RealBuild{#build, fftRealFwdCodelets##build, fftRealFwdScaledCodelets##build, fftRealInvCodelets##build, \
+            fftRealInvScaledCodelets##build, last}
+
+const RealBuild kRealBuilds[] = {
+  ZAN_REAL_BUILD(Sse3, kFftRealCodeletLastOrderSse),
+  ZAN_REAL_BUILD(Ssse3, kFftRealCodeletLastOrderSse),
+  ZAN_REAL_BUILD(Sse41, kFftRealCodeletLastOrderSse),
+  ZAN_REAL_BUILD(Avx, kFftRealCodeletLastOrderAvx),
+};
+
+std::string label(const RealBuild& b, int order) { return std::string(b.name) + " order " + std::to_string(order); }
+
+TEST(FftRealCodelets, ExactSpectraOfImpulseConstantAndAlternatingInputs)
+{
+  for (const RealBuild& b : kRealBuilds) {
+    for (int order = 0; order <= b.lastOrder; ++order) {
+      const size_t n = size_t(1) << order;
+      SCOPED_TRACE(label(b, order));
+      Doubles impulse(n, 0.0), constant(n, 0.75), alternating(n);
+      impulse[0] = 1.0;
+      for (size_t j = 0; j < n; ++j)
+        alternating[j] = (j % 2) ? -1.0 : 1.0;
+
+      // Impulse: 1 in doubles 0 and 1, (1, 0) in every bin; its inverse is N at x[0].
+      Doubles flat(n, 0.0);
+      for (size_t k = 0; k < n; k += 2)
+        flat[k] = 1.0;
+      if (n >= 2)
+        flat[1] = 1.0;
+      expectNear(run(b.fwd[order], impulse), flat, 0.0, "impulse");
+      Doubles scaledImpulse = impulse;
+      scaledImpulse[0] = double(n);
+      expectNear(run(b.inv[order], flat), scaledImpulse, 0.0, "inverse of a flat spectrum");
+
+      Doubles dc(n, 0.0);
+      dc[0] = 0.75 * n;
+      expectNear(run(b.fwd[order], constant), dc, 0.0, "constant");
+      if (n >= 2) {
+        Doubles nyquist(n, 0.0);
+        nyquist[1] = double(n);
+        expectNear(run(b.fwd[order], alternating), nyquist, 0.0, "alternating");
+      }
+    }
+  }
+}
+
+TEST(FftRealCodelets, MatchLongDoubleDftForTonesAndNoise)
+{
+  for (const RealBuild& b : kRealBuilds) {
+    for (int order = 0; order <= b.lastOrder; ++order) {
+      const size_t n = size_t(1) << order;
+      const double tolerance = 2e-15 * n;
+      SCOPED_TRACE(label(b, order));
+      std::vector<Doubles> inputs = {randomDoubles(n, 11 + order)};
+      for (size_t k0 = 1; k0 < n / 2; ++k0) {
+        Doubles c(n), s(n);
+        for (size_t j = 0; j < n; ++j) {
+          c[j] = static_cast<double>(std::cos(kTwoPi * static_cast<long double>(j * k0) / n));
+          s[j] = static_cast<double>(std::sin(kTwoPi * static_cast<long double>(j * k0) / n));
+        }
+        inputs.push_back(c);
+        inputs.push_back(s);
+      }
+      for (const Doubles& x : inputs) {
+        Doubles spectrum = run(b.fwd[order], x);
+        expectNear(spectrum, naiveRealDft(x), tolerance, "forward");
+        // Inverse of the forward result is N x.
+        expectNear(run(b.inv[order], spectrum), scaledBy(x, double(n)), tolerance, "round trip");
+      }
+    }
+  }
+}
+
+TEST(FftRealCodelets, InPlaceAndScalingFollowThePlainCodelet)
+{
+  for (const RealBuild& b : kRealBuilds) {
+    for (int order = 0; order <= b.lastOrder; ++order) {
+      const size_t n = size_t(1) << order;
+      SCOPED_TRACE(label(b, order));
+      const Doubles x = randomDoubles(n, 100 + order);
+      const Doubles spectrum = run(b.fwd[order], x);
+      expectSameBits(runInPlace(b.fwd[order], x), spectrum, "forward in place");
+      expectSameBits(runInPlace(b.inv[order], spectrum), run(b.inv[order], spectrum), "inverse in place");
+      expectSameBits(run(b.fwdScaled[order], x, 1.0), spectrum, "forward scaled by 1");
+      expectSameBits(run(b.invScaled[order], spectrum, 1.0), run(b.inv[order], spectrum), "inverse scaled by 1");
+      // Scaled by 1/N on the way back returns x; by 0.5 forward, half the spectrum.
+      expectNear(run(b.invScaled[order], spectrum, 1.0 / n), x, 1e-15 * n, "inverse scaled by 1/N");
+      expectNear(run(b.fwdScaled[order], x, 0.5), scaledBy(spectrum, 0.5), 1e-15 * n, "forward scaled");
+    }
+  }
+}
+
+TEST(FftRealCodelets, AllBuildsGiveTheSameBits)
+{
+  const RealBuild& reference = kRealBuilds[0];
+  for (int order = 0; order <= kFftRealCodeletLastOrderSse; ++order) {
+    const size_t n = size_t(1) << order;
+    const Doubles x = randomDoubles(n, 200 + order);
+    const Doubles spectrum = run(reference.fwd[order], x);
+    const Doubles back = run(reference.inv[order], spectrum);
+    const Doubles scaledSpectrum = run(reference.fwdScaled[order], x, 0.125);
+    const Doubles scaledBack = run(reference.invScaled[order], spectrum, 1.0 / 3);
+    for (const RealBuild& b : kRealBuilds) {
+      if (order > b.lastOrder)
+        continue;
+      SCOPED_TRACE(label(b, order));
+      expectSameBits(run(b.fwd[order], x), spectrum, "forward");
+      expectSameBits(run(b.inv[order], spectrum), back, "inverse");
+      expectSameBits(run(b.fwdScaled[order], x, 0.125), scaledSpectrum, "forward scaled");
+      expectSameBits(run(b.invScaled[order], spectrum, 1.0 / 3), scaledBack, "inverse scaled");
+    }
+  }
+}
+
+TEST(FftRealCodelets, OneAndTwoPointCodeletsServeBothDirections)
+{
+  for (const RealBuild& b : kRealBuilds) {
+    for (int order = 0; order <= 1; ++order) {
+      EXPECT_EQ(b.fwd[order], b.inv[order]) << b.name;
+      EXPECT_EQ(b.fwdScaled[order], b.invScaled[order]) << b.name;
+    }
+    expectSameBits(run(b.fwd[1], {3.0, 5.0}), {8.0, -2.0}, b.name);
+    expectSameBits(run(b.fwdScaled[0], {3.0}, 0.5), {1.5}, b.name);
+  }
+}
+
+// ------------------------------------------------------------- complex codelets
+
+struct CplxCase
+{
+  std::string name;
+  int points;
+  bool avx;
+  FftCodelet fwd;
+  FftScaledCodelet fwdScaled;
+  FftCodelet inv;
+  FftScaledCodelet invScaled;
+};
+
+std::vector<CplxCase> complexCases()
+{
+  std::vector<CplxCase> cases;
+  auto add = [&](const char* build, bool avx, int firstOrder, int lastOrder, const FftCodelet* fwd,
+                 const FftScaledCodelet* fwdScaled, const FftCodelet* inv, const FftScaledCodelet* invScaled) {
+    for (int order = firstOrder; order <= lastOrder; ++order) {
+      int i = order - firstOrder;
+      int points = 1 << (order - 1);
+      cases.push_back({std::string(build) + " " + std::to_string(points) + " points", points, avx, fwd[i],
+                       fwdScaled[i], inv[i], invScaled[i]});
+    }
+  };
+#define ZAN_CPLX_BUILD(build, avx, first, last)                                                           \
+  add(#build, avx, first, last, fftCplxFwdCodelets##build, fftCplxFwdScaledCodelets##build, \
+      fftCplxInvCodelets##build, fftCplxInvScaledCodelets##build)
+  ZAN_CPLX_BUILD(Sse3, false, kFftCplxCodeletFirstOrderSse, kFftCplxCodeletLastOrderSse);
+  ZAN_CPLX_BUILD(Ssse3, false, kFftCplxCodeletFirstOrderSse, kFftCplxCodeletLastOrderSse);
+  ZAN_CPLX_BUILD(Sse41, false, kFftCplxCodeletFirstOrderSse, kFftCplxCodeletLastOrderSse);
+  ZAN_CPLX_BUILD(Avx, true, kFftCplxCodeletFirstOrderAvx, kFftCplxCodeletLastOrderAvx);
+#undef ZAN_CPLX_BUILD
+  return cases;
+}
+
+Doubles complexImpulse(int points, int at)
+{
+  Doubles z(2 * points, 0.0);
+  z[2 * at] = 1.0;
+  return z;
+}
+
+TEST(FftComplexCodelets, ImpulseAndConstantGiveExactResults)
+{
+  for (const CplxCase& c : complexCases()) {
+    SCOPED_TRACE(c.name);
+    const int m = c.points;
+    Doubles flat(2 * m, 0.0), flatScaled(2 * m, 0.0);
+    for (int k = 0; k < m; ++k) {
+      flat[2 * k] = 1.0;
+      flatScaled[2 * k] = 0.375;
+    }
+    const Doubles impulse = complexImpulse(m, 0);
+    expectNear(run(c.fwd, impulse), flat, 0.0, "forward impulse");
+    expectNear(run(c.inv, impulse), flat, 0.0, "inverse impulse");
+    expectNear(run(c.fwdScaled, impulse, 0.375), flatScaled, 0.0, "forward scaled impulse");
+    expectNear(run(c.invScaled, impulse, 0.375), flatScaled, 0.0, "inverse scaled impulse");
+
+    Doubles dc(2 * m, 0.0);
+    dc[0] = m;
+    expectNear(run(c.fwd, flat), dc, 0.0, "forward constant");
+    expectNear(run(c.inv, flat), dc, 0.0, "inverse constant");
+  }
+}
+
+TEST(FftComplexCodelets, ImpulseAtOneGivesTheRootsOfUnity)
+{
+  for (const CplxCase& c : complexCases()) {
+    SCOPED_TRACE(c.name);
+    const int m = c.points;
+    const Doubles fwd = run(c.fwd, complexImpulse(m, 1));
+    const Doubles inv = run(c.inv, complexImpulse(m, 1));
+    for (int k = 0; k < m; ++k) {
+      long double angle = kTwoPi * k / m;
+      EXPECT_NEAR(fwd[2 * k], std::cos(angle), 7e-16) << k;
+      EXPECT_NEAR(fwd[2 * k + 1], -std::sin(angle), 7e-16) << k;
+      EXPECT_NEAR(inv[2 * k], std::cos(angle), 7e-16) << k;
+      EXPECT_NEAR(inv[2 * k + 1], std::sin(angle), 7e-16) << k;
+    }
+    // X[1] carries the stored constants: cos(pi/8), sin(pi/8) at 16 points;
+    // cos(pi/16) and the low sin(pi/16) at 32.
+    const double c1 = m == 16 ? fftc::kCos8 : m == 32 ? fftc::kCos16 : fftc::kSine64[15];
+    const double s1 = m == 16 ? fftc::kSin8 : m == 32 ? fftc::kSin16 : fftc::kSine64[1];
+    EXPECT_EQ(bitsOf(fwd[2]), bitsOf(c1));
+    EXPECT_EQ(bitsOf(fwd[3]), bitsOf(-s1));
+    EXPECT_EQ(bitsOf(inv[2]), bitsOf(c1));
+    EXPECT_EQ(bitsOf(inv[3]), bitsOf(s1));
+    if (m == 32) {
+      EXPECT_EQ(bitsOf(fwd[3]), 0xBFC8F8B83C69A60Au); // -S1
+      // X[8] = -i, X[16] = -1, X[24] = i, X[2..4] the stored constants.
+      EXPECT_EQ(fwd[16], 0.0);
+      EXPECT_EQ(fwd[17], -1.0);
+      EXPECT_EQ(fwd[32], -1.0);
+      EXPECT_EQ(fwd[33], 0.0);
+      EXPECT_EQ(fwd[48], 0.0);
+      EXPECT_EQ(fwd[49], 1.0);
+      EXPECT_EQ(bitsOf(fwd[4]), bitsOf(fftc::kCos8));
+      EXPECT_EQ(bitsOf(fwd[5]), bitsOf(-fftc::kSin8));
+      EXPECT_EQ(bitsOf(fwd[6]), bitsOf(fftc::kCos3x16));
+      EXPECT_EQ(bitsOf(fwd[7]), bitsOf(-fftc::kSin3x16));
+      EXPECT_EQ(bitsOf(fwd[8]), bitsOf(fftc::kSqrtHalf));
+      EXPECT_EQ(bitsOf(fwd[9]), bitsOf(-fftc::kSqrtHalf));
+    }
+  }
+}
+
+TEST(FftComplexCodelets, MatchLongDoubleDftAndRoundTrip)
+{
+  for (const CplxCase& c : complexCases()) {
+    SCOPED_TRACE(c.name);
+    const int m = c.points;
+    std::vector<Doubles> inputs = {randomDoubles(2 * m, 300 + m)};
+    for (int k0 : {1, 3, m / 2 - 1, m - 1}) {
+      Doubles tone(2 * m);
+      for (int j = 0; j < m; ++j) {
+        long double angle = kTwoPi * ((j * k0) % m) / m;
+        tone[2 * j] = static_cast<double>(std::cos(angle));
+        tone[2 * j + 1] = static_cast<double>(std::sin(angle));
+      }
+      inputs.push_back(tone);
+    }
+    for (const Doubles& z : inputs) {
+      const Doubles fwd = run(c.fwd, z);
+      expectNear(fwd, naiveComplexDft(z, -1), 1e-15 * m, "forward");
+      expectNear(run(c.inv, z), naiveComplexDft(z, +1), 1e-15 * m, "inverse");
+      expectNear(scaledBy(run(c.inv, fwd), 1.0 / m), z, 1e-15, "forward then inverse over M");
+      // The inverse is the conjugate of the forward transform of the conjugate.
+      expectSameApartFromZeroSign(run(c.inv, z), conjugated(run(c.fwd, conjugated(z))), "conjugate symmetry");
+    }
+  }
+}
+
+TEST(FftComplexCodelets, AlignedSplitAndInPlaceRunsAreBitIdentical)
+{
+  for (const CplxCase& c : complexCases()) {
+    SCOPED_TRACE(c.name);
+    const Doubles z = randomDoubles(2 * c.points, 400 + c.points);
+    // Offsets in doubles from a 64-byte boundary: 0 aligned, 1 (8 bytes),
+    // 2 (16 bytes: aligned for SSE, split for AVX).
+    for (FftCodelet f : {c.fwd, c.inv}) {
+      const Doubles aligned = run(f, z);
+      for (size_t srcOffset : {0u, 1u, 2u}) {
+        for (size_t dstOffset : {0u, 1u, 2u})
+          expectSameBits(run(f, z, srcOffset, dstOffset), aligned,
+                         "offsets " + std::to_string(srcOffset) + "/" + std::to_string(dstOffset));
+        expectSameBits(runInPlace(f, z, srcOffset), aligned, "in place, offset " + std::to_string(srcOffset));
+      }
+    }
+  }
+}
+
+TEST(FftComplexCodelets, ScalingMultipliesOutputsInSseAndInputsInAvx)
+{
+  for (const CplxCase& c : complexCases()) {
+    SCOPED_TRACE(c.name);
+    const Doubles z = randomDoubles(2 * c.points, 500 + c.points);
+    const double factor = 1.0 / 3;
+    expectSameBits(run(c.fwdScaled, z, 1.0), run(c.fwd, z), "forward scaled by 1");
+    expectSameBits(run(c.invScaled, z, 1.0), run(c.inv, z), "inverse scaled by 1");
+    if (c.avx) {
+      expectSameBits(run(c.fwdScaled, z, factor), run(c.fwd, scaledBy(z, factor)), "forward scaled");
+      expectSameBits(run(c.invScaled, z, factor), run(c.inv, scaledBy(z, factor)), "inverse scaled");
+    } else {
+      expectSameBits(run(c.fwdScaled, z, factor), scaledBy(run(c.fwd, z), factor), "forward scaled");
+      expectSameBits(run(c.invScaled, z, factor), scaledBy(run(c.inv, z), factor), "inverse scaled");
+    }
+    Buffer inPlace(z);
+    c.invScaled(inPlace.data(), inPlace.data(), factor);
+    expectSameBits(inPlace.values(), run(c.invScaled, z, factor), "scaled in place");
+  }
+}
+
+TEST(FftComplexCodelets, SseBuildsAgreeAndAvxMatchesThemApartFromZeroSigns)
+{
+  for (unsigned seed : {1u, 2u, 3u}) {
+    Doubles z = randomDoubles(64, 600 + seed);
+    if (seed == 3) // exact zeros and cancellations
+      for (size_t i = 0; i < z.size(); i += 3)
+        z[i] = 0.0;
+    const Doubles fwd = run(fftFwdCplxN32Sse3, z), inv = run(fftInvCplxN32Sse3, z);
+    expectSameBits(run(fftFwdCplxN32Ssse3, z), fwd, "Ssse3 forward");
+    expectSameBits(run(fftFwdCplxN32Sse41, z), fwd, "Sse41 forward");
+    expectSameBits(run(fftInvCplxN32Ssse3, z), inv, "Ssse3 inverse");
+    expectSameBits(run(fftInvCplxN32Sse41, z), inv, "Sse41 inverse");
+    expectSameBits(run(fftFwdCplxN32ScaledSse41, z, 0.1), run(fftFwdCplxN32ScaledSse3, z, 0.1), "scaled");
+    expectSameApartFromZeroSign(run(fftFwdCplxN32Avx, z), fwd, "Avx forward");
+    expectSameApartFromZeroSign(run(fftInvCplxN32Avx, z), inv, "Avx inverse");
+  }
+}
+
+} // namespace
