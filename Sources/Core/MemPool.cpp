@@ -186,12 +186,14 @@ void zlibFree(void*, void* p)
     CMemPool::free(p);
 }
 
+void CMemPool::abortOutOfMemory()
+{
+  std::abort(); // nothing in the framework throws; running out is fatal
+}
+
 void* CZanMemAllocator::operator new(std::size_t n)
 {
-  void* p = CMemPool::allocate(n);
-  if (!p)
-    std::abort(); // nothing in the framework throws; running out here is fatal
-  return p;
+  return CMemPool::allocateOrAbort(n);
 }
 
 void CZanMemAllocator::operator delete(void* p) noexcept

@@ -74,6 +74,24 @@ public:
     sClasses[k].freeList.push(p);
   }
 
+  // Containers and strings have no failure path: running out of memory
+  // there is fatal, as in the allocator mixin.
+  static void* allocateOrAbort(uint64_t n)
+  {
+    void* p = allocate(n);
+    if (!p)
+      abortOutOfMemory();
+    return p;
+  }
+  static void* reallocateOrAbort(void* p, uint64_t n)
+  {
+    void* moved = reallocate(p, n);
+    if (!moved)
+      abortOutOfMemory();
+    return moved;
+  }
+  [[noreturn]] static void abortOutOfMemory();
+
   static void* refill(CMemPoolClass& cls);
   static void* allocateLarge(uint64_t n);
   static void* reallocate(void* p, uint64_t n);
