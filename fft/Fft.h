@@ -61,6 +61,14 @@ FftStatus fftGetSize(int32_t order, int32_t flag, int32_t hint, uint32_t* specBy
                      uint32_t* workBytes);
 FftStatus fftInitSpec(FftSpec** setup, int32_t order, int32_t flag, int32_t hint, uint8_t* specMemory,
                       uint8_t* initBuffer);
+// Real transforms of the setup's order: N samples to the packed spectrum
+// (double 0 = X[0], double 1 = X[N/2], then re/im of X[1 .. N/2-1]) and back.
+// src may equal dst; a null work area is allocated for the call when needed.
+FftStatus fftFwdReal(const double* src, double* dst, const FftSpec* setup, uint8_t* work);
+FftStatus fftInvReal(const double* src, double* dst, const FftSpec* setup, uint8_t* work);
+// dst[k] = a[k] * b[k] and dst[k] += a[k] * b[k] over len interleaved complex values.
+FftStatus vecCplxMul(const double* a, const double* b, double* dst, int32_t len);
+FftStatus vecCplxMulAdd(const double* a, const double* b, double* dst, int32_t len);
 
 // Start-up: picks the build from the processor's identification data.
 // 0, kFftWarnVendor (index still chosen) or kFftErrNoIsa (index 0).

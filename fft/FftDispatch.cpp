@@ -4,7 +4,9 @@
 
 #include "fft/Fft.h"
 #include "fft/FftCpu.h"
+#include "fft/FftReal.h"
 #include "fft/FftSetupBuild.h"
+#include "fft/FftVector.h"
 
 #include <atomic>
 
@@ -24,12 +26,29 @@ FftStatus initSpecNoIsa(FftSpec**, int32_t, int32_t, int32_t, uint8_t*, uint8_t*
   return kFftErrNoIsa;
 }
 
+FftStatus realNoIsa(const double*, double*, const FftSpec*, uint8_t*)
+{
+  return kFftErrNoIsa;
+}
+
+FftStatus cplxNoIsa(const double*, const double*, double*, int32_t)
+{
+  return kFftErrNoIsa;
+}
+
 using GetSizeFn = decltype(&fftGetSizeSse3);
 using InitSpecFn = decltype(&fftInitSpecSse3);
+using RealFn = decltype(&fftFwdRealSse3);
+using CplxFn = decltype(&vecCplxMulSse3);
 
 constexpr GetSizeFn kGetSize[5] = {getSizeNoIsa, fftGetSizeSse3, fftGetSizeSsse3, fftGetSizeSse41, fftGetSizeAvx};
 constexpr InitSpecFn kInitSpec[5] = {initSpecNoIsa, fftInitSpecSse3, fftInitSpecSsse3, fftInitSpecSse41,
                                      fftInitSpecAvx};
+constexpr RealFn kFwdReal[5] = {realNoIsa, fftFwdRealSse3, fftFwdRealSsse3, fftFwdRealSse41, fftFwdRealAvx};
+constexpr RealFn kInvReal[5] = {realNoIsa, fftInvRealSse3, fftInvRealSsse3, fftInvRealSse41, fftInvRealAvx};
+constexpr CplxFn kCplxMul[5] = {cplxNoIsa, vecCplxMulSse3, vecCplxMulSsse3, vecCplxMulSse41, vecCplxMulAvx};
+constexpr CplxFn kCplxMulAdd[5] = {cplxNoIsa, vecCplxMulAddSse3, vecCplxMulAddSsse3, vecCplxMulAddSse41,
+                                   vecCplxMulAddAvx};
 
 inline int32_t index()
 {
@@ -48,6 +67,26 @@ FftStatus fftInitSpec(FftSpec** setup, int32_t order, int32_t flag, int32_t hint
                       uint8_t* initBuffer)
 {
   return kInitSpec[index()](setup, order, flag, hint, specMemory, initBuffer);
+}
+
+FftStatus fftFwdReal(const double* src, double* dst, const FftSpec* setup, uint8_t* work)
+{
+  return kFwdReal[index()](src, dst, setup, work);
+}
+
+FftStatus fftInvReal(const double* src, double* dst, const FftSpec* setup, uint8_t* work)
+{
+  return kInvReal[index()](src, dst, setup, work);
+}
+
+FftStatus vecCplxMul(const double* a, const double* b, double* dst, int32_t len)
+{
+  return kCplxMul[index()](a, b, dst, len);
+}
+
+FftStatus vecCplxMulAdd(const double* a, const double* b, double* dst, int32_t len)
+{
+  return kCplxMulAdd[index()](a, b, dst, len);
 }
 
 FftStatus fftInitDispatch()

@@ -106,5 +106,42 @@ ZAN_FFT_INLINE __m256d avxTwiddleMul(__m256d v, AvxTwiddle w)
 ZAN_FFT_INLINE __m256d avxLowHalves(__m256d a, __m256d b) { return _mm256_permute2f128_pd(a, b, 0x20); }
 ZAN_FFT_INLINE __m256d avxHighHalves(__m256d a, __m256d b) { return _mm256_permute2f128_pd(a, b, 0x31); }
 
+// Four neighbouring bins as separate real and imaginary vectors, front bins
+// ascending and back bins descending (see RecombinePass.h). No alignment needed.
+struct AvxLanes
+{
+  using V = __m256d;
+  static constexpr int kWidth = 4;
+  static ZAN_FFT_INLINE V set1(double x) { return _mm256_set1_pd(x); }
+  static ZAN_FFT_INLINE V reverse(V v) { return _mm256_permute_pd(_mm256_permute2f128_pd(v, v, 1), 5); }
+  static ZAN_FFT_INLINE void loadFront(const double* p, V& re, V& im)
+  {
+    const V x0 = _mm256_loadu_pd(p), x1 = _mm256_loadu_pd(p + 4);
+    const V even = avxLowHalves(x0, x1), odd = avxHighHalves(x0, x1);
+    re = _mm256_unpacklo_pd(even, odd);
+    im = _mm256_unpackhi_pd(even, odd);
+  }
+  static ZAN_FFT_INLINE void loadBack(const double* p, V& re, V& im)
+  {
+    loadFront(p, re, im);
+    re = reverse(re);
+    im = reverse(im);
+  }
+  static ZAN_FFT_INLINE void storeFront(double* p, V re, V im)
+  {
+    const V even = _mm256_unpacklo_pd(re, im), odd = _mm256_unpackhi_pd(re, im);
+    _mm256_storeu_pd(p, avxLowHalves(even, odd));
+    _mm256_storeu_pd(p + 4, avxHighHalves(even, odd));
+  }
+  static ZAN_FFT_INLINE void storeBack(double* p, V re, V im) { storeFront(p, reverse(re), reverse(im)); }
+  // Blocks (A_k, A_k+1, B_k, B_k+1) and (A_k+2, A_k+3, B_k+2, B_k+3).
+  static ZAN_FFT_INLINE void loadTwiddles(const double* p, V& a, V& b)
+  {
+    const V t0 = _mm256_loadu_pd(p), t1 = _mm256_loadu_pd(p + 4);
+    a = avxLowHalves(t0, t1);
+    b = avxHighHalves(t0, t1);
+  }
+};
+
 } // namespace
 } // namespace zan

@@ -55,5 +55,43 @@ ZAN_FFT_INLINE __m128d sseTwiddleMul(__m128d v, SseTwiddle w)
   return kInverse ? _mm_sub_pd(a, b) : _mm_add_pd(a, b);
 }
 
+// Two neighbouring bins as separate real and imaginary vectors, front bins
+// ascending and back bins descending (see RecombinePass.h). Data need only
+// double alignment; twiddle blocks start on 16 bytes.
+struct SseLanes
+{
+  using V = __m128d;
+  static constexpr int kWidth = 2;
+  static ZAN_FFT_INLINE V set1(double x) { return _mm_set1_pd(x); }
+  static ZAN_FFT_INLINE void loadFront(const double* p, V& re, V& im)
+  {
+    const V v0 = _mm_loadu_pd(p), v1 = _mm_loadu_pd(p + 2);
+    re = _mm_unpacklo_pd(v0, v1);
+    im = _mm_unpackhi_pd(v0, v1);
+  }
+  static ZAN_FFT_INLINE void loadBack(const double* p, V& re, V& im)
+  {
+    const V v0 = _mm_loadu_pd(p), v1 = _mm_loadu_pd(p + 2);
+    re = _mm_unpacklo_pd(v1, v0);
+    im = _mm_unpackhi_pd(v1, v0);
+  }
+  static ZAN_FFT_INLINE void storeFront(double* p, V re, V im)
+  {
+    _mm_storeu_pd(p, _mm_unpacklo_pd(re, im));
+    _mm_storeu_pd(p + 2, _mm_unpackhi_pd(re, im));
+  }
+  static ZAN_FFT_INLINE void storeBack(double* p, V re, V im)
+  {
+    _mm_storeu_pd(p + 2, _mm_unpacklo_pd(re, im));
+    _mm_storeu_pd(p, _mm_unpackhi_pd(re, im));
+  }
+  // Block (A_k, A_k+1, B_k, B_k+1).
+  static ZAN_FFT_INLINE void loadTwiddles(const double* p, V& a, V& b)
+  {
+    a = _mm_load_pd(p);
+    b = _mm_load_pd(p + 2);
+  }
+};
+
 } // namespace
 } // namespace zan

@@ -2,8 +2,11 @@
 // The four builds side by side, so one test runs each of them directly.
 
 #include "fft/FftMemory.h"
+#include "fft/FftReal.h"
+#include "fft/FftRecombine.h"
 #include "fft/FftSetupBuild.h"
 #include "fft/FftTables.h"
+#include "fft/FftVector.h"
 
 namespace zan::test {
 
@@ -23,6 +26,13 @@ struct FftBuildFns
   decltype(&fftInitPostTwiddlesSse3) postTwiddles;
   decltype(&fftInitPreTwiddlesSse3) preTwiddles;
   decltype(&fftCplxStagePlanSse3) stagePlan;
+  decltype(&fftFwdRealSse3) fwdReal;
+  decltype(&fftInvRealSse3) invReal;
+  decltype(&fftRealFwdPostSse3) fwdPost;
+  decltype(&fftRealInvPreSse3) invPre;
+  decltype(&vecCplxMulSse3) cplxMul;
+  decltype(&vecCplxMulAddSse3) cplxMulAdd;
+  decltype(&vecScaleInPlaceSse3) scaleInPlace;
 };
 
 #define ZAN_FFT_TEST_BUILD(B, i)                                                                              \
@@ -30,7 +40,8 @@ struct FftBuildFns
   {                                                                                                           \
     #B, i, fftGetSize##B, fftInitSpec##B, vecZeroBytes##B, vecZeroDoubles##B, vecCopy##B, fftInitSineTable##B, \
       fftInitBitRevTable##B, fftInitBitRevPairs##B, fftInitCplxTwiddles##B, fftInitPostTwiddles##B,          \
-      fftInitPreTwiddles##B, fftCplxStagePlan##B                                                             \
+      fftInitPreTwiddles##B, fftCplxStagePlan##B, fftFwdReal##B, fftInvReal##B, fftRealFwdPost##B,              \
+      fftRealInvPre##B, vecCplxMul##B, vecCplxMulAdd##B, vecScaleInPlace##B                                  \
   }
 
 inline const FftBuildFns kFftBuilds[4] = {ZAN_FFT_TEST_BUILD(Sse3, 1), ZAN_FFT_TEST_BUILD(Ssse3, 2),

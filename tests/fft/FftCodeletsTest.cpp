@@ -1,5 +1,6 @@
 #include "fft/FftCodeletConstants.h"
 #include "fft/FftCodelets.h"
+#include "FftReference.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,7 @@
 namespace {
 
 using namespace zan;
-using Doubles = std::vector<double>;
-using LComplex = std::complex<long double>;
-
-std::uint64_t bitsOf(double v)
-{
-  std::uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
+using namespace zan::test;
 
 // Same bits, or both zero of either sign.
 bool sameApartFromZeroSign(double a, double b)
@@ -30,74 +23,11 @@ bool sameApartFromZeroSign(double a, double b)
   return bitsOf(a) == bitsOf(b) || (a == 0.0 && b == 0.0);
 }
 
-void expectSameBits(const Doubles& a, const Doubles& b, const std::string& what)
-{
-  ASSERT_EQ(a.size(), b.size());
-  for (size_t i = 0; i < a.size(); ++i)
-    ASSERT_EQ(bitsOf(a[i]), bitsOf(b[i])) << what << " differs at double " << i << ": " << a[i] << " vs " << b[i];
-}
-
 void expectSameApartFromZeroSign(const Doubles& a, const Doubles& b, const std::string& what)
 {
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i)
     ASSERT_TRUE(sameApartFromZeroSign(a[i], b[i])) << what << " differs at double " << i << ": " << a[i] << " vs " << b[i];
-}
-
-void expectNear(const Doubles& got, const Doubles& want, double tolerance, const std::string& what)
-{
-  ASSERT_EQ(got.size(), want.size());
-  for (size_t i = 0; i < got.size(); ++i)
-    ASSERT_NEAR(got[i], want[i], tolerance) << what << " at double " << i;
-}
-
-Doubles randomDoubles(size_t count, unsigned seed)
-{
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> dist(-1.0, 1.0);
-  Doubles v(count);
-  for (double& d : v)
-    d = dist(rng);
-  return v;
-}
-
-const long double kTwoPi = 6.283185307179586476925286766559L;
-
-// Naive DFT of m complex values in long double; sign -1 forward, +1 inverse.
-Doubles naiveComplexDft(const Doubles& z, int sign)
-{
-  const size_t m = z.size() / 2;
-  Doubles out(2 * m);
-  for (size_t k = 0; k < m; ++k) {
-    LComplex sum = 0;
-    for (size_t j = 0; j < m; ++j) {
-      long double angle = sign * kTwoPi * static_cast<long double>((j * k) % m) / m;
-      sum += LComplex(z[2 * j], z[2 * j + 1]) * LComplex(std::cos(angle), std::sin(angle));
-    }
-    out[2 * k] = static_cast<double>(sum.real());
-    out[2 * k + 1] = static_cast<double>(sum.imag());
-  }
-  return out;
-}
-
-// Packed spectrum of n real samples.
-Doubles naiveRealDft(const Doubles& x)
-{
-  const size_t n = x.size();
-  Doubles z(2 * n);
-  for (size_t j = 0; j < n; ++j)
-    z[2 * j] = x[j];
-  Doubles full = naiveComplexDft(z, -1);
-  Doubles packed(n);
-  packed[0] = full[0];
-  if (n == 1)
-    return packed;
-  packed[1] = full[n]; // X[n/2], real
-  for (size_t k = 1; k < n / 2; ++k) {
-    packed[2 * k] = full[2 * k];
-    packed[2 * k + 1] = full[2 * k + 1];
-  }
-  return packed;
 }
 
 // Runs a codelet from a copy at an offset inside over-aligned storage, so a
@@ -248,7 +178,7 @@ TEST(FftRealCodelets, MatchLongDoubleDftForTonesAndNoise)
       }
       for (const Doubles& x : inputs) {
         Doubles spectrum = run(b.fwd[order], x);
-        expectNear(spectrum, naiveRealDft(x), tolerance, "forward");
+        expectNear(spectrum, referenceRealDft(x), tolerance, "forward");
         // Inverse of the forward result is N x.
         expectNear(run(b.inv[order], spectrum), scaledBy(x, double(n)), tolerance, "round trip");
       }
@@ -433,8 +363,8 @@ TEST(FftComplexCodelets, MatchLongDoubleDftAndRoundTrip)
     }
     for (const Doubles& z : inputs) {
       const Doubles fwd = run(c.fwd, z);
-      expectNear(fwd, naiveComplexDft(z, -1), 1e-15 * m, "forward");
-      expectNear(run(c.inv, z), naiveComplexDft(z, +1), 1e-15 * m, "inverse");
+      expectNear(fwd, referenceComplexDft(z, -1), 1e-15 * m, "forward");
+      expectNear(run(c.inv, z), referenceComplexDft(z, +1), 1e-15 * m, "inverse");
       expectNear(scaledBy(run(c.inv, fwd), 1.0 / m), z, 1e-15, "forward then inverse over M");
       // The inverse is the conjugate of the forward transform of the conjugate.
       expectSameApartFromZeroSign(run(c.inv, z), conjugated(run(c.fwd, conjugated(z))), "conjugate symmetry");

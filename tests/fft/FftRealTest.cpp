@@ -1,0 +1,254 @@
+#include "FftBuilds.h"
+#include "FftReference.h"
+
+#include "fft/FftAlloc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace zan;
+using namespace zan::test;
+
+namespace {
+
+// Last order served without the complex kernels still to come.
+int32_t lastServedOrder(const FftBuildFns& build)
+{
+  return build.index == 4 ? 7 : 6;
+}
+
+std::string label(const FftBuildFns& build, int32_t order, int32_t flag = 8)
+{
+  return std::string(build.name) + " order " + std::to_string(order) + " flag " + std::to_string(flag);
+}
+
+// A setup in memory of the reported size.
+class TransformSetup
+{
+public:
+  TransformSetup(const FftBuildFns& build, int32_t order, int32_t flag)
+  {
+    uint32_t bytes = 0, initBytes = 0, workBytes = 0;
+    EXPECT_EQ(build.getSize(order, flag, 1, &bytes, &initBytes, &workBytes), kFftOk);
+    mMemory.resize(bytes);
+    mInit.resize(initBytes + 1);
+    EXPECT_EQ(build.initSpec(&mSetup, order, flag, 1, mMemory.data(), mInit.data()), kFftOk);
+    mWork.resize(workBytes + 1);
+  }
+  const FftSpec* get() const { return mSetup; }
+  uint8_t* work() { return mWork.data(); }
+
+private:
+  std::vector<uint8_t> mMemory, mInit, mWork;
+  FftSpec* mSetup = nullptr;
+};
+
+Doubles scaled(Doubles v, bool scale, double factor)
+{
+  if (scale)
+    for (double& d : v)
+      d *= factor;
+  return v;
+}
+
+double toleranceFor(const Doubles& want, int32_t order)
+{
+  return 1e-16 * (order + 2) * (peakOf(want) + 1);
+}
+
+using Transform = FftStatus (*)(const double*, double*, const FftSpec*, uint8_t*);
+
+Doubles runOutOfPlace(Transform f, const Doubles& src, const FftSpec* setup, uint8_t* work = nullptr)
+{
+  Doubles dst(src.size(), -9.0);
+  EXPECT_EQ(f(src.data(), dst.data(), setup, work), kFftOk);
+  return dst;
+}
+
+Doubles runInPlace(Transform f, Doubles data, const FftSpec* setup)
+{
+  EXPECT_EQ(f(data.data(), data.data(), setup, nullptr), kFftOk);
+  return data;
+}
+
+const int32_t kFlags[] = {kFftScaleNone, kFftScaleForward, kFftScaleInverse, kFftScaleSqrt};
+
+TEST(FftRealTransform, BothDirectionsMatchTheReferenceAtEveryServedOrder)
+{
+  for (const FftBuildFns& build : kFftBuilds) {
+    for (int32_t order = 0; order <= lastServedOrder(build); ++order) {
+      const Doubles x = randomDoubles(size_t(1) << order, unsigned(100 + order));
+      const Doubles spectrum = referenceRealDft(x), samples = referenceRealInverse(x);
+      for (int32_t flag : kFlags) {
+        TransformSetup setup(build, order, flag);
+        const FftSpec* s = setup.get();
+        const std::string what = label(build, order, flag);
+        const Doubles wantFwd = scaled(spectrum, s->scaleForward, s->factor);
+        const Doubles wantInv = scaled(samples, s->scaleInverse, s->factor);
+        const Doubles fwd = runOutOfPlace(build.fwdReal, x, s), inv = runOutOfPlace(build.invReal, x, s);
+        expectNear(fwd, wantFwd, toleranceFor(wantFwd, order), "forward, " + what);
+        expectNear(inv, wantInv, toleranceFor(wantInv, order), "inverse, " + what);
+        expectSameBits(runInPlace(build.fwdReal, x, s), fwd, "forward in place, " + what);
+        expectSameBits(runInPlace(build.invReal, x, s), inv, "inverse in place, " + what);
+      }
+    }
+  }
+}
+
+TEST(FftRealTransform, OrderZeroCopiesAndOrderOneAddsAndSubtracts)
+{
+  for (const FftBuildFns& build : kFftBuilds) {
+    TransformSetup one(build, 0, kFftScaleNone), two(build, 1, kFftScaleNone);
+    for (Transform f : {build.fwdReal, build.invReal}) {
+      EXPECT_EQ(runOutOfPlace(f, {0.3}, one.get()), Doubles{0.3}) << build.name;
+      EXPECT_EQ(runOutOfPlace(f, {0.75, -2.5}, two.get()), (Doubles{0.75 - 2.5, 0.75 + 2.5})) << build.name;
+    }
+  }
+}
+
+// Unscaled there and back gives N x; any scaling flag gives x back.
+TEST(FftRealTransform, ForwardThenInverseReturnsTheSignal)
+{
+  for (const FftBuildFns& build : kFftBuilds) {
+    for (int32_t order = 2; order <= lastServedOrder(build); ++order) {
+      const Doubles x = randomDoubles(size_t(1) << order, unsigned(200 + order));
+      for (int32_t flag : kFlags) {
+        TransformSetup setup(build, order, flag);
+        const Doubles back = runInPlace(build.invReal, runInPlace(build.fwdReal, x, setup.get()), setup.get());
+        const Doubles want = scaled(x, flag == kFftScaleNone, double(x.size()));
+        expectNear(back, want, toleranceFor(want, order) * 4, "round trip, " + label(build, order, flag));
+      }
+    }
+  }
+}
+
+TEST(FftRealTransform, FailedChecksLeaveTheDestinationUntouched)
+{
+  for (const FftBuildFns& build : kFftBuilds) {
+    for (int32_t order : {3, lastServedOrder(build)}) {
+      TransformSetup setup(build, order, kFftScaleNone);
+      FftSpec wrongId = *setup.get();
+      wrongId.id = 8;
+      const Doubles src = randomDoubles(size_t(1) << order, 1);
+      struct Case
+      {
+        bool nullSrc, nullDst;
+        const FftSpec* setup;
+        FftStatus want;
+      };
+      const Case cases[] = {
+        {false, false, nullptr, kFftErrNullPtr}, {true, false, &wrongId, kFftErrSpecId},
+        {false, true, &wrongId, kFftErrSpecId},  {true, false, setup.get(), kFftErrNullPtr},
+        {false, true, setup.get(), kFftErrNullPtr},
+      };
+      for (const Case& c : cases) {
+        for (Transform f : {build.fwdReal, build.invReal}) {
+          Doubles dst(src.size(), -9.0);
+          EXPECT_EQ(f(c.nullSrc ? nullptr : src.data(), c.nullDst ? nullptr : dst.data(), c.setup, nullptr), c.want)
+            << label(build, order);
+          EXPECT_EQ(dst, Doubles(src.size(), -9.0)) << label(build, order);
+        }
+      }
+    }
+  }
+}
+
+// Counts the engine's system allocations and lets them fail on demand.
+struct AllocSpy
+{
+  static inline int allocs = 0, frees = 0;
+  static inline bool fail = false;
+  AllocSpy()
+  {
+    allocs = frees = 0;
+    fail = false;
+    gFftSystemAlloc = [](std::size_t n) -> void* {
+      ++allocs;
+      return fail ? nullptr : std::malloc(n);
+    };
+    gFftSystemFree = [](void* p) {
+      ++frees;
+      std::free(p);
+    };
+  }
+  ~AllocSpy()
+  {
+    gFftSystemAlloc = std::malloc;
+    gFftSystemFree = std::free;
+  }
+};
+
+// A record asking for a work area: without a caller's block the call allocates
+// one and frees it before returning; a failed allocation answers -9 and
+// writes nothing; a caller's block at any address is used without allocating.
+TEST(FftRealTransform, MissingWorkAreaIsAllocatedAndFreedWithinTheCall)
+{
+  for (const FftBuildFns& build : kFftBuilds) {
+    const int32_t order = lastServedOrder(build);
+    TransformSetup setup(build, order, kFftScaleNone);
+    FftSpec withWork = *setup.get();
+    withWork.workBytes = 4096;
+    const Doubles x = randomDoubles(size_t(1) << order, 2);
+    for (Transform f : {build.fwdReal, build.invReal}) {
+      const Doubles want = runOutOfPlace(f, x, setup.get());
+      AllocSpy spy;
+      EXPECT_EQ(runOutOfPlace(f, x, &withWork), want) << build.name;
+      EXPECT_EQ(AllocSpy::allocs, 1) << build.name;
+      EXPECT_EQ(AllocSpy::frees, 1) << build.name;
+      std::vector<uint8_t> block(4096 + 64 + 3);
+      EXPECT_EQ(runOutOfPlace(f, x, &withWork, block.data() + 3), want) << build.name;
+      EXPECT_EQ(AllocSpy::allocs, 1) << build.name;
+      AllocSpy::fail = true;
+      Doubles dst(x.size(), -9.0);
+      EXPECT_EQ(f(x.data(), dst.data(), &withWork, nullptr), kFftErrNoMemory) << build.name;
+      EXPECT_EQ(dst, Doubles(x.size(), -9.0)) << build.name;
+      EXPECT_EQ(AllocSpy::frees, 1) << build.name;
+    }
+  }
+}
+
+// The general half-length and the large-size complex transforms are not in
+// the engine yet: their orders answer kFftErrOrder with dst untouched and no
+// work area left behind. These cases move to the reference test once they are.
+TEST(FftRealTransform, OrdersAwaitingTheComplexTransformsAnswerWithoutRunning)
+{
+  for (const FftBuildFns& build : kFftBuilds) {
+    const int32_t firstLarge = build.index == 1 ? 16 : build.index == 4 ? 19 : 18;
+    for (int32_t order : {lastServedOrder(build) + 1, firstLarge}) {
+      TransformSetup setup(build, order, kFftScaleNone);
+      const Doubles src(size_t(1) << order, 1.0);
+      for (Transform f : {build.fwdReal, build.invReal}) {
+        AllocSpy spy;
+        Doubles dst(src.size(), -9.0);
+        EXPECT_EQ(f(src.data(), dst.data(), setup.get(), nullptr), kFftErrOrder) << label(build, order);
+        EXPECT_EQ(AllocSpy::allocs, AllocSpy::frees) << label(build, order);
+        EXPECT_EQ(f(src.data(), dst.data(), setup.get(), setup.work()), kFftErrOrder) << label(build, order);
+        EXPECT_TRUE(dst == Doubles(src.size(), -9.0)) << label(build, order);
+      }
+    }
+  }
+}
+
+TEST(FftRealTransform, PublicEntriesReachTheChosenBuild)
+{
+  for (const FftBuildFns& build : kFftBuilds) {
+    const int32_t order = lastServedOrder(build);
+    TransformSetup setup(build, order, kFftScaleSqrt);
+    const Doubles x = randomDoubles(size_t(1) << order, 3);
+    fftForceBuildIndex(build.index);
+    expectSameBits(runOutOfPlace(fftFwdReal, x, setup.get()), runOutOfPlace(build.fwdReal, x, setup.get()),
+                   build.name);
+    expectSameBits(runOutOfPlace(fftInvReal, x, setup.get()), runOutOfPlace(build.invReal, x, setup.get()),
+                   build.name);
+  }
+  fftForceBuildIndex(0);
+  TransformSetup setup(kFftBuilds[0], 4, kFftScaleNone);
+  Doubles x(16, 1.0), dst(16, -9.0);
+  EXPECT_EQ(fftFwdReal(x.data(), dst.data(), setup.get(), nullptr), kFftErrNoIsa);
+  EXPECT_EQ(fftInvReal(x.data(), dst.data(), setup.get(), nullptr), kFftErrNoIsa);
+  EXPECT_EQ(dst, Doubles(16, -9.0));
+}
+
+} // namespace

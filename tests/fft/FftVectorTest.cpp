@@ -1,0 +1,285 @@
+#include "FftBuilds.h"
+#include "FftReference.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+using namespace zan;
+using namespace zan::test;
+
+namespace {
+
+constexpr double kGuard = -31337.0;
+
+// An array at a chosen offset (in doubles) from a 64-byte boundary, with
+// guard values around it that no kernel may touch.
+class Placed
+{
+public:
+  Placed(const Doubles& values, size_t offset)
+    : mStorage(values.size() + offset + 16, kGuard)
+    , mSize(values.size())
+  {
+    auto base = reinterpret_cast<uintptr_t>(mStorage.data());
+    mFirst = (((base + 8 * sizeof(double) + 63) & ~uintptr_t(63)) - base) / sizeof(double) + offset;
+    mStorage.resize(mFirst + mSize + 8, kGuard);
+    std::copy(values.begin(), values.end(), data());
+  }
+  ~Placed()
+  {
+    for (size_t i = 0; i < mStorage.size(); ++i) {
+      if (i < mFirst || i >= mFirst + mSize) {
+        EXPECT_EQ(bitsOf(mStorage[i]), bitsOf(kGuard)) << "written outside the array at " << long(i - mFirst);
+      }
+    }
+  }
+  double* data() { return mStorage.data() + mFirst; }
+  Doubles values() const { return Doubles(mStorage.begin() + long(mFirst), mStorage.begin() + long(mFirst + mSize)); }
+
+private:
+  Doubles mStorage;
+  size_t mSize;
+  size_t mFirst = 0;
+};
+
+bool isAvx(const FftBuildFns& build)
+{
+  return build.index == 4;
+}
+
+// Values of widely mixed magnitude, so that sums round in many places.
+Doubles mixedValues(size_t count, unsigned seed)
+{
+  Doubles v = randomDoubles(count, seed);
+  for (size_t i = 0; i < count; ++i)
+    v[i] = std::ldexp(v[i], int(i * 7 % 23) - 11);
+  return v;
+}
+
+Doubles productOf(const Doubles& a, const Doubles& b)
+{
+  Doubles r(a.size());
+  for (size_t k = 0; k < a.size(); k += 2) {
+    const double ar = a[k], ai = a[k + 1], br = b[k], bi = b[k + 1];
+    r[k] = ar * br - ai * bi;
+    r[k + 1] = ai * br + ar * bi;
+  }
+  return r;
+}
+
+// The 128-bit builds add the accumulator to the first product; Avx adds the
+// whole product to it.
+Doubles accumulated(const Doubles& a, const Doubles& b, Doubles d, bool avx)
+{
+  for (size_t k = 0; k < a.size(); k += 2) {
+    const double ar = a[k], ai = a[k + 1], br = b[k], bi = b[k + 1];
+    if (avx) {
+      d[k] = d[k] + (ar * br - ai * bi);
+      d[k + 1] = d[k + 1] + (ai * br + ar * bi);
+    } else {
+      d[k] = (d[k] + ar * br) - ai * bi;
+      d[k + 1] = (d[k + 1] + ai * br) + ar * bi;
+    }
+  }
+  return d;
+}
+
+std::string label(const FftBuildFns& build, int len, size_t offA, size_t offB, size_t offDst)
+{
+  return std::string(build.name) + " len " + std::to_string(len) + " offsets a/b/dst " + std::to_string(offA) + "/" +
+         std::to_string(offB) + "/" + std::to_string(offDst);
+}
+
+TEST(FftVectorKernels, ChecksPointersBeforeCountsAndWriteNothing)
+{
+  double a[4] = {1, 2, 3, 4}, b[4] = {5, 6, 7, 8};
+  struct Case
+  {
+    bool nullA, nullB, nullDst;
+    int32_t len;
+    FftStatus want;
+  };
+  const Case cases[] = {
+    {true, false, false, 0, kFftErrNullPtr},  {false, true, false, 2, kFftErrNullPtr},
+    {false, false, true, -1, kFftErrNullPtr}, {false, false, false, 0, kFftErrLength},
+    {false, false, false, -5, kFftErrLength},
+  };
+  for (const FftBuildFns& build : kFftBuilds) {
+    for (const Case& c : cases) {
+      double dst[4] = {9, 9, 9, 9};
+      const double* pa = c.nullA ? nullptr : a;
+      const double* pb = c.nullB ? nullptr : b;
+      double* pd = c.nullDst ? nullptr : dst;
+      EXPECT_EQ(build.cplxMul(pa, pb, pd, c.len), c.want) << build.name;
+      EXPECT_EQ(build.cplxMulAdd(pa, pb, pd, c.len), c.want) << build.name;
+      for (double d : dst)
+        EXPECT_EQ(d, 9.0) << build.name;
+    }
+    EXPECT_EQ(build.scaleInPlace(nullptr, 0, 2.0), kFftErrNullPtr) << build.name;
+    EXPECT_EQ(build.scaleInPlace(a, 0, 2.0), kFftErrLength) << build.name;
+    EXPECT_EQ(build.scaleInPlace(a, -1, 0.0), kFftErrLength) << build.name;
+    EXPECT_EQ(a[0], 1.0);
+  }
+}
+
+// Every walk (scalar value, heads to a 64-byte boundary, 8- and 4-value
+// steps, the prefetching loop from 683 values, tails) and every alignment
+// variant gives the bits of the build's rounding order.
+TEST(FftVectorKernels, ProductsKeepTheirRoundingOrderForAnyLengthAndAlignment)
+{
+  const int lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 33, 682, 683, 701};
+  const size_t dstOffsets[] = {0, 1, 2, 5, 6};
+  for (const FftBuildFns& build : kFftBuilds) {
+    for (int len : lengths) {
+      const Doubles a = mixedValues(2 * size_t(len), 1), b = mixedValues(2 * size_t(len), 2);
+      const Doubles d = mixedValues(2 * size_t(len), 3);
+      const Doubles wantMul = productOf(a, b), wantAdd = accumulated(a, b, d, isAvx(build));
+      for (size_t offA : {0, 1})
+        for (size_t offB : {0, 1})
+          for (size_t offDst : dstOffsets) {
+            Placed pa(a, offA), pb(b, offB), mul(d, offDst), add(d, offDst);
+            ASSERT_EQ(build.cplxMul(pa.data(), pb.data(), mul.data(), len), kFftOk);
+            ASSERT_EQ(build.cplxMulAdd(pa.data(), pb.data(), add.data(), len), kFftOk);
+            const std::string what = label(build, len, offA, offB, offDst);
+            expectSameBits(mul.values(), wantMul, "multiply, " + what);
+            expectSameBits(add.values(), wantAdd, "multiply-accumulate, " + what);
+            expectSameBits(pa.values(), a, "a, " + what);
+          }
+    }
+  }
+}
+
+// Beyond 10922 steps the 128-bit multiply streams its stores; the bits stay.
+TEST(FftVectorKernels, MultiplyAroundTheStreamingThresholdKeepsItsBits)
+{
+  for (const FftBuildFns& build : kFftBuilds) {
+    for (int len : {2 * 10922, 2 * 10923 + 1}) {
+      const Doubles a = mixedValues(2 * size_t(len), 4), b = mixedValues(2 * size_t(len), 5);
+      const Doubles want = productOf(a, b);
+      for (size_t offB : {0, 1}) {
+        Placed pa(a, 0), pb(b, offB), dst(Doubles(a.size(), 0.0), 0);
+        ASSERT_EQ(build.cplxMul(pa.data(), pb.data(), dst.data(), len), kFftOk);
+        expectSameBits(dst.values(), want, label(build, len, 0, offB, 0));
+      }
+    }
+  }
+}
+
+TEST(FftVectorKernels, DestinationMayBeEitherSource)
+{
+  const int len = 19;
+  for (const FftBuildFns& build : kFftBuilds) {
+    const Doubles a = mixedValues(2 * len, 6), b = mixedValues(2 * len, 7);
+    Doubles onA = a, onB = b;
+    ASSERT_EQ(build.cplxMul(onA.data(), b.data(), onA.data(), len), kFftOk);
+    ASSERT_EQ(build.cplxMul(a.data(), onB.data(), onB.data(), len), kFftOk);
+    expectSameBits(onA, productOf(a, b), std::string(build.name) + " multiply into a");
+    expectSameBits(onB, productOf(a, b), std::string(build.name) + " multiply into b");
+    onA = a, onB = b;
+    ASSERT_EQ(build.cplxMulAdd(onA.data(), b.data(), onA.data(), len), kFftOk);
+    ASSERT_EQ(build.cplxMulAdd(a.data(), onB.data(), onB.data(), len), kFftOk);
+    expectSameBits(onA, accumulated(a, b, a, isAvx(build)), std::string(build.name) + " accumulate into a");
+    expectSameBits(onB, accumulated(a, b, b, isAvx(build)), std::string(build.name) + " accumulate into b");
+  }
+}
+
+// dst = 1 + i, a = 2^-53 (1 + i), b = 1 + i: the 128-bit builds round
+// 1 + 2^-53 to 1 before the second product enters, Avx adds the exact product.
+TEST(FftVectorKernels, MultiplyAccumulateDiffersInTheLastBitBetweenSseAndAvx)
+{
+  const double tiny = std::ldexp(1.0, -53);
+  const double belowOne = std::nextafter(1.0, 0.0), aboveOne = std::nextafter(1.0, 2.0);
+  for (int len = 1; len <= 9; ++len) {
+    for (int at = 0; at < len; ++at) {
+      Doubles a(2 * size_t(len), 0.5), b(2 * size_t(len), 0.25), d(2 * size_t(len), 1.0);
+      a[2 * at] = a[2 * at + 1] = tiny;
+      b[2 * at] = b[2 * at + 1] = 1.0;
+      for (const FftBuildFns& build : kFftBuilds) {
+        fftForceBuildIndex(build.index);
+        Doubles dst = d;
+        ASSERT_EQ(vecCplxMulAdd(a.data(), b.data(), dst.data(), len), kFftOk);
+        const std::string what = std::string(build.name) + " len " + std::to_string(len) + " at " + std::to_string(at);
+        EXPECT_EQ(dst[2 * at], isAvx(build) ? 1.0 : belowOne) << what;
+        EXPECT_EQ(dst[2 * at + 1], isAvx(build) ? aboveOne : 1.0) << what;
+      }
+    }
+  }
+  fftForceBuildIndex(0);
+}
+
+TEST(FftVectorKernels, PublicEntriesReachTheChosenBuild)
+{
+  const Doubles a = mixedValues(10, 8), b = mixedValues(10, 9), d = mixedValues(10, 10);
+  for (const FftBuildFns& build : kFftBuilds) {
+    fftForceBuildIndex(build.index);
+    Doubles mul = d, add = d;
+    ASSERT_EQ(vecCplxMul(a.data(), b.data(), mul.data(), 5), kFftOk);
+    ASSERT_EQ(vecCplxMulAdd(a.data(), b.data(), add.data(), 5), kFftOk);
+    expectSameBits(mul, productOf(a, b), build.name);
+    expectSameBits(add, accumulated(a, b, d, isAvx(build)), build.name);
+  }
+  fftForceBuildIndex(0);
+  Doubles dst = d;
+  EXPECT_EQ(vecCplxMul(a.data(), b.data(), dst.data(), 5), kFftErrNoIsa);
+  EXPECT_EQ(vecCplxMulAdd(a.data(), b.data(), dst.data(), 5), kFftErrNoIsa);
+  expectSameBits(dst, d, "no build");
+}
+
+double nanWithPayload(uint64_t payload)
+{
+  const uint64_t bits = 0x7ff0000000000000ull | payload;
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+TEST(FftVectorKernels, ScalingByOneAndZeroAreExactSpecialCases)
+{
+  const double inf = std::numeric_limits<double>::infinity();
+  const Doubles values = {nanWithPayload(0x8000000012345ull), -0.0, 3.5, -inf, nanWithPayload(0x1234ull) /* signalling */,
+                          inf, 1e-310, -2.0, 0.0, 7.0, -0.0, 5.0, 6.0, 8.0, 9.0, 10.0, -11.0, 12.0, 13.0, 14.0};
+  for (const FftBuildFns& build : kFftBuilds) {
+    for (size_t off : {0, 1, 3}) {
+      const std::string what = std::string(build.name) + " offset " + std::to_string(off);
+      Placed one(values, off);
+      ASSERT_EQ(build.scaleInPlace(one.data(), int32_t(values.size()), 1.0), kFftOk);
+      expectSameBits(one.values(), values, "factor 1, " + what);
+      for (double zero : {0.0, -0.0}) {
+        Placed p(values, off);
+        ASSERT_EQ(build.scaleInPlace(p.data(), int32_t(values.size()), zero), kFftOk);
+        expectSameBits(p.values(), Doubles(values.size(), 0.0), "factor " + std::to_string(zero) + ", " + what);
+      }
+      Placed p(values, off);
+      ASSERT_EQ(build.scaleInPlace(p.data(), int32_t(values.size()), std::nan("")), kFftOk);
+      for (double v : p.values())
+        EXPECT_TRUE(std::isnan(v)) << "factor NaN, " << what;
+    }
+  }
+}
+
+// Scalar loops, 4-double blocks after a one-double head, 16-double blocks
+// after a head to 32 bytes, and the prefetching walk beyond 131072 doubles:
+// one rounding per double everywhere.
+TEST(FftVectorKernels, ScalingMultipliesEachDoubleOnceOnEveryWalk)
+{
+  const int counts[] = {1, 4, 5, 6, 15, 16, 17, 18, 19, 20, 35, 131081};
+  for (const FftBuildFns& build : kFftBuilds) {
+    for (int n : counts) {
+      const Doubles values = mixedValues(size_t(n), 11);
+      Doubles want = values;
+      for (double& v : want)
+        v *= -0.3;
+      for (size_t off : {0, 1, 2, 3}) {
+        Placed p(values, off);
+        ASSERT_EQ(build.scaleInPlace(p.data(), n, -0.3), kFftOk);
+        expectSameBits(p.values(), want,
+                       std::string(build.name) + " n " + std::to_string(n) + " offset " + std::to_string(off));
+      }
+    }
+  }
+}
+
+} // namespace
