@@ -4,6 +4,7 @@
 #include "Sources/Core/ByteBuffer.h"
 #include "Sources/Core/MemPool.h"
 #include "Sources/Core/StringArray.h"
+#include "Sources/Core/Utf8.h"
 
 #include <cassert>
 #include <cmath>
@@ -784,32 +785,13 @@ struct Utf8Encoder
   {
     for (int32_t i = 0; i < count; ++i) {
       const uint32_t u = uint32_t(unitOf(units, i));
-      if (u < 0x80) {
-        if (u == 0)
-          break;
-        ensure(1);
-        out[pos++] = uint8_t(u);
-      } else if (u < 0x800) {
-        ensure(2);
-        out[pos] = uint8_t(0xC0 + (u >> 6));
-        out[pos + 1] = uint8_t(0x80 + (u & 0x3F));
-        pos += 2;
-      } else if (u < 0x10000) {
-        if (u >= 0xD800 && u <= 0xDFFF)
-          continue;
-        ensure(3);
-        out[pos] = uint8_t(0xE0 + (u >> 12));
-        out[pos + 1] = uint8_t(0x80 + ((u >> 6) & 0x3F));
-        out[pos + 2] = uint8_t(0x80 + (u & 0x3F));
-        pos += 3;
-      } else if (u <= 0x10FFFF) {
-        ensure(4);
-        out[pos] = uint8_t(0xF0 + (u >> 18));
-        out[pos + 1] = uint8_t(0x80 + ((u >> 12) & 0x3F));
-        out[pos + 2] = uint8_t(0x80 + ((u >> 6) & 0x3F));
-        out[pos + 3] = uint8_t(0x80 + (u & 0x3F));
-        pos += 4;
-      }
+      if (u == 0)
+        break;
+      uint8_t sequence[kUtf8MaxBytes];
+      const uint32_t n = encodeUtf8Unit(u, sequence);
+      ensure(n);
+      std::memcpy(out + pos, sequence, n);
+      pos += n;
     }
     ensure(1);
     out[pos++] = 0;

@@ -1,0 +1,402 @@
+// Files over POSIX descriptors, including the lock shared with another
+// process (a forked child).
+
+#include "Sources/Core/ByteBuffer.h"
+#include "Sources/Core/FileReader.h"
+#include "Sources/Core/FileWriter.h"
+#include "tests/core/StreamTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using zan::CFileReader;
+using zan::CFileWriter;
+using zan::CString;
+using zantest::takeLines;
+using zantest::takeMessage;
+
+namespace {
+
+class FileTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    char pattern[] = "/tmp/zan_files_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override
+  {
+    for (const std::string& file : made)
+      std::remove(file.c_str());
+    rmdir(dir.c_str());
+  }
+
+  std::string path(const char* name)
+  {
+    made.push_back(dir + "/" + name);
+    return made.back();
+  }
+  std::string make(const char* name, const std::string& content)
+  {
+    const std::string p = path(name);
+    std::ofstream(p, std::ios::binary) << content;
+    return p;
+  }
+  static std::string contentOf(const std::string& p)
+  {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static uint64_t positionOf(zan::CFileBase& file)
+  {
+    uint64_t position = 0;
+    EXPECT_EQ(file.getPosition(position), nullptr);
+    return position;
+  }
+
+  std::string dir;
+  std::vector<std::string> made;
+};
+
+TEST_F(FileTest, ReadsExactlyOrReportsTheShortRead)
+{
+  const std::string p = make("fourteen.bin", "0123456789abcd");
+  CFileReader reader;
+  ASSERT_EQ(reader.open(CString(p.c_str()), false), nullptr);
+  uint64_t size = 0;
+  ASSERT_EQ(reader.getSize(size), nullptr);
+  EXPECT_EQ(size, 14u);
+  EXPECT_EQ(positionOf(reader), 0u);
+
+  char out[16] = {};
+  ASSERT_EQ(reader.skip(2), nullptr);
+  ASSERT_EQ(reader.read(out, 3), nullptr);
+  EXPECT_EQ(std::string(out, 3), "234");
+  // Counts of 0 or below read nothing and succeed.
+  EXPECT_EQ(reader.read(out, 0), nullptr);
+  EXPECT_EQ(reader.read(out, -4), nullptr);
+  EXPECT_EQ(positionOf(reader), 5u);
+
+  ASSERT_EQ(reader.setPosition(10), nullptr);
+  const std::vector<std::string> lines = takeLines(reader.read(out, 10));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Unable to read from file '" + p + "' (required 10 bytes, read 4 bytes).");
+  EXPECT_NE(lines[1].find("Sources/Core/FileReader.cpp( "), std::string::npos);
+
+  ASSERT_EQ(reader.setPosition(10), nullptr);
+  int32_t count = 10;
+  ASSERT_EQ(reader.readAvailable(out, count), nullptr);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(std::string(out, 4), "abcd");
+  count = 10;
+  ASSERT_EQ(reader.readAvailable(out, count), nullptr);
+  EXPECT_EQ(count, 0);
+  count = -1;
+  ASSERT_EQ(reader.readAvailable(out, count), nullptr);
+  EXPECT_EQ(count, -1);
+}
+
+// A count that claims more than the file holds is refused before the buffer
+// is sized for it; a pipe has no known end and is read as it comes.
+TEST_F(FileTest, BufferCountBeyondTheFileIsRefused)
+{
+  const std::string p = make("claims.bin", std::string("\xE8\x03\x00\x00" "abcd", 8));
+  CFileReader reader;
+  ASSERT_EQ(reader.open(CString(p.c_str()), false), nullptr);
+  zan::CByteBuffer buffer;
+  EXPECT_EQ(takeMessage(reader.readBuffer(buffer)), "Buffer length 1000 beyond the 4 bytes left.");
+  EXPECT_EQ(buffer.size(), 0u);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "\x03\x00\x00\x00" "xyz", 7), 7);
+  close(fds[1]);
+  CFileReader piped;
+  ASSERT_EQ(piped.open(CString(("/dev/fd/" + std::to_string(fds[0])).c_str()), false), nullptr);
+  close(fds[0]);
+  ASSERT_EQ(piped.readBuffer(buffer), nullptr);
+  EXPECT_EQ(std::string(buffer.chars(), buffer.size()), "xyz");
+}
+
+TEST_F(FileTest, PathsAndOpening)
+{
+  const std::string p = make("slashes.txt", "x");
+  std::string backslashed = p;
+  for (char& c : backslashed)
+    if (c == '/')
+      c = '\\';
+  CFileReader reader;
+  ASSERT_EQ(reader.open(CString(backslashed.c_str()), false), nullptr);
+  EXPECT_EQ(std::string(reader.path().narrow()), p);
+
+  // Not writable: a missing file is an error; writable: it is created empty.
+  const std::string missing = path("missing.bin");
+  EXPECT_EQ(takeMessage(reader.open(CString(missing.c_str()), false)),
+            "Unable to open file '" + missing + "' for reading (error 2).");
+  EXPECT_EQ(std::string(reader.path().narrow()), missing);
+  EXPECT_EQ(reader.descriptor(), -1);
+  const mode_t previous = umask(022);
+  ASSERT_EQ(reader.open(CString(missing.c_str()), true), nullptr);
+  umask(previous);
+  struct stat info{};
+  ASSERT_EQ(stat(missing.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  EXPECT_EQ(info.st_size, 0);
+  ASSERT_EQ(reader.close(), nullptr);
+  EXPECT_TRUE(reader.path().isEmpty());
+  EXPECT_EQ(reader.close(), nullptr); // closing twice
+
+  CFileWriter writer;
+  const std::string nowhere = dir + "/no/such/dir.txt";
+  EXPECT_EQ(takeMessage(writer.open(CString(nowhere.c_str()), true)),
+            "Unable to open file '" + nowhere + "' for appending (error 2).");
+  EXPECT_EQ(takeMessage(writer.open(CString(nowhere.c_str()), false)),
+            "Unable to open file '" + nowhere + "' for rewriting (error 2).");
+}
+
+TEST_F(FileTest, StandardStreams)
+{
+  // Closing them closes the process's descriptors: keep copies to put back.
+  const int savedIn = dup(0);
+  const int savedErr = dup(2);
+  {
+    CFileReader in;
+    ASSERT_EQ(in.open(CString("*"), false), nullptr);
+    EXPECT_EQ(std::string(in.path().narrow()), "stdin");
+    EXPECT_EQ(in.descriptor(), 0);
+    CFileWriter err;
+    ASSERT_EQ(err.open(CString("*e"), false), nullptr);
+    EXPECT_EQ(std::string(err.path().narrow()), "stderr");
+    EXPECT_EQ(err.descriptor(), 2);
+    ASSERT_EQ(err.close(), nullptr);
+    EXPECT_EQ(fcntl(2, F_GETFD), -1);
+  }
+  EXPECT_EQ(fcntl(0, F_GETFD), -1); // closed by the destructor
+  dup2(savedIn, 0);
+  dup2(savedErr, 2);
+  close(savedIn);
+  close(savedErr);
+
+  CFileWriter out;
+  ASSERT_EQ(out.open(CString("*"), false), nullptr);
+  EXPECT_EQ(std::string(out.path().narrow()), "stdout");
+  EXPECT_EQ(out.descriptor(), 1);
+  const int savedOut = dup(1);
+  ASSERT_EQ(out.close(), nullptr);
+  dup2(savedOut, 1);
+  close(savedOut);
+}
+
+TEST_F(FileTest, AppendingAndRewriting)
+{
+  const std::string p = make("log.txt", "old");
+  {
+    CFileWriter writer;
+    ASSERT_EQ(writer.open(CString(p.c_str()), true), nullptr);
+    ASSERT_EQ(writer.write("+new", 4), nullptr);
+    ASSERT_EQ(writer.write("ignored", 0), nullptr);
+    ASSERT_EQ(writer.flush(), nullptr);
+  }
+  EXPECT_EQ(contentOf(p), "old+new");
+  {
+    CFileWriter writer;
+    ASSERT_EQ(writer.open(CString(p.c_str()), false), nullptr);
+    ASSERT_EQ(writer.writeString(CString("s")), nullptr);
+  }
+  EXPECT_EQ(contentOf(p), std::string("\x01\x00\x00\x00s", 5));
+}
+
+TEST_F(FileTest, ClosedFilesReportTheSystemError)
+{
+  CFileReader reader;
+  CFileWriter writer;
+  uint64_t value = 0;
+  char byte = 0;
+  int32_t count = 1;
+  EXPECT_EQ(takeMessage(reader.getPosition(value)), "Unable to get file's '' position (error 9).");
+  EXPECT_EQ(takeMessage(reader.setPosition(7)), "Unable to set file's '' position to 7 (error 9).");
+  EXPECT_EQ(takeMessage(reader.getSize(value)), "Unable to get file's '' size (error 9).");
+  EXPECT_EQ(takeMessage(reader.skip(3)), "Unable to increment file's '' position by 3 (error 9).");
+  EXPECT_EQ(takeMessage(reader.read(&byte, 1)), "Error reading from file '', required 1 bytes (error 9).");
+  EXPECT_EQ(takeMessage(reader.readAvailable(&byte, count)), "Error reading from file '', required 1 bytes (error 9).");
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(takeMessage(writer.write(&byte, 1)), "Unable to write to file '' (error 9).");
+  EXPECT_EQ(takeMessage(writer.flush()), "Unable to flush data to file '' (error 9).");
+}
+
+TEST_F(FileTest, TruncateAndInherit)
+{
+  const std::string p = make("cut.txt", "0123456789");
+  CFileReader readOnly;
+  ASSERT_EQ(readOnly.open(CString(p.c_str()), false), nullptr);
+  EXPECT_EQ(takeMessage(readOnly.truncate()), "Unable to truncate file '" + p + "' - file is not writable.");
+
+  CFileWriter heir;
+  EXPECT_EQ(takeMessage(heir.inherit(readOnly)), "Unable to inherit file '" + p + "' - file is not writable.");
+  EXPECT_NE(readOnly.descriptor(), -1);
+  EXPECT_EQ(heir.descriptor(), -1);
+  CFileReader closed;
+  EXPECT_EQ(takeMessage(heir.inherit(closed)), "Unable to inherit file - file not open.");
+
+  CFileReader writable;
+  ASSERT_EQ(writable.open(CString(p.c_str()), true), nullptr);
+  ASSERT_EQ(writable.setPosition(6), nullptr);
+  ASSERT_EQ(writable.truncate(), nullptr);
+  EXPECT_EQ(contentOf(p), "012345");
+
+  ASSERT_EQ(writable.setPosition(3), nullptr);
+  const int descriptor = writable.descriptor();
+  ASSERT_EQ(heir.inherit(writable), nullptr);
+  EXPECT_EQ(heir.descriptor(), descriptor);
+  EXPECT_EQ(std::string(heir.path().narrow()), p);
+  EXPECT_EQ(positionOf(heir), 0u);
+  EXPECT_EQ(writable.descriptor(), -1);
+  EXPECT_TRUE(writable.path().isEmpty());
+  ASSERT_EQ(heir.write("AB", 2), nullptr);
+  EXPECT_EQ(contentOf(p), "AB2345");
+}
+
+// A child process that holds the file's lock until told to let go; it then
+// waits releaseDelayMs before unlocking, so a waiting lock can be seen to
+// wait. The child also lets go when the parent goes away.
+struct LockingChild
+{
+  pid_t pid = -1;
+  int release = -1;
+
+  bool start(const std::string& path, int releaseDelayMs)
+  {
+    int ready[2];
+    int go[2];
+    if (pipe(ready) != 0 || pipe(go) != 0)
+      return false;
+    pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      close(go[1]);
+      const int fd = open(path.c_str(), O_RDWR);
+      const char ok = fd >= 0 && lockf(fd, F_LOCK, 0) == 0 ? 'y' : 'n';
+      if (write(ready[1], &ok, 1) != 1)
+        _exit(3);
+      char byte;
+      (void)!read(go[0], &byte, 1);
+      usleep(useconds_t(releaseDelayMs) * 1000u);
+      _exit(ok == 'y' ? 0 : 2);
+    }
+    close(ready[1]);
+    close(go[0]);
+    release = go[1];
+    char ok = 0;
+    const bool locked = read(ready[0], &ok, 1) == 1 && ok == 'y';
+    close(ready[0]);
+    return locked;
+  }
+
+  void letGo()
+  {
+    if (release >= 0)
+      (void)!write(release, "g", 1);
+  }
+
+  int finish()
+  {
+    if (release >= 0)
+      close(release);
+    release = -1;
+    int status = 0;
+    if (pid > 0)
+      waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  ~LockingChild() { finish(); }
+};
+
+// Whether another process can take the lock right now.
+bool lockableElsewhere(const std::string& path)
+{
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(path.c_str(), O_RDWR);
+    _exit(fd >= 0 && lockf(fd, F_TLOCK, 0) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(FileTest, LockHeldByAnotherProcess)
+{
+  const std::string p = make("locked.bin", std::string(200, 'L'));
+  CFileReader file;
+  ASSERT_EQ(file.open(CString(p.c_str()), true), nullptr);
+  ASSERT_EQ(file.setPosition(100), nullptr);
+
+  LockingChild child;
+  ASSERT_TRUE(child.start(p, 100));
+
+  bool acquired = true;
+  ASSERT_EQ(file.tryLock(acquired), nullptr);
+  EXPECT_FALSE(acquired);
+  EXPECT_EQ(positionOf(file), 100u);
+  acquired = true;
+  ASSERT_EQ(file.lock(acquired, 0, 10), nullptr);
+  EXPECT_FALSE(acquired);
+
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<std::string> lines = takeLines(file.lock(acquired, 1500, 10));
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Lock wait timeout after 1.500 seconds.");
+  EXPECT_NE(lines[1].find("Sources/Core/FileBase.cpp( "), std::string::npos);
+  EXPECT_FALSE(acquired);
+  EXPECT_GE(waited, 1.5);
+  EXPECT_LT(waited, 10.0);
+  EXPECT_FALSE(file.isLocked());
+
+  // Without a time-out the lock waits for the child to let go.
+  child.letGo();
+  const auto waitStart = std::chrono::steady_clock::now();
+  ASSERT_EQ(file.lock(acquired, -1, 5), nullptr);
+  const double waitedForChild =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - waitStart).count();
+  EXPECT_TRUE(acquired);
+  EXPECT_TRUE(file.isLocked());
+  EXPECT_GE(waitedForChild, 0.05);
+  EXPECT_EQ(child.finish(), 0);
+  EXPECT_EQ(positionOf(file), 100u);
+
+  EXPECT_FALSE(lockableElsewhere(p));
+  ASSERT_EQ(file.close(), nullptr); // unlocks first
+  EXPECT_FALSE(file.isLocked());
+  EXPECT_TRUE(lockableElsewhere(p));
+}
+
+TEST_F(FileTest, DestroyedLockedFileLetsGo)
+{
+  const std::string p = make("scoped.bin", "z");
+  {
+    CFileWriter writer;
+    ASSERT_EQ(writer.open(CString(p.c_str()), true), nullptr);
+    bool acquired = false;
+    ASSERT_EQ(writer.lock(acquired, 1000, 1), nullptr);
+    ASSERT_TRUE(acquired);
+    EXPECT_FALSE(lockableElsewhere(p));
+  }
+  EXPECT_TRUE(lockableElsewhere(p));
+}
+
+} // namespace
