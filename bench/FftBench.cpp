@@ -1,0 +1,119 @@
+// Complex transforms of each build against FFTW 3 (double precision) in the
+// same run, per order 6 to 16: out of place and in place (src = dst, the way
+// the real transforms call them). FFTW's plans are measured once, outside the
+// timed loops.
+
+#include "fft/FftCplx.h"
+#include "fft/FftTables.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Build
+{
+  const char* name;
+  decltype(&zan::fftCplxFwdSse3) fwd;
+  decltype(&zan::fftInitSineTableSse3) sineTable;
+  decltype(&zan::fftInitBitRevTableSse3) bitRevTable;
+  decltype(&zan::fftInitCplxTwiddlesSse3) cplxTwiddles;
+  int32_t maxOrder;
+};
+
+const Build kBuilds[] = {
+  {"Sse3", zan::fftCplxFwdSse3, zan::fftInitSineTableSse3, zan::fftInitBitRevTableSse3,
+   zan::fftInitCplxTwiddlesSse3, 14},
+  {"Ssse3", zan::fftCplxFwdSsse3, zan::fftInitSineTableSsse3, zan::fftInitBitRevTableSsse3,
+   zan::fftInitCplxTwiddlesSsse3, 16},
+  {"Sse41", zan::fftCplxFwdSse41, zan::fftInitSineTableSse41, zan::fftInitBitRevTableSse41,
+   zan::fftInitCplxTwiddlesSse41, 16},
+  {"Avx", zan::fftCplxFwdAvx, zan::fftInitSineTableAvx, zan::fftInitBitRevTableAvx, zan::fftInitCplxTwiddlesAvx,
+   16},
+};
+
+// 64-byte aligned doubles.
+struct Doubles
+{
+  double* p;
+  explicit Doubles(size_t count)
+    : p(static_cast<double*>(fftw_malloc(count * sizeof(double))))
+  {
+    for (size_t i = 0; i < count; ++i)
+      p[i] = double(i % 17) * 0.25 - 2.0;
+  }
+  ~Doubles() { fftw_free(p); }
+  Doubles(const Doubles&) = delete;
+  Doubles& operator=(const Doubles&) = delete;
+};
+
+void ours(benchmark::State& state, const Build& build, int32_t m, bool inPlace)
+{
+  const int64_t n = int64_t(1) << m;
+  const int32_t sineOrder = m + 1 > 10 ? m + 1 : 10;
+  Doubles sine{(size_t(1) << sineOrder) / 4 + 16}, twiddles{size_t(2 * n) + 8}, bitRev{size_t(n)},
+    src{size_t(2 * n)}, dst{size_t(2 * n)}, work{size_t(2 * n)};
+  const double* sineTable = zan::kFftSineTable10;
+  if (sineOrder > 10) {
+    build.sineTable(sineOrder, sine.p);
+    sineTable = sine.p;
+  }
+  auto* table = reinterpret_cast<uint32_t*>(bitRev.p);
+  build.bitRevTable(m, table);
+  build.cplxTwiddles(m, sineTable, sineOrder, twiddles.p);
+  double* out = inPlace ? src.p : dst.p;
+  for (auto _ : state) {
+    build.fwd(src.p, out, n, twiddles.p, table, work.p);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+fftw_plan planOf(int32_t m, bool inPlace, double* src, double* dst)
+{
+  static std::map<std::pair<int32_t, bool>, fftw_plan> plans;
+  fftw_plan& plan = plans[{m, inPlace}];
+  if (!plan)
+    plan = fftw_plan_dft_1d(1 << m, reinterpret_cast<fftw_complex*>(src),
+                            reinterpret_cast<fftw_complex*>(inPlace ? src : dst), FFTW_FORWARD, FFTW_MEASURE);
+  return plan;
+}
+
+void fftw(benchmark::State& state, int32_t m, bool inPlace)
+{
+  const int64_t n = int64_t(1) << m;
+  Doubles src{size_t(2 * n)}, dst{size_t(2 * n)};
+  fftw_plan plan = planOf(m, inPlace, src.p, dst.p);
+  Doubles input{size_t(2 * n)}; // the measurement overwrote src
+  std::copy(input.p, input.p + 2 * n, src.p);
+  double* out = inPlace ? src.p : dst.p;
+  for (auto _ : state) {
+    fftw_execute_dft(plan, reinterpret_cast<fftw_complex*>(src.p), reinterpret_cast<fftw_complex*>(out));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  benchmark::Initialize(&argc, argv);
+  for (bool inPlace : {false, true}) {
+    const std::string kind = inPlace ? "cplx_inplace/" : "cplx/";
+    for (int32_t m = 6; m <= 16; ++m) {
+      const std::string order = "/" + std::to_string(m);
+      benchmark::RegisterBenchmark((kind + "fftw" + order).c_str(), fftw, m, inPlace);
+      for (const Build& build : kBuilds)
+        if (m <= build.maxOrder)
+          benchmark::RegisterBenchmark((kind + build.name + order).c_str(), ours, build, m, inPlace);
+    }
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
