@@ -12,6 +12,19 @@ void* (*CMemPool::sSystemAlloc)(std::size_t) = &::malloc;
 namespace {
 
 constexpr uint64_t kChunkOverhead = 24;
+// Byte 8 of a chunk holds its position in the class's chunk sequence (capped
+// at 255, long after the sizes stop growing); the first block's class byte
+// lies at offset 9 or later whatever the chunk's alignment.
+constexpr uint64_t kChunkOrdinalOffset = 8;
+
+// Blocks in the chunk at that position: the sizes refill steps through.
+uint64_t chunkBlocks(const CMemPoolClass& cls, uint8_t ordinal)
+{
+  uint64_t count = 4;
+  for (uint8_t i = 0; i < ordinal && count < cls.maxCount; ++i)
+    count += (count * 10) / 16;
+  return count;
+}
 constexpr uint64_t kLargeOverhead = 25;
 
 inline char* alignDown16(char* p)
@@ -95,6 +108,9 @@ void* CMemPool::refill(CMemPoolClass& cls)
     cls.lock.unlock();
     return nullptr;
   }
+  const char* previous = static_cast<const char*>(cls.chunks);
+  const uint8_t ordinal = previous ? uint8_t(previous[kChunkOrdinalOffset]) : 0;
+  chunk[kChunkOrdinalOffset] = char(previous && ordinal < 255 ? ordinal + 1 : ordinal);
   *reinterpret_cast<void**>(chunk) = cls.chunks;
   cls.chunks = chunk;
 
@@ -114,6 +130,18 @@ void* CMemPool::refill(CMemPoolClass& cls)
 
   cls.lock.unlock();
   return first;
+}
+
+uint64_t CMemPool::countLiveBlocks()
+{
+  uint64_t live = 0;
+  for (CMemPoolClass& cls : sClasses) {
+    for (char* chunk = static_cast<char*>(cls.chunks); chunk; chunk = *reinterpret_cast<char**>(chunk)) {
+      live += chunkBlocks(cls, uint8_t(chunk[kChunkOrdinalOffset]));
+    }
+    live -= cls.freeList.countQuiescent();
+  }
+  return live;
 }
 
 void* CMemPool::formatLargeBlock(void* raw, uint64_t n)

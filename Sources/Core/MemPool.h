@@ -96,6 +96,10 @@ public:
   static void* allocateLarge(uint64_t n);
   static void* reallocate(void* p, uint64_t n);
 
+  // Blocks of the size classes handed out and not yet released; only while
+  // no other thread uses the pool (tests counting what a subsystem frees).
+  static uint64_t countLiveBlocks();
+
   // Usable bytes of a block the pool handed out.
   static uint64_t blockSize(const void* p);
 

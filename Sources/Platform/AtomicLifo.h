@@ -37,6 +37,15 @@ public:
 
   bool empty() const { return __atomic_load_n(&mHead.top, __ATOMIC_ACQUIRE) == nullptr; }
 
+  // Walks the list; only while no other thread pushes or pops.
+  uint64_t countQuiescent() const
+  {
+    uint64_t n = 0;
+    for (void* p = __atomic_load_n(&mHead.top, __ATOMIC_ACQUIRE); p; p = *static_cast<void* const*>(p))
+      ++n;
+    return n;
+  }
+
 private:
   struct alignas(16) Head
   {

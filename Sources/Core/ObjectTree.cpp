@@ -1,0 +1,78 @@
+#include "Sources/Core/ObjectTree.h"
+
+#include "Sources/Core/Map.h"
+#include "Sources/Core/MemPool.h"
+
+#include <new>
+#include <pthread.h>
+
+namespace zan {
+
+namespace {
+
+struct CTreeRegistry
+{
+  pthread_mutex_t mutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+  uint32_t counter = 0;
+  CMap<uint32_t, CObjectTree*> trees;
+};
+
+CTreeRegistry& treeRegistry()
+{
+  static CTreeRegistry registry;
+  return registry;
+}
+
+struct CRegistryLock
+{
+  CRegistryLock() { pthread_mutex_lock(&treeRegistry().mutex); }
+  ~CRegistryLock() { pthread_mutex_unlock(&treeRegistry().mutex); }
+};
+
+} // namespace
+
+CObjectTree::CObjectTree() : mInstanceNumber(0), mNextObjectId(0)
+{
+  CRegistryLock lock;
+  CTreeRegistry& registry = treeRegistry();
+  mInstanceNumber = ++registry.counter;
+  registry.trees.findOrAdd(mInstanceNumber)->value = this;
+}
+
+CObjectTree::~CObjectTree()
+{
+  CRegistryLock lock;
+  treeRegistry().trees.removeKey(mInstanceNumber);
+}
+
+CObjectTree* CObjectTree::create()
+{
+  void* block = CMemPool::allocate(sizeof(CObjectTree));
+  return block ? new (block) CObjectTree() : nullptr;
+}
+
+void CObjectTree::destroy(CObjectTree* tree)
+{
+  if (!tree)
+    return;
+  tree->~CObjectTree();
+  CMemPool::free(tree);
+}
+
+uint32_t CObjectTree::takeObjectId()
+{
+  while (!mIdLock.tryLock())
+    cpuRelax();
+  const uint32_t id = mNextObjectId++;
+  mIdLock.unlock();
+  return id;
+}
+
+CObjectTree* CObjectTree::findByInstance(uint32_t instanceNumber)
+{
+  CRegistryLock lock;
+  const auto* node = treeRegistry().trees.find(instanceNumber);
+  return node ? node->value : nullptr;
+}
+
+} // namespace zan

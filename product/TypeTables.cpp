@@ -1,0 +1,52 @@
+#include "product/TypeTables.h"
+
+#include "Sources/Core/Object.h"
+
+namespace zan {
+
+namespace {
+
+constexpr CCreatorEntry kEnd = {"", nullptr, nullptr};
+
+const CCreatorEntry kTable1[] = {
+    kEnd,
+};
+
+const CCreatorEntry kTable2[] = {
+    {"ui:state-data", &CObject::createObject, &CObject::initObjectClass},
+    kEnd,
+};
+
+const CCreatorEntry kTable3[] = {
+    kEnd,
+};
+
+const CCreatorEntry kTable4[] = {
+    {"core:object", &CObject::createObject, &CObject::initObjectClass},
+    kEnd,
+};
+
+const CCreatorEntry kTable5[] = {
+    kEnd,
+};
+
+const CCreatorEntry kTable6[] = {
+    kEnd,
+};
+
+const CCreatorEntry kTable7[] = {
+    {"ui:textview-p", &CObject::createObject, &CObject::initObjectClass},
+    kEnd,
+};
+
+const CCreatorEntry kTable8[] = {
+    {"ui:param-data", &CObject::createObject, &CObject::initObjectClass},
+    kEnd,
+};
+
+} // namespace
+
+const CCreatorEntry* const gCreatorTables[kCreatorTableCount] = {kTable1, kTable2, kTable3, kTable4,
+                                                                 kTable5, kTable6, kTable7, kTable8};
+
+} // namespace zan

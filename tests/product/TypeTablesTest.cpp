@@ -1,0 +1,58 @@
+#include "product/TypeTables.h"
+
+#include "Sources/Core/Object.h"
+#include "tests/core/ObjectTestUtil.h"
+
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace {
+
+TEST(TypeTables, EachTableIsSortedAndEveryTypeDistinct)
+{
+  std::set<std::string> seen;
+  for (const zan::CCreatorEntry* table : zan::gCreatorTables) {
+    const char* previous = nullptr;
+    for (const zan::CCreatorEntry* row = table; row->create; ++row) {
+      if (previous) {
+        EXPECT_LT(std::strcmp(previous, row->typeString), 0) << row->typeString;
+      }
+      EXPECT_TRUE(seen.insert(row->typeString).second) << row->typeString;
+      previous = row->typeString;
+    }
+  }
+  EXPECT_GE(seen.size(), 4u);
+}
+
+using TypeTablesRegistered = zantest::ObjectWorld;
+
+TEST_F(TypeTablesRegistered, PlainTypesAnswerOnlyReleaseChildBridged)
+{
+  for (const zan::CCreatorEntry* table : zan::gCreatorTables)
+    ASSERT_EQ(zantest::firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+  for (const char* type : {"core:object", "ui:state-data", "ui:textview-p", "ui:param-data"}) {
+    zan::CObject* child = nullptr;
+    ASSERT_EQ(zantest::firstLine(root->addChild(child, type, "data", false)), "") << type;
+    EXPECT_EQ(zantest::text(child->tag), type);
+    EXPECT_TRUE(child->classAttrHandlers->isEmpty());
+    ASSERT_EQ(child->classEvents->count(), 1u);
+    EXPECT_NE(child->classEvents->find("release-child-bridged"), nullptr);
+    set(child, "value", "3");
+    EXPECT_EQ(child->getAttrInt("value"), 3);
+  }
+  EXPECT_TRUE(console.lines.empty());
+  // Every type a record of its own.
+  EXPECT_NE(zan::CCreatorRegistry::find("core:object")->record, zan::CCreatorRegistry::find("ui:param-data")->record);
+  // A second registration of the tables stops each at its first row.
+  for (const zan::CCreatorEntry* table : zan::gCreatorTables) {
+    zan::CError* report = zan::CCreatorRegistry::registerCreators(table);
+    if (table->create) {
+      EXPECT_NE(zantest::firstLine(report).find("has already been registered"), std::string::npos);
+    } else {
+      EXPECT_EQ(report, nullptr);
+    }
+  }
+}
+
+} // namespace
