@@ -1,9 +1,12 @@
-// Complex transforms of each build against FFTW 3 (double precision) in the
-// same run, per order 6 to 16: out of place and in place (src = dst, the way
-// the real transforms call them). FFTW's plans are measured once, outside the
-// timed loops.
+// Complex and real transforms of each build against FFTW 3 (double precision)
+// in the same run, per order 6 to 16. Complex: out of place and in place
+// (src = dst, the way the real transforms call them). Real: forward and
+// inverse out of place, unscaled, beside FFTW's r2c and c2r plans. FFTW's
+// plans are measured once, outside the timed loops.
 
 #include "fft/FftCplx.h"
+#include "fft/FftReal.h"
+#include "fft/FftSetupBuild.h"
 #include "fft/FftTables.h"
 
 #include <benchmark/benchmark.h>
@@ -23,18 +26,27 @@ struct Build
   decltype(&zan::fftInitBitRevTableSse3) bitRevTable;
   decltype(&zan::fftInitCplxTwiddlesSse3) cplxTwiddles;
   int32_t maxOrder;
+  decltype(&zan::fftGetSizeSse3) getSize;
+  decltype(&zan::fftInitSpecSse3) initSpec;
+  decltype(&zan::fftFwdRealSse3) fwdReal;
+  decltype(&zan::fftInvRealSse3) invReal;
+  int32_t maxRealOrder; // below the large-size transform
 };
+
+#define ZAN_BENCH_REAL(B) zan::fftGetSize##B, zan::fftInitSpec##B, zan::fftFwdReal##B, zan::fftInvReal##B
 
 const Build kBuilds[] = {
   {"Sse3", zan::fftCplxFwdSse3, zan::fftInitSineTableSse3, zan::fftInitBitRevTableSse3,
-   zan::fftInitCplxTwiddlesSse3, 14},
+   zan::fftInitCplxTwiddlesSse3, 14, ZAN_BENCH_REAL(Sse3), 15},
   {"Ssse3", zan::fftCplxFwdSsse3, zan::fftInitSineTableSsse3, zan::fftInitBitRevTableSsse3,
-   zan::fftInitCplxTwiddlesSsse3, 16},
+   zan::fftInitCplxTwiddlesSsse3, 16, ZAN_BENCH_REAL(Ssse3), 17},
   {"Sse41", zan::fftCplxFwdSse41, zan::fftInitSineTableSse41, zan::fftInitBitRevTableSse41,
-   zan::fftInitCplxTwiddlesSse41, 16},
+   zan::fftInitCplxTwiddlesSse41, 16, ZAN_BENCH_REAL(Sse41), 17},
   {"Avx", zan::fftCplxFwdAvx, zan::fftInitSineTableAvx, zan::fftInitBitRevTableAvx, zan::fftInitCplxTwiddlesAvx,
-   16},
+   16, ZAN_BENCH_REAL(Avx), 18},
 };
+
+#undef ZAN_BENCH_REAL
 
 // 64-byte aligned doubles.
 struct Doubles
@@ -98,6 +110,60 @@ void fftw(benchmark::State& state, int32_t m, bool inPlace)
   state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
+// An unscaled setup of one build with its work block, as the product's
+// convolver holds them.
+struct RealSetup
+{
+  std::vector<uint8_t> memory, init, work;
+  zan::FftSpec* setup = nullptr;
+  RealSetup(const Build& build, int32_t order)
+  {
+    uint32_t bytes = 0, initBytes = 0, workBytes = 0;
+    build.getSize(order, zan::kFftScaleNone, 1, &bytes, &initBytes, &workBytes);
+    memory.resize(bytes);
+    init.resize(initBytes + 1);
+    work.resize(workBytes + 1);
+    build.initSpec(&setup, order, zan::kFftScaleNone, 1, memory.data(), init.data());
+  }
+};
+
+void oursReal(benchmark::State& state, const Build& build, int32_t order, bool inverse)
+{
+  const size_t n = size_t(1) << order;
+  RealSetup setup(build, order);
+  Doubles src{n}, dst{n};
+  const auto transform = inverse ? build.invReal : build.fwdReal;
+  for (auto _ : state) {
+    transform(src.p, dst.p, setup.setup, setup.work.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+
+// FFTW's c2r overwrites its input; the values it leaves grow towards infinity
+// over the iterations, which costs nothing extra (no denormals arise).
+void fftwReal(benchmark::State& state, int32_t order, bool inverse)
+{
+  const size_t n = size_t(1) << order;
+  Doubles real{n}, spectrum{n + 2};
+  auto* cplx = reinterpret_cast<fftw_complex*>(spectrum.p);
+  const int size = 1 << order;
+  fftw_plan plan = inverse ? fftw_plan_dft_c2r_1d(size, cplx, real.p, FFTW_MEASURE)
+                           : fftw_plan_dft_r2c_1d(size, real.p, cplx, FFTW_MEASURE);
+  Doubles input{n + 2}; // the measurement overwrote both arrays
+  std::copy(input.p, input.p + n, real.p);
+  std::copy(input.p, input.p + n + 2, spectrum.p);
+  for (auto _ : state) {
+    if (inverse)
+      fftw_execute_dft_c2r(plan, cplx, real.p);
+    else
+      fftw_execute_dft_r2c(plan, real.p, cplx);
+    benchmark::ClobberMemory();
+  }
+  fftw_destroy_plan(plan);
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -111,6 +177,16 @@ int main(int argc, char** argv)
       for (const Build& build : kBuilds)
         if (m <= build.maxOrder)
           benchmark::RegisterBenchmark((kind + build.name + order).c_str(), ours, build, m, inPlace);
+    }
+  }
+  for (bool inverse : {false, true}) {
+    const std::string kind = inverse ? "real_inv/" : "real_fwd/";
+    for (int32_t order = 6; order <= 16; ++order) {
+      const std::string suffix = "/" + std::to_string(order);
+      benchmark::RegisterBenchmark((kind + "fftw" + suffix).c_str(), fftwReal, order, inverse);
+      for (const Build& build : kBuilds)
+        if (order <= build.maxRealOrder)
+          benchmark::RegisterBenchmark((kind + build.name + suffix).c_str(), oursReal, build, order, inverse);
     }
   }
   benchmark::RunSpecifiedBenchmarks();

@@ -39,12 +39,15 @@ void vecCplxMulAddPrefetchAvx(const double* a, const double* b, double* dst, int
 void vecCplxMulAddKernelAvx(const double* a, const double* b, double* dst, int32_t len, int32_t aheadA,
                             int32_t aheadB, int32_t aheadDst);
 
-// The checks every complex entry makes before touching anything.
+// The checks every complex entry makes before touching anything; internal
+// linkage, so no build runs another build's copy.
+namespace {
 inline FftStatus vecCplxCheck(const double* a, const double* b, const double* dst, int32_t len)
 {
   if (!a || !b || !dst)
     return kFftErrNullPtr;
   return len < 1 ? kFftErrLength : kFftOk;
 }
+} // namespace
 
 } // namespace zan

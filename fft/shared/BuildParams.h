@@ -56,6 +56,9 @@ constexpr int32_t kSplitGather[24] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 9, 13,
 #endif
 
 constexpr int32_t kSplitFirstOrder = 9;
+
+// Internal linkage, like the tables they read: each build has its own.
+namespace {
 inline int32_t splitOuter(int32_t m)
 {
   return kSplitOuter[m - kSplitFirstOrder];
@@ -64,5 +67,6 @@ inline int32_t splitGather(int32_t m)
 {
   return kSplitGather[m - kSplitFirstOrder];
 }
+} // namespace
 
 } // namespace zan::fftparams

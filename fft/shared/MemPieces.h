@@ -7,6 +7,10 @@
 
 namespace zan::fftmem {
 
+// Internal linkage: every build compiles its own copy with its own
+// instruction set, and the linker must not share one between builds.
+namespace {
+
 inline uintptr_t addr(const void* p)
 {
   return reinterpret_cast<uintptr_t>(p);
@@ -76,5 +80,7 @@ inline void touchSource(const uint8_t* s, int64_t n, int64_t stride, bool downwa
       (void)*reinterpret_cast<const volatile uint8_t*>(s + i);
   }
 }
+
+} // namespace
 
 } // namespace zan::fftmem

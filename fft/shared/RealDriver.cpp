@@ -3,8 +3,10 @@
 
 #include "fft/FftAlloc.h"
 #include "fft/FftCodelets.h"
+#include "fft/FftCplx.h"
 #include "fft/FftReal.h"
 #include "fft/FftRecombine.h"
+#include "fft/FftVector.h"
 #include "fft/shared/BuildParams.h"
 
 namespace zan {
@@ -30,12 +32,11 @@ Method methodOf(int32_t order)
   return order - 1 <= kHalfLengthMax ? Method::HalfLength : Method::Large;
 }
 
-// Whether this build has the half-length kernels of a method yet. The general
-// and large-size complex transforms are still to come; their orders answer
-// kFftErrOrder without writing dst.
+// Whether this build has the kernels of a method yet. The large-size complex
+// transform is still to come; its orders answer kFftErrOrder without writing dst.
 bool methodAvailable(Method method)
 {
-  return method == Method::CplxCodelet;
+  return method != Method::Large;
 }
 
 FftStatus checkArgs(const double* src, const double* dst, const FftSpec* setup)
@@ -78,12 +79,13 @@ private:
 };
 
 // The half-length transform of one direction, one case per method: forward
-// from src into dst, inverse in place on dst. This is where the general and
-// the large-size complex transforms join (with methodAvailable above).
+// from src into dst, inverse in place on dst. The general transform never
+// scales, so its scaling pass follows at once: in the forward direction it
+// comes before the DC and Nyquist step and the recombination. This is where
+// the large-size complex transform joins (with methodAvailable above).
 template <bool kInverse>
 void halfLength(Method method, const double* src, double* dst, const FftSpec* setup, uint8_t* work)
 {
-  (void)work;
   const int32_t index = setup->order - (kRealCodeletMax + 1);
   const bool scale = kInverse ? setup->scaleInverse : setup->scaleForward;
   switch (method) {
@@ -93,8 +95,16 @@ void halfLength(Method method, const double* src, double* dst, const FftSpec* se
     else
       (kInverse ? ZAN_FFT_FN(fftCplxInvCodelets) : ZAN_FFT_FN(fftCplxFwdCodelets))[index](src, dst);
     break;
+  case Method::HalfLength: {
+    const int32_t size = int32_t(1) << setup->order;
+    double* area = reinterpret_cast<double*>(work);
+    (kInverse ? ZAN_FFT_FN(fftCplxInv) : ZAN_FFT_FN(fftCplxFwd))(src, dst, size / 2, setup->cplxTwiddles,
+                                                                setup->bitRev, area);
+    if (scale)
+      ZAN_FFT_FN(vecScaleInPlace)(dst, size, setup->factor);
+    break;
+  }
   case Method::RealCodelet:
-  case Method::HalfLength:
   case Method::Large:
     break;
   }

@@ -9,6 +9,10 @@
 
 namespace zan::fftmem {
 
+// Internal linkage: every build compiles its own copy with its own
+// instruction set, and the linker must not share one between builds.
+namespace {
+
 // d 16-byte aligned; load reads 16 bytes of the source. Answers what is left (< 64).
 template <typename Load>
 inline int32_t copy64Steps(const uint8_t*& s, uint8_t*& d, int32_t n, Load load)
@@ -102,5 +106,7 @@ inline void copyStream(const uint8_t* s, uint8_t* d, int32_t n, int64_t touchStr
   if (n)
     copyShort(s, d, n);
 }
+
+} // namespace
 
 } // namespace zan::fftmem

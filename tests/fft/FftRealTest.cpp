@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -13,10 +14,22 @@ using namespace zan::test;
 
 namespace {
 
-// Last order served without the complex kernels still to come.
+// The first order of the large-size transform, not in the engine yet; every
+// order below it is served.
+int32_t firstLargeOrder(const FftBuildFns& build)
+{
+  return build.index == 1 ? 16 : build.index == 4 ? 19 : 18;
+}
+
 int32_t lastServedOrder(const FftBuildFns& build)
 {
-  return build.index == 4 ? 7 : 6;
+  return firstLargeOrder(build) - 1;
+}
+
+// The first order of the general half-length transform.
+int32_t firstHalfLengthOrder(const FftBuildFns& build)
+{
+  return build.index == 4 ? 8 : 7;
 }
 
 std::string label(const FftBuildFns& build, int32_t order, int32_t flag = 8)
@@ -75,12 +88,28 @@ Doubles runInPlace(Transform f, Doubles data, const FftSpec* setup)
 
 const int32_t kFlags[] = {kFftScaleNone, kFftScaleForward, kFftScaleInverse, kFftScaleSqrt};
 
+// In place, and with source and destination one double off the vector
+// alignment, the result is the same to the bit: the complex kernels switch
+// between dst and the work area on these.
+Doubles runShifted(Transform f, const Doubles& src, const FftSpec* setup, uint8_t* work, bool inPlace)
+{
+  Doubles a(src.size() + 1, -9.0), b(src.size() + 1, -9.0);
+  std::copy(src.begin(), src.end(), a.begin() + 1);
+  double* dst = inPlace ? a.data() + 1 : b.data() + 1;
+  EXPECT_EQ(f(a.data() + 1, dst, setup, work), kFftOk);
+  return Doubles(dst, dst + src.size());
+}
+
+// Every order every build serves, all four methods below the large-size one:
+// the long-double DFT up to order 12, FFTW's long-double transform above.
 TEST(FftRealTransform, BothDirectionsMatchTheReferenceAtEveryServedOrder)
 {
-  for (const FftBuildFns& build : kFftBuilds) {
-    for (int32_t order = 0; order <= lastServedOrder(build); ++order) {
-      const Doubles x = randomDoubles(size_t(1) << order, unsigned(100 + order));
-      const Doubles spectrum = referenceRealDft(x), samples = referenceRealInverse(x);
+  for (int32_t order = 0; order <= lastServedOrder(kFftBuilds[3]); ++order) {
+    const Doubles x = randomDoubles(size_t(1) << order, unsigned(100 + order));
+    const Doubles spectrum = referenceRealDft(x), samples = referenceRealInverse(x);
+    for (const FftBuildFns& build : kFftBuilds) {
+      if (order > lastServedOrder(build))
+        continue;
       for (int32_t flag : kFlags) {
         TransformSetup setup(build, order, flag);
         const FftSpec* s = setup.get();
@@ -92,6 +121,11 @@ TEST(FftRealTransform, BothDirectionsMatchTheReferenceAtEveryServedOrder)
         expectNear(inv, wantInv, toleranceFor(wantInv, order), "inverse, " + what);
         expectSameBits(runInPlace(build.fwdReal, x, s), fwd, "forward in place, " + what);
         expectSameBits(runInPlace(build.invReal, x, s), inv, "inverse in place, " + what);
+        for (bool inPlace : {false, true}) {
+          const std::string how = std::string(inPlace ? " shifted in place, " : " shifted, ") + what;
+          expectSameBits(runShifted(build.fwdReal, x, s, setup.work(), inPlace), fwd, "forward" + how);
+          expectSameBits(runShifted(build.invReal, x, s, setup.work(), inPlace), inv, "inverse" + how);
+        }
       }
     }
   }
@@ -180,53 +214,52 @@ struct AllocSpy
   }
 };
 
-// A record asking for a work area: without a caller's block the call allocates
-// one and frees it before returning; a failed allocation answers -9 and
-// writes nothing; a caller's block at any address is used without allocating.
+// A half-length order needs a work area: without a caller's block the call
+// allocates one and frees it before returning; a failed allocation answers -9
+// and writes nothing; a caller's block at any address is used without
+// allocating. The codelet orders touch neither.
 TEST(FftRealTransform, MissingWorkAreaIsAllocatedAndFreedWithinTheCall)
 {
   for (const FftBuildFns& build : kFftBuilds) {
-    const int32_t order = lastServedOrder(build);
+    const int32_t order = firstHalfLengthOrder(build) + 2;
     TransformSetup setup(build, order, kFftScaleNone);
-    FftSpec withWork = *setup.get();
-    withWork.workBytes = 4096;
+    ASSERT_GT(setup.get()->workBytes, 0u) << build.name;
+    TransformSetup codelet(build, firstHalfLengthOrder(build) - 1, kFftScaleNone);
     const Doubles x = randomDoubles(size_t(1) << order, 2);
+    const Doubles shortX(x.begin(), x.begin() + (x.size() / 8));
     for (Transform f : {build.fwdReal, build.invReal}) {
-      const Doubles want = runOutOfPlace(f, x, setup.get());
       AllocSpy spy;
-      EXPECT_EQ(runOutOfPlace(f, x, &withWork), want) << build.name;
+      const Doubles want = runOutOfPlace(f, x, setup.get());
       EXPECT_EQ(AllocSpy::allocs, 1) << build.name;
       EXPECT_EQ(AllocSpy::frees, 1) << build.name;
-      std::vector<uint8_t> block(4096 + 64 + 3);
-      EXPECT_EQ(runOutOfPlace(f, x, &withWork, block.data() + 3), want) << build.name;
+      std::vector<uint8_t> block(setup.get()->workBytes + 64 + 3);
+      expectSameBits(runOutOfPlace(f, x, setup.get(), block.data() + 3), want, build.name);
+      runOutOfPlace(f, shortX, codelet.get());
       EXPECT_EQ(AllocSpy::allocs, 1) << build.name;
       AllocSpy::fail = true;
       Doubles dst(x.size(), -9.0);
-      EXPECT_EQ(f(x.data(), dst.data(), &withWork, nullptr), kFftErrNoMemory) << build.name;
+      EXPECT_EQ(f(x.data(), dst.data(), setup.get(), nullptr), kFftErrNoMemory) << build.name;
       EXPECT_EQ(dst, Doubles(x.size(), -9.0)) << build.name;
       EXPECT_EQ(AllocSpy::frees, 1) << build.name;
     }
   }
 }
 
-// The general half-length and the large-size complex transforms are not in
-// the engine yet: their orders answer kFftErrOrder with dst untouched and no
-// work area left behind. These cases move to the reference test once they are.
-TEST(FftRealTransform, OrdersAwaitingTheComplexTransformsAnswerWithoutRunning)
+// The large-size complex transform is not in the engine yet: its orders answer
+// kFftErrOrder with dst untouched and no work area left behind.
+TEST(FftRealTransform, OrdersAwaitingTheLargeTransformAnswerWithoutRunning)
 {
   for (const FftBuildFns& build : kFftBuilds) {
-    const int32_t firstLarge = build.index == 1 ? 16 : build.index == 4 ? 19 : 18;
-    for (int32_t order : {lastServedOrder(build) + 1, firstLarge}) {
-      TransformSetup setup(build, order, kFftScaleNone);
-      const Doubles src(size_t(1) << order, 1.0);
-      for (Transform f : {build.fwdReal, build.invReal}) {
-        AllocSpy spy;
-        Doubles dst(src.size(), -9.0);
-        EXPECT_EQ(f(src.data(), dst.data(), setup.get(), nullptr), kFftErrOrder) << label(build, order);
-        EXPECT_EQ(AllocSpy::allocs, AllocSpy::frees) << label(build, order);
-        EXPECT_EQ(f(src.data(), dst.data(), setup.get(), setup.work()), kFftErrOrder) << label(build, order);
-        EXPECT_TRUE(dst == Doubles(src.size(), -9.0)) << label(build, order);
-      }
+    const int32_t order = firstLargeOrder(build);
+    TransformSetup setup(build, order, kFftScaleNone);
+    const Doubles src(size_t(1) << order, 1.0);
+    for (Transform f : {build.fwdReal, build.invReal}) {
+      AllocSpy spy;
+      Doubles dst(src.size(), -9.0);
+      EXPECT_EQ(f(src.data(), dst.data(), setup.get(), nullptr), kFftErrOrder) << label(build, order);
+      EXPECT_EQ(AllocSpy::allocs, AllocSpy::frees) << label(build, order);
+      EXPECT_EQ(f(src.data(), dst.data(), setup.get(), setup.work()), kFftErrOrder) << label(build, order);
+      EXPECT_TRUE(dst == Doubles(src.size(), -9.0)) << label(build, order);
     }
   }
 }
