@@ -2,7 +2,7 @@
 // backward 64-byte steps up to 32 KiB, string moves from there.
 
 #include "fft/FftMemory.h"
-#include "fft/shared/MemPieces.h"
+#include "fft/shared/MemSteps.h"
 
 #include <immintrin.h>
 

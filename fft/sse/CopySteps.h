@@ -3,7 +3,7 @@
 // destination, and the large-copy path of 256 KiB blocks whose source is read
 // into the cache first, then written with non-temporal stores.
 
-#include "fft/shared/MemPieces.h"
+#include "fft/shared/MemSteps.h"
 
 #include <emmintrin.h>
 

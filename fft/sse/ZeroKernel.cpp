@@ -3,7 +3,7 @@
 
 #include "fft/FftCpu.h"
 #include "fft/FftMemory.h"
-#include "fft/shared/MemPieces.h"
+#include "fft/shared/MemSteps.h"
 
 #include <emmintrin.h>
 
