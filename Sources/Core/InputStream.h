@@ -19,6 +19,9 @@ public:
   static constexpr int32_t kMaxStringBytes = 61440;
   // Counts of byte buffers and skipped blocks must fit a signed 32-bit count.
   static constexpr uint32_t kMaxBufferBytes = 0x7FFFFFFFu;
+  // Largest uncompressed size a compressed block may claim: it is allocated
+  // before decoding.
+  static constexpr uint32_t kMaxUncompressedBytes = 256u << 20;
 
   virtual ~CInputStream() = default;
 
@@ -40,6 +43,13 @@ public:
   CError* readBuffer(CByteBuffer& buffer);
   CError* skipBuffer();
 
+  // One zlib compressed block with this ID into data. The zip stream reads
+  // ahead of the block, so it must be the last item taken from this stream.
+  CError* readCompressedData(CByteBuffer& data, uint32_t id);
+  // One SQZR compressed block with this ID into data; decoded where the bytes
+  // lie when the stream has them in memory.
+  CError* readCompressedDataSQZR(CByteBuffer& data, uint32_t id);
+
   // Integers, floats and four-character codes in memory order.
   template <class T>
   CError* readValue(T& value)
@@ -53,6 +63,8 @@ public:
 private:
   // The u32 count of a buffer, refused when it cannot be a real one.
   CError* readBufferCount(uint32_t& count);
+  // The bytes a positioned stream has left; false when it cannot tell.
+  bool bytesLeft(uint64_t& left);
 };
 
 } // namespace zan

@@ -1,9 +1,14 @@
 #include "Sources/Core/OutputStream.h"
 
 #include "Sources/Core/ByteBuffer.h"
+#include "Sources/Core/InputStream.h"
+#include "Sources/Core/Sqzr.h"
 #include "Sources/Core/String.h"
 #include "Sources/Core/Utf8.h"
 #include "Sources/Core/WriteSeqBuffer.h"
+#include "Sources/Core/ZipStream.h"
+
+#include <cstring>
 
 namespace zan {
 
@@ -75,6 +80,73 @@ CError* COutputStream::writeBuffer(const CByteBuffer& buffer)
   if (CError* e = write(&size, int32_t(sizeof(size))))
     return ZAN_ERROR_PASS(e, gEmptyString);
   if (CError* e = write(buffer.data(), int32_t(size)))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  return nullptr;
+}
+
+namespace {
+
+constexpr int32_t kZlibBlockLevel = 5;
+
+uint32_t adlerOf(const void* bytes, uInt count)
+{
+  return uint32_t(adler32(adler32(0, nullptr, 0), static_cast<const Bytef*>(bytes), count));
+}
+
+// A block the reader would refuse is not written: it could never be read back.
+CError* refuseOversized(uint32_t size)
+{
+  return ZAN_ERROR_NEW(gEmptyString,
+                       "@zanstr_COutputStream_writeCompressedData_TooLarge Uncompressed size %1 beyond the limit of %2 "
+                       "bytes.",
+                       CString::fromInt64(size), CString::fromInt64(CInputStream::kMaxUncompressedBytes));
+}
+
+} // namespace
+
+CError* COutputStream::writeCompressedData(const CByteBuffer& data, uint32_t id)
+{
+  const uint32_t size = data.size();
+  if (size > CInputStream::kMaxUncompressedBytes)
+    return refuseOversized(size);
+  if (CError* e = writeValue(id))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  if (CError* e = writeValue(size))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  if (CError* e = writeValue(adlerOf(&size, sizeof(size))))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  COutputZipStream zip;
+  if (CError* e = zip.open(this, kZlibBlockLevel))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  if (CError* e = zip.write(data.data(), int32_t(size)))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  if (CError* e = zip.close())
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  return nullptr;
+}
+
+CError* COutputStream::writeCompressedDataSQZR(const CByteBuffer& data, uint32_t id)
+{
+  const uint32_t size = data.size();
+  if (size > CInputStream::kMaxUncompressedBytes)
+    return refuseOversized(size);
+  // Compressed before anything is written, so a failure leaves no partial block.
+  const int64_t bound = boundSQZR(size);
+  CByteBuffer packed;
+  packed.setSize(uint32_t(bound));
+  const int32_t packedSize = compressSQZR(data.data(), int32_t(size), packed.data(), int32_t(bound));
+  if (size > 0 && packedSize == 0)
+    return ZAN_ERROR_NEW(gEmptyString,
+                         "@zanstr_COutputStream_writeCompressedDataSQZR_Compress Unable to compress %1 bytes.",
+                         CString::fromInt64(size));
+  uint32_t sizes[2] = {size, uint32_t(packedSize)};
+  if (CError* e = writeValue(id))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  if (CError* e = write(sizes, int32_t(sizeof(sizes))))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  if (CError* e = writeValue(adlerOf(sizes, sizeof(sizes))))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  if (CError* e = write(packed.data(), packedSize))
     return ZAN_ERROR_PASS(e, gEmptyString);
   return nullptr;
 }

@@ -27,6 +27,11 @@ public:
   CError* writeString(const CString& text);
   CError* writeBuffer(const CByteBuffer& buffer);
 
+  // One zlib compressed block (deflate level 5) holding all of data.
+  CError* writeCompressedData(const CByteBuffer& data, uint32_t id);
+  // One SQZR compressed block (format 3) holding all of data.
+  CError* writeCompressedDataSQZR(const CByteBuffer& data, uint32_t id);
+
   template <class T>
   CError* writeValue(const T& value)
   {

@@ -1,6 +1,7 @@
 #pragma once
 // Streams and report helpers shared by the stream tests.
 
+#include "Sources/Core/ByteBuffer.h"
 #include "Sources/Core/Error.h"
 #include "Sources/Core/InputStream.h"
 #include "Sources/Core/OutputStream.h"
@@ -76,5 +77,19 @@ struct ZeroInput : zan::CInputStream
     return nullptr;
   }
 };
+
+inline zan::CByteBuffer bufferOf(const std::vector<uint8_t>& bytes)
+{
+  zan::CByteBuffer b;
+  b.setSize(uint32_t(bytes.size()));
+  if (!bytes.empty())
+    std::memcpy(b.data(), bytes.data(), bytes.size());
+  return b;
+}
+
+inline std::vector<uint8_t> bytesOf(const zan::CByteBuffer& buffer)
+{
+  return std::vector<uint8_t>(buffer.data(), buffer.data() + buffer.size());
+}
 
 } // namespace zantest

@@ -1,0 +1,91 @@
+#include "Sources/Core/DataSet.h"
+
+#include "Sources/Core/ByteBuffer.h"
+#include "Sources/Core/FileWriter.h"
+#include "Sources/Core/MemoryReader.h"
+#include "Sources/Core/OutputBufStream.h"
+#include "Sources/Core/ResourceReader.h"
+#include "Sources/Core/WriteSeqBuffer.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+namespace zan {
+
+namespace {
+
+std::atomic<uint32_t> gTemporaryCounter{0};
+
+// Beside the target, so the rename stays on one file system; unique per
+// process and call.
+CString temporaryPathFor(const CString& path)
+{
+  return path + ".tmp-" + CString::fromInt64(int64_t(getpid())) + "-" +
+         CString::fromInt64(int64_t(gTemporaryCounter.fetch_add(1, std::memory_order_relaxed)));
+}
+
+} // namespace
+
+CError* CDataSet::load(const CString& name)
+{
+  CResourceReader reader;
+  if (CError* e = reader.open(name))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  if (CError* e = read(&reader))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  return nullptr;
+}
+
+CError* CDataSet::loadFromMemory(const CByteBuffer& buffer)
+{
+  CMemoryReader reader(buffer.data(), int32_t(buffer.size()));
+  if (CError* e = read(&reader))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  return nullptr;
+}
+
+CError* CDataSet::save(const CString& path)
+{
+  const CString temporary = temporaryPathFor(path);
+  CError* failure = nullptr;
+  {
+    CFileWriter file;
+    if (CError* e = file.open(temporary, false))
+      return ZAN_ERROR_PASS(e, gEmptyString);
+    {
+      COutputBufStream buffered;
+      if (CError* e = buffered.open(&file))
+        failure = ZAN_ERROR_PASS(e, gEmptyString);
+      else if (CError* e = write(&buffered))
+        failure = ZAN_ERROR_PASS(e, gEmptyString);
+      else if (CError* e = buffered.flush())
+        failure = ZAN_ERROR_PASS(e, gEmptyString);
+    }
+    // A failed close may have lost data: it fails the save here.
+    if (CError* e = file.close()) {
+      if (failure)
+        CError::destroy(e);
+      else
+        failure = ZAN_ERROR_PASS(e, gEmptyString);
+    }
+  }
+  if (!failure && std::rename(temporary.toUTF8().chars(), path.toUTF8().chars()) != 0)
+    failure = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CDataSet_save_RenameError Unable to replace file '%1' (error %2).",
+                            path, CString::fromInt(errno));
+  if (failure)
+    ::unlink(temporary.toUTF8().chars());
+  return failure;
+}
+
+CError* CDataSet::saveToBuffer(CByteBuffer& buffer)
+{
+  CWriteSeqBuffer sequence;
+  if (CError* e = write(&sequence))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  sequence.getData(buffer);
+  return nullptr;
+}
+
+} // namespace zan
