@@ -219,6 +219,13 @@ void CObject::removeChild(CObject* child)
 
 void CObject::detachListeners()
 {
+  // The sender entries stay, with empty event maps.
+  for (auto& sender : listenMap) {
+    if (tree)
+      for (auto& event : sender.value)
+        tree->removeListener(this, sender.key, event.key);
+    sender.value.clear();
+  }
   for (auto& node : attrListened)
     node.key->attrListeners.removeKey(this);
   attrListened.clear();

@@ -83,6 +83,28 @@ public:
   bool isSelfOrDescendantOf(const CString& fullName);
   bool hasTemplate(const CString& name) const;
 
+  // Events ------------------------------------------------------------------
+
+  // Runs this object's own handler of the event.
+  CError* runEvent(const CString& name, CAttrList& parameters);
+  CError* runEvent(const CString& name);
+  // When the object named senderName raises eventName, this object's own
+  // event handlerName runs. A second subscription to the same pair keeps the
+  // first handler; an unknown handler is a console line.
+  void listenObject(const CString& senderName, const CString& eventName, const CString& handlerName);
+  void unlistenObject(const CString& senderName, const CString& eventName);
+  // Raises an event toward its listeners: those on this thread run before it
+  // returns (unless alwaysPost), the others through their bridge.
+  CError* runEventBridged(const CString& name, CAttrList& parameters, bool alwaysPost);
+  CError* runEventBridged(const CString& name, bool alwaysPost);
+  // Posts the run of this object's own event through its bridge; a failure
+  // is printed.
+  void postEventBridged(const CString& sender, const CString& handlerName, CAttrList& parameters);
+  // The object owning the bridge this object uses, with its thread and bridge.
+  CObject* getEventBridge(pthread_t& threadId, CObjectEventBridge*& bridge);
+  // Asks the parent, through the parent's bridge, to destroy this object.
+  void releaseBridged();
+
   // Lookup ------------------------------------------------------------------
 
   CObject* findChild(const CString& name) const;
@@ -154,6 +176,8 @@ public:
   uint8_t inheritBridge;
   CMap<CObject*, CStringMap> attrListeners;
   CMap<CObject*, uint32_t> attrListened;
+  // Sender full name to event name to the handler run for it; own thread only.
+  CMap<CString, CEventMap> listenMap;
 
 protected:
   template <class T>

@@ -33,6 +33,12 @@ struct CRegistryLock
 
 CObjectTree::CObjectTree() : mInstanceNumber(0), mNextObjectId(0)
 {
+  pthread_mutexattr_t attributes;
+  pthread_mutexattr_init(&attributes);
+  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(&mRegistryMutex, &attributes);
+  pthread_mutexattr_destroy(&attributes);
+
   CRegistryLock lock;
   CTreeRegistry& registry = treeRegistry();
   mInstanceNumber = ++registry.counter;
@@ -41,8 +47,16 @@ CObjectTree::CObjectTree() : mInstanceNumber(0), mNextObjectId(0)
 
 CObjectTree::~CObjectTree()
 {
-  CRegistryLock lock;
-  treeRegistry().trees.removeKey(mInstanceNumber);
+  {
+    CRegistryLock lock;
+    treeRegistry().trees.removeKey(mInstanceNumber);
+  }
+  for (auto& node : mSenders) {
+    node.value->~CSender();
+    CMemPool::free(node.value);
+  }
+  mSenders.clear();
+  pthread_mutex_destroy(&mRegistryMutex);
 }
 
 CObjectTree* CObjectTree::create()

@@ -1,0 +1,43 @@
+#include "Sources/UI/StdEventBridge.h"
+
+#include "Sources/Core/MemPool.h"
+#include "Sources/UI/UIEventBridge.h"
+
+#include <new>
+
+namespace zan {
+
+CStdEventBridge::CStdEventBridge() : mBridge(nullptr)
+{
+  if (void* block = CMemPool::allocate(sizeof(CUIEventBridge)))
+    mBridge = new (block) CUIEventBridge(this);
+  bridgeThreadId = pthread_self();
+  eventBridge = mBridge;
+  inheritBridge = 0;
+}
+
+CStdEventBridge::~CStdEventBridge()
+{
+  delete mBridge;
+  mBridge = nullptr;
+  eventBridge = nullptr;
+}
+
+void CStdEventBridge::detachListeners()
+{
+  if (mBridge)
+    mBridge->unregister();
+  CObject::detachListeners();
+}
+
+CObject* CStdEventBridge::createObject()
+{
+  return createInPool<CStdEventBridge>();
+}
+
+void CStdEventBridge::initObjectClass(CObjectClass* record)
+{
+  CObject::initObjectClass(record);
+}
+
+} // namespace zan

@@ -1,0 +1,157 @@
+#include "Sources/UI/UIEventBridge.h"
+
+#include "Sources/Core/Console.h"
+#include "Sources/Core/Error.h"
+#include "Sources/Core/Map.h"
+#include "Sources/Core/MemPool.h"
+#include "Sources/Platform/MainLoop.h"
+#include "Sources/Platform/UnfairLock.h"
+
+#include <new>
+
+namespace zan {
+
+namespace {
+
+using CPendingMap = CMap<int32_t, CAttrList*>;
+
+struct CPostedEvents
+{
+  CUnfairLock lock;
+  uint32_t sequence = 1;
+  CMap<const CUIEventBridge*, CPendingMap> bridges;
+};
+
+CPostedEvents& postedEvents()
+{
+  static CPostedEvents registry;
+  return registry;
+}
+
+struct CPostedLock
+{
+  CPostedLock()
+  {
+    while (!postedEvents().lock.tryLock())
+      cpuRelax();
+  }
+  ~CPostedLock() { postedEvents().lock.unlock(); }
+  CPostedLock(const CPostedLock&) = delete;
+  CPostedLock& operator=(const CPostedLock&) = delete;
+};
+
+CAttrList* copyParameters(const CAttrList& parameters)
+{
+  return new (CMemPool::allocateOrAbort(sizeof(CAttrList))) CAttrList(parameters);
+}
+
+void destroyParameters(CAttrList* record)
+{
+  record->~CAttrList();
+  CMemPool::free(record);
+}
+
+} // namespace
+
+CUIEventBridge::CUIEventBridge(CObjectEventBridgeHandler* owner) : mOwner(owner), mLoop(CMainLoop::current())
+{
+  if (!mLoop)
+    writeConsole("CUIEventBridge: the creating thread has no main loop; posted events stay undelivered.", true);
+  CPostedLock lock;
+  postedEvents().bridges.findOrAdd(this);
+}
+
+CUIEventBridge::~CUIEventBridge()
+{
+  unregister();
+}
+
+uint32_t CUIEventBridge::peekSequence()
+{
+  CPostedLock lock;
+  return postedEvents().sequence;
+}
+
+CError* CUIEventBridge::postEvent(const CAttrList& parameters)
+{
+  CAttrList* record = copyParameters(parameters);
+  uint32_t number = 0;
+  bool filed = false;
+  CAttrList* replaced = nullptr;
+  {
+    CPostedLock lock;
+    CPostedEvents& registry = postedEvents();
+    auto* entry = registry.bridges.find(this);
+    if (entry) {
+      filed = true;
+      number = registry.sequence++;
+      auto* slot = entry->value.findOrAdd(int32_t(number));
+      replaced = slot->value; // the counter wrapped over an event still pending
+      slot->value = record;
+    }
+  }
+  if (replaced)
+    destroyParameters(replaced);
+  if (!filed) {
+    destroyParameters(record);
+    return nullptr;
+  }
+  if (mLoop)
+    mLoop->post(&CUIEventBridge::onPosted, this, number);
+  return nullptr;
+}
+
+void CUIEventBridge::onPosted(void* bridge, uint64_t number)
+{
+  const CUIEventBridge* address = static_cast<const CUIEventBridge*>(bridge);
+  {
+    CPostedLock lock;
+    if (!postedEvents().bridges.find(address))
+      return;
+  }
+  // Registered, so alive: only this thread destroys it.
+  if (CError* e = static_cast<CUIEventBridge*>(bridge)->runPostedEvent(uint32_t(number))) {
+    CError::print(e);
+    CError::destroy(e);
+  }
+}
+
+CError* CUIEventBridge::runPostedEvent(uint32_t number)
+{
+  CAttrList* record = nullptr;
+  {
+    CPostedLock lock;
+    auto* entry = postedEvents().bridges.find(this);
+    auto* pending = entry ? entry->value.find(int32_t(number)) : nullptr;
+    if (!pending)
+      return nullptr;
+    record = pending->value;
+    entry->value.remove(pending);
+  }
+  CError* report = mOwner->deliverBridgedEvent(*record);
+  if (report)
+    report = ZAN_ERROR_PASS(report, gEmptyString);
+  destroyParameters(record);
+  return report;
+}
+
+void CUIEventBridge::unregister()
+{
+  CArray<CAttrList*> records;
+  {
+    CPostedLock lock;
+    CPostedEvents& registry = postedEvents();
+    auto* entry = registry.bridges.find(this);
+    if (!entry)
+      return;
+    for (auto& node : entry->value) {
+      records.add(node.value);
+      node.value = nullptr;
+    }
+    registry.bridges.remove(entry);
+  }
+  for (int32_t i = records.count() - 1; i >= 0; --i)
+    destroyParameters(records[i]);
+}
+
+} // namespace zan

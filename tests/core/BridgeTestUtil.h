@@ -1,0 +1,35 @@
+#pragma once
+// The event world with a main loop on the test thread and a "ui" object of
+// type "ui:ui-event-bridge" below the root, made after the loop.
+
+#include "tests/core/EventTestUtil.h"
+
+#include "Sources/Platform/MainLoop.h"
+#include "Sources/UI/StdEventBridge.h"
+
+namespace zantest {
+
+class BridgeWorld : public EventWorld
+{
+protected:
+  void SetUp() override
+  {
+    EventWorld::SetUp();
+    static const zan::CCreatorEntry table[] = {
+        {"ui:ui-event-bridge", &zan::CStdEventBridge::createObject, &zan::CStdEventBridge::initObjectClass},
+        {"", nullptr, nullptr}};
+    ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+    ui = static_cast<zan::CStdEventBridge*>(add(root, "ui", "ui:ui-event-bridge"));
+  }
+
+  void TearDown() override
+  {
+    loop.runPending();
+    EventWorld::TearDown();
+  }
+
+  zan::CMainLoop loop;
+  zan::CStdEventBridge* ui = nullptr;
+};
+
+} // namespace zantest
