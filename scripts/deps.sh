@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build ccache g++ clang-14 libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libfftw3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libfftw3-dev libpugixml-dev
 )
 
 missing=()

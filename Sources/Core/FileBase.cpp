@@ -1,5 +1,7 @@
 #include "Sources/Core/FileBase.h"
 
+#include "Sources/Core/Clock.h"
+
 #include <cerrno>
 #include <ctime>
 #include <sched.h>
@@ -12,13 +14,6 @@ namespace {
 CString errnoText()
 {
   return CString::fromInt(errno);
-}
-
-uint64_t monotonicNanoseconds()
-{
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_RAW, &now);
-  return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
 }
 
 void pause(uint32_t poll)
@@ -108,13 +103,13 @@ CError* CFileBase::lock(bool& acquired, int32_t timeout, uint32_t poll)
       return ZAN_ERROR_PASS(e, gEmptyString);
     return nullptr;
   }
-  const uint64_t start = monotonicNanoseconds();
+  const uint64_t start = monotonicRawNanoseconds();
   for (;;) {
     if (CError* e = tryLock(acquired))
       return ZAN_ERROR_PASS(e, gEmptyString);
     if (acquired)
       return nullptr;
-    if (timeout > 0 && double(monotonicNanoseconds() - start) * 1e-9 >= double(timeout) * 0.001)
+    if (timeout > 0 && double(monotonicRawNanoseconds() - start) * 1e-9 >= double(timeout) * 0.001)
       return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFileBase_lock Lock wait timeout after %1 seconds.",
                            formatFixedPoint(timeout, 3));
     pause(poll);

@@ -21,6 +21,8 @@ namespace zan {
 
 class CObjectEventBridge;
 class CObjectTree;
+class CXMLStringTable;
+struct CXMLCursor;
 
 // Index under one base name ("knob", "knob#1", ...) to the child.
 using CChildIndexMap = CMap<int32_t, CObject*>;
@@ -131,6 +133,19 @@ public:
                                   bool thisObjectOnly);
   const CString* resolveBinding(const CString& attrName, const CString& text);
   CError* processSchemeAttribute(const CString& text, bool immediate);
+
+  // Definition data ---------------------------------------------------------
+
+  // Reads the precompiled document `name` (embedded, else a file of that
+  // path) into this object: its top-level attributes here, its nodes as
+  // children, template nodes kept unparsed. callInit runs this object's own
+  // init slots; the descendants always run theirs.
+  CError* loadXMLData(const CString& name, bool callInit);
+  // Reads one node record at the cursor into this object and advances the
+  // cursor past it. Replay of a template body passes skipAttributes or
+  // skipChildren.
+  CError* readXMLNode(CXMLCursor& cursor, CXMLStringTable* table, bool inPlace, bool callInit, bool skipTypeWord,
+                      bool skipAttributes, bool skipChildren);
 
   // Children ----------------------------------------------------------------
 

@@ -39,6 +39,50 @@ void writeExpansionCapLine(const CString& name, const CString& text, const CStri
   writeConsole(line, true);
 }
 
+// The notifications under way on this thread. Bindings may form a cycle
+// (A follows B's attribute and B follows A's); passing a change on around it
+// would recurse without end, so an attribute already being passed on is not
+// passed on again.
+struct CNotification
+{
+  const CObject* object;
+  const CString* name;
+};
+constexpr int32_t kMaxNotifications = 64;
+thread_local CNotification tNotifications[kMaxNotifications];
+thread_local int32_t tNotificationCount = 0;
+
+bool isBeingNotified(const CObject* object, const CString& name)
+{
+  for (int32_t i = 0; i < tNotificationCount; ++i)
+    if (tNotifications[i].object == object && *tNotifications[i].name == name)
+      return true;
+  return false;
+}
+
+void writeCycleLine(const CString& name, const CString& fullName)
+{
+  char line[1280];
+  const CString n = name.getNarrow();
+  const CString f = fullName.getNarrow();
+  std::snprintf(line, sizeof line, "Attribute bindings form a cycle; '%s' is not passed on again // %s", n.narrow(),
+                f.narrow());
+  writeConsole(line, true);
+}
+
+class CNotificationScope
+{
+public:
+  CNotificationScope(const CObject* object, const CString& name)
+  {
+    tNotifications[tNotificationCount] = CNotification{object, &name};
+    ++tNotificationCount;
+  }
+  ~CNotificationScope() { --tNotificationCount; }
+  CNotificationScope(const CNotificationScope&) = delete;
+  CNotificationScope& operator=(const CNotificationScope&) = delete;
+};
+
 } // namespace
 
 bool CObject::expandReferences(const CString& name, const CString& text, CString& w)
@@ -173,6 +217,13 @@ CError* CObject::runAttrHandler(const CString& name, CAttrValue& value, bool imm
 
 CError* CObject::notifyAttrListeners(const CString& name, CAttrValue& value)
 {
+  if (attrListeners.isEmpty())
+    return nullptr;
+  if (tNotificationCount == kMaxNotifications || isBeingNotified(this, name)) {
+    writeCycleLine(name, getFullName());
+    return nullptr;
+  }
+  const CNotificationScope scope(this, name);
   for (auto& node : attrListeners) {
     if (node.value.isEmpty()) {
       if (CError* e = node.key->onAttributeChanged(this, name, value))

@@ -293,3 +293,47 @@ TEST_F(ObjectAttributes, ApplySchemeQueuesOrRunsHandlers)
 }
 
 } // namespace
+
+namespace {
+
+// Two objects that follow each other's attribute, through "*" references and
+// through schemes: a change goes round once and stops with one console line.
+TEST_F(ObjectAttributes, BindingCyclesStopInsteadOfRecursing)
+{
+  CObject* a = add(root, "a", "test:recorder");
+  CObject* b = add(root, "b", "test:recorder");
+  set(a, "tone3", "{*b tone3}");
+  set(b, "tone3", "{*a tone3}");
+  console.lines.clear();
+  Recorder::log.clear();
+  set(a, "tone3", "9");
+  EXPECT_EQ(attr(a, "tone3"), "9");
+  EXPECT_EQ(attr(b, "tone3"), "9");
+  EXPECT_EQ(Recorder::log, (std::vector<std::string>{"a:tone3=9", "b:tone3=9", "a:tone3=9"}));
+  ASSERT_EQ(console.lines.size(), 1u);
+  EXPECT_EQ(console.lines[0], "Attribute bindings form a cycle; 'tone3' is not passed on again // a");
+
+  // Schemes following each other whole, with a third object in the ring.
+  CObject* x = add(root, "x", "test:recorder");
+  CObject* y = add(root, "y", "test:recorder");
+  CObject* z = add(root, "z", "test:recorder");
+  EXPECT_EQ(firstLine(x->processSchemeAttribute("y", true)), "");
+  EXPECT_EQ(firstLine(y->processSchemeAttribute("z", true)), "");
+  EXPECT_EQ(firstLine(z->processSchemeAttribute("x", true)), "");
+  console.lines.clear();
+  set(y, "b", "ring");
+  EXPECT_EQ(attr(x, "b"), "ring");
+  EXPECT_EQ(attr(z, "b"), "ring");
+  EXPECT_EQ(console.lines.size(), 1u);
+
+  // Not a cycle: one object's change passed on through two others.
+  CObject* p = add(root, "p", "test:recorder");
+  CObject* q = add(root, "q", "test:recorder");
+  set(p, "c", "{*x b}");
+  set(q, "c", "{*p c}");
+  console.lines.clear();
+  set(x, "b", "chain");
+  EXPECT_EQ(attr(q, "c"), "chain");
+}
+
+} // namespace

@@ -4,12 +4,12 @@
 // the tree, which must give back every pool block.
 // Lines: "a<k><name>=<text>" sets an attribute on object k, "c<k><name>"
 // adds a child, "f<k><path>" resolves a path, "d<k>" destroys object k.
-// Bindings ("*" references, schemes) are left out: a cycle of them recurses
-// without end by design.
+// "*" references bind objects to one another, cycles included.
 
 #include "Sources/Core/MemPool.h"
 #include "Sources/Core/Object.h"
 #include "Sources/Core/ObjectTree.h"
+#include "tests/fuzz/FuzzObjectWorld.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -37,15 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (size > 4096)
     return 0;
   const std::string input(reinterpret_cast<const char*>(data), size);
-  if (input.find('*') != std::string::npos)
-    return 0;
   const uint64_t before = zan::CMemPool::countLiveBlocks();
   {
-    zan::CObject* shared = zan::CObject::createObject();
-    shared->initRoot(nullptr);
-    zan::CObject::setSharedObject(shared);
-    zan::CObject* root = zan::CObject::createObject();
-    root->initRoot(zan::CObjectTree::create());
+    zanfuzz::FuzzObjectWorld world;
+    zan::CObject* shared = world.shared;
+    zan::CObject* root = world.root;
     zan::CObject* child = nullptr;
     consume(root->addChild(child, "content", "plugin", false));
     consume(shared->addChild(child, "content", "project", false));
@@ -96,9 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       }
     }
     consume(root->runPendingHandlers());
-    zan::CObject::destroyObject(root);
-    zan::CObject::destroyObject(shared);
-    zan::CObject::setSharedObject(nullptr);
   }
   if (zan::CMemPool::countLiveBlocks() != before)
     std::abort(); // the tree's teardown left blocks behind
