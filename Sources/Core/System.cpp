@@ -1,5 +1,7 @@
 #include "Sources/Core/System.h"
 
+#include "Sources/Core/Error.h"
+
 namespace zan {
 
 namespace {
@@ -53,6 +55,14 @@ CString CSystem::formatMessage(const CString& text, const CArray<const CString*>
   }
   flushRun(i);
   return result;
+}
+
+void CSystem::showApplicationMessage(CError*& report)
+{
+  if (!report)
+    return;
+  CError::print(report);
+  CError::destroy(report);
 }
 
 } // namespace zan
