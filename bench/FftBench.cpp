@@ -6,6 +6,7 @@
 
 #include "fft/FftCplx.h"
 #include "fft/FftReal.h"
+#include "fft/FftLarge.h"
 #include "fft/FftSetupBuild.h"
 #include "fft/FftTables.h"
 
@@ -162,6 +163,59 @@ void fftwReal(benchmark::State& state, int32_t order, bool inverse)
   }
   fftw_destroy_plan(plan);
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
+// Orders 17 to 20: the large-size transform of each build from a setup of
+// real order m + 1, where the build's direct kernels end below m.
+struct LargeBuild
+{
+  const char* name;
+  decltype(&zan::fftGetSizeSse3) getSize;
+  decltype(&zan::fftInitSpecSse3) initSpec;
+  decltype(&zan::fftFwdLargeSse3) fwd;
+  int32_t firstOrder;
+};
+
+const LargeBuild kLargeBuilds[] = {
+  {"Sse3", zan::fftGetSizeSse3, zan::fftInitSpecSse3, zan::fftFwdLargeSse3, 15},
+  {"Ssse3", zan::fftGetSizeSsse3, zan::fftInitSpecSsse3, zan::fftFwdLargeSsse3, 17},
+  {"Sse41", zan::fftGetSizeSse41, zan::fftInitSpecSse41, zan::fftFwdLargeSse41, 17},
+  {"Avx", zan::fftGetSizeAvx, zan::fftInitSpecAvx, zan::fftFwdLargeAvx, 18},
+};
+
+void large(benchmark::State& state, const LargeBuild& build, int32_t m, bool inPlace)
+{
+  const int64_t n = int64_t(1) << m;
+  uint32_t specBytes = 0, initBytes = 0, workBytes = 0;
+  build.getSize(m + 1, zan::kFftScaleNone, 0, &specBytes, &initBytes, &workBytes);
+  Doubles memory{specBytes / 8 + 1}, init{initBytes / 8 + 1}, work{workBytes / 8 + 1};
+  Doubles src{size_t(2 * n)}, dst{size_t(2 * n)};
+  zan::FftSpec* setup = nullptr;
+  build.initSpec(&setup, m + 1, zan::kFftScaleNone, 0, reinterpret_cast<uint8_t*>(memory.p),
+                 reinterpret_cast<uint8_t*>(init.p));
+  double* out = inPlace ? src.p : dst.p;
+  for (auto _ : state) {
+    build.fwd(setup, src.p, out, m, work.p);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+void registerLarge()
+{
+  for (bool inPlace : {false, true}) {
+    const std::string kind = inPlace ? "cplx_inplace/" : "cplx/";
+    for (int32_t m = 17; m <= 20; ++m) {
+      const std::string order = "/" + std::to_string(m);
+      benchmark::RegisterBenchmark((kind + "fftw" + order).c_str(), fftw, m, inPlace);
+      for (const LargeBuild& build : kLargeBuilds)
+        if (m >= build.firstOrder)
+          benchmark::RegisterBenchmark((kind + build.name + order).c_str(), large, build, m, inPlace);
+        else // its direct kernel still serves m
+          for (const Build& direct : kBuilds)
+            if (std::string(direct.name) == build.name)
+              benchmark::RegisterBenchmark((kind + build.name + order).c_str(), ours, direct, m, inPlace);
+    }
+  }
+  registerLarge();
 }
 
 } // namespace
@@ -189,6 +243,7 @@ int main(int argc, char** argv)
           benchmark::RegisterBenchmark((kind + build.name + suffix).c_str(), oursReal, build, order, inverse);
     }
   }
+  registerLarge();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

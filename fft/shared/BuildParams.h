@@ -55,6 +55,25 @@ constexpr int32_t kSplitGather[24] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 9, 13,
 #error "compiled outside an FFT build"
 #endif
 
+// Large-size transform: the whole-array permuting copy serves complex orders up
+// to kBitRevCopyMax (above it, below the tiled orders, a plain copy comes
+// first); out of place and tiled, tiles go straight from the source up to
+// kTileCopyMax (0: never), above it the source is copied in chunks of
+// 2^kCopyChunkOrder values first.
+#if ZAN_FFT_BUILD_SSE3
+constexpr int32_t kBitRevCopyMax = 16;
+constexpr int32_t kTileCopyMax = 0;
+constexpr int32_t kCopyChunkOrder = 19;
+#elif ZAN_FFT_BUILD_SSSE3
+constexpr int32_t kBitRevCopyMax = 17;
+constexpr int32_t kTileCopyMax = 21;
+constexpr int32_t kCopyChunkOrder = 22;
+#else
+constexpr int32_t kBitRevCopyMax = 17;
+constexpr int32_t kTileCopyMax = 22;
+constexpr int32_t kCopyChunkOrder = 23;
+#endif
+
 constexpr int32_t kSplitFirstOrder = 9;
 
 // Internal linkage, like the tables they read: each build has its own.

@@ -4,6 +4,7 @@
 #include "fft/FftAlloc.h"
 #include "fft/FftCodelets.h"
 #include "fft/FftCplx.h"
+#include "fft/FftLarge.h"
 #include "fft/FftReal.h"
 #include "fft/FftRecombine.h"
 #include "fft/FftVector.h"
@@ -30,13 +31,6 @@ Method methodOf(int32_t order)
   if (order <= kCplxCodeletMax)
     return Method::CplxCodelet;
   return order - 1 <= kHalfLengthMax ? Method::HalfLength : Method::Large;
-}
-
-// Whether this build has the kernels of a method yet. The large-size complex
-// transform is still to come; its orders answer kFftErrOrder without writing dst.
-bool methodAvailable(Method method)
-{
-  return method != Method::Large;
 }
 
 FftStatus checkArgs(const double* src, const double* dst, const FftSpec* setup)
@@ -81,8 +75,8 @@ private:
 // The half-length transform of one direction, one case per method: forward
 // from src into dst, inverse in place on dst. The general transform never
 // scales, so its scaling pass follows at once: in the forward direction it
-// comes before the DC and Nyquist step and the recombination. This is where
-// the large-size complex transform joins (with methodAvailable above).
+// comes before the DC and Nyquist step and the recombination. The large-size
+// transform scales its inner blocks itself.
 template <bool kInverse>
 void halfLength(Method method, const double* src, double* dst, const FftSpec* setup, uint8_t* work)
 {
@@ -104,8 +98,11 @@ void halfLength(Method method, const double* src, double* dst, const FftSpec* se
       ZAN_FFT_FN(vecScaleInPlace)(dst, size, setup->factor);
     break;
   }
-  case Method::RealCodelet:
   case Method::Large:
+    (kInverse ? ZAN_FFT_FN(fftInvLarge) : ZAN_FFT_FN(fftFwdLarge))(setup, src, dst, setup->order - 1,
+                                                                    reinterpret_cast<double*>(work));
+    break;
+  case Method::RealCodelet:
     break;
   }
 }
@@ -131,10 +128,6 @@ FftStatus transform(const double* src, double* dst, const FftSpec* setup, uint8_
   status = area.acquire(setup->workBytes, work);
   if (status != kFftOk)
     return status;
-  if (!methodAvailable(method)) {
-    area.release();
-    return kFftErrOrder;
-  }
   const int32_t m = int32_t(1) << (order - 1);
   if (!kInverse) {
     halfLength<false>(method, src, dst, setup, area.area());

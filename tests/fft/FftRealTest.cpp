@@ -14,16 +14,11 @@ using namespace zan::test;
 
 namespace {
 
-// The first order of the large-size transform, not in the engine yet; every
-// order below it is served.
-int32_t firstLargeOrder(const FftBuildFns& build)
-{
-  return build.index == 1 ? 16 : build.index == 4 ? 19 : 18;
-}
-
+// The last order served by the direct kernels; the large-size transform's
+// orders have their own tests.
 int32_t lastServedOrder(const FftBuildFns& build)
 {
-  return firstLargeOrder(build) - 1;
+  return build.index == 1 ? 15 : build.index == 4 ? 18 : 17;
 }
 
 // The first order of the general half-length transform.
@@ -241,25 +236,6 @@ TEST(FftRealTransform, MissingWorkAreaIsAllocatedAndFreedWithinTheCall)
       EXPECT_EQ(f(x.data(), dst.data(), setup.get(), nullptr), kFftErrNoMemory) << build.name;
       EXPECT_EQ(dst, Doubles(x.size(), -9.0)) << build.name;
       EXPECT_EQ(AllocSpy::frees, 1) << build.name;
-    }
-  }
-}
-
-// The large-size complex transform is not in the engine yet: its orders answer
-// kFftErrOrder with dst untouched and no work area left behind.
-TEST(FftRealTransform, OrdersAwaitingTheLargeTransformAnswerWithoutRunning)
-{
-  for (const FftBuildFns& build : kFftBuilds) {
-    const int32_t order = firstLargeOrder(build);
-    TransformSetup setup(build, order, kFftScaleNone);
-    const Doubles src(size_t(1) << order, 1.0);
-    for (Transform f : {build.fwdReal, build.invReal}) {
-      AllocSpy spy;
-      Doubles dst(src.size(), -9.0);
-      EXPECT_EQ(f(src.data(), dst.data(), setup.get(), nullptr), kFftErrOrder) << label(build, order);
-      EXPECT_EQ(AllocSpy::allocs, AllocSpy::frees) << label(build, order);
-      EXPECT_EQ(f(src.data(), dst.data(), setup.get(), setup.work()), kFftErrOrder) << label(build, order);
-      EXPECT_TRUE(dst == Doubles(src.size(), -9.0)) << label(build, order);
     }
   }
 }
