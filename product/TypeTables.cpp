@@ -1,6 +1,8 @@
 #include "product/TypeTables.h"
 
+#include "Sources/Core/AttrDoubler.h"
 #include "Sources/Core/Object.h"
+#include "Sources/Core/SharedAttribute.h"
 
 namespace zan {
 
@@ -18,6 +20,7 @@ const CCreatorEntry kTable2[] = {
 };
 
 const CCreatorEntry kTable3[] = {
+    {"core:attr-doubler", &CAttrDoubler::createObject, &CAttrDoubler::initObjectClass},
     kEnd,
 };
 
@@ -27,6 +30,7 @@ const CCreatorEntry kTable4[] = {
 };
 
 const CCreatorEntry kTable5[] = {
+    {"core:shared-attribute", &CSharedAttribute::createObject, &CSharedAttribute::initObjectClass},
     kEnd,
 };
 

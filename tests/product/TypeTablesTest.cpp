@@ -55,4 +55,24 @@ TEST_F(TypeTablesRegistered, PlainTypesAnswerOnlyReleaseChildBridged)
   }
 }
 
+TEST_F(TypeTablesRegistered, SharedAttributeAndDoublerRecords)
+{
+  for (const zan::CCreatorEntry* table : zan::gCreatorTables)
+    ASSERT_EQ(zantest::firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+  const zan::CCreator* shared = zan::CCreatorRegistry::find("core:shared-attribute");
+  ASSERT_NE(shared, nullptr);
+  EXPECT_TRUE(shared->record->attrHandlers.isEmpty());
+  const auto* update = shared->record->events.find("update");
+  ASSERT_NE(update, nullptr);
+  EXPECT_EQ(update->value.form, 0);
+  EXPECT_NE(update->value.plain, nullptr);
+  EXPECT_NE(shared->record->events.find("release-child-bridged"), nullptr);
+
+  const zan::CCreator* doubler = zan::CCreatorRegistry::find("core:attr-doubler");
+  ASSERT_NE(doubler, nullptr);
+  EXPECT_EQ(doubler->record->attrHandlers.count(), 1u);
+  EXPECT_NE(doubler->record->attrHandlers.find("value"), nullptr);
+  EXPECT_EQ(doubler->record->events.count(), 1u);
+}
+
 } // namespace

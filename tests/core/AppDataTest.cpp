@@ -1,0 +1,264 @@
+// Application data stores: item ids, embedded defaults and the cache, whole
+// items written through a temporary file, failures that change nothing, and
+// the folders the stores use.
+
+#include "tests/core/AppDataTestUtil.h"
+
+#include "tests/core/ObjectTestUtil.h"
+#include "Sources/Core/FileReader.h"
+
+#include <string>
+#include <vector>
+
+using zan::CAppData;
+using zan::CByteBuffer;
+using zan::CString;
+using zan::gAppDataGlobal;
+using zan::gAppDataGroup;
+using zan::gAppDataLocal;
+using zan::kAppDataRawId;
+using zan::kAppDataStringId;
+using zantest::bytes;
+using zantest::str;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ItemListener : zan::CUpdateListener
+{
+  std::vector<std::pair<const void*, uint64_t>> seen;
+  ~ItemListener() override { detach(); }
+  void onUpdate(const zan::CUpdate* update) override { seen.emplace_back(update->sender, update->key); }
+};
+
+class AppDataTest : public ::testing::Test, public zantest::AppDataWorld
+{
+protected:
+  std::string read(CAppData* store, const char* name, uint32_t id = kAppDataRawId, bool reload = false)
+  {
+    CByteBuffer data;
+    store->readData(name, data, id, reload);
+    return str(data);
+  }
+
+  std::string fileItem(const fs::path& path, uint32_t id = kAppDataRawId) { return zantest::fileItem(path, id); }
+
+  std::vector<std::string> folderEntries(const fs::path& folder)
+  {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  zantest::ConsoleCapture console;
+};
+
+TEST_F(AppDataTest, ItemIdsStartAtOnePerStore)
+{
+  EXPECT_EQ(read(gAppDataLocal, "ccmap"), ""); // exists nowhere, still numbered
+  EXPECT_EQ(gAppDataLocal->getUpdateKey(CString("ccmap")), 1u);
+  EXPECT_EQ(gAppDataLocal->getUpdateKey(CString("palette")), 2u);
+  EXPECT_EQ(gAppDataLocal->getUpdateKey(CString("ccmap")), 1u);
+  EXPECT_EQ(gAppDataGlobal->getUpdateKey(CString("palette")), 1u);
+  EXPECT_EQ(gAppDataGroup->getUpdateKey(CString("ccmap")), 1u);
+  EXPECT_EQ(gAppDataGroup->getUpdateKey(uint64_t(0)), 0u); // no name at all
+}
+
+TEST_F(AppDataTest, AnItemWithoutFileReadsItsEmbeddedDefaultAndCachesIt)
+{
+  CString text;
+  gAppDataLocal->getString(text, "uicolor-name", "none");
+  EXPECT_EQ(zantest::str(text.toUTF8()).c_str(), std::string("Graphite"));
+  EXPECT_EQ(read(gAppDataGlobal, "uicolor-presets", zan::kAppDataListId), "preset-list");
+  // Defaults are per store: the local prefix is not the group's.
+  gAppDataGroup->getString(text, "uicolor-name", "none");
+  EXPECT_TRUE(text == "none");
+
+  // A file appearing later is not read: the cache answers, until a reload.
+  zantest::writeFile(localFolder() / "uicolor-name",
+                     [] {
+                       auto b = zantest::compressedBlock(zantest::stringPayload("Ivory"), kAppDataStringId);
+                       return std::string(b.begin(), b.end());
+                     }());
+  gAppDataLocal->getString(text, "uicolor-name", "none");
+  EXPECT_TRUE(text == "Graphite");
+  CByteBuffer data;
+  gAppDataLocal->readData("uicolor-name", data, kAppDataStringId, true);
+  EXPECT_EQ(str(data), zantest::stringPayload("Ivory"));
+  // Vanished again: the default is the next place a reload finds.
+  fs::remove(localFolder() / "uicolor-name");
+  gAppDataLocal->readData("uicolor-name", data, kAppDataStringId, true);
+  EXPECT_EQ(str(data), zantest::stringPayload("Graphite"));
+  // An item without a default keeps what the cache holds.
+  zantest::writeFile(localFolder() / "palette", [] {
+    auto b = zantest::compressedBlock("red", kAppDataRawId);
+    return std::string(b.begin(), b.end());
+  }());
+  EXPECT_EQ(read(gAppDataLocal, "palette"), "red");
+  fs::remove(localFolder() / "palette");
+  EXPECT_EQ(read(gAppDataLocal, "palette", kAppDataRawId, true), "red");
+  // Asked for another kind of block than the cached one: nothing.
+  EXPECT_EQ(read(gAppDataLocal, "uicolor-name", kAppDataRawId), "");
+}
+
+TEST_F(AppDataTest, ADamagedFileReadsAsMissingWithoutTheDefault)
+{
+  zantest::writeFile(localFolder() / "uicolor-name", "garbage that is no block");
+  CString text;
+  gAppDataLocal->getString(text, "uicolor-name", "fallback");
+  EXPECT_TRUE(text == "fallback");
+}
+
+TEST_F(AppDataTest, AWriteLeavesOneBlockInAFileAndTellsTheItemsListeners)
+{
+  ItemListener item, other;
+  const CString name("ccmap");
+  item.setNotifier(gAppDataLocal, uint64_t(uintptr_t(&name)));
+  const CString otherName("palette");
+  other.setNotifier(gAppDataLocal, uint64_t(uintptr_t(&otherName)));
+  const int writer = 0;
+
+  gAppDataLocal->writeData("ccmap", bytes("map-1"), &writer, kAppDataRawId);
+  EXPECT_EQ(fileItem(localFolder() / "ccmap"), "map-1");
+  ASSERT_EQ(item.seen.size(), 1u);
+  EXPECT_EQ(item.seen[0].first, &writer);
+  EXPECT_EQ(item.seen[0].second, gAppDataLocal->getUpdateKey(name));
+  EXPECT_TRUE(other.seen.empty());
+
+  // The file is exactly one block: header and deflated payload, nothing after.
+  const std::string file = zantest::readFile(localFolder() / "ccmap");
+  const auto block = zantest::compressedBlock("map-1", kAppDataRawId);
+  EXPECT_EQ(file, std::string(block.begin(), block.end()));
+
+  gAppDataLocal->writeData("ccmap", bytes("map-2"), nullptr, kAppDataRawId);
+  EXPECT_EQ(fileItem(localFolder() / "ccmap"), "map-2");
+  EXPECT_EQ(read(gAppDataLocal, "ccmap"), "map-2");
+  EXPECT_EQ(item.seen.size(), 2u);
+  // Nothing left over but the item and its lock file.
+  EXPECT_EQ(folderEntries(localFolder()), (std::vector<std::string>{".ccmap.lock", "ccmap"}));
+  EXPECT_TRUE(console.lines.empty());
+
+  // Each scope writes into its own folder.
+  gAppDataGlobal->setString("drag-precision", "3", nullptr);
+  gAppDataGroup->setString("drag-precision", "4", nullptr);
+  EXPECT_EQ(fileItem(globalFolder() / "drag-precision", kAppDataStringId), zantest::stringPayload("3"));
+  EXPECT_EQ(fileItem(groupFolder() / "drag-precision", kAppDataStringId), zantest::stringPayload("4"));
+}
+
+TEST_F(AppDataTest, AFailedWriteIsReportedAndChangesNothing)
+{
+  ItemListener item;
+  const CString name("ccmap");
+  item.setNotifier(gAppDataLocal, uint64_t(uintptr_t(&name)));
+  gAppDataLocal->writeData("ccmap", bytes("kept"), nullptr, kAppDataRawId);
+  ASSERT_EQ(item.seen.size(), 1u);
+
+  // The item's lock file cannot be opened: the write stops before the file.
+  fs::remove(localFolder() / ".ccmap.lock");
+  fs::create_directory(localFolder() / ".ccmap.lock");
+  gAppDataLocal->writeData("ccmap", bytes("lost"), nullptr, kAppDataRawId);
+  EXPECT_EQ(fileItem(localFolder() / "ccmap"), "kept");
+  EXPECT_EQ(read(gAppDataLocal, "ccmap"), "kept");
+  EXPECT_EQ(item.seen.size(), 1u);
+  ASSERT_FALSE(console.lines.empty());
+  EXPECT_EQ(console.lines.back().find("Sources/Core/AppData.cpp("), 0u) << console.lines.back();
+  EXPECT_NE(std::find(console.lines.begin(), console.lines.end(), "Unable to store item 'ccmap'."), console.lines.end());
+
+  // The target cannot be replaced (a folder took its name): the temporary
+  // file goes and the cache keeps the last stored payload.
+  fs::remove(localFolder() / ".ccmap.lock");
+  fs::remove(localFolder() / "ccmap");
+  fs::create_directories(localFolder() / "ccmap" / "inside");
+  console.lines.clear();
+  gAppDataLocal->writeData("ccmap", bytes("lost"), nullptr, kAppDataRawId);
+  EXPECT_EQ(read(gAppDataLocal, "ccmap"), "kept");
+  EXPECT_EQ(item.seen.size(), 1u);
+  EXPECT_FALSE(console.lines.empty());
+  EXPECT_EQ(folderEntries(localFolder()), (std::vector<std::string>{".ccmap.lock", "ccmap"}));
+}
+
+TEST_F(AppDataTest, ItemNamesThatLeaveTheFolderAreRefused)
+{
+  ItemListener item;
+  for (const char* bad : {"../escape", "sub/item", "back\\slash", "..", "", ".hidden"}) {
+    const CString name(bad);
+    item.setNotifier(gAppDataLocal, uint64_t(uintptr_t(&name)));
+    console.lines.clear();
+    gAppDataLocal->writeData(bad, bytes("x"), nullptr, kAppDataRawId);
+    EXPECT_EQ(read(gAppDataLocal, bad), "") << bad;
+    EXPECT_TRUE(item.seen.empty()) << bad;
+    ASSERT_FALSE(console.lines.empty()) << bad;
+    EXPECT_EQ(console.lines[0], "Invalid item name '" + std::string(bad) + "'.");
+  }
+  EXPECT_FALSE(fs::exists(config / "Zandmer/Audio Plug-Ins/escape"));
+  EXPECT_FALSE(fs::exists(localFolder() / "sub"));
+  // A name that only contains dots is fine.
+  gAppDataLocal->writeData("v1.2", bytes("ok"), nullptr, kAppDataRawId);
+  EXPECT_EQ(fileItem(localFolder() / "v1.2"), "ok");
+}
+
+TEST_F(AppDataTest, AStoreWhoseFolderCannotBeMadeChangesNothingAndTellsNobody)
+{
+  // The configuration folder is a plain file: nothing can be made below it.
+  zantest::writeFile(config, "not a folder");
+  ItemListener item;
+  const CString name("ccmap");
+  item.setNotifier(gAppDataLocal, uint64_t(uintptr_t(&name)));
+  gAppDataLocal->writeData("ccmap", bytes("x"), nullptr, kAppDataRawId);
+  EXPECT_EQ(read(gAppDataLocal, "ccmap"), "");
+  EXPECT_TRUE(item.seen.empty());
+  // It stays unavailable, and reads still reach the embedded defaults.
+  fs::remove(config);
+  gAppDataLocal->writeData("ccmap", bytes("x"), nullptr, kAppDataRawId);
+  EXPECT_FALSE(fs::exists(localFolder()));
+  CString text;
+  gAppDataLocal->getString(text, "uicolor-name", "none");
+  EXPECT_TRUE(text == "Graphite");
+}
+
+TEST_F(AppDataTest, ASettingsFolderBesideTheBundleComesFirst)
+{
+  const fs::path bundleFolder = base / "plugins";
+  fs::create_directories(bundleFolder / "Zandmer Settings");
+  zan::setBundleFolder(bundleFolder.string());
+  // An item the user already has in the preference folder is found second.
+  zantest::writeFile(localFolder() / "palette", [] {
+    auto b = zantest::compressedBlock("from-preferences", kAppDataRawId);
+    return std::string(b.begin(), b.end());
+  }());
+  EXPECT_EQ(read(gAppDataLocal, "palette"), "from-preferences");
+  gAppDataLocal->writeData("ccmap", bytes("portable"), nullptr, kAppDataRawId);
+  EXPECT_EQ(fileItem(bundleFolder / "Zandmer Settings/Audio Plug-Ins/Brindlehall Plus/ccmap"), "portable");
+  EXPECT_FALSE(fs::exists(localFolder() / "ccmap"));
+  EXPECT_EQ(zantest::str(gAppDataLocal->secondaryPath().toUTF8()).c_str(), localFolder().string() + "/");
+}
+
+TEST_F(AppDataTest, StringsRoundTripAndOtherBlocksReadAsTheDefault)
+{
+  gAppDataGroup->setString("tablet-mode", "0", nullptr);
+  CString text;
+  gAppDataGroup->getString(text, "tablet-mode", "none");
+  EXPECT_TRUE(text == "0");
+  gAppDataGroup->writeData("raw", bytes("abc"), nullptr, kAppDataRawId);
+  gAppDataGroup->getString(text, "raw", "none");
+  EXPECT_TRUE(text == "none");
+  // A 'dstr' block whose string is cut short reads as the empty text.
+  gAppDataGroup->writeData("cut", bytes(std::string("\x09\0\0\0ab", 6)), nullptr, kAppDataStringId);
+  gAppDataGroup->getString(text, "cut", "none");
+  EXPECT_TRUE(text.isEmpty());
+}
+
+TEST(UserFolders, PreferencesFollowXdgConfigHomeOrHome)
+{
+  setenv("XDG_CONFIG_HOME", "/tmp/somewhere", 1);
+  EXPECT_EQ(zan::getPreferencesFolder(), "/tmp/somewhere/");
+  setenv("XDG_CONFIG_HOME", "relative/path", 1); // not absolute: ignored
+  setenv("HOME", "/home/someone", 1);
+  EXPECT_EQ(zan::getPreferencesFolder(), "/home/someone/.config/");
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(zan::getPreferencesFolder(), "/home/someone/.config/");
+}
+
+} // namespace
