@@ -3,6 +3,8 @@
 #include "Sources/Core/AttrDoubler.h"
 #include "Sources/Core/Object.h"
 #include "Sources/Core/SharedAttribute.h"
+#include "Sources/Core/TimerQueued.h"
+#include "Sources/UI/StdEventBridge.h"
 
 namespace zan {
 
@@ -35,6 +37,7 @@ const CCreatorEntry kTable5[] = {
 };
 
 const CCreatorEntry kTable6[] = {
+    {"core:timer", &CTimerQueued::createObject, &CTimerQueued::initObjectClass},
     kEnd,
 };
 
@@ -45,6 +48,7 @@ const CCreatorEntry kTable7[] = {
 
 const CCreatorEntry kTable8[] = {
     {"ui:param-data", &CObject::createObject, &CObject::initObjectClass},
+    {"ui:ui-event-bridge", &CStdEventBridge::createObject, &CStdEventBridge::initObjectClass},
     kEnd,
 };
 

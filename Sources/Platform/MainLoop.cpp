@@ -1,9 +1,12 @@
 #include "Sources/Platform/MainLoop.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <ctime>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 namespace zan {
@@ -11,6 +14,26 @@ namespace zan {
 namespace {
 
 thread_local CMainLoop* tCurrentLoop = nullptr;
+
+int64_t addSaturated(int64_t a, int64_t b)
+{
+  if (b > 0 && a > INT64_MAX - b)
+    return INT64_MAX;
+  if (b < 0 && a < INT64_MIN - b)
+    return INT64_MIN;
+  return a + b;
+}
+
+int64_t clampDelay(int64_t ns)
+{
+  return ns < 0 ? 0 : ns > CMainLoop::kMaxTimerNs ? CMainLoop::kMaxTimerNs : ns;
+}
+
+void closeIfOpen(int fd)
+{
+  if (fd >= 0)
+    close(fd);
+}
 
 } // namespace
 
@@ -21,18 +44,41 @@ int64_t CSteadyClock::nowNs()
   return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+void CVirtualClock::advance(int64_t ns)
+{
+  mNow = addSaturated(mNow, ns);
+  if (mHook)
+    mHook(mHookContext);
+}
+
 CMainLoop::CMainLoop(CLoopClock* clock)
-    : mClock(clock ? clock : &mSteady), mFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), mThread(pthread_self())
+    : mClock(clock ? clock : &mSteady), mFd(-1), mCallFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      mTimerFd(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)), mThread(pthread_self())
 {
   tCurrentLoop = this;
+  const int set = epoll_create1(EPOLL_CLOEXEC);
+  epoll_event calls{};
+  calls.events = EPOLLIN;
+  calls.data.fd = mCallFd;
+  epoll_event timers{};
+  timers.events = EPOLLIN;
+  timers.data.fd = mTimerFd;
+  if (set >= 0 && mCallFd >= 0 && mTimerFd >= 0 && epoll_ctl(set, EPOLL_CTL_ADD, mCallFd, &calls) == 0 &&
+      epoll_ctl(set, EPOLL_CTL_ADD, mTimerFd, &timers) == 0)
+    mFd = set;
+  else
+    closeIfOpen(set);
+  mClock->setAdvanceHook(&CMainLoop::onClockAdvanced, this);
 }
 
 CMainLoop::~CMainLoop()
 {
   if (tCurrentLoop == this)
     tCurrentLoop = nullptr;
-  if (mFd >= 0)
-    close(mFd);
+  mClock->setAdvanceHook(nullptr, nullptr);
+  closeIfOpen(mFd);
+  closeIfOpen(mCallFd);
+  closeIfOpen(mTimerFd);
 }
 
 CMainLoop* CMainLoop::current()
@@ -62,23 +108,121 @@ bool CMainLoop::post(CCallFunction call, void* context, uint64_t value)
     wake = !mSignalled;
     mSignalled = true;
   }
-  if (wake) {
-    const uint64_t one = 1;
-    ssize_t written;
-    do
-      written = write(mFd, &one, sizeof one);
-    while (written < 0 && errno == EINTR);
-  }
+  if (wake)
+    wakeUp();
   return true;
+}
+
+void CMainLoop::wakeUp()
+{
+  const uint64_t one = 1;
+  ssize_t written;
+  do
+    written = write(mCallFd, &one, sizeof one);
+  while (written < 0 && errno == EINTR);
+}
+
+int32_t CMainLoop::addTimer(CTimerId& id, CCallFunction call, void* context, uint64_t value, int64_t firstDelayNs,
+                            int64_t periodNs)
+{
+  id = 0;
+  if (mFd < 0)
+    return EBADF;
+  if (!call || periodNs < 1)
+    return EINVAL;
+  id = mNextTimerId++;
+  mTimers.push_back(
+      CTimer{id, call, context, value, addSaturated(mClock->nowNs(), clampDelay(firstDelayNs)), clampDelay(periodNs), 0});
+  armTimers();
+  return 0;
+}
+
+bool CMainLoop::removeTimer(CTimerId id)
+{
+  for (size_t i = 0; i < mTimers.size(); ++i) {
+    if (mTimers[i].id == id) {
+      mTimers.erase(mTimers.begin() + ptrdiff_t(i));
+      armTimers();
+      return true;
+    }
+  }
+  return false;
+}
+
+int32_t CMainLoop::earliestTimer() const
+{
+  int32_t best = -1;
+  for (size_t i = 0; i < mTimers.size(); ++i) {
+    if (best < 0 || mTimers[i].deadline < mTimers[size_t(best)].deadline)
+      best = int32_t(i);
+  }
+  return best;
+}
+
+void CMainLoop::armTimers()
+{
+  if (mFd < 0)
+    return;
+  const int32_t first = earliestTimer();
+  if (mClock->isVirtual()) {
+    if (first >= 0 && mTimers[size_t(first)].deadline <= mClock->nowNs())
+      wakeUp();
+    return;
+  }
+  itimerspec when{};
+  if (first >= 0) {
+    // Relative to the loop's own clock; at least 1 ns, as 0 would disarm.
+    int64_t delay = mTimers[size_t(first)].deadline - mClock->nowNs();
+    if (delay < 1)
+      delay = 1;
+    when.it_value.tv_sec = time_t(delay / 1000000000);
+    when.it_value.tv_nsec = long(delay % 1000000000);
+  }
+  timerfd_settime(mTimerFd, 0, &when, nullptr);
+}
+
+void CMainLoop::onClockAdvanced(void* context)
+{
+  static_cast<CMainLoop*>(context)->armTimers();
+}
+
+int32_t CMainLoop::runTimers(int64_t now, CTimerId idLimit)
+{
+  int32_t ran = 0;
+  const uint64_t drain = ++mDrains;
+  for (;;) {
+    // Rescanned after every call: a call may add or remove timers.
+    int32_t due = -1;
+    for (size_t i = 0; i < mTimers.size(); ++i) {
+      const CTimer& t = mTimers[i];
+      if (t.id < idLimit && t.lastDrain != drain && t.deadline <= now && (due < 0 || t.deadline < mTimers[size_t(due)].deadline))
+        due = int32_t(i);
+    }
+    if (due < 0)
+      return ran;
+    CTimer& t = mTimers[size_t(due)];
+    // Next deadline first, the phase kept, so a call that removes its own
+    // timer or runs a nested drain sees a consistent list.
+    t.lastDrain = drain;
+    const int64_t missed = (now - t.deadline) / t.period;
+    t.deadline = addSaturated(t.deadline, addSaturated(missed < INT64_MAX / t.period ? missed * t.period : INT64_MAX,
+                                                       t.period));
+    const CTimer fired = t;
+    fired.call(fired.context, fired.value);
+    ++ran;
+  }
 }
 
 int32_t CMainLoop::runPending()
 {
   if (mFd < 0)
     return 0;
+  const CTimerId idLimit = mNextTimerId;
   // Read before taking the queue: a post after the read writes again.
   uint64_t counter = 0;
-  while (read(mFd, &counter, sizeof counter) < 0 && errno == EINTR) {
+  while (read(mCallFd, &counter, sizeof counter) < 0 && errno == EINTR) {
+  }
+  while (read(mTimerFd, &counter, sizeof counter) < 0 && errno == EINTR) {
   }
   mRunning.clear();
   {
@@ -91,7 +235,12 @@ int32_t CMainLoop::runPending()
   batch.swap(mRunning);
   for (const CCall& c : batch)
     c.call(c.context, c.value);
-  return int32_t(batch.size());
+  int32_t ran = int32_t(batch.size());
+  if (!mTimers.empty()) {
+    ran += runTimers(mClock->nowNs(), idLimit);
+    armTimers();
+  }
+  return ran;
 }
 
 void CMainLoop::waitForCalls(int64_t timeoutNs)
@@ -119,8 +268,13 @@ bool CMainLoop::runUntil(CDoneFunction done, void* context, int64_t timeoutNs)
     if (left <= 0)
       return false;
     if (mClock->isVirtual()) {
-      if (ran == 0)
-        mClock->advance(left);
+      if (ran == 0) {
+        int64_t step = left;
+        const int32_t first = earliestTimer();
+        if (first >= 0 && mTimers[size_t(first)].deadline - mClock->nowNs() < step)
+          step = mTimers[size_t(first)].deadline - mClock->nowNs();
+        mClock->advance(step < 0 ? 0 : step);
+      }
       continue;
     }
     waitForCalls(left);

@@ -1,11 +1,12 @@
 #pragma once
-// The main-loop service: calls posted from any thread run on the thread that
-// owns the loop. An eventfd becomes readable while calls wait, so whoever
-// drives the loop only has to watch one descriptor: the plug-in hands it to
-// the host's run loop, tests and tools drive the loop with runFor/runUntil.
-// Given a virtual clock the loop never waits in real time (unit tests).
-// Timers join later: they will run from the same drain, ordered by deadline
-// on the loop's clock.
+// The main-loop service: calls posted from any thread and repeating timers
+// run on the thread that owns the loop, from the same drain. One descriptor
+// (an epoll set over an eventfd for posted calls and a timerfd armed for the
+// earliest deadline) becomes readable while calls wait or a timer is due, so
+// whoever drives the loop only has to watch it: the plug-in hands it to the
+// host's run loop, tests and tools drive the loop with runFor/runUntil.
+// Given a virtual clock the loop never waits in real time (unit tests): its
+// timers fall due when the clock is moved on.
 
 #include <cstdint>
 #include <mutex>
@@ -17,12 +18,21 @@ namespace zan {
 class CLoopClock
 {
 public:
+  using CAdvanceHook = void (*)(void* context);
+
   virtual ~CLoopClock() = default;
   virtual int64_t nowNs() = 0;
   // True when the clock moves only when told (no waiting in real time).
   virtual bool isVirtual() const { return false; }
   // Moves a virtual clock on; a real one ignores it.
   virtual void advance(int64_t ns) { (void)ns; }
+  // A virtual clock calls hook(context) after every advance (the loop that
+  // keeps its timers on it wakes itself); one hook per clock, null clears.
+  virtual void setAdvanceHook(CAdvanceHook hook, void* context)
+  {
+    (void)hook;
+    (void)context;
+  }
 };
 
 // CLOCK_MONOTONIC.
@@ -37,10 +47,18 @@ class CVirtualClock : public CLoopClock
 public:
   int64_t nowNs() override { return mNow; }
   bool isVirtual() const override { return true; }
-  void advance(int64_t ns) override { mNow += ns; }
+  // Saturates rather than wrapping.
+  void advance(int64_t ns) override;
+  void setAdvanceHook(CAdvanceHook hook, void* context) override
+  {
+    mHook = hook;
+    mHookContext = context;
+  }
 
 private:
   int64_t mNow = 0;
+  CAdvanceHook mHook = nullptr;
+  void* mHookContext = nullptr;
 };
 
 class CMainLoop
@@ -48,11 +66,15 @@ class CMainLoop
 public:
   using CCallFunction = void (*)(void* context, uint64_t value);
   using CDoneFunction = bool (*)(void* context);
+  using CTimerId = uint64_t; // 0: no timer
+  // Longest delay or period a timer keeps; longer ones are cut to it, so
+  // deadlines never overflow (about 31 years).
+  static constexpr int64_t kMaxTimerNs = int64_t(1000000000) * 1000000000;
 
   // Owned by the calling thread, whose current loop it becomes. Null clock:
   // the steady clock; a given clock must outlive the loop.
   explicit CMainLoop(CLoopClock* clock = nullptr);
-  // Calls still waiting are dropped without running.
+  // Calls still waiting and timers are dropped without running.
   ~CMainLoop();
   CMainLoop(const CMainLoop&) = delete;
   CMainLoop& operator=(const CMainLoop&) = delete;
@@ -63,9 +85,9 @@ public:
   // another thread than the one that made ours).
   void bindToCurrentThread();
 
-  // False when no eventfd could be made; posting then fails.
+  // False when the descriptors could not be made; posting and timers then fail.
   bool isValid() const { return mFd >= 0; }
-  // Readable while posted calls wait; never read it elsewhere.
+  // Readable while posted calls wait or a timer is due; never read it elsewhere.
   int getFd() const { return mFd; }
   pthread_t getLoopThread() const { return mThread; }
   bool isLoopThread() const;
@@ -73,15 +95,31 @@ public:
 
   // Any thread. False when the call cannot be queued (no eventfd).
   bool post(CCallFunction call, void* context, uint64_t value);
-  // Loop thread: runs the calls posted before it started, in posting order;
-  // calls they post wait for the next round. Returns how many ran. A host
-  // calls it when the descriptor is readable.
+  // Loop thread: installs a repeating timer that calls call(context, value)
+  // from the drain once firstDelayNs has passed on the loop's clock, then
+  // every periodNs. A drain that comes late runs a timer once and keeps its
+  // phase (missed periods are skipped). Returns 0 and sets id, or an errno
+  // value: EBADF without descriptors, EINVAL for a null call or a period
+  // below 1 ns.
+  int32_t addTimer(CTimerId& id, CCallFunction call, void* context, uint64_t value, int64_t firstDelayNs,
+                   int64_t periodNs);
+  // Loop thread, also from inside a timer's call; false for an unknown id.
+  bool removeTimer(CTimerId id);
+  int32_t timerCount() const { return int32_t(mTimers.size()); }
+
+  // Loop thread: runs the calls posted before it started, in posting order,
+  // then the timers that were due when it started, by deadline (ties in
+  // installation order); calls they post and timers they add wait for the
+  // next round. Returns how many ran. A host calls it when the descriptor is
+  // readable.
   int32_t runPending();
   // Loop thread: runs posted calls as they come until durationNs has passed
-  // on the loop's clock. A virtual clock drains, then jumps ahead.
+  // on the loop's clock. A virtual clock drains, then jumps ahead from
+  // deadline to deadline, so every tick of a timer in the span runs.
   void runFor(int64_t durationNs);
   // Loop thread: like runFor, ending early once done(context) holds; returns
-  // whether it did. A virtual clock jumps to the time-out once nothing waits.
+  // whether it did. A virtual clock jumps to the next deadline or the
+  // time-out once nothing waits.
   bool runUntil(CDoneFunction done, void* context, int64_t timeoutNs);
 
 private:
@@ -92,17 +130,42 @@ private:
     uint64_t value;
   };
 
+  struct CTimer
+  {
+    CTimerId id;
+    CCallFunction call;
+    void* context;
+    uint64_t value;
+    int64_t deadline;
+    int64_t period;
+    uint64_t lastDrain; // the drain that last ran it: once per drain, even at the clock's end
+  };
+
   // Waits at most timeoutNs for the descriptor; a virtual clock never waits.
   void waitForCalls(int64_t timeoutNs);
+  void wakeUp();
+  // Runs the timers due at now that existed before idLimit; returns how many.
+  int32_t runTimers(int64_t now, CTimerId idLimit);
+  // Index of the timer with the earliest deadline, -1 when none.
+  int32_t earliestTimer() const;
+  // Arms the timerfd for the earliest deadline (disarms without timers); a
+  // virtual clock instead wakes the loop once that deadline has come.
+  void armTimers();
+  static void onClockAdvanced(void* context);
 
   CSteadyClock mSteady;
   CLoopClock* mClock;
-  int mFd;
+  int mFd;      // the epoll set handed out
+  int mCallFd;  // eventfd of posted calls
+  int mTimerFd; // timerfd of the earliest deadline (real clocks)
   pthread_t mThread;
   std::mutex mMutex;
   std::vector<CCall> mQueue;   // guarded by mMutex
   std::vector<CCall> mRunning; // loop thread only
   bool mSignalled = false;     // guarded by mMutex: the descriptor was written since the last drain
+  std::vector<CTimer> mTimers; // loop thread only
+  CTimerId mNextTimerId = 1;
+  uint64_t mDrains = 0;
 };
 
 } // namespace zan
