@@ -6,7 +6,7 @@ namespace zan {
 
 namespace {
 
-const uint64_t gModuleStart = monotonicRawNanoseconds();
+uint64_t gModuleStart = 0;
 
 } // namespace
 
@@ -15,6 +15,11 @@ uint64_t monotonicRawNanoseconds()
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC_RAW, &now);
   return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+}
+
+void recordModuleStartTime()
+{
+  gModuleStart = monotonicRawNanoseconds();
 }
 
 uint64_t moduleStartNanoseconds()

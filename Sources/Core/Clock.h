@@ -7,7 +7,9 @@
 namespace zan {
 
 uint64_t monotonicRawNanoseconds();
-// Taken while the module's statics are built.
+// The first step of start-up; 0 before it (programs without the module's
+// start-up then count from the clock's origin).
+void recordModuleStartTime();
 uint64_t moduleStartNanoseconds();
 
 } // namespace zan

@@ -3,6 +3,8 @@
 #include "Sources/Core/Error.h"
 #include "Sources/Core/Object.h"
 
+#include <new>
+
 namespace zan {
 
 namespace {
@@ -15,10 +17,13 @@ struct CRegistryState
   CObjectClass rootClass;
 };
 
+// Never destroyed: start-up's teardown empties it at unload, in its place
+// among the other globals, whenever it was first used.
 CRegistryState& registryState()
 {
-  static CRegistryState state;
-  return state;
+  alignas(CRegistryState) static unsigned char storage[sizeof(CRegistryState)];
+  static CRegistryState* state = new (storage) CRegistryState();
+  return *state;
 }
 
 } // namespace
@@ -86,9 +91,24 @@ const CCreator* CCreatorRegistry::find(const CString& typeString)
 
 void CCreatorRegistry::reset()
 {
+  clearCreators();
+  clearClassRecords();
+  clearRootClass();
+}
+
+void CCreatorRegistry::clearCreators()
+{
+  registryState().creators.clear();
+}
+
+void CCreatorRegistry::clearClassRecords()
+{
+  registryState().records.clear();
+}
+
+void CCreatorRegistry::clearRootClass()
+{
   CRegistryState& state = registryState();
-  state.creators.clear();
-  state.records.clear();
   state.rootClass.attrHandlers.clear();
   state.rootClass.events.clear();
 }

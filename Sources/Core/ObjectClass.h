@@ -81,6 +81,10 @@ public:
   // Empties the registry and frees every class record; the root record's
   // tables too. Only while no object bound to them is alive.
   static void reset();
+  // The three parts of reset, each a step of the teardown at unload.
+  static void clearCreators();
+  static void clearClassRecords();
+  static void clearRootClass();
 };
 
 } // namespace zan

@@ -17,10 +17,12 @@ struct CTreeRegistry
   CMap<uint32_t, CObjectTree*> trees;
 };
 
+// Never destroyed: start-up's teardown empties it at unload.
 CTreeRegistry& treeRegistry()
 {
-  static CTreeRegistry registry;
-  return registry;
+  alignas(CTreeRegistry) static unsigned char storage[sizeof(CTreeRegistry)];
+  static CTreeRegistry* registry = new (storage) CTreeRegistry();
+  return *registry;
 }
 
 struct CRegistryLock
@@ -87,6 +89,12 @@ CObjectTree* CObjectTree::findByInstance(uint32_t instanceNumber)
   CRegistryLock lock;
   const auto* node = treeRegistry().trees.find(instanceNumber);
   return node ? node->value : nullptr;
+}
+
+void CObjectTree::clearRegistry()
+{
+  CRegistryLock lock;
+  treeRegistry().trees.clear();
 }
 
 } // namespace zan

@@ -41,6 +41,8 @@ public:
 
   // Pass the result on only while the tree is known to live.
   static CObjectTree* findByInstance(uint32_t instanceNumber);
+  // Forgets every registered tree; at unload, when no tree is left alive.
+  static void clearRegistry();
 
   // Listener registry --------------------------------------------------------
 

@@ -1,0 +1,46 @@
+// The module's main unit: loading the module runs the start-up list, and the
+// exit list that dlclose runs tears it down. Only the entry points are
+// exported (module.map).
+
+#include "product/Startup.h"
+
+#include <cstdlib>
+
+namespace {
+
+void registerAtExit(void (*teardown)())
+{
+  // Inside a shared object this lands on the object's own exit list, which
+  // dlclose runs.
+  std::atexit(teardown);
+}
+
+// Linked after every library object, so every static of the libraries is
+// built before it runs.
+__attribute__((constructor)) void startModule()
+{
+  zan::runStartup(&registerAtExit);
+}
+
+} // namespace
+
+// Both report success, as on the other platforms; start-up has run already.
+extern "C" __attribute__((visibility("default"))) bool ModuleEntry(void*)
+{
+  return true;
+}
+
+extern "C" __attribute__((visibility("default"))) bool ModuleExit()
+{
+  return true;
+}
+
+extern "C" __attribute__((visibility("default"))) bool bundleEntry(void*)
+{
+  return true;
+}
+
+extern "C" __attribute__((visibility("default"))) bool bundleExit()
+{
+  return true;
+}

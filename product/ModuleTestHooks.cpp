@@ -1,0 +1,69 @@
+// Test build of the module only: the module's console is its own, so tests
+// reach it through these exports. Start-up text is kept from before the
+// start-up list runs; later text goes to whatever sink the test installs.
+
+#include "Sources/Core/Console.h"
+#include "Sources/Core/Object.h"
+
+#include <cstring>
+
+namespace {
+
+char gKept[4096];
+size_t gKeptLength = 0;
+
+struct CKeepingSink : zan::CConsole
+{
+  void clear() override {}
+  void addText(const char* text) override
+  {
+    const size_t n = std::strlen(text);
+    if (gKeptLength + n + 2 > sizeof gKept)
+      return;
+    std::memcpy(gKept + gKeptLength, text, n);
+    gKeptLength += n;
+    gKept[gKeptLength++] = '\n';
+    gKept[gKeptLength] = 0;
+  }
+};
+
+CKeepingSink gKeepingSink;
+
+// Prioritised: runs before the main unit's start-up.
+__attribute__((constructor(200))) void keepStartupText()
+{
+  zan::setConsoleSink(&gKeepingSink);
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const char* zanTestStartupText()
+{
+  return gKept;
+}
+
+extern "C" __attribute__((visibility("default"))) void zanTestSetConsoleSink(zan::CConsole* sink)
+{
+  zan::setConsoleSink(sink ? sink : &gKeepingSink);
+}
+
+extern "C" __attribute__((visibility("default"))) bool zanTestSharedObjectAlive()
+{
+  return zan::CObject::getSharedObject() != nullptr;
+}
+
+// The text of an attribute of shared::project; "" when absent.
+extern "C" __attribute__((visibility("default"))) bool zanTestProjectAttr(const char* name, char* out, size_t size)
+{
+  zan::CObject* shared = zan::CObject::getSharedObject();
+  zan::CObject* project = shared ? shared->findChild(zan::CString("project")) : nullptr;
+  if (!project || size == 0)
+    return false;
+  const zan::CString text = project->getAttrString(name).getNarrow();
+  const size_t n = size_t(text.length());
+  if (n + 1 > size)
+    return false;
+  std::memcpy(out, text.narrow(), n);
+  out[n] = 0;
+  return true;
+}

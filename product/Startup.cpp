@@ -1,0 +1,156 @@
+#include "product/Startup.h"
+
+#include "fft/Fft.h"
+#include "product/TypeTables.h"
+#include "Sources/Core/Application.h"
+#include "Sources/Core/BuildInfo.h"
+#include "Sources/Core/Clock.h"
+#include "Sources/Core/Error.h"
+#include "Sources/Core/MemPool.h"
+#include "Sources/Core/Object.h"
+#include "Sources/Core/ObjectTree.h"
+#include "Sources/Core/ProcessSeed.h"
+#include "Sources/Core/ResourceReader.h"
+#include "Sources/Core/System.h"
+#include "Sources/Platform/ModulePath.h"
+
+#include <unistd.h>
+
+namespace zan {
+
+namespace {
+
+void setProcessorCount()
+{
+  const long count = sysconf(_SC_NPROCESSORS_ONLN);
+  gProcessorCount = count > 0 ? uint32_t(count) : 1;
+}
+
+void readBuildInfo()
+{
+  parseBuildInfo(gBuildInfo, kBuildInfoText);
+}
+
+void clearBuildInfo()
+{
+  gBuildInfo.clear();
+}
+
+void clearAppPaths()
+{
+  CSystem::appPath() = CString();
+  CSystem::appFolder() = CString();
+}
+
+void setAuthorName()
+{
+  gAuthorName = kModuleAuthorName;
+}
+
+void clearAuthorName()
+{
+  gAuthorName = CString();
+}
+
+void clearResourceMap()
+{
+  gResourceMap.clear();
+}
+
+void destroySharedObject()
+{
+  CObject* shared = CObject::getSharedObject();
+  CObject::setSharedObject(nullptr);
+  if (shared)
+    CObject::destroyObject(shared);
+}
+
+void runBootstrap()
+{
+  if (CError* report = startApplication()) {
+    // Shown once; the module stays loaded without an application.
+    CError::print(report);
+    CError::destroy(report);
+  }
+}
+
+} // namespace
+
+// Steps without a function keep the place of a subsystem that adds its global
+// there when it lands; numbers are the fixed order, gaps are globals of
+// subsystems this product has not built yet.
+const CStartupStep gStartupSteps[] = {
+    {1, "module start time", &recordModuleStartTime, nullptr},
+    {2, "process random source", &initProcessSeed, &releaseProcessSeed},
+    // The console mutex and the pool's size classes are ready before any
+    // initialiser runs (a constant mutex; the pool's own early constructor),
+    // so whatever links the libraries can allocate and log from its statics.
+    {3, "console mutex", nullptr, nullptr},
+    {4, "memory pool size classes", &CMemPool::setup, nullptr},
+    {6, "processor count", &setProcessorCount, nullptr},
+    {7, "global empty string", nullptr, nullptr},
+    {9, "build information", &readBuildInfo, &clearBuildInfo},
+    {10, "application path and folder", &clearAppPaths, &clearAppPaths},
+    {11, "author name", &setAuthorName, &clearAuthorName},
+    {12, "thread-name registry (joins with the threads)", nullptr, nullptr},
+    {13, "idle-worker mutex and list (joins with the worker pool)", nullptr, nullptr},
+    {14, "live-notifier table (joins with the update notifiers)", nullptr, nullptr},
+    {15, "resource map", &clearResourceMap, &clearResourceMap},
+    {16, "application data stores (join with the stores)", nullptr, nullptr},
+    {18, "shared object", nullptr, &destroySharedObject},
+    {19, "root class record", nullptr, &CCreatorRegistry::clearRootClass},
+    {20, "creator registry", nullptr, &CCreatorRegistry::clearCreators},
+    {21, "tree registry", nullptr, &CObjectTree::clearRegistry},
+    {22, "class-record list", nullptr, &CCreatorRegistry::clearClassRecords},
+    {33, "bootstrap", &runBootstrap, nullptr},
+    {34, "application exit hook", nullptr, &finalizeApplicationAtExit},
+};
+
+const int32_t gStartupStepCount = int32_t(sizeof gStartupSteps / sizeof gStartupSteps[0]);
+
+void runStartup(CTeardownRegistrar registrar)
+{
+  for (const CStartupStep& step : gStartupSteps) {
+    if (step.init)
+      step.init();
+    if (step.teardown)
+      registrar(step.teardown);
+  }
+}
+
+CError* startApplication()
+{
+  // Its status is not checked: without a usable build every transform answers
+  // with an error status.
+  fftInitEntry();
+  CSystem::initAppPaths();
+  CApplication* application = CApplication::create(gCreatorTables, kCreatorTableCount, gResourceTable);
+  if (!application)
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_startApplication_NoMemory Out of memory.");
+  CApplication::set(application);
+  if (CError* e = application->init()) {
+    CApplication::finalize(application);
+    CApplication::set(nullptr);
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  }
+  return nullptr;
+}
+
+void finalizeApplicationAtExit()
+{
+  if (CApplication* application = CApplication::get()) {
+    CApplication::finalize(application);
+    CApplication::set(nullptr);
+  }
+}
+
+CError* onPluginInstanceCreate()
+{
+  return nullptr;
+}
+
+void onPluginInstanceDestroy()
+{
+}
+
+} // namespace zan

@@ -1,0 +1,169 @@
+#include "Sources/Core/System.h"
+
+#include "Sources/Core/Error.h"
+#include "Sources/Core/StringArray.h"
+#include "tests/core/ObjectTestUtil.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using zan::CString;
+using zan::CSystem;
+using zantest::text;
+
+TEST(SystemPaths, AbsolutePathDropsDotSteps)
+{
+  const std::string cwd = text(CSystem::getCurrentFolder());
+  ASSERT_EQ(cwd.back(), '/');
+  const std::pair<const char*, std::string> cases[] = {
+      {"/a/./b/../c", "/a/c"}, {"/a\\b", "/a/b"}, {"/../x", "/x"}, {"x", cwd + "x"}, {"", ""},
+      {"/a/b/c/../../d", "/a/d"}, {"/a/././b", "/a/b"},
+  };
+  for (const auto& [input, expected] : cases)
+    EXPECT_EQ(text(CSystem::getAbsolutePath(input)), expected) << input;
+}
+
+TEST(SystemPaths, CleanPath)
+{
+  const struct
+  {
+    const char* input;
+    bool trailing;
+    const char* expected;
+  } cases[] = {
+      {"  c:foo\\\\bar", false, "c:/foo/bar"}, {"a b/c", false, "/ab/c"}, {"", false, "/"},
+      {"c:", false, "c:/"}, {"x", true, "/x/"}, {"/x/", true, "/x/"}, {"//a///b", false, "/a/b"},
+  };
+  for (const auto& c : cases) {
+    CString path(c.input);
+    CSystem::cleanPath(path, c.trailing);
+    EXPECT_EQ(text(path), c.expected) << c.input;
+  }
+}
+
+TEST(SystemPaths, FileExtensionAndFileSystemForm)
+{
+  const std::pair<const char*, const char*> cases[] = {
+      {"Preset.CPF", "cpf"}, {"archive.tar.gz", "gz"}, {"noext", ""}, {"name.", ""}};
+  for (const auto& [input, expected] : cases)
+    EXPECT_EQ(text(CSystem::getFileExtension(input)), expected) << input;
+  const zan::CByteBuffer form = CSystem::getFileSystemPath("a\\b/c");
+  ASSERT_EQ(form.size(), 6u);
+  EXPECT_STREQ(form.chars(), "a/b/c");
+}
+
+TEST(SystemUuid, BothCasesGiveTheSameBytesInTextOrder)
+{
+  uint8_t upper[16];
+  uint8_t lower[16];
+  ASSERT_TRUE(CSystem::parseUUID("ED2270CE-DA85-460E-BDD8-74EDC103D517", upper));
+  ASSERT_TRUE(CSystem::parseUUID("ed2270ce-da85-460e-bdd8-74edc103d517", lower));
+  const uint8_t expected[16] = {0xED, 0x22, 0x70, 0xCE, 0xDA, 0x85, 0x46, 0x0E,
+                                0xBD, 0xD8, 0x74, 0xED, 0xC1, 0x03, 0xD5, 0x17};
+  EXPECT_EQ(0, memcmp(upper, expected, 16));
+  EXPECT_EQ(0, memcmp(lower, expected, 16));
+
+  uint8_t out[16];
+  EXPECT_FALSE(CSystem::parseUUID("0123456789ABCDEF0123456789abcdef", out));
+  // The tenth digit is not hex: the first four bytes and the ninth digit's
+  // high nibble stay.
+  EXPECT_FALSE(CSystem::parseUUID("01234567-8g00-0000-0000-000000000000", out));
+  const uint8_t partial[16] = {0x01, 0x23, 0x45, 0x67, 0x80};
+  EXPECT_EQ(0, memcmp(out, partial, 16));
+}
+
+class SystemFiles : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    char pattern[] = "/tmp/zan_system_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
+
+  void touch(const std::string& relative)
+  {
+    const int fd = open((root + "/" + relative).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0) << relative;
+    close(fd);
+  }
+
+  std::map<std::string, int> collect(bool recursive, bool withFolders, const zan::CStringArray& include,
+                                     const zan::CStringArray& exclude, const std::string& folder = "")
+  {
+    CSystem::CFileList list;
+    EXPECT_EQ(zantest::firstLine(CSystem::collectFiles(CString((folder.empty() ? root : folder).c_str()), recursive,
+                                                       withFolders, list, include, exclude)),
+              "");
+    std::map<std::string, int> found;
+    for (const auto& node : list)
+      found[text(node.key).substr(root.size() + 1)] = node.value.isFolder;
+    return found;
+  }
+
+  std::string root;
+};
+
+TEST_F(SystemFiles, CollectsByMasksAndNeverFollowsFolderLinks)
+{
+  touch("a.txt");
+  touch("B.TXT");
+  touch(".hidden");
+  touch("skip.bin");
+  ASSERT_EQ(mkdir((root + "/sub").c_str(), 0755), 0);
+  touch("sub/c.txt");
+  // A link to a folder above would loop if followed.
+  ASSERT_EQ(symlink(root.c_str(), (root + "/sub/loop.txt").c_str()), 0);
+  ASSERT_EQ(symlink((root + "/a.txt").c_str(), (root + "/link.txt").c_str()), 0);
+  ASSERT_EQ(mkfifo((root + "/pipe.txt").c_str(), 0644), 0);
+
+  zan::CStringArray include;
+  include.add("*.txt");
+  const zan::CStringArray none;
+  const std::map<std::string, int> all = collect(true, true, include, none);
+  const std::map<std::string, int> expected = {{"a.txt", 0},   {"B.TXT", 0},         {"link.txt", 0},
+                                               {"sub", 1},     {"sub/c.txt", 0},     {"sub/loop.txt", 0}};
+  EXPECT_EQ(all, expected);
+
+  zan::CStringArray exclude;
+  exclude.add("b*");
+  const std::map<std::string, int> flat = collect(false, true, include, exclude);
+  const std::map<std::string, int> flatExpected = {{"a.txt", 0}, {"link.txt", 0}};
+  EXPECT_EQ(flat, flatExpected);
+}
+
+TEST_F(SystemFiles, MissingFolderIsReported)
+{
+  CSystem::CFileList list;
+  const zan::CStringArray none;
+  EXPECT_EQ(zantest::firstLine(CSystem::collectFiles(CString((root + "/missing").c_str()), true, true, list, none,
+                                                     none)),
+            "Folder '" + root + "/missing/' cannot be opened");
+}
+
+TEST_F(SystemFiles, FolderQueries)
+{
+  const std::string deep = root + "/a/b";
+  EXPECT_TRUE(CSystem::createFolders(deep.c_str()));
+  EXPECT_TRUE(CSystem::folderExists(deep.c_str()));
+  EXPECT_FALSE(CSystem::createFolders(""));
+  EXPECT_TRUE(CSystem::fileExists(""));
+  EXPECT_TRUE(CSystem::folderExists(""));
+  EXPECT_TRUE(CSystem::isFileOlder((root + "/none").c_str(), deep.c_str()));
+  touch("f");
+  EXPECT_TRUE(CSystem::renameFile((root + "/f").c_str(), (root + "/g").c_str()));
+  EXPECT_TRUE(CSystem::fileExists((root + "/g").c_str()));
+  EXPECT_TRUE(CSystem::removeFile((root + "/g").c_str()));
+  EXPECT_FALSE(CSystem::fileExists((root + "/g").c_str()));
+}
+
+} // namespace

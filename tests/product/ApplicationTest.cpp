@@ -1,0 +1,127 @@
+#include "Sources/Core/Application.h"
+
+#include "product/TypeTables.h"
+#include "Sources/Core/Object.h"
+#include "Sources/Core/ObjectTree.h"
+#include "tests/core/ObjectTestUtil.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class Application : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    application = zan::CApplication::create(zan::gCreatorTables, zan::kCreatorTableCount, zan::gResourceTable);
+    ASSERT_EQ(application->init(), nullptr);
+  }
+  void TearDown() override
+  {
+    zan::CApplication::finalize(application);
+    zan::CObject* shared = zan::CObject::getSharedObject();
+    zan::CObject::setSharedObject(nullptr);
+    zan::CObject::destroyObject(shared);
+    zan::CCreatorRegistry::reset();
+    zan::gResourceMap.clear();
+  }
+
+  zantest::ConsoleCapture console;
+  zan::CApplication* application = nullptr;
+};
+
+// First in this program, so its trees are the process's first.
+TEST_F(Application, RootsAreNumberedFromOneAndStartEmpty)
+{
+  zan::CObject* first = nullptr;
+  zan::CObject* second = nullptr;
+  ASSERT_EQ(zantest::firstLine(application->initRootObject(first, zan::CString())), "");
+  ASSERT_EQ(zantest::firstLine(application->initRootObject(second, zan::CString())), "");
+  EXPECT_EQ(first->getInstanceId(), 1u);
+  EXPECT_EQ(second->getInstanceId(), 2u);
+  EXPECT_EQ(first->initState, zan::CObject::kChildsDone);
+  EXPECT_EQ(first->objectId, 0u);
+  EXPECT_EQ(first->children.count(), 0);
+  EXPECT_NE(first->tree, second->tree);
+
+  zan::CObject* loaded = nullptr;
+  ASSERT_EQ(zantest::firstLine(application->initRootObject(loaded, zan::CString("SharedData.xml"))), "");
+  EXPECT_EQ(loaded->initState, zan::CObject::kNodeRead);
+  EXPECT_NE(loaded->findChild(zan::CString("project")), nullptr);
+  for (zan::CObject* root : {first, second, loaded})
+    zan::CObject::destroyObject(root);
+}
+
+TEST_F(Application, AFailedRootIsDestroyedAndNotHandedOut)
+{
+  zan::CObject* root = reinterpret_cast<zan::CObject*>(0x1);
+  EXPECT_NE(zantest::firstLine(application->initRootObject(root, zan::CString("missing.xml"))), "");
+  EXPECT_EQ(root, reinterpret_cast<zan::CObject*>(0x1));
+
+  zan::CObject* shared = zan::CObject::getSharedObject();
+  zan::CObject::setSharedObject(nullptr);
+  EXPECT_EQ(zantest::firstLine(application->initRootObject(root, zan::CString())), "No shared object created.");
+  zan::CObject::setSharedObject(shared);
+}
+
+TEST_F(Application, ThereIsOnlyOneSharedObject)
+{
+  zan::CObject* shared = zan::CObject::getSharedObject();
+  EXPECT_EQ(zantest::firstLine(application->initSharedObject(zan::CString())), "Shared object already exists.");
+  EXPECT_EQ(zan::CObject::getSharedObject(), shared);
+  EXPECT_NE(shared->findChild(zan::CString("project")), nullptr);
+}
+
+zan::CObject* createOther()
+{
+  return zan::CObject::createObject();
+}
+
+TEST_F(Application, ADuplicateTypeStopsItsTableOnly)
+{
+  const zan::CCreatorEntry withDuplicate[] = {
+      {"aa:new", &createOther, &zan::CObject::initObjectClass},
+      {"core:object", &createOther, &zan::CObject::initObjectClass},
+      {"zz:after", &createOther, &zan::CObject::initObjectClass},
+      {"", nullptr, nullptr},
+  };
+  const zan::CCreatorEntry next[] = {
+      {"zz:next-table", &createOther, &zan::CObject::initObjectClass},
+      {"", nullptr, nullptr},
+  };
+  const zan::CCreator* first = zan::CCreatorRegistry::find("core:object");
+  const zan::CCreateFunction firstCreate = first->create;
+  const int32_t records = zan::CObjectClass::recordCount();
+
+  zan::CError* report = application->registerCreators(withDuplicate);
+  ASSERT_NE(report, nullptr);
+  const std::vector<std::string> lines = zantest::linesOf(report);
+  zan::CError::destroy(report);
+  EXPECT_EQ(lines.at(0), "Creator for 'core:object' has already been registered.");
+  EXPECT_EQ(lines.size(), 3u); // where it was found and where the table stopped
+  EXPECT_NE(zan::CCreatorRegistry::find("aa:new"), nullptr);
+  EXPECT_EQ(zan::CCreatorRegistry::find("zz:after"), nullptr);
+  EXPECT_EQ(zan::CCreatorRegistry::find("core:object")->create, firstCreate);
+  EXPECT_EQ(zan::CObjectClass::recordCount(), records + 2); // the duplicate's record stays
+
+  // Initialisation prints the report and goes on with the next table.
+  zan::CApplication::finalize(application);
+  zan::CObject* shared = zan::CObject::getSharedObject();
+  zan::CObject::setSharedObject(nullptr);
+  zan::CObject::destroyObject(shared);
+  zan::CCreatorRegistry::reset();
+  const zan::CCreatorEntry* tables[] = {withDuplicate, withDuplicate, next};
+  application = zan::CApplication::create(tables, 3, zan::gResourceTable);
+  console.lines.clear();
+  EXPECT_EQ(application->init(), nullptr);
+  EXPECT_NE(zan::CCreatorRegistry::find("zz:after"), nullptr);
+  EXPECT_NE(zan::CCreatorRegistry::find("zz:next-table"), nullptr);
+  bool printed = false;
+  for (const std::string& line : console.lines)
+    printed |= line == "Creator for 'aa:new' has already been registered.";
+  EXPECT_TRUE(printed);
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#include "product/Startup.h"
+
+#include "product/TypeTables.h"
+#include "Sources/Core/Application.h"
+#include "Sources/Core/BuildInfo.h"
+#include "Sources/Core/Object.h"
+#include "Sources/Core/ObjectClass.h"
+#include "Sources/Core/ResourceReader.h"
+#include "Sources/Core/System.h"
+#include "tests/core/ObjectTestUtil.h"
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<void (*)()> gTeardowns;
+
+void keepTeardown(void (*teardown)())
+{
+  gTeardowns.push_back(teardown);
+}
+
+// Notes whether the shared object was still there when the application said
+// goodbye.
+struct FinalizeWatch : zantest::ConsoleCapture
+{
+  bool sharedAliveAtFinalize = false;
+  void addText(const char* t) override
+  {
+    if (std::string(t) == "Finalizing application...")
+      sharedAliveAtFinalize = zan::CObject::getSharedObject() != nullptr;
+    ConsoleCapture::addText(t);
+  }
+};
+
+std::string projectAttr(const char* name)
+{
+  zan::CObject* project = zan::CObject::getSharedObject()->findObject(zan::CString("shared::project"));
+  return project ? zantest::text(project->getAttrString(name)) : "<no project>";
+}
+
+TEST(Startup, RunsTheListAndTearsItDownInReverse)
+{
+  FinalizeWatch console;
+  gTeardowns.clear();
+  zan::runStartup(&keepTeardown);
+
+  EXPECT_EQ(console.lines.at(0), "Initializing application...");
+  ASSERT_NE(zan::CApplication::get(), nullptr);
+  ASSERT_NE(zan::CObject::getSharedObject(), nullptr);
+  const std::vector<std::pair<const char*, const char*>> identity = {
+      {"plugin-uuid", "ED2270CE-DA85-460E-BDD8-74EDC103D517"},
+      {"app-vendor", "Zandmer"},
+      {"app-vendor-url", "https://zandmer.example"},
+      {"app-vendor-email", "support@zandmer.example"},
+      {"app-name", "Brindlehall Plus"},
+      {"plugin-category-vst3", "Fx|Reverb"},
+      {"app-version", "1.7.0"},
+  };
+  for (const auto& [name, value] : identity)
+    EXPECT_EQ(projectAttr(name), value) << name;
+  EXPECT_NE(zan::CCreatorRegistry::find("core:object"), nullptr);
+  EXPECT_NE(zan::gResourceMap.find(zan::CString("SharedData.xml")), nullptr);
+  EXPECT_EQ(zan::gBuildInfo.count(), 5u);
+  EXPECT_EQ(zantest::text(zan::gAuthorName), "The Brindlehall Plus developers");
+  EXPECT_GE(zan::gProcessorCount, 1u);
+  // The test program stands where the module would: its folder is the
+  // application path, and the folder above holds it.
+  char exe[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+  const std::string exeFolder = std::string(exe).substr(0, std::string(exe).rfind('/'));
+  EXPECT_EQ(zantest::text(zan::CSystem::appPath()), exeFolder);
+  EXPECT_EQ(zantest::text(zan::CSystem::appFolder()), exeFolder.substr(0, exeFolder.rfind('/') + 1));
+
+  for (auto it = gTeardowns.rbegin(); it != gTeardowns.rend(); ++it)
+    (*it)();
+  EXPECT_EQ(console.lines.back(), "Finalizing application...");
+  EXPECT_TRUE(console.sharedAliveAtFinalize);
+  EXPECT_EQ(zan::CApplication::get(), nullptr);
+  EXPECT_EQ(zan::CObject::getSharedObject(), nullptr);
+  EXPECT_EQ(zan::CCreatorRegistry::find("core:object"), nullptr);
+  EXPECT_EQ(zan::CObjectClass::recordCount(), 0);
+  EXPECT_TRUE(zan::gResourceMap.isEmpty());
+  EXPECT_EQ(zan::gBuildInfo.count(), 0u);
+}
+
+TEST(Startup, StepsAreInTheirFixedOrderAndEndWithTheExitHook)
+{
+  for (int32_t i = 1; i < zan::gStartupStepCount; ++i)
+    EXPECT_LT(zan::gStartupSteps[i - 1].number, zan::gStartupSteps[i].number) << zan::gStartupSteps[i].global;
+  const zan::CStartupStep& last = zan::gStartupSteps[zan::gStartupStepCount - 1];
+  EXPECT_EQ(last.number, 34u);
+  EXPECT_EQ(last.teardown, &zan::finalizeApplicationAtExit);
+}
+
+TEST(BuildInfo, HasExactlyTheFiveKeysOfThePlatformItWasBuiltFor)
+{
+  zan::CMap<zan::CString, zan::CString> info;
+  zan::parseBuildInfo(info, zan::kBuildInfoText);
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const auto& node : info)
+    pairs.emplace_back(zantest::text(node.key), zantest::text(node.value));
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"_build-arch-list", "x86_64"},
+      {"_build-plat", "gcc-linux64"},
+      {"_bundle-id", "example.zandmer.audio-plugins.VST3.BrindlehallPlus"},
+      {"_is-release-version", "true"},
+      {"_plugin-format", "VST3"},
+  };
+  EXPECT_EQ(pairs, expected);
+}
+
+TEST(BuildInfo, PiecesAndRepeatedKeys)
+{
+  zan::CMap<zan::CString, zan::CString> info;
+  zan::parseBuildInfo(info, "a=b=c;;=word;k=1;k=2;solo");
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const auto& node : info)
+    pairs.emplace_back(zantest::text(node.key), zantest::text(node.value));
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"a", "b"}, {"k", "2"}, {"solo", ""}, {"word", ""}};
+  EXPECT_EQ(pairs, expected);
+  zan::parseBuildInfo(info, nullptr);
+  EXPECT_TRUE(info.isEmpty());
+}
+
+} // namespace
