@@ -2,7 +2,9 @@
 
 #include "fft/Fft.h"
 #include "product/TypeTables.h"
+#include "Sources/Core/AppData.h"
 #include "Sources/Core/Application.h"
+#include "Sources/Core/BenchCounter.h"
 #include "Sources/Core/BuildInfo.h"
 #include "Sources/Core/Clock.h"
 #include "Sources/Core/Error.h"
@@ -12,6 +14,9 @@
 #include "Sources/Core/ProcessSeed.h"
 #include "Sources/Core/ResourceReader.h"
 #include "Sources/Core/System.h"
+#include "Sources/Core/ThreadNames.h"
+#include "Sources/Core/UpdateNotifier.h"
+#include "Sources/Core/WorkerThreadPool.h"
 #include "Sources/Platform/ModulePath.h"
 
 #include <unistd.h>
@@ -65,13 +70,16 @@ void destroySharedObject()
     CObject::destroyObject(shared);
 }
 
+void createStores()
+{
+  createAppDataStores(CString(kMakerName), CString(kGroupName), CString(kProductName));
+}
+
 void runBootstrap()
 {
-  if (CError* report = startApplication()) {
-    // Shown once; the module stays loaded without an application.
-    CError::print(report);
-    CError::destroy(report);
-  }
+  // Shown once; the module stays loaded without an application.
+  CError* report = startApplication();
+  CSystem::showApplicationMessage(report);
 }
 
 } // namespace
@@ -87,16 +95,17 @@ const CStartupStep gStartupSteps[] = {
     // so whatever links the libraries can allocate and log from its statics.
     {3, "console mutex", nullptr, nullptr},
     {4, "memory pool size classes", &CMemPool::setup, nullptr},
+    {5, "benchmark counters", &clearBenchCounters, &reportBenchCounters},
     {6, "processor count", &setProcessorCount, nullptr},
     {7, "global empty string", nullptr, nullptr},
     {9, "build information", &readBuildInfo, &clearBuildInfo},
     {10, "application path and folder", &clearAppPaths, &clearAppPaths},
     {11, "author name", &setAuthorName, &clearAuthorName},
-    {12, "thread-name registry (joins with the threads)", nullptr, nullptr},
-    {13, "idle-worker mutex and list (joins with the worker pool)", nullptr, nullptr},
-    {14, "live-notifier table (joins with the update notifiers)", nullptr, nullptr},
+    {12, "thread-name registry", &setupThreadNames, &teardownThreadNames},
+    {13, "idle-worker mutex and list", &setupIdleWorkers, &teardownIdleWorkers},
+    {14, "live-notifier table", &createLiveNotifierTable, &destroyLiveNotifierTable},
     {15, "resource map", &clearResourceMap, &clearResourceMap},
-    {16, "application data stores (join with the stores)", nullptr, nullptr},
+    {16, "application data stores", &createStores, &destroyAppDataStores},
     {18, "shared object", nullptr, &destroySharedObject},
     {19, "root class record", nullptr, &CCreatorRegistry::clearRootClass},
     {20, "creator registry", nullptr, &CCreatorRegistry::clearCreators},

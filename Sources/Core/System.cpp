@@ -4,6 +4,7 @@
 #include "Sources/Core/Error.h"
 #include "Sources/Core/StringArray.h"
 #include "Sources/Platform/ModulePath.h"
+#include "Sources/Platform/UserFolders.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -118,6 +119,10 @@ void CSystem::initAppPaths()
     if (slash >= 0)
       gAppFolder = gAppPath.substr(0, uint32_t(slash + 1));
   }
+  // The data stores look for a settings folder beside the bundle.
+  CByteBuffer folder = gAppFolder.toUTF8();
+  setBundleFolder(folder.size() > 1 ? std::string(reinterpret_cast<const char*>(folder.data()), folder.size() - 1)
+                                    : std::string());
 }
 
 CString CSystem::getCurrentFolder()
