@@ -84,7 +84,9 @@ CError* CTimerQueued::attrIsHighPrecision(CAttrValue&)
 
 CError* CTimerQueued::changeInterval(double interval)
 {
-  if (sameInterval(interval, mInterval))
+  // Only a running timer makes an equal interval a no-op: after a failed
+  // install the same rate must try again rather than report success.
+  if (mInstalled && sameInterval(interval, mInterval))
     return nullptr;
   mInterval = interval;
   return initTimer();

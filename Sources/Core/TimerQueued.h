@@ -39,8 +39,8 @@ public:
   static void initObjectClass(CObjectClass* record);
 
 private:
-  // A new interval reinstalls the timer; one equal to the current leaves it
-  // running with its phase.
+  // A new interval reinstalls the timer; one equal to the current leaves an
+  // installed timer running with its phase.
   CError* changeInterval(double interval);
   static void onTimer(void* context, uint64_t value);
 

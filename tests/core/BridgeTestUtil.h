@@ -1,6 +1,7 @@
 #pragma once
 // The event world with a main loop on the test thread and a "ui" object of
-// type "ui:ui-event-bridge" below the root, made after the loop.
+// type "ui:ui-event-bridge" below the root, made after the loop. Built with
+// virtualClock set, the loop runs on `clock` and never waits in real time.
 
 #include "tests/core/EventTestUtil.h"
 
@@ -12,6 +13,8 @@ namespace zantest {
 class BridgeWorld : public EventWorld
 {
 protected:
+  explicit BridgeWorld(bool virtualClock = false) : loop(virtualClock ? &clock : nullptr) {}
+
   void SetUp() override
   {
     EventWorld::SetUp();
@@ -28,6 +31,7 @@ protected:
     EventWorld::TearDown();
   }
 
+  zan::CVirtualClock clock;
   zan::CMainLoop loop;
   zan::CStdEventBridge* ui = nullptr;
 };
