@@ -5,6 +5,7 @@
 #include "Sources/Core/FileWriter.h"
 #include "Sources/Core/MemoryReader.h"
 #include "Sources/Core/ResourceReader.h"
+#include "Sources/Core/System.h"
 #include "Sources/Core/WriteSeqBuffer.h"
 #include "Sources/Platform/RecursiveMutex.h"
 #include "Sources/Platform/UserFolders.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr int32_t kItemLockTimeoutMs = 10000;
 constexpr uint32_t kItemLockPollMs = 1;
 
-std::atomic<uint32_t> gTemporaryCounter{0};
 
 std::string utf8(const CString& text)
 {
@@ -215,8 +215,7 @@ CError* CAppData::writeItem(const CString& name, const CByteBuffer& data, uint32
     return ZAN_ERROR_PASS(e, gEmptyString);
 
   const CString target = mPrimaryPath + name;
-  const CString temporary = mPrimaryPath + "." + name + ".tmp-" + CString::fromInt64(int64_t(getpid())) + "-" +
-                            CString::fromInt64(int64_t(gTemporaryCounter.fetch_add(1, std::memory_order_relaxed)));
+  const CString temporary = CSystem::temporaryPathFor(mPrimaryPath + "." + name);
   CError* failure = writeWhole(temporary, block);
   if (!failure && std::rename(utf8(temporary).c_str(), utf8(target).c_str()) != 0)
     failure = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAppData_writeItem_RenameError Unable to replace file '%1' (error %2).",

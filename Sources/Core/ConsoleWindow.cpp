@@ -1,4 +1,5 @@
 #include "Sources/Core/ConsoleWindow.h"
+#include "Sources/Platform/RecursiveMutex.h"
 
 namespace zan {
 
@@ -15,11 +16,7 @@ struct LinesLock
 
 CConsoleWindow::CConsoleWindow() : CThread("console")
 {
-  pthread_mutexattr_t attributes;
-  pthread_mutexattr_init(&attributes);
-  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-  pthread_mutex_init(&mLinesMutex, &attributes);
-  pthread_mutexattr_destroy(&attributes);
+  initRecursiveMutex(&mLinesMutex);
 }
 
 CConsoleWindow::~CConsoleWindow()

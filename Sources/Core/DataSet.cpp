@@ -5,28 +5,14 @@
 #include "Sources/Core/MemoryReader.h"
 #include "Sources/Core/OutputBufStream.h"
 #include "Sources/Core/ResourceReader.h"
+#include "Sources/Core/System.h"
 #include "Sources/Core/WriteSeqBuffer.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <unistd.h>
 
 namespace zan {
-
-namespace {
-
-std::atomic<uint32_t> gTemporaryCounter{0};
-
-// Beside the target, so the rename stays on one file system; unique per
-// process and call.
-CString temporaryPathFor(const CString& path)
-{
-  return path + ".tmp-" + CString::fromInt64(int64_t(getpid())) + "-" +
-         CString::fromInt64(int64_t(gTemporaryCounter.fetch_add(1, std::memory_order_relaxed)));
-}
-
-} // namespace
 
 CError* CDataSet::load(const CString& name)
 {
@@ -48,7 +34,7 @@ CError* CDataSet::loadFromMemory(const CByteBuffer& buffer)
 
 CError* CDataSet::save(const CString& path)
 {
-  const CString temporary = temporaryPathFor(path);
+  const CString temporary = CSystem::temporaryPathFor(path);
   CError* failure = nullptr;
   {
     CFileWriter file;

@@ -2,6 +2,7 @@
 
 #include "Sources/Core/Map.h"
 #include "Sources/Core/MemPool.h"
+#include "Sources/Platform/RecursiveMutex.h"
 
 #include <new>
 #include <pthread.h>
@@ -35,11 +36,7 @@ struct CRegistryLock
 
 CObjectTree::CObjectTree() : mInstanceNumber(0), mNextObjectId(0)
 {
-  pthread_mutexattr_t attributes;
-  pthread_mutexattr_init(&attributes);
-  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-  pthread_mutex_init(&mRegistryMutex, &attributes);
-  pthread_mutexattr_destroy(&attributes);
+  initRecursiveMutex(&mRegistryMutex);
 
   CRegistryLock lock;
   CTreeRegistry& registry = treeRegistry();

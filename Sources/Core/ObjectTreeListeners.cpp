@@ -4,6 +4,7 @@
 #include "Sources/Core/Object.h"
 #include "Sources/Core/ObjectEventBridge.h"
 #include "Sources/Core/ObjectTree.h"
+#include "Sources/Platform/RecursiveMutex.h"
 
 #include <new>
 
@@ -24,11 +25,7 @@ struct CMutexLock
 
 CObjectTree::CSender::CSender(const CString& name) : key(name), useCount(0), readIndex(0)
 {
-  pthread_mutexattr_t attributes;
-  pthread_mutexattr_init(&attributes);
-  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-  pthread_mutex_init(&mutex, &attributes);
-  pthread_mutexattr_destroy(&attributes);
+  initRecursiveMutex(&mutex);
 }
 
 CObjectTree::CSender::~CSender()

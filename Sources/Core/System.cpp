@@ -6,6 +6,7 @@
 #include "Sources/Platform/ModulePath.h"
 #include "Sources/Platform/UserFolders.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -410,6 +411,13 @@ bool CSystem::parseUUID(const CString& text, uint8_t out[16])
     out[k / 2] |= uint8_t(value << ((k & 1) ? 0 : 4));
   }
   return true;
+}
+
+CString CSystem::temporaryPathFor(const CString& base)
+{
+  static std::atomic<uint32_t> counter{0};
+  return base + ".tmp-" + CString::fromInt64(int64_t(getpid())) + "-" +
+         CString::fromInt64(int64_t(counter.fetch_add(1, std::memory_order_relaxed)));
 }
 
 } // namespace zan

@@ -71,6 +71,9 @@ public:
   static bool removeFile(const CString& path);
   static bool removeFolder(const CString& path);
   static bool renameFile(const CString& oldPath, const CString& newPath);
+  // base + ".tmp-<pid>-<n>", unique per process and call: written beside its
+  // target, so the rename over it stays on one file system.
+  static CString temporaryPathFor(const CString& base);
 
   // Files whose names pass the masks, keyed by full path; folders only when
   // recursive (and listed only withFolders). Names starting with "." are

@@ -2,6 +2,7 @@
 
 #include "Sources/Core/Error.h"
 #include "Sources/Core/ThreadNames.h"
+#include "Sources/Platform/RecursiveMutex.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -31,11 +32,7 @@ void makeIdleReady(bool registerTeardown)
 {
   if (gIdle.ready.load(std::memory_order_relaxed))
     return;
-  pthread_mutexattr_t attributes;
-  pthread_mutexattr_init(&attributes);
-  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-  pthread_mutex_init(&gIdle.mutex, &attributes);
-  pthread_mutexattr_destroy(&attributes);
+  initRecursiveMutex(&gIdle.mutex);
   gIdle.head = nullptr;
   gIdle.ready.store(true, std::memory_order_release);
   if (registerTeardown && !gIdle.teardownRegistered) {
