@@ -8,6 +8,7 @@
 #include "Sources/Core/ResourceReader.h"
 #include "Sources/Core/String.h"
 #include "tests/core/StreamTestUtil.h"
+#include "tests/core/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -94,17 +95,11 @@ class DataSetFiles : public ::testing::Test
 protected:
   void SetUp() override
   {
-    char pattern[] = "/tmp/zan-dataset-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override
-  {
-    for (const std::string& name : folderEntries(folder))
-      unlink((folder + "/" + name).c_str());
-    rmdir(folder.c_str());
+    folder = temp.path();
+    ASSERT_FALSE(folder.empty());
   }
 
+  zantest::TempFolder temp;
   std::string folder;
 };
 

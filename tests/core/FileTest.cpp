@@ -5,6 +5,7 @@
 #include "Sources/Core/FileReader.h"
 #include "Sources/Core/FileWriter.h"
 #include "tests/core/StreamTestUtil.h"
+#include "tests/core/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,22 +33,11 @@ class FileTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    char pattern[] = "/tmp/zan_files_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override
-  {
-    for (const std::string& file : made)
-      std::remove(file.c_str());
-    rmdir(dir.c_str());
+    dir = temp.path();
+    ASSERT_FALSE(dir.empty());
   }
 
-  std::string path(const char* name)
-  {
-    made.push_back(dir + "/" + name);
-    return made.back();
-  }
+  std::string path(const char* name) { return dir + "/" + name; }
   std::string make(const char* name, const std::string& content)
   {
     const std::string p = path(name);
@@ -66,8 +56,8 @@ protected:
     return position;
   }
 
+  zantest::TempFolder temp;
   std::string dir;
-  std::vector<std::string> made;
 };
 
 TEST_F(FileTest, ReadsExactlyOrReportsTheShortRead)

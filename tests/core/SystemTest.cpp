@@ -3,6 +3,7 @@
 #include "Sources/Core/Error.h"
 #include "Sources/Core/StringArray.h"
 #include "tests/core/ObjectTestUtil.h"
+#include "tests/core/TempFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -84,11 +85,9 @@ class SystemFiles : public ::testing::Test
 protected:
   void SetUp() override
   {
-    char pattern[] = "/tmp/zan_system_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
+    root = temp.path();
+    ASSERT_FALSE(root.empty());
   }
-  void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
 
   void touch(const std::string& relative)
   {
@@ -110,6 +109,7 @@ protected:
     return found;
   }
 
+  zantest::TempFolder temp;
   std::string root;
 };
 
