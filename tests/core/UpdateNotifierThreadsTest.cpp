@@ -83,7 +83,9 @@ TEST(UpdateNotifierThreads, NotifiersDestroyedWhileListenersRelink)
     notifier->notify(&update);
     notifier.reset(); // while the other thread may be relinking
     relink.join();
-    // Whatever the relinking saw, nothing is filed anywhere now.
+    // Whatever the relinking saw, the destroyed notifier left the live table,
+    // so a late link to it files nothing.
+    EXPECT_FALSE(CUpdateNotifier::isLive(target)) << "round " << i;
     listener.detach();
   }
   zan::destroyLiveNotifierTable();
