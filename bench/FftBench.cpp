@@ -163,6 +163,8 @@ void fftwReal(benchmark::State& state, int32_t order, bool inverse)
   }
   fftw_destroy_plan(plan);
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+
 // Orders 17 to 20: the large-size transform of each build from a setup of
 // real order m + 1, where the build's direct kernels end below m.
 struct LargeBuild
@@ -215,7 +217,6 @@ void registerLarge()
               benchmark::RegisterBenchmark((kind + build.name + order).c_str(), ours, direct, m, inPlace);
     }
   }
-  registerLarge();
 }
 
 } // namespace

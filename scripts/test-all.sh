@@ -9,7 +9,8 @@ source "$(dirname "$0")/common.sh"
 fuzz_budget="${ZAN_FUZZ_BUDGET:-480}" # seconds for all fuzzers together
 
 echo "== plain (g++ -O2, assertions on)"
-build_config plain -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc
+# Benchmarks are built here too, so that a broken one fails the tests.
+build_config plain -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DZAN_BUILD_BENCH=ON
 (cd "$root/build/plain" &&
   ctest --output-on-failure -j "$jobs" -LE 'slow|bigmem' &&
   ctest --output-on-failure -j 1 -L 'slow|bigmem' --no-tests=ignore)
