@@ -1,6 +1,7 @@
 #include "Sources/Core/System.h"
 
 #include "Sources/Core/BuildInfo.h"
+#include "Sources/Core/Console.h"
 #include "Sources/Core/Error.h"
 #include "Sources/Core/StringArray.h"
 #include "Sources/Platform/ModulePath.h"
@@ -16,6 +17,9 @@
 namespace zan {
 
 namespace {
+
+// What the system's folder lookup can hand back.
+constexpr size_t kMaxSystemFolderBytes = 1024;
 
 CString gAppPath;
 CString gAppFolder;
@@ -313,6 +317,27 @@ bool CSystem::removeFolder(const CString& path)
 bool CSystem::renameFile(const CString& oldPath, const CString& newPath)
 {
   return std::rename(getFileSystemPath(oldPath).chars(), getFileSystemPath(newPath).chars()) == 0;
+}
+
+CString CSystem::getSystemFolder(bool userDomain)
+{
+  const std::string folder = userDomain ? zan::getPreferencesFolder() : zan::getCommonPreferencesFolder();
+  CString result;
+  if (!folder.empty() && folder.size() <= kMaxSystemFolderBytes)
+    result.assignUtf8(folder.c_str());
+  return result;
+}
+
+void CSystem::showNotice(const CString& header, const CString& message, int32_t)
+{
+  writeConsole(header.toUTF8().chars(), true);
+  writeConsole(message.toUTF8().chars(), true);
+}
+
+bool CSystem::showQuestion(const CString& header, const CString& message, const CString&, const CString&)
+{
+  showNotice(header, message, 0);
+  return false;
 }
 
 CError* CSystem::collectFiles(const CString& folder, bool recursive, bool withFolders, CFileList& result,

@@ -75,6 +75,20 @@ public:
   // target, so the rename over it stays on one file system.
   static CString temporaryPathFor(const CString& base);
 
+  // The machine's or the user's preferences folder with a trailing "/": the
+  // XDG configuration folders here. Empty when there is none or its path
+  // does not fit in 1024 bytes.
+  static CString getSystemFolder(bool userDomain);
+  static CString getPreferencesFolder() { return getSystemFolder(true); }
+  static CString getCommonPreferencesFolder() { return getSystemFolder(false); }
+
+  // There are no notice or question dialogs on this platform: both write
+  // their texts to the console, and a question is never answered with its
+  // default button.
+  static void showNotice(const CString& header, const CString& message, int32_t kind);
+  static bool showQuestion(const CString& header, const CString& message, const CString& defaultButton,
+                           const CString& alternateButton);
+
   // Files whose names pass the masks, keyed by full path; folders only when
   // recursive (and listed only withFolders). Names starting with "." are
   // passed over; symbolic links to folders are listed as files, never

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -47,6 +48,20 @@ std::string getPreferencesFolder()
   if (home.empty())
     return home;
   return withSlash(home) + ".config/";
+}
+
+std::string getCommonPreferencesFolder()
+{
+  // Entries are separated by ":"; relative ones are invalid and skipped.
+  const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+  for (const char* at = dirs; at && *at;) {
+    const char* end = std::strchr(at, ':');
+    const size_t length = end ? size_t(end - at) : std::strlen(at);
+    if (length > 0 && at[0] == '/')
+      return withSlash(std::string(at, length));
+    at = end ? end + 1 : at + length;
+  }
+  return "/etc/xdg/";
 }
 
 std::string getBundleFolder()

@@ -12,6 +12,9 @@ namespace zan {
 // password database's home when HOME is unset), with a trailing "/"; empty
 // when neither is known.
 std::string getPreferencesFolder();
+// The machine-wide configuration folder: the first absolute entry of
+// $XDG_CONFIG_DIRS, else "/etc/xdg/", with a trailing "/".
+std::string getCommonPreferencesFolder();
 
 // The folder holding the module's bundle, with a trailing "/"; empty until
 // start-up sets it. Any thread.

@@ -2,6 +2,7 @@
 
 #include "Sources/Core/Error.h"
 #include "Sources/Core/StringArray.h"
+#include "tests/core/ConsoleCapture.h"
 #include "tests/core/ObjectTestUtil.h"
 #include "tests/core/TempFolder.h"
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -78,6 +80,53 @@ TEST(SystemUuid, BothCasesGiveTheSameBytesInTextOrder)
   EXPECT_FALSE(CSystem::parseUUID("01234567-8g00-0000-0000-000000000000", out));
   const uint8_t partial[16] = {0x01, 0x23, 0x45, 0x67, 0x80};
   EXPECT_EQ(0, memcmp(out, partial, 16));
+}
+
+TEST(SystemFolders, PreferencesFoldersFollowTheXdgVariables)
+{
+  const struct
+  {
+    const char* configHome; // null: unset
+    const char* configDirs;
+    const char* home;
+    const char* user;
+    const char* common;
+  } cases[] = {
+      {"/x/conf", "/etc/a:/etc/b", "/home/u", "/x/conf/", "/etc/a/"},
+      {nullptr, "rel:/opt/conf/", "/home/u", "/home/u/.config/", "/opt/conf/"},
+      {"rel", nullptr, "/home/u", "/home/u/.config/", "/etc/xdg/"},
+      {"/x", "::", "/home/u", "/x/", "/etc/xdg/"},
+  };
+  const char* savedHome = getenv("HOME");
+  const std::string home = savedHome ? savedHome : "";
+  auto put = [](const char* name, const char* value) {
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  };
+  for (const auto& c : cases) {
+    put("XDG_CONFIG_HOME", c.configHome);
+    put("XDG_CONFIG_DIRS", c.configDirs);
+    put("HOME", c.home);
+    EXPECT_EQ(text(CSystem::getPreferencesFolder()), c.user) << (c.configHome ? c.configHome : "-");
+    EXPECT_EQ(text(CSystem::getCommonPreferencesFolder()), c.common) << (c.configDirs ? c.configDirs : "-");
+  }
+  // A folder that the system could not hand back whole gives nothing.
+  put("XDG_CONFIG_HOME", ("/" + std::string(1023, 'l')).c_str());
+  EXPECT_EQ(text(CSystem::getSystemFolder(true)), "");
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_CONFIG_DIRS");
+  put("HOME", savedHome ? home.c_str() : nullptr);
+}
+
+TEST(SystemDialogs, NoticeAndQuestionGoToTheConsoleAndTheQuestionIsNotAgreedTo)
+{
+  ConsoleCapture console;
+  CSystem::showNotice("Header", "Message", 1);
+  EXPECT_FALSE(CSystem::showQuestion("Replace?", "The file exists.", "Replace", "Cancel"));
+  const std::vector<std::string> expected = {"Header", "Message", "Replace?", "The file exists."};
+  EXPECT_EQ(console.texts(), expected);
 }
 
 class SystemFiles : public ::testing::Test

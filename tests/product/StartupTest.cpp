@@ -5,11 +5,14 @@
 #include "Sources/Core/BuildInfo.h"
 #include "Sources/Core/Object.h"
 #include "Sources/Core/ObjectClass.h"
+#include "Sources/Core/ProcessSeed.h"
 #include "Sources/Core/ResourceReader.h"
 #include "Sources/Core/System.h"
 #include "tests/core/ObjectTestUtil.h"
 
+#include <set>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -93,6 +96,29 @@ TEST(Startup, StepsAreInTheirFixedOrderAndEndWithTheExitHook)
   const zan::CStartupStep& last = zan::gStartupSteps[zan::gStartupStepCount - 1];
   EXPECT_EQ(last.number, 34u);
   EXPECT_EQ(last.teardown, &zan::finalizeApplicationAtExit);
+}
+
+TEST(ProcessSeed, DrawsFromManyThreadsAreAllDifferent)
+{
+  zan::initProcessSeed();
+  constexpr int kThreads = 4;
+  constexpr int kDraws = 2000;
+  std::vector<std::vector<uint64_t>> drawn(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&drawn, t] {
+      for (int i = 0; i < kDraws; ++i)
+        drawn[size_t(t)].push_back(zan::takeProcessSeed());
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  std::set<uint64_t> all;
+  for (const auto& values : drawn)
+    all.insert(values.begin(), values.end());
+  ASSERT_EQ(all.size(), size_t(kThreads * kDraws));
+  // One counter moved on by one per draw: the values are a gap-free run.
+  EXPECT_EQ(*all.rbegin() - *all.begin(), uint64_t(kThreads * kDraws - 1));
+  zan::releaseProcessSeed();
 }
 
 TEST(BuildInfo, HasExactlyTheFiveKeysOfThePlatformItWasBuiltFor)
