@@ -145,7 +145,9 @@ CError* CInputStream::skipBuffer()
   uint32_t count = 0;
   if (CError* e = readBufferCount(count))
     return e;
-  return skip(int32_t(count));
+  if (CError* e = skip(int32_t(count)))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  return nullptr;
 }
 
 namespace {
@@ -163,19 +165,20 @@ uint32_t adlerOf(const uint8_t* bytes, uInt count)
 }
 
 // ID, then count size bytes, then their check value; the messages are the
-// caller's own, so each block kind keeps its keys.
+// caller's own, so each block kind keeps its keys. Every report already ends
+// in its one location line: the caller returns it as it is.
 CError* readBlockHeader(CInputStream& stream, uint32_t id, uint8_t* sizeBytes, int32_t count, const char* idMessage,
                         const char* checkMessage)
 {
   uint32_t readId = 0;
-  if (CError* e = stream.readValue(readId))
+  if (CError* e = stream.read(&readId, int32_t(sizeof(readId))))
     return ZAN_ERROR_PASS(e, gEmptyString);
   if (readId != id)
     return ZAN_ERROR_NEW(gEmptyString, idMessage, CString::fromInt(int32_t(id)), CString::fromInt(int32_t(readId)));
   if (CError* e = stream.read(sizeBytes, count))
     return ZAN_ERROR_PASS(e, gEmptyString);
   uint32_t stored = 0;
-  if (CError* e = stream.readValue(stored))
+  if (CError* e = stream.read(&stored, int32_t(sizeof(stored))))
     return ZAN_ERROR_PASS(e, gEmptyString);
   const uint32_t computed = adlerOf(sizeBytes, uInt(count));
   if (computed != stored)
@@ -195,7 +198,7 @@ CError* CInputStream::readCompressedData(CByteBuffer& data, uint32_t id)
           "(expected %1, read %2).",
           "@zanstr_CInputStream_readCompressedData_HeadCRC Invalid CRC encountered when reading compressed data "
           "(expected %1, read %2)."))
-    return ZAN_ERROR_PASS(e, gEmptyString);
+    return e;
   // The size is allocated before inflating: a claim from outside is capped.
   const uint32_t size = loadU32(sizeBytes);
   if (size > kMaxUncompressedBytes)
@@ -223,7 +226,7 @@ CError* CInputStream::readCompressedDataSQZR(CByteBuffer& data, uint32_t id)
           "(expected %1, read %2).",
           "@zanstr_CInputStream_readCompressedDataSQZR_HeadCRC Invalid CRC encountered when reading compressed data "
           "(expected %1, read %2)."))
-    return ZAN_ERROR_PASS(e, gEmptyString);
+    return e;
   const uint32_t size = loadU32(sizeBytes);
   const uint32_t packed = loadU32(sizeBytes + 4);
   // Both sizes are allocated before decoding (the packed one when it is

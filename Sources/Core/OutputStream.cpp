@@ -109,12 +109,10 @@ CError* COutputStream::writeCompressedData(const CByteBuffer& data, uint32_t id)
   const uint32_t size = data.size();
   if (size > CInputStream::kMaxUncompressedBytes)
     return refuseOversized(size);
-  if (CError* e = writeValue(id))
-    return ZAN_ERROR_PASS(e, gEmptyString);
-  if (CError* e = writeValue(size))
-    return ZAN_ERROR_PASS(e, gEmptyString);
-  if (CError* e = writeValue(adlerOf(&size, sizeof(size))))
-    return ZAN_ERROR_PASS(e, gEmptyString);
+  const uint32_t head[3] = {id, size, adlerOf(&size, sizeof(size))};
+  for (const uint32_t& word : head)
+    if (CError* e = write(&word, int32_t(sizeof(word))))
+      return ZAN_ERROR_PASS(e, gEmptyString);
   COutputZipStream zip;
   if (CError* e = zip.open(this, kZlibBlockLevel))
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -140,11 +138,12 @@ CError* COutputStream::writeCompressedDataSQZR(const CByteBuffer& data, uint32_t
                          "@zanstr_COutputStream_writeCompressedDataSQZR_Compress Unable to compress %1 bytes.",
                          CString::fromInt64(size));
   uint32_t sizes[2] = {size, uint32_t(packedSize)};
-  if (CError* e = writeValue(id))
+  if (CError* e = write(&id, int32_t(sizeof(id))))
     return ZAN_ERROR_PASS(e, gEmptyString);
   if (CError* e = write(sizes, int32_t(sizeof(sizes))))
     return ZAN_ERROR_PASS(e, gEmptyString);
-  if (CError* e = writeValue(adlerOf(sizes, sizeof(sizes))))
+  const uint32_t check = adlerOf(sizes, sizeof(sizes));
+  if (CError* e = write(&check, int32_t(sizeof(check))))
     return ZAN_ERROR_PASS(e, gEmptyString);
   if (CError* e = write(packed.data(), packedSize))
     return ZAN_ERROR_PASS(e, gEmptyString);

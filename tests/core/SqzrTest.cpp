@@ -20,6 +20,8 @@ using zan::CMemoryReader;
 using zan::CMemoryReaderStatic;
 using zantest::bufferOf;
 using zantest::bytesOf;
+using zantest::RecordingOutput;
+using zantest::takeLines;
 using zantest::takeMessage;
 
 namespace {
@@ -278,14 +280,22 @@ TEST(SqzrBlock, EmptyAndHeaderFailures)
     CMemoryReaderStatic inPlace(c.bytes.data(), int32_t(c.bytes.size()));
     EXPECT_EQ(takeMessage(inPlace.readCompressedDataSQZR(target, kId)), c.message);
   }
-  // Header failures and refused sizes leave the buffer untouched.
+  // Header failures and refused sizes leave the buffer untouched; each is a
+  // message with its one location line.
   for (const Case& c : {cases[0], cases[1], cases[6], cases[7]}) {
     SCOPED_TRACE(c.label);
     CByteBuffer target = bufferOf({9, 9});
     CMemoryReader reader(c.bytes.data(), int32_t(c.bytes.size()));
-    EXPECT_FALSE(takeMessage(reader.readCompressedDataSQZR(target, kId)).empty());
+    EXPECT_EQ(takeLines(reader.readCompressedDataSQZR(target, kId)).size(), 2u);
     EXPECT_EQ(bytesOf(target), Bytes({9, 9}));
   }
+  // A header cut short: the reader's report and one location line.
+  const Bytes cut(cases[0].bytes.begin(), cases[0].bytes.begin() + 10);
+  CMemoryReader cutReader(cut.data(), int32_t(cut.size()));
+  CByteBuffer target;
+  const std::vector<std::string> lines = takeLines(cutReader.readCompressedDataSQZR(target, 0x01020304));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "Premature end of memory resource while reading (pos 4, count 8, size 10).");
 }
 
 TEST(SqzrBlock, InPlaceReaderStaysInsideItsBytes)
@@ -302,6 +312,19 @@ TEST(SqzrBlock, InPlaceReaderStaysInsideItsBytes)
     EXPECT_NE(takeMessage(inPlace.readCompressedDataSQZR(data, kId)), "");
     CMemoryReader copying(cut.data(), int32_t(cut.size()));
     EXPECT_NE(takeMessage(copying.readCompressedDataSQZR(data, kId)), "");
+  }
+}
+
+TEST(SqzrBlock, WriterPassesTargetFailures)
+{
+  for (int failAt : {0, 1, 2, 3}) {
+    SCOPED_TRACE(failAt);
+    RecordingOutput target;
+    target.failAt = failAt;
+    const std::vector<std::string> lines = takeLines(target.writeCompressedDataSQZR(bufferOf(repeat(7, 100)), kId));
+    ASSERT_EQ(lines.size(), 3u) << "the target's report and one location line";
+    EXPECT_EQ(lines[0], "Target full.");
+    EXPECT_NE(lines[2].find("Sources/Core/OutputStream.cpp( "), std::string::npos);
   }
 }
 

@@ -216,6 +216,15 @@ TEST(StreamEncoding, BufferCountsAreCheckedBeforeAllocating)
   EXPECT_EQ(takeMessage(hugeCount.readBuffer(buffer)), "Buffer length 2147483648 too long.");
   EXPECT_EQ(takeMessage(hugeCount.skipBuffer()), "Buffer length 2147483648 too long.");
   EXPECT_EQ(buffer.size(), 0u);
+
+  // A count the stream cannot skip: the skip's report with one location line.
+  Bytes shortPayload = lengthField(9);
+  shortPayload.resize(4 + 8, 0x5A);
+  CMemoryReader skipping(shortPayload.data(), int32_t(shortPayload.size()));
+  const std::vector<std::string> lines = takeLines(skipping.skipBuffer());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "Premature end of memory resource while skipping (pos 4, count 9, size 12).");
+  EXPECT_NE(lines[2].find("Sources/Core/InputStream.cpp( "), std::string::npos);
 }
 
 TEST(StreamDefaults, SkipReadsInChunks)

@@ -249,6 +249,7 @@ TEST(ZlibBlock, RefusedHeadersLeaveTheBufferAlone)
     Bytes block;
     std::string message;
     uint64_t positionAfter;
+    size_t lineCount = 2; // the message and its one location line
   };
   const std::vector<Case> cases = {
       {"other ID", concat(header(0x6B6E6261, 3), stream),
@@ -261,13 +262,15 @@ TEST(ZlibBlock, RefusedHeadersLeaveTheBufferAlone)
        "Uncompressed size 2147483648 beyond the limit of 268435456 bytes.", 12},
       {"above 256 MiB", concat(header(kAprs, (256u << 20) + 1), stream),
        "Uncompressed size 268435457 beyond the limit of 268435456 bytes.", 12},
+      {"cut in the size field", Bytes{0x61, 0x70, 0x72, 0x73, 3, 0},
+       "Premature end of memory resource while reading (pos 4, count 4, size 6).", 4, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     CMemoryReader reader(c.block.data(), int32_t(c.block.size()));
     CByteBuffer data = bufferOf({7, 7, 7});
     const std::vector<std::string> lines = takeLines(reader.readCompressedData(data, kAprs));
-    ASSERT_GE(lines.size(), 2u) << "message and location";
+    ASSERT_EQ(lines.size(), c.lineCount);
     EXPECT_EQ(lines[0], c.message);
     EXPECT_EQ(bytesOf(data), Bytes({7, 7, 7}));
     EXPECT_EQ(positionOf(reader), c.positionAfter);
@@ -298,14 +301,18 @@ TEST(ZlibBlock, PayloadLongerOrShorterThanItsSize)
 
 TEST(ZlibBlock, WriterPassesTargetFailures)
 {
-  for (int failAt : {0, 1, 2, 3}) {
-    SCOPED_TRACE(failAt);
+  // Header words get the block writer's line; the zlib stream's write also
+  // the zip stream's.
+  const std::pair<int, size_t> cases[] = {{0, 3u}, {1, 3u}, {2, 3u}, {3, 4u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
     RecordingOutput target;
-    target.failAt = failAt;
+    target.failAt = c.first;
     const std::vector<std::string> lines =
         takeLines(target.writeCompressedData(bufferOf(randomBytes(100, 6)), kAprs));
-    ASSERT_GE(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), c.second);
     EXPECT_EQ(lines[0], "Target full.");
+    EXPECT_NE(lines.back().find("Sources/Core/OutputStream.cpp( "), std::string::npos);
   }
 }
 
