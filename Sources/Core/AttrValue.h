@@ -102,6 +102,13 @@ public:
 
   Node* findOrInsert(const CString& name) { return findOrAdd(name); }
   Node* findOrInsert(const char* name);
+  // Replaces the entries by a deep copy of source's, tree shape kept; the
+  // copied values are neither queued nor handler-resolved.
+  void copyNodes(const CAttrList& source)
+  {
+    if (this != &source)
+      CMap<CString, CAttrValue>::operator=(source);
+  }
   // An 8-bit name is compared with wide keys unit by unit, bytes unsigned.
   Node* find(const char* name) const;
   Node* find(const CString& name) const { return CMap<CString, CAttrValue>::find(name); }

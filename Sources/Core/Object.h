@@ -27,6 +27,10 @@ struct CXMLCursor;
 // Index under one base name ("knob", "knob#1", ...) to the child.
 using CChildIndexMap = CMap<int32_t, CObject*>;
 
+// Replaces count code units of text from start by replacement, in place:
+// how a brace reference gives way to its value.
+void replaceRange(CString& text, uint32_t start, uint32_t count, const CString& replacement);
+
 class CObject : public CCheckedObject
 {
 public:
@@ -181,6 +185,8 @@ public:
   CAttrList* scheme;
   CObject* templateObject;
   CMap<CString, CChildIndexMap> childIndex;
+  // Sender full name to event name to the handler run for it; own thread only.
+  CMap<CString, CEventMap> listenMap;
   CObjectTree* tree;
   CObject* parent;
   CObject* root;
@@ -191,8 +197,6 @@ public:
   uint8_t inheritBridge;
   CMap<CObject*, CStringMap> attrListeners;
   CMap<CObject*, uint32_t> attrListened;
-  // Sender full name to event name to the handler run for it; own thread only.
-  CMap<CString, CEventMap> listenMap;
 
 protected:
   template <class T>

@@ -85,6 +85,11 @@ public:
 
 } // namespace
 
+void replaceRange(CString& text, uint32_t start, uint32_t count, const CString& replacement)
+{
+  text.replace(start, count, replacement);
+}
+
 bool CObject::expandReferences(const CString& name, const CString& text, CString& w)
 {
   w = text;
@@ -116,7 +121,7 @@ bool CObject::expandReferences(const CString& name, const CString& text, CString
     else
       result = resolveReference(ref, name, defaultText, false);
     const CString replacement(*result);
-    w.replace(uint32_t(p), uint32_t(c - p + 1), replacement);
+    replaceRange(w, uint32_t(p), uint32_t(c - p + 1), replacement);
     ++expansions;
   }
   return expansions > 0;

@@ -182,6 +182,15 @@ TEST(AttrList, FindsNarrowAndWideKeysByCString)
   EXPECT_EQ(copy.count(), 4u);
   EXPECT_EQ(copy.find("alpha")->value.getInt(), 1);
   EXPECT_FALSE(copy.find("alpha")->value.isQueued());
+
+  CAttrList replaced;
+  replaced.findOrInsert("stale")->value.setText("x");
+  replaced.copyNodes(list);
+  EXPECT_EQ(replaced.count(), 4u);
+  EXPECT_EQ(replaced.find("stale"), nullptr);
+  EXPECT_EQ(replaced.root()->key, list.root()->key);
+  EXPECT_EQ(replaced.find("beta")->value.getInt(), 3);
+  EXPECT_FALSE(replaced.find("alpha")->value.isQueued());
 }
 
 } // namespace

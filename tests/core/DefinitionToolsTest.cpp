@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -91,6 +92,51 @@ TEST(DefinitionTools, OddNamesAndValuesSurviveTheTextForm)
   std::vector<uint8_t> again;
   ASSERT_TRUE(zandef::encodeDefinition(parsed, "t", again, error)) << error;
   EXPECT_EQ(again, bytes) << text;
+}
+
+// The string table: index 0 the empty text, indices in the order a reader
+// meets the texts, the texts themselves packed in byte order.
+TEST(DefinitionTools, StringTableIndicesFollowFirstUseTextsLieInByteOrder)
+{
+  DefinitionNode top;
+  top.attributes = {{"zeta", "b"}, {"alpha", "zeta"}};
+  DefinitionNode child;
+  child.tag = "ui:knob";
+  child.name = "Knob";
+  child.deferred = true;
+  child.type = "core:object";
+  child.attributes = {{"\xC3\xA9t\xC3\xA9", "alpha"}};
+  top.children = {child};
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(zandef::encodeDefinition(top, "t", bytes, error)) << error;
+
+  auto u32 = [&](size_t at) {
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+           uint32_t(bytes[at + 3]) << 24;
+  };
+  const std::vector<std::string> firstUse = {"", "zeta", "b", "alpha", "ui:knob", "Knob", "core:object", "\xC3\xA9t\xC3\xA9"};
+  ASSERT_EQ(u32(0), firstUse.size());
+  const size_t block = 8;
+  std::vector<std::pair<uint32_t, std::string>> byOffset;
+  size_t sizes = 0;
+  for (size_t i = 0; i < firstUse.size(); ++i) {
+    const uint32_t offset = u32(block + 4 * i);
+    const char* at = reinterpret_cast<const char*>(bytes.data() + block + offset);
+    EXPECT_EQ(std::string(at), firstUse[i]) << i;
+    byOffset.emplace_back(offset, at);
+    sizes += firstUse[i].size() + 1;
+  }
+  EXPECT_EQ(u32(4), 4 * firstUse.size() + sizes);
+  std::sort(byOffset.begin(), byOffset.end());
+  uint32_t expected = uint32_t(4 * firstUse.size());
+  for (size_t i = 0; i < byOffset.size(); ++i) {
+    EXPECT_EQ(byOffset[i].first, expected) << byOffset[i].second;
+    if (i > 0) {
+      EXPECT_LT(byOffset[i - 1].second, byOffset[i].second);
+    }
+    expected += uint32_t(byOffset[i].second.size() + 1);
+  }
 }
 
 TEST(DefinitionTools, MalformedSourcesAreReportedWithFileAndLine)

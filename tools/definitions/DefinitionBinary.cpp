@@ -1,5 +1,6 @@
 #include "tools/definitions/DefinitionBinary.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -26,16 +27,24 @@ public:
       error = mFile + ":" + std::to_string(top.line) + ": error: the strings need more than 2 GB";
       return false;
     }
+    // The indices follow first use, the texts lie in the block in byte order.
+    std::vector<uint32_t> byText(mStrings.size());
+    for (size_t i = 0; i < byText.size(); ++i)
+      byText[i] = uint32_t(i);
+    std::sort(byText.begin(), byText.end(), [this](uint32_t a, uint32_t b) { return mStrings[a] < mStrings[b]; });
+    std::vector<uint32_t> offsets(mStrings.size());
+    uint32_t offset = uint32_t(4 * mStrings.size());
+    for (uint32_t i : byText) {
+      offsets[i] = offset;
+      offset += uint32_t(mStrings[i].size() + 1);
+    }
     out.clear();
     put32(out, uint32_t(mStrings.size()));
     put32(out, uint32_t(blockSize));
-    uint32_t offset = uint32_t(4 * mStrings.size());
-    for (const std::string& s : mStrings) {
-      put32(out, offset);
-      offset += uint32_t(s.size() + 1);
-    }
-    for (const std::string& s : mStrings)
-      out.insert(out.end(), s.c_str(), s.c_str() + s.size() + 1);
+    for (uint32_t o : offsets)
+      put32(out, o);
+    for (uint32_t i : byText)
+      out.insert(out.end(), mStrings[i].c_str(), mStrings[i].c_str() + mStrings[i].size() + 1);
     out.insert(out.end(), mNodes.begin(), mNodes.end());
     return true;
   }

@@ -1,7 +1,7 @@
 #pragma once
 // The precompiled form of definition documents: a string table and node
-// records, written with the table in first-use order so equal trees give
-// equal bytes.
+// records. String indices follow first use and the texts lie in byte order,
+// so equal trees give equal bytes.
 
 #include "tools/definitions/DefinitionNode.h"
 
