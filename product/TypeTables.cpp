@@ -48,7 +48,7 @@ const CCreatorEntry kTable7[] = {
 
 const CCreatorEntry kTable8[] = {
     {"ui:param-data", &CObject::createObject, &CObject::initObjectClass},
-    {"ui:ui-event-bridge", &CStdEventBridge::createObject, &CStdEventBridge::initObjectClass},
+    {"ui:ui-event-bridge", &CStdEventBridge::createObject, &CObject::initObjectClass},
     kEnd,
 };
 

@@ -4,7 +4,10 @@
 #include "Sources/Core/Error.h"
 #include "Sources/Core/Object.h"
 #include "Sources/Core/ObjectTree.h"
+#include "Sources/Platform/MainLoop.h"
 
+#include <atomic>
+#include <mutex>
 #include <new>
 
 namespace zan {
@@ -12,6 +15,31 @@ namespace zan {
 namespace {
 
 CApplication* gApplication = nullptr;
+std::atomic<bool> gTerminating{false};
+// The loop run() drives; the mutex keeps it alive while terminate() posts.
+std::mutex gRunningMutex;
+CMainLoop* gRunningLoop = nullptr;
+
+bool isTerminating(void*)
+{
+  return gTerminating.load(std::memory_order_acquire);
+}
+
+// Only wakes the loop, which then sees the request.
+void wakeOnly(void*, uint64_t) {}
+
+void runUntilTerminated(CMainLoop& loop)
+{
+  {
+    std::lock_guard<std::mutex> guard(gRunningMutex);
+    gRunningLoop = &loop;
+  }
+  while (!loop.runUntil(&isTerminating, nullptr, CMainLoop::kMaxTimerNs)) {
+  }
+  std::lock_guard<std::mutex> guard(gRunningMutex);
+  gRunningLoop = nullptr;
+  gTerminating.store(false, std::memory_order_release);
+}
 
 void printAndDestroy(CError* report)
 {
@@ -62,6 +90,24 @@ void CApplication::finalize(CApplication* application)
     return;
   application->~CApplication();
   CMemPool::free(application);
+}
+
+void CApplication::run()
+{
+  if (CMainLoop* loop = CMainLoop::current()) {
+    runUntilTerminated(*loop);
+    return;
+  }
+  CMainLoop own;
+  runUntilTerminated(own);
+}
+
+void CApplication::terminate()
+{
+  std::lock_guard<std::mutex> guard(gRunningMutex);
+  gTerminating.store(true, std::memory_order_release);
+  if (gRunningLoop)
+    gRunningLoop->post(&wakeOnly, nullptr, 0);
 }
 
 CError* CApplication::init()

@@ -46,6 +46,13 @@ public:
   // failure `root` is not written.
   CError* initRootObject(CObject*& root, const CString& resourceName);
 
+  // Stand-alone programs: runs the calling thread's main loop (made here
+  // when the thread has none) until terminate() is called. There is no menu
+  // bar on this platform.
+  static void run();
+  // Any thread: ends run() after the call it is in.
+  static void terminate();
+
 private:
   const CCreatorEntry* const* mTables;
   int32_t mTableCount;

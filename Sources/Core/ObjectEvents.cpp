@@ -28,12 +28,11 @@ CError* CObject::runEvent(const CString& name, CAttrList& parameters)
   return nullptr;
 }
 
+// The report already carries this object's location line.
 CError* CObject::runEvent(const CString& name)
 {
   CAttrList parameters;
-  if (CError* e = runEvent(name, parameters))
-    return ZAN_ERROR_PASS(e, getFullName());
-  return nullptr;
+  return runEvent(name, parameters);
 }
 
 void CObject::listenObject(const CString& senderName, const CString& eventName, const CString& handlerName)

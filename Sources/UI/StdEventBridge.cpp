@@ -35,9 +35,4 @@ CObject* CStdEventBridge::createObject()
   return createInPool<CStdEventBridge>();
 }
 
-void CStdEventBridge::initObjectClass(CObjectClass* record)
-{
-  CObject::initObjectClass(record);
-}
-
 } // namespace zan

@@ -17,8 +17,8 @@ public:
   // Leaves the posted-event map first, so nothing more is delivered.
   void detachListeners() override;
 
+  // Its class record is filled by CObject::initObjectClass.
   static CObject* createObject();
-  static void initObjectClass(CObjectClass* record);
 
   CUIEventBridge* getBridge() const { return mBridge; }
 

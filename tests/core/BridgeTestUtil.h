@@ -19,7 +19,7 @@ protected:
   {
     EventWorld::SetUp();
     static const zan::CCreatorEntry table[] = {
-        {"ui:ui-event-bridge", &zan::CStdEventBridge::createObject, &zan::CStdEventBridge::initObjectClass},
+        {"ui:ui-event-bridge", &zan::CStdEventBridge::createObject, &zan::CObject::initObjectClass},
         {"", nullptr, nullptr}};
     ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
     ui = static_cast<zan::CStdEventBridge*>(add(root, "ui", "ui:ui-event-bridge"));

@@ -43,11 +43,26 @@ TEST_F(ObjectEvents, RunEventRunsOwnHandlersAndReportsUnknownNames)
   EXPECT_EQ(calls[0].value, "x");
   EXPECT_EQ(calls[1].proc, "poke");
 
-  CError* report = p->runEvent("nope");
-  ASSERT_NE(report, nullptr);
-  const auto lines = zantest::linesOf(report);
-  EXPECT_EQ(firstLine(report), "Unknown event 'nope'.");
-  EXPECT_NE(lines.back().find("// hub.p"), std::string::npos);
+  // Both forms add one location line with the object's name, no more.
+  p->onPing = [](Probe*, CAttrList&) -> CError* { return ZAN_ERROR_NEW(zan::gEmptyString, "Refused."); };
+  struct Case
+  {
+    const char* event;
+    bool withParams;
+    const char* message;
+    size_t lineCount;
+  };
+  for (const Case& c : {Case{"nope", true, "Unknown event 'nope'.", 2}, Case{"nope", false, "Unknown event 'nope'.", 2},
+                        Case{"ping", true, "Refused.", 3}, Case{"ping", false, "Refused.", 3}}) {
+    CAttrList none;
+    CError* report = c.withParams ? p->runEvent(c.event, none) : p->runEvent(c.event);
+    ASSERT_NE(report, nullptr) << c.event;
+    const auto lines = zantest::linesOf(report);
+    ASSERT_EQ(lines.size(), c.lineCount) << c.event << " " << c.withParams;
+    EXPECT_NE(lines.back().find("// hub.p"), std::string::npos);
+    EXPECT_EQ(firstLine(report), c.message);
+  }
+  recorder().take();
 }
 
 TEST_F(ObjectEvents, ListenerOnTheRaisingThreadRunsBeforeReturnInAddressOrder)

@@ -3,9 +3,12 @@
 #include "product/TypeTables.h"
 #include "Sources/Core/Object.h"
 #include "Sources/Core/ObjectTree.h"
+#include "Sources/Platform/MainLoop.h"
 #include "tests/core/ObjectTestUtil.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -122,6 +125,42 @@ TEST_F(Application, ADuplicateTypeStopsItsTableOnly)
   for (const std::string& line : console.lines)
     printed |= line == "Creator for 'aa:new' has already been registered.";
   EXPECT_TRUE(printed);
+}
+
+// The stand-alone loop runs posted work until terminated, from its own
+// thread or from another one while it waits.
+TEST(ApplicationRun, RunsTheThreadsLoopUntilTerminated)
+{
+  {
+    zan::CMainLoop loop;
+    int ran = 0;
+    loop.post(
+        [](void* context, uint64_t) {
+          ++*static_cast<int*>(context);
+          zan::CApplication::terminate();
+        },
+        &ran, 0);
+    zan::CApplication::run();
+    EXPECT_EQ(ran, 1);
+
+    // The stopper waits until the loop has run a call, so it ends a loop
+    // that is waiting for work.
+    std::atomic<bool> entered{false};
+    loop.post([](void* context, uint64_t) { static_cast<std::atomic<bool>*>(context)->store(true); }, &entered, 0);
+    std::thread stopper([&] {
+      while (!entered.load())
+        std::this_thread::yield();
+      zan::CApplication::terminate();
+    });
+    zan::CApplication::run();
+    stopper.join();
+    EXPECT_TRUE(entered.load());
+  }
+  // A thread without a loop gets one for the run only.
+  ASSERT_EQ(zan::CMainLoop::current(), nullptr);
+  zan::CApplication::terminate();
+  zan::CApplication::run();
+  EXPECT_EQ(zan::CMainLoop::current(), nullptr);
 }
 
 } // namespace
