@@ -23,11 +23,10 @@ ZAN_FFT_DECLARE_BUILDS(void, fftGetSizeLarge, (int32_t m, uint64_t* specBytes, u
 ZAN_FFT_DECLARE_BUILDS(void, fftGetSizeLargeLevel,
                        (int32_t m, int32_t level, uint64_t* specBytes, uint64_t* initBytes, uint64_t* workBytes))
 
-// Lays out the large-size tables of complex order m from bitRevArea on, sets the
-// record's complex twiddles, level tables and work bytes, and answers where the
-// recombination table goes. scratch is the init buffer after the sine table.
+// Lays out the large-size tables of complex order m from tables (right behind
+// the record) on, sets the record's complex twiddles, level tables and work
+// bytes, and answers where the recombination table goes.
 ZAN_FFT_DECLARE_BUILDS(uint8_t*, fftInitLarge,
-                       (FftSpec* setup, int32_t m, const double* sine, int32_t sineOrder, uint8_t* bitRevArea,
-                        uint8_t* scratch))
+                       (FftSpec* setup, int32_t m, const double* sine, int32_t sineOrder, uint32_t* tables))
 
 } // namespace zan

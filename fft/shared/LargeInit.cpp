@@ -139,13 +139,11 @@ uint8_t* ZAN_FFT_FN(fftInitLargeLevel)(FftSpec* setup, int32_t p, const double* 
 }
 
 uint8_t* ZAN_FFT_FN(fftInitLarge)(FftSpec* setup, int32_t m, const double* sine, int32_t sineOrder,
-                                  uint8_t* bitRevArea, uint8_t* scratch)
+                                  uint32_t* tables)
 {
-  (void)scratch;
-  uint32_t* table = reinterpret_cast<uint32_t*>(bitRevArea);
   const bool tiled = m >= kTiledBitRevOrder;
-  uint8_t* mem = reinterpret_cast<uint8_t*>(tiled ? ZAN_FFT_FN(fftInitLargeBitRev)(m, kTileOrder, table)
-                                                  : ZAN_FFT_FN(fftInitBitRevTable)(m, table));
+  uint8_t* mem = reinterpret_cast<uint8_t*>(tiled ? ZAN_FFT_FN(fftInitLargeBitRev)(m, kTileOrder, tables)
+                                                  : ZAN_FFT_FN(fftInitBitRevTable)(m, tables));
   mem = ZAN_FFT_FN(fftInitLargeLevel)(setup, m, sine, sineOrder, 0, mem);
   if (tiled)
     raiseWork(setup, kTiledWorkBytes);

@@ -29,6 +29,26 @@ using Z = Split<S>;
 constexpr double kRootHalfRounded = 0x1.6a09e667f3bcdp-1;
 constexpr int W = S::kLanes;
 
+// The 128-bit builds take the batch and the records 16-byte aligned; the Avx
+// build takes them at any address (its unaligned accesses cost nothing on the
+// aligned work buffer of the outer stage).
+#if ZAN_FFT_BUILD_AVX
+constexpr bool kAligned = false;
+#else
+constexpr bool kAligned = true;
+#endif
+
+ZAN_FFT_INLINE Z load(const double* p)
+{
+  return {S::load<kAligned>(p), S::load<kAligned>(p + W)};
+}
+
+ZAN_FFT_INLINE void store(double* p, Z x)
+{
+  S::store<kAligned>(p, x.re);
+  S::store<kAligned>(p + W, x.im);
+}
+
 // v times w, or times conj(w) for the inverse.
 template <bool Inv>
 ZAN_FFT_INLINE Z mulTwiddle(Z v, Z w)
@@ -50,16 +70,13 @@ void twiddledPass(double* batch, int64_t span, int64_t cnt, const double* tw)
     const double* w = tw;
     for (int64_t c = 0; c < stride; c += 2 * W, w += 2 * W * (R - 1)) {
       Z z[R], x[R];
-      z[0] = loadSplit<S>(group + c);
+      z[0] = load(group + c);
       unroll<R - 1>([&](auto i) {
         constexpr int t = i + 1;
-        z[t] = mulTwiddle<Inv>(loadSplit<S>(group + reversed<R>(t) * stride + c), loadSplit<S>(w + 2 * W * i));
+        z[t] = mulTwiddle<Inv>(load(group + reversed<R>(t) * stride + c), load(w + 2 * W * i));
       });
       butterfly<Inv, R>(z, x, rootHalf);
-      unroll<R>([&](auto k) {
-        S::store<true>(group + k * stride + c, x[k].re);
-        S::store<true>(group + k * stride + c + W, x[k].im);
-      });
+      unroll<R>([&](auto k) { store(group + k * stride + c, x[k]); });
     }
   }
 }
@@ -69,16 +86,14 @@ void twiddledPass(double* batch, int64_t span, int64_t cnt, const double* tw)
 template <bool Inv>
 ZAN_FFT_INLINE void lastButterfly(double* p, int64_t stride, Z w1, Z w2)
 {
-  const Z a0 = loadSplit<S>(p), a1 = loadSplit<S>(p + stride), a2 = loadSplit<S>(p + 2 * stride),
-          a3 = loadSplit<S>(p + 3 * stride);
+  const Z a0 = load(p), a1 = load(p + stride), a2 = load(p + 2 * stride),
+          a3 = load(p + 3 * stride);
   const Z z2 = mulTwiddle<Inv>(a1, w2), y = mulTwiddle<Inv>(a3, w2);
   const Z sum13 = mulTwiddle<Inv>(add(a2, y), w1), diff13 = mulTwiddle<Inv>(sub(a2, y), w1);
   const Z e = add(a0, z2), o = sub(a0, z2);
   const Z x[4] = {add(e, sum13), addJ<Inv>(o, diff13), sub(e, sum13), subJ<Inv>(o, diff13)};
-  for (int k = 0; k < 4; ++k) {
-    S::store<true>(p + k * stride, x[k].re);
-    S::store<true>(p + k * stride + W, x[k].im);
-  }
+  for (int k = 0; k < 4; ++k)
+    store(p + k * stride, x[k]);
 }
 
 // The last pass: one group, records for the first half of the positions only.
@@ -91,10 +106,10 @@ void lastPass(double* batch, int64_t span, const double* tw)
   const int64_t stride = 2 * span, half = span; // doubles
   const double* w = tw;
   for (int64_t c = 0; c < half; c += 2 * W, w += 4 * W)
-    lastButterfly<Inv>(batch + c, stride, loadSplit<S>(w), loadSplit<S>(w + 2 * W));
+    lastButterfly<Inv>(batch + c, stride, load(w), load(w + 2 * W));
   w = tw;
   for (int64_t c = half; c < stride; c += 2 * W, w += 4 * W) {
-    const Z w1 = loadSplit<S>(w), w2 = loadSplit<S>(w + 2 * W);
+    const Z w1 = load(w), w2 = load(w + 2 * W);
     const Z w1t = {S::mul(S::add(w1.re, w1.im), s), S::mul(S::sub(w1.im, w1.re), s)};
     const Z w2t = {w2.im, S::sub(S::set1(0.0), w2.re)};
     lastButterfly<Inv>(batch + c, stride, w1t, w2t);

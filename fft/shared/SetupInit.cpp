@@ -161,12 +161,11 @@ FftStatus ZAN_FFT_FN(fftInitSpec)(FftSpec** out, int32_t order, int32_t flag, in
 
   const double* sine = kFftSineTable10;
   int32_t sineOrder = 10;
-  uint8_t* scratch = nullptr;
   if (order > 10) {
     if (!initBuffer)
       return kFftErrNullPtr;
     double* table = alignUp64(reinterpret_cast<double*>(initBuffer));
-    scratch = reinterpret_cast<uint8_t*>(ZAN_FFT_FN(fftInitSineTable)(order, table));
+    ZAN_FFT_FN(fftInitSineTable)(order, table);
     sine = table;
     sineOrder = order;
   }
@@ -183,7 +182,7 @@ FftStatus ZAN_FFT_FN(fftInitSpec)(FftSpec** out, int32_t order, int32_t flag, in
     setup->workBytes = uint32_t(16 * (uint64_t(1) << m));
   } else {
     setup->bitRev = reinterpret_cast<uint32_t*>(behindRecord);
-    post = reinterpret_cast<double*>(ZAN_FFT_FN(fftInitLarge)(setup, m, sine, sineOrder, behindRecord, scratch));
+    post = reinterpret_cast<double*>(ZAN_FFT_FN(fftInitLarge)(setup, m, sine, sineOrder, setup->bitRev));
   }
   setup->postTwiddles = post;
   setup->preTwiddles = ZAN_FFT_FN(fftInitPostTwiddles)(order, sine, sineOrder, post);

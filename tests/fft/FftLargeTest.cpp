@@ -291,6 +291,101 @@ TEST(FftLargeTables, TwoLevelsLieDeepestFirst)
   expectOuterTable(kLargeSse3, record->levelTables[0], 23, "Sse3 level 0");
 }
 
+// The outer radix passes of each build, checked on their own against the sum
+// they define, with records of random values so that every record read is seen.
+struct OuterPassFns
+{
+  const char* name;
+  decltype(&fftFwdRadix4PassSse3) fwd4, fwd8, inv4, inv8;
+  int lanes;
+  size_t offset; // bytes off a 64-byte boundary at which the build takes batch and records
+};
+
+const OuterPassFns kOuterPasses[] = {
+  {"Sse3", fftFwdRadix4PassSse3, fftFwdRadix8PassSse3, fftInvRadix4PassSse3, fftInvRadix8PassSse3, 2, 16},
+  {"Ssse3", fftFwdRadix4PassSsse3, fftFwdRadix8PassSsse3, fftInvRadix4PassSsse3, fftInvRadix8PassSsse3, 2, 16},
+  {"Sse41", fftFwdRadix4PassSse41, fftFwdRadix8PassSse41, fftInvRadix4PassSse41, fftInvRadix8PassSse41, 2, 16},
+  {"Avx", fftFwdRadix4PassAvx, fftFwdRadix8PassAvx, fftInvRadix4PassAvx, fftInvRadix8PassAvx, 4, 8},
+};
+
+// Value i of a batch in the split layout of `lanes` values.
+LComplex splitAt(const double* batch, int64_t i, int lanes)
+{
+  const double* group = batch + 2 * (i - i % lanes);
+  return {group[i % lanes], group[lanes + i % lanes]};
+}
+
+// Legs s = sum over t of w_t(j) a_rev(t) e^(-+2 pi i t s / radix); the last
+// radix-4 pass (cnt 1) turns the record of j - span/2 for the upper half.
+std::vector<LComplex> outerPassReference(const double* batch, const double* records, int radix, int64_t span,
+                                         int64_t cnt, bool inverse, int lanes)
+{
+  const long double pi = 3.141592653589793238462643383279502884L;
+  const int rev4[4] = {0, 2, 1, 3}, rev8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  const int* rev = radix == 4 ? rev4 : rev8;
+  const bool last = radix == 4 && cnt == 1;
+  const int residues = last ? 2 : radix - 1;
+  std::vector<LComplex> out(size_t(cnt * radix * span));
+  for (int64_t g = 0; g < cnt; ++g)
+    for (int64_t j = 0; j < span; ++j) {
+      const int64_t at = last && j >= span / 2 ? j - span / 2 : j;
+      LComplex w[8];
+      for (int t = 1; t <= residues; ++t)
+        w[t] = splitAt(records + 2 * (at - at % lanes) * residues + 2 * (t - 1) * lanes, at % lanes, lanes);
+      if (last) {
+        if (j >= span / 2) {
+          w[1] *= std::polar(1.0L, -pi / 4);
+          w[2] *= LComplex(0, -1);
+        }
+        w[3] = w[1] * w[2];
+      }
+      LComplex z[8];
+      for (int t = 0; t < radix; ++t) {
+        const LComplex a = splitAt(batch, g * radix * span + rev[t] * span + j, lanes);
+        z[t] = t == 0 ? a : (inverse ? std::conj(w[t]) : w[t]) * a;
+      }
+      for (int s = 0; s < radix; ++s) {
+        LComplex sum = 0;
+        for (int t = 0; t < radix; ++t)
+          sum += z[t] * std::polar(1.0L, (inverse ? 2 : -2) * pi * ((t * s) % radix) / radix);
+        out[size_t(g * radix * span + s * span + j)] = sum;
+      }
+    }
+  return out;
+}
+
+TEST(FftOuterPasses, EveryPassComputesItsTwiddledButterflies)
+{
+  struct Case
+  {
+    int radix;
+    int32_t span, cnt;
+  };
+  // Radix 4 and 8 over several groups (every group reads the same records) and
+  // the last radix-4 pass; the batch and records sit off the 64-byte boundary
+  // as far as each build allows.
+  for (const OuterPassFns& build : kOuterPasses)
+    for (Case c : {Case{4, 32, 4}, Case{8, 32, 2}, Case{4, 64, 1}})
+      for (bool inverse : {false, true})
+        for (size_t offset : {size_t(0), build.offset}) {
+          const std::string what = std::string(build.name) + " radix " + std::to_string(c.radix) + " cnt " +
+                                   std::to_string(c.cnt) + (inverse ? " inverse" : " forward") + " offset " +
+                                   std::to_string(offset);
+          const int64_t values = int64_t(c.radix) * c.span * c.cnt;
+          Values batch(uint64_t(values), offset), records(uint64_t(7 * c.span), offset);
+          batch.fillRandom(unsigned(c.radix + c.cnt));
+          records.fillRandom(99);
+          const std::vector<LComplex> want =
+            outerPassReference(batch.data(), records.data(), c.radix, c.span, c.cnt, inverse, build.lanes);
+          const auto pass = c.radix == 4 ? (inverse ? build.inv4 : build.fwd4) : (inverse ? build.inv8 : build.fwd8);
+          pass(batch.data(), batch.data(), c.span, c.cnt, records.data());
+          for (int64_t i = 0; i < values; ++i) {
+            const LComplex got = splitAt(batch.data(), i, build.lanes);
+            ASSERT_LT(double(std::abs(got - want[size_t(i)])), 1e-13) << what << " value " << i;
+          }
+        }
+}
+
 // One order of one build: forward out of place and in place, inverse back.
 void checkTransform(const LargeBuild& build, int32_t m, std::initializer_list<uint64_t> bins)
 {
