@@ -55,17 +55,22 @@ struct FftSpec
 constexpr uint32_t kFftRecordBytes = 136;
 static_assert(sizeof(FftSpec) <= kFftRecordBytes, "setup record outgrew its area");
 
-// Public operations: one indirect jump into the build chosen by the dispatch.
-// At build index 0 (no SSE3, or the dispatch has not run) they answer kFftErrNoIsa.
+// Public operations: one indirect jump into the build chosen by the dispatch
+// (the Sse3 build until it has run). On a processor that the dispatch found
+// without SSE3 they answer kFftErrNoIsa.
 FftStatus fftGetSize(int32_t order, int32_t flag, int32_t hint, uint32_t* specBytes, uint32_t* initBytes,
                      uint32_t* workBytes);
 FftStatus fftInitSpec(FftSpec** setup, int32_t order, int32_t flag, int32_t hint, uint8_t* specMemory,
                       uint8_t* initBuffer);
-// Real transforms of the setup's order: N samples to the packed spectrum
-// (double 0 = X[0], double 1 = X[N/2], then re/im of X[1 .. N/2-1]) and back.
-// src may equal dst; a null work area is allocated for the call when needed.
-FftStatus fftFwdReal(const double* src, double* dst, const FftSpec* setup, uint8_t* work);
-FftStatus fftInvReal(const double* src, double* dst, const FftSpec* setup, uint8_t* work);
+// The spectrum of N real samples in N doubles: double 0 = X[0], double 1 =
+// X[N/2], then re/im of X[1 .. N/2-1]; the bins above N/2 are their mirrors'
+// conjugates and are not stored.
+using FftPackedSpectrum = double;
+
+// Real transforms of the setup's order: N samples to the packed spectrum and
+// back. src may equal dst; a null work area is allocated for the call when needed.
+FftStatus fftFwdReal(const double* src, FftPackedSpectrum* dst, const FftSpec* setup, uint8_t* work);
+FftStatus fftInvReal(const FftPackedSpectrum* src, double* dst, const FftSpec* setup, uint8_t* work);
 // dst[k] = a[k] * b[k] and dst[k] += a[k] * b[k] over len interleaved complex values.
 FftStatus vecCplxMul(const double* a, const double* b, double* dst, int32_t len);
 FftStatus vecCplxMulAdd(const double* a, const double* b, double* dst, int32_t len);
@@ -78,8 +83,9 @@ FftStatus fftInitDispatch();
 // 0 until the dispatch has run; then 0 (no SSE3), 1 Sse3, 2 Ssse3, 3 Sse41, 4 Avx.
 int32_t fftBuildIndex();
 
-// Sets the build index directly (0 to 4), so that tests run every build through
-// the public operations. Not for production code: the dispatch owns the index.
+// Sets the build index directly (0 to 4; 0 as before the dispatch), so that
+// tests run every build through the public operations. Not for production
+// code: the dispatch owns the index.
 void fftForceBuildIndex(int32_t index);
 
 } // namespace zan

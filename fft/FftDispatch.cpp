@@ -1,6 +1,8 @@
-// The build index and the entry tables of the public operations. Index 0 is a
-// processor without SSE3 (or no dispatch yet): its entries refuse with
-// kFftErrNoIsa instead of running SSE3 code that would fault.
+// The build index and the entry tables of the public operations. Index 0
+// reaches the Sse3 build, as before the dispatch has run; a processor that the
+// dispatch found without SSE3 also reads index 0, but its entries jump through
+// a slot of their own that refuses with kFftErrNoIsa instead of running SSE3
+// code that would fault.
 
 #include "fft/Fft.h"
 #include "fft/FftCpu.h"
@@ -15,6 +17,9 @@ namespace zan {
 namespace {
 
 std::atomic<int32_t> sBuildIndex{0};
+// The entry tables' row: the build index, or kRefusedSlot.
+std::atomic<int32_t> sEntrySlot{0};
+constexpr int32_t kRefusedSlot = 5;
 
 FftStatus getSizeNoIsa(int32_t, int32_t, int32_t, uint32_t*, uint32_t*, uint32_t*)
 {
@@ -41,18 +46,25 @@ using InitSpecFn = decltype(&fftInitSpecSse3);
 using RealFn = decltype(&fftFwdRealSse3);
 using CplxFn = decltype(&vecCplxMulSse3);
 
-constexpr GetSizeFn kGetSize[5] = {getSizeNoIsa, fftGetSizeSse3, fftGetSizeSsse3, fftGetSizeSse41, fftGetSizeAvx};
-constexpr InitSpecFn kInitSpec[5] = {initSpecNoIsa, fftInitSpecSse3, fftInitSpecSsse3, fftInitSpecSse41,
-                                     fftInitSpecAvx};
-constexpr RealFn kFwdReal[5] = {realNoIsa, fftFwdRealSse3, fftFwdRealSsse3, fftFwdRealSse41, fftFwdRealAvx};
-constexpr RealFn kInvReal[5] = {realNoIsa, fftInvRealSse3, fftInvRealSsse3, fftInvRealSse41, fftInvRealAvx};
-constexpr CplxFn kCplxMul[5] = {cplxNoIsa, vecCplxMulSse3, vecCplxMulSsse3, vecCplxMulSse41, vecCplxMulAvx};
-constexpr CplxFn kCplxMulAdd[5] = {cplxNoIsa, vecCplxMulAddSse3, vecCplxMulAddSsse3, vecCplxMulAddSse41,
-                                   vecCplxMulAddAvx};
+constexpr GetSizeFn kGetSize[6] = {fftGetSizeSse3, fftGetSizeSse3, fftGetSizeSsse3, fftGetSizeSse41, fftGetSizeAvx,
+                                   getSizeNoIsa};
+constexpr InitSpecFn kInitSpec[6] = {fftInitSpecSse3,  fftInitSpecSse3, fftInitSpecSsse3,
+                                     fftInitSpecSse41, fftInitSpecAvx,  initSpecNoIsa};
+constexpr RealFn kFwdReal[6] = {fftFwdRealSse3, fftFwdRealSse3, fftFwdRealSsse3, fftFwdRealSse41, fftFwdRealAvx, realNoIsa};
+constexpr RealFn kInvReal[6] = {fftInvRealSse3, fftInvRealSse3, fftInvRealSsse3, fftInvRealSse41, fftInvRealAvx, realNoIsa};
+constexpr CplxFn kCplxMul[6] = {vecCplxMulSse3, vecCplxMulSse3, vecCplxMulSsse3, vecCplxMulSse41, vecCplxMulAvx, cplxNoIsa};
+constexpr CplxFn kCplxMulAdd[6] = {vecCplxMulAddSse3,  vecCplxMulAddSse3, vecCplxMulAddSsse3,
+                                   vecCplxMulAddSse41, vecCplxMulAddAvx,  cplxNoIsa};
 
-inline int32_t index()
+inline int32_t slot()
 {
-  return sBuildIndex.load(std::memory_order_relaxed);
+  return sEntrySlot.load(std::memory_order_relaxed);
+}
+
+void setBuildIndex(int32_t buildIndex, int32_t slot)
+{
+  sBuildIndex.store(buildIndex, std::memory_order_relaxed);
+  sEntrySlot.store(slot, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -60,33 +72,33 @@ inline int32_t index()
 FftStatus fftGetSize(int32_t order, int32_t flag, int32_t hint, uint32_t* specBytes, uint32_t* initBytes,
                      uint32_t* workBytes)
 {
-  return kGetSize[index()](order, flag, hint, specBytes, initBytes, workBytes);
+  return kGetSize[slot()](order, flag, hint, specBytes, initBytes, workBytes);
 }
 
 FftStatus fftInitSpec(FftSpec** setup, int32_t order, int32_t flag, int32_t hint, uint8_t* specMemory,
                       uint8_t* initBuffer)
 {
-  return kInitSpec[index()](setup, order, flag, hint, specMemory, initBuffer);
+  return kInitSpec[slot()](setup, order, flag, hint, specMemory, initBuffer);
 }
 
-FftStatus fftFwdReal(const double* src, double* dst, const FftSpec* setup, uint8_t* work)
+FftStatus fftFwdReal(const double* src, FftPackedSpectrum* dst, const FftSpec* setup, uint8_t* work)
 {
-  return kFwdReal[index()](src, dst, setup, work);
+  return kFwdReal[slot()](src, dst, setup, work);
 }
 
-FftStatus fftInvReal(const double* src, double* dst, const FftSpec* setup, uint8_t* work)
+FftStatus fftInvReal(const FftPackedSpectrum* src, double* dst, const FftSpec* setup, uint8_t* work)
 {
-  return kInvReal[index()](src, dst, setup, work);
+  return kInvReal[slot()](src, dst, setup, work);
 }
 
 FftStatus vecCplxMul(const double* a, const double* b, double* dst, int32_t len)
 {
-  return kCplxMul[index()](a, b, dst, len);
+  return kCplxMul[slot()](a, b, dst, len);
 }
 
 FftStatus vecCplxMulAdd(const double* a, const double* b, double* dst, int32_t len)
 {
-  return kCplxMulAdd[index()](a, b, dst, len);
+  return kCplxMulAdd[slot()](a, b, dst, len);
 }
 
 FftStatus fftInitDispatch()
@@ -94,7 +106,7 @@ FftStatus fftInitDispatch()
   uint64_t mask = 0;
   FftStatus status = fftGetCpuFeatures(&mask);
   if (status != kFftOk) {
-    sBuildIndex.store(0, std::memory_order_relaxed);
+    setBuildIndex(0, kRefusedSlot);
     return status;
   }
   int32_t chosen = 0;
@@ -108,7 +120,7 @@ FftStatus fftInitDispatch()
     chosen = 1;
   else
     status = kFftErrNoIsa;
-  sBuildIndex.store(chosen, std::memory_order_relaxed);
+  setBuildIndex(chosen, chosen == 0 ? kRefusedSlot : chosen);
   if (!fftCpuIsGenuineIntel())
     return kFftWarnVendor;
   return status;
@@ -121,13 +133,13 @@ FftStatus fftInitEntry()
 
 int32_t fftBuildIndex()
 {
-  return index();
+  return sBuildIndex.load(std::memory_order_relaxed);
 }
 
 void fftForceBuildIndex(int32_t buildIndex)
 {
   if (buildIndex >= 0 && buildIndex <= 4)
-    sBuildIndex.store(buildIndex, std::memory_order_relaxed);
+    setBuildIndex(buildIndex, buildIndex);
 }
 
 } // namespace zan

@@ -4,6 +4,8 @@ namespace zan {
 
 // sin(k*w) up to the eighth wave and cos((256 - k)*w) beyond, w = 2*pi/1024 in
 // double: the values the builder gives for order 10, so entry 256 is exactly 1.
+// Entry 64, sin(pi/8), is held one unit in the last place lower
+// (0.3826834323650897); transforms up to order 10 are fixed to that value.
 const double kFftSineTable10[257] = {
   0.0, 0x1.921f0fe670071p-8, 0x1.921d1fcdec784p-7, 0x1.2d936bbe30efdp-6,
   0x1.92155f7a3667ep-6, 0x1.f693731d1cf01p-6, 0x1.2d865759455cdp-5, 0x1.5fc00d290cd43p-5,
@@ -21,7 +23,7 @@ const double kFftSineTable10[257] = {
   0x1.4135c94176602p-2, 0x1.472b8a5571054p-2, 0x1.4d1e24278e76ap-2, 0x1.530d880af3c24p-2,
   0x1.58f9a75ab1fddp-2, 0x1.5ee27379ea693p-2, 0x1.64c7ddd3f27c6p-2, 0x1.6aa9d7dc77e16p-2,
   0x1.7088530fa459ep-2, 0x1.766340f2418f6p-2, 0x1.7c3a9311dcce7p-2, 0x1.820e3b04eaac4p-2,
-  0x1.87de2a6aea963p-2, 0x1.8daa52ec8a4afp-2, 0x1.9372a63bc93d7p-2, 0x1.993716141bdfep-2,
+  0x1.87de2a6aea962p-2, 0x1.8daa52ec8a4afp-2, 0x1.9372a63bc93d7p-2, 0x1.993716141bdfep-2,
   0x1.9ef7943a8ed8ap-2, 0x1.a4b4127dea1e4p-2, 0x1.aa6c82b6d3fc9p-2, 0x1.b020d6c7f4009p-2,
   0x1.b5d1009e15cc0p-2, 0x1.bb7cf2304bd01p-2, 0x1.c1249d8011ee7p-2, 0x1.c6c7f4997000ap-2,
   0x1.cc66e9931c45dp-2, 0x1.d2016e8e9db5bp-2, 0x1.d79775b86e389p-2, 0x1.dd28f1481cc58p-2,

@@ -35,7 +35,7 @@ FftStatus ZAN_FFT_FN(vecZeroDoubles)(double* p, int32_t n)
   if (n < 1)
     return kFftErrLength;
   // Counts above 2^28 - 1 doubles do not fit one 32-bit byte count: fill in parts.
-  constexpr int32_t kPart = 1 << 27;
+  constexpr int32_t kPart = (1 << 28) - 1;
   while (n > kPart) {
     zeroRouted(p, kPart * 8);
     p += kPart;

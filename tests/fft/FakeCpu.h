@@ -86,4 +86,12 @@ public:
   }
 };
 
+// Runs the start-up dispatch on a processor without SSE3; the public
+// operations then refuse with kFftErrNoIsa until the index is set again.
+inline void dispatchWithoutSse3()
+{
+  FakeCpu cpu;
+  fftInitEntry();
+}
+
 } // namespace zan::test

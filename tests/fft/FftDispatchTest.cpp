@@ -99,10 +99,18 @@ TEST_F(FftDispatch, VendorAndMaxLeafComeFromLeafZero)
   EXPECT_FALSE(fftCpuIsGenuineIntel());
 }
 
-TEST_F(FftDispatch, IndexZeroAnswersNoInstructionSetFromEveryEntry)
+// Index 0 before the dispatch reaches the Sse3 build (order 17 tells it by its
+// setup bytes); after a dispatch that found no SSE3 every entry refuses.
+TEST_F(FftDispatch, IndexZeroReachesSse3UnlessTheProcessorLacksIt)
 {
   fftForceBuildIndex(0);
   uint32_t setup = 7, init = 7, work = 7;
+  EXPECT_EQ(fftGetSize(17, 8, 1, &setup, &init, &work), 0);
+  EXPECT_EQ(setup, 1704320u);
+
+  zan::test::dispatchWithoutSse3();
+  EXPECT_EQ(fftBuildIndex(), 0);
+  setup = init = work = 7;
   EXPECT_EQ(fftGetSize(11, 8, 1, &setup, &init, &work), 36);
   EXPECT_EQ(setup, 7u);
   alignas(64) uint8_t memory[512];

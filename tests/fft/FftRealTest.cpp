@@ -1,3 +1,4 @@
+#include "FakeCpu.h"
 #include "FftBuilds.h"
 #include "FftReference.h"
 
@@ -252,7 +253,7 @@ TEST(FftRealTransform, PublicEntriesReachTheChosenBuild)
     expectSameBits(runOutOfPlace(fftInvReal, x, setup.get()), runOutOfPlace(build.invReal, x, setup.get()),
                    build.name);
   }
-  fftForceBuildIndex(0);
+  zan::test::dispatchWithoutSse3();
   TransformSetup setup(kFftBuilds[0], 4, kFftScaleNone);
   Doubles x(16, 1.0), dst(16, -9.0);
   EXPECT_EQ(fftFwdReal(x.data(), dst.data(), setup.get(), nullptr), kFftErrNoIsa);

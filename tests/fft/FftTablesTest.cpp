@@ -69,15 +69,18 @@ TEST(FftTables, ConstantSineTableHoldsTheEighthsExactly)
   EXPECT_EQ(bits(kFftSineTable10[0]), 0u);
   EXPECT_EQ(kFftSineTable10[256], 1.0);
   EXPECT_EQ(bits(kFftSineTable10[128]), 0x3FE6A09E667F3BCCu);
-  EXPECT_NEAR(kFftSineTable10[64], 0.3826834323650897, 6e-17);
+  EXPECT_EQ(bits(kFftSineTable10[64]), 0x3FD87DE2A6AEA962u); // 0.3826834323650897
   const long double pi = 3.141592653589793238462643383279502884L;
   for (int k = 0; k <= 256; ++k)
     EXPECT_NEAR(kFftSineTable10[k], double(std::sin(2 * pi * k / 1024)), 2.3e-16) << k;
-  // It is what the builder gives for order 10.
+  // It is what the builder gives for order 10, but for entry 64, one unit lower.
   for (const FftBuildFns& build : kFftBuilds) {
     Arena arena(257 * 8);
-    build.sineTable(10, arena.at<double>());
-    EXPECT_EQ(std::memcmp(arena.at<double>(), kFftSineTable10, sizeof kFftSineTable10), 0) << build.name;
+    double* built = arena.at<double>();
+    build.sineTable(10, built);
+    EXPECT_EQ(bits(built[64]) - 1, bits(kFftSineTable10[64])) << build.name;
+    built[64] = kFftSineTable10[64];
+    EXPECT_EQ(std::memcmp(built, kFftSineTable10, sizeof kFftSineTable10), 0) << build.name;
   }
 }
 

@@ -1,3 +1,4 @@
+#include "FakeCpu.h"
 #include "FftBuilds.h"
 #include "FftReference.h"
 
@@ -221,7 +222,7 @@ TEST(FftVectorKernels, PublicEntriesReachTheChosenBuild)
     expectSameBits(mul, productOf(a, b), build.name);
     expectSameBits(add, accumulated(a, b, d, isAvx(build)), build.name);
   }
-  fftForceBuildIndex(0);
+  zan::test::dispatchWithoutSse3();
   Doubles dst = d;
   EXPECT_EQ(vecCplxMul(a.data(), b.data(), dst.data(), 5), kFftErrNoIsa);
   EXPECT_EQ(vecCplxMulAdd(a.data(), b.data(), dst.data(), 5), kFftErrNoIsa);
