@@ -35,7 +35,7 @@ if [ ${#fuzzers[@]} -gt 0 ]; then
     echo "-- fuzzing $name for ${per}s"
     args=("$corpus")
     [ -d "$seeds" ] && args+=("$seeds")
-    ASAN_OPTIONS=detect_leaks=1 "$f" -max_total_time="$per" -rss_limit_mb=4096 -print_final_stats=0 \
+    ASAN_OPTIONS=detect_leaks=1 "$f" -max_total_time="$per" -timeout=120 -rss_limit_mb=4096 -print_final_stats=0 \
       "${args[@]}" >"$root/build/asan/$name.log" 2>&1 || { tail -60 "$root/build/asan/$name.log"; exit 1; }
   done
 fi

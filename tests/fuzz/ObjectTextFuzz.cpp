@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr int32_t kMaxValueUnits = 4096;
+
 void collect(zan::CObject* o, std::vector<zan::CObject*>& out)
 {
   out.push_back(o);
@@ -68,6 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         consume(target->setAttribute(name, text, (line[1] & 1) != 0));
         target->getAttrInt("x");
         target->getAttrDouble("x");
+        // Each line may repeat a value many times over ("{x}{x}…"), so a few
+        // lines grow it past any memory; the tree stops here.
+        if (target->getAttrString(name).length() > kMaxValueUnits)
+          start = input.size();
         break;
       }
       case 'c':
