@@ -4,6 +4,7 @@
 
 #include "Sources/Core/Console.h"
 #include "Sources/Core/Object.h"
+#include "Sources/Core/System.h"
 
 #include <cstring>
 
@@ -35,6 +36,18 @@ __attribute__((constructor(200))) void keepStartupText()
   zan::setConsoleSink(&gKeepingSink);
 }
 
+// Copies text into out; false when it does not fit.
+bool copyOut(const zan::CString& text, char* out, size_t size)
+{
+  const zan::CString narrow = text.getNarrow();
+  const size_t n = size_t(narrow.length());
+  if (n + 1 > size)
+    return false;
+  std::memcpy(out, narrow.narrow(), n);
+  out[n] = 0;
+  return true;
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) const char* zanTestStartupText()
@@ -52,6 +65,12 @@ extern "C" __attribute__((visibility("default"))) bool zanTestSharedObjectAlive(
   return zan::CObject::getSharedObject() != nullptr;
 }
 
+// The application path start-up found for the module (its bundle folder).
+extern "C" __attribute__((visibility("default"))) bool zanTestAppPath(char* out, size_t size)
+{
+  return copyOut(zan::CSystem::appPath(), out, size);
+}
+
 // The text of an attribute of shared::project; "" when absent.
 extern "C" __attribute__((visibility("default"))) bool zanTestProjectAttr(const char* name, char* out, size_t size)
 {
@@ -59,11 +78,5 @@ extern "C" __attribute__((visibility("default"))) bool zanTestProjectAttr(const 
   zan::CObject* project = shared ? shared->findChild(zan::CString("project")) : nullptr;
   if (!project || size == 0)
     return false;
-  const zan::CString text = project->getAttrString(name).getNarrow();
-  const size_t n = size_t(text.length());
-  if (n + 1 > size)
-    return false;
-  std::memcpy(out, text.narrow(), n);
-  out[n] = 0;
-  return true;
+  return copyOut(project->getAttrString(name), out, size);
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the plain configuration runs all of them, the
-# address/undefined-behaviour sanitizer configuration all but the slow ones
+# address/undefined-behaviour sanitizer configuration all but the slow and big-memory ones
 # plus the fuzzers, the thread sanitizer configuration the threaded ones.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -20,7 +20,7 @@ build_config asan -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++-14 -DC
   -DZAN_SANITIZE=address -DZAN_BUILD_FUZZ=ON
 (cd "$root/build/asan" &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --output-on-failure -j "$jobs" -LE slow)
+    ctest --output-on-failure -j "$jobs" -LE 'slow|bigmem')
 
 mapfile -t fuzzers < <(grep -v '^$' "$root/build/asan/fuzzers.txt" || true)
 if [ ${#fuzzers[@]} -gt 0 ]; then
@@ -44,6 +44,6 @@ echo "== thread sanitizer (clang-14), threaded tests"
 build_config tsan -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 \
   -DZAN_SANITIZE=thread -DZAN_ONLY_THREADED_TESTS=ON
 (cd "$root/build/tsan" &&
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j "$jobs" -L threaded)
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j "$jobs" -L threaded -LE 'slow|bigmem')
 
 echo "== all configurations passed"

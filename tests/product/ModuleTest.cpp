@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
+#include <elf.h>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +24,60 @@ bool isMapped(const std::string& path)
     if (line.find(path) != std::string::npos)
       return true;
   return false;
+}
+
+// Entries of a /proc/self folder (open descriptors, threads).
+int countEntries(const char* folder)
+{
+  int n = 0;
+  if (DIR* dir = opendir(folder)) {
+    while (readdir(dir))
+      ++n;
+    closedir(dir);
+  }
+  return n;
+}
+
+// The names a shared object defines in its dynamic symbol table, as the
+// dynamic linker would offer them to a host; read from the file itself so
+// that a stray export shows whatever its name.
+std::set<std::string> definedExports(const std::string& path)
+{
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const auto fits = [&](uint64_t offset, uint64_t size) { return offset <= bytes.size() && size <= bytes.size() - offset; };
+  std::set<std::string> names;
+  Elf64_Ehdr header;
+  if (!fits(0, sizeof header)) {
+    ADD_FAILURE() << "not an ELF file: " << path;
+    return names;
+  }
+  std::memcpy(&header, bytes.data(), sizeof header);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+      header.e_shentsize != sizeof(Elf64_Shdr) || !fits(header.e_shoff, uint64_t(header.e_shnum) * sizeof(Elf64_Shdr))) {
+    ADD_FAILURE() << "unexpected ELF layout: " << path;
+    return names;
+  }
+  std::vector<Elf64_Shdr> sections(header.e_shnum);
+  std::memcpy(sections.data(), bytes.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+  for (const Elf64_Shdr& table : sections) {
+    if (table.sh_type != SHT_DYNSYM || table.sh_link >= sections.size() || !fits(table.sh_offset, table.sh_size))
+      continue;
+    const Elf64_Shdr& strings = sections[table.sh_link];
+    if (!fits(strings.sh_offset, strings.sh_size))
+      continue;
+    for (uint64_t at = 0; at + sizeof(Elf64_Sym) <= table.sh_size; at += sizeof(Elf64_Sym)) {
+      Elf64_Sym symbol;
+      std::memcpy(&symbol, bytes.data() + table.sh_offset + at, sizeof symbol);
+      const int bind = ELF64_ST_BIND(symbol.st_info);
+      if (symbol.st_shndx == SHN_UNDEF || (bind != STB_GLOBAL && bind != STB_WEAK && bind != STB_GNU_UNIQUE) ||
+          symbol.st_name >= strings.sh_size)
+        continue;
+      const char* name = bytes.data() + strings.sh_offset + symbol.st_name;
+      names.emplace(name, strnlen(name, strings.sh_size - symbol.st_name));
+    }
+  }
+  return names;
 }
 
 using SharedAlive = bool (*)();
@@ -38,26 +97,40 @@ struct ModuleConsole : zan::CConsole
   }
 };
 
-TEST(Module, ExportsOnlyItsEntryPointsAndUnloads)
+TEST(Module, ExportsExactlyItsEntryPoints)
 {
-  ASSERT_FALSE(isMapped(ZAN_MODULE_PATH));
-  void* module = dlopen(ZAN_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(module, nullptr) << dlerror();
-  EXPECT_TRUE(isMapped(ZAN_MODULE_PATH));
-  for (const char* entry : {"ModuleEntry", "bundleEntry"}) {
-    auto call = reinterpret_cast<bool (*)(void*)>(dlsym(module, entry));
-    ASSERT_NE(call, nullptr) << entry;
-    EXPECT_TRUE(call(nullptr));
+  const std::set<std::string> entryPoints{"ModuleEntry", "ModuleExit", "bundleEntry", "bundleExit"};
+  EXPECT_EQ(definedExports(ZAN_MODULE_PATH), entryPoints);
+  // The test build adds its hooks and nothing else.
+  std::set<std::string> rest;
+  for (const std::string& name : definedExports(ZAN_TEST_MODULE_PATH))
+    if (!entryPoints.count(name) && name.rfind("zanTest", 0) != 0)
+      rest.insert(name);
+  EXPECT_EQ(rest, std::set<std::string>{});
+}
+
+// A host may load the module, call its entry points and unload it, more than once.
+TEST(Module, EntryPointsAnswerAndTheModuleUnloads)
+{
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_FALSE(isMapped(ZAN_MODULE_PATH));
+    void* module = dlopen(ZAN_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    EXPECT_TRUE(isMapped(ZAN_MODULE_PATH));
+    for (const char* entry : {"ModuleEntry", "bundleEntry"}) {
+      auto call = reinterpret_cast<bool (*)(void*)>(dlsym(module, entry));
+      ASSERT_NE(call, nullptr) << entry;
+      EXPECT_TRUE(call(module));
+    }
+    for (const char* entry : {"ModuleExit", "bundleExit"}) {
+      auto call = reinterpret_cast<bool (*)()>(dlsym(module, entry));
+      ASSERT_NE(call, nullptr) << entry;
+      EXPECT_TRUE(call());
+    }
+    ASSERT_EQ(dlclose(module), 0);
+    EXPECT_FALSE(isMapped(ZAN_MODULE_PATH));
   }
-  for (const char* entry : {"ModuleExit", "bundleExit"}) {
-    auto call = reinterpret_cast<bool (*)()>(dlsym(module, entry));
-    ASSERT_NE(call, nullptr) << entry;
-    EXPECT_TRUE(call());
-  }
-  for (const char* hidden : {"zanTestStartupText", "_ZN3zan14startApplicationEv", "_ZN3zan12writeConsoleEPKcb"})
-    EXPECT_EQ(dlsym(module, hidden), nullptr) << hidden;
-  ASSERT_EQ(dlclose(module), 0);
-  EXPECT_FALSE(isMapped(ZAN_MODULE_PATH));
 }
 
 TEST(Module, LoadingStartsTheApplicationAndUnloadingFinalizesIt)
@@ -79,6 +152,13 @@ TEST(Module, LoadingStartsTheApplicationAndUnloadingFinalizesIt)
   EXPECT_STREQ(value, "ED2270CE-DA85-460E-BDD8-74EDC103D517");
   ASSERT_TRUE(projectAttr("app-name", value, sizeof value));
   EXPECT_STREQ(value, "Brindlehall Plus");
+  // The application path is the bundle the module was loaded from.
+  auto appPath = reinterpret_cast<bool (*)(char*, size_t)>(dlsym(module, "zanTestAppPath"));
+  ASSERT_NE(appPath, nullptr);
+  char path[4096];
+  ASSERT_TRUE(appPath(path, sizeof path));
+  const std::string modulePath = ZAN_TEST_MODULE_PATH;
+  EXPECT_EQ(path, modulePath.substr(0, modulePath.find(".vst3/") + 5));
 
   setSink(&console);
   ASSERT_EQ(dlclose(module), 0);
@@ -88,16 +168,21 @@ TEST(Module, LoadingStartsTheApplicationAndUnloadingFinalizesIt)
   EXPECT_FALSE(isMapped(ZAN_TEST_MODULE_PATH));
 }
 
-// A host may load and unload the module many times in one process.
+// A host may load and unload the module many times in one process; no
+// thread or descriptor of a load outlives it.
 TEST(Module, RepeatedLoadsStartCleanEachTime)
 {
   for (int i = 0; i < 3; ++i) {
+    const int descriptors = countEntries("/proc/self/fd");
+    const int threads = countEntries("/proc/self/task");
     void* module = dlopen(ZAN_TEST_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
     auto startupText = reinterpret_cast<const char* (*)()>(dlsym(module, "zanTestStartupText"));
     EXPECT_EQ(std::string(startupText()).rfind("Initializing application...\n", 0), 0u);
     ASSERT_EQ(dlclose(module), 0);
     EXPECT_FALSE(isMapped(ZAN_TEST_MODULE_PATH));
+    EXPECT_EQ(countEntries("/proc/self/fd"), descriptors);
+    EXPECT_EQ(countEntries("/proc/self/task"), threads);
   }
 }
 
