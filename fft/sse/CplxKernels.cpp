@@ -51,11 +51,20 @@ void permutingPass(const double* src, double* buf, int64_t n, const uint32_t* bi
 }
 
 // Input already permuted: run k holds its butterfly's inputs at positions rev(q).
+// The Ssse3 and Sse41 builds fetch the lines 512 bytes (and, for runs of 8,
+// 576 bytes) ahead of an aligned run; Sse3 leaves it to the hardware.
 template <int R, bool Inv, bool Aligned>
 void runsPass(const double* data, double* buf, int64_t n)
 {
   firstPass<R, Inv>(buf, n, [&](int64_t k, P(&z)[R]) {
     const double* run = data + 2 * R * k;
+#if !ZAN_FFT_BUILD_SSE3
+    if (Aligned) {
+      _mm_prefetch(reinterpret_cast<const char*>(run) + 512, _MM_HINT_T0);
+      if (R == 8)
+        _mm_prefetch(reinterpret_cast<const char*>(run) + 576, _MM_HINT_T0);
+    }
+#endif
     unroll<R>([&](auto q) { z[q].v = S::load<Aligned>(run + 2 * reversed<R>(q)); });
   });
 }
