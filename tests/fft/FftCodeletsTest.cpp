@@ -227,6 +227,28 @@ TEST(FftRealCodelets, AllBuildsGiveTheSameBits)
   }
 }
 
+// The 4-point codelets in full, the scaled ones multiplying the first stage
+// (s, d, t, e forward; s, d, 2R, 2I back) rather than the results.
+TEST(FftRealCodelets, FourPointCodeletsFollowTheirFormulasBitForBit)
+{
+  const Doubles x = randomDoubles(4, 900);
+  const double f = 1.0 / 3;
+  const double s = x[0] + x[2], d = x[0] - x[2], t = x[3] + x[1], e = x[3] - x[1];
+  const double sf = s * f, df = d * f, tf = t * f, ef = e * f;
+  const Doubles forward = {s + t, s - t, d, e}, forwardScaled = {sf + tf, sf - tf, df, ef};
+  const double is = x[0] + x[1], id = x[0] - x[1], r2 = x[2] + x[2], i2 = x[3] + x[3];
+  const double isf = is * f, idf = id * f, r2f = r2 * f, i2f = i2 * f;
+  const Doubles inverse = {is + r2, id - i2, is - r2, id + i2};
+  const Doubles inverseScaled = {isf + r2f, idf - i2f, isf - r2f, idf + i2f};
+  for (const RealBuild& b : kRealBuilds) {
+    SCOPED_TRACE(b.name);
+    expectSameBits(run(b.fwd[2], x), forward, "forward");
+    expectSameBits(run(b.fwdScaled[2], x, f), forwardScaled, "forward scaled");
+    expectSameBits(run(b.inv[2], x), inverse, "inverse");
+    expectSameBits(run(b.invScaled[2], x, f), inverseScaled, "inverse scaled");
+  }
+}
+
 TEST(FftRealCodelets, OneAndTwoPointCodeletsServeBothDirections)
 {
   for (const RealBuild& b : kRealBuilds) {
@@ -409,6 +431,129 @@ TEST(FftComplexCodelets, ScalingMultipliesOutputsInSseAndInputsInAvx)
     Buffer inPlace(z);
     c.invScaled(inPlace.data(), inPlace.data(), factor);
     expectSameBits(inPlace.values(), run(c.invScaled, z, factor), "scaled in place");
+  }
+}
+
+// A scalar model of the complex codelets: a first pass of F-point butterflies
+// on inputs M/F apart, twiddles w^(qn), then (M/F)-point butterflies writing
+// X[q + F m]; F = 4 with a radix-4 second pass for 16 points, F = 4 with the
+// eight-point kernel for 32, the kernel in both passes for 64. Every rounded
+// operation is written out as the codelets must perform it, and the twiddle
+// cosines and sines come from the sine table's bit patterns.
+const std::uint64_t kSine64Bits[17] = {
+  0x0000000000000000, 0x3FB917A6BC29B42C, 0x3FC8F8B83C69A60A, 0x3FD294062ED59F05, 0x3FD87DE2A6AEA963,
+  0x3FDE2B5D3806F63B, 0x3FE1C73B39AE68C8, 0x3FE44CF325091DD6, 0x3FE6A09E667F3BCD, 0x3FE8BC806B151741,
+  0x3FEA9B66290EA1A3, 0x3FEC38B2F180BDB1, 0x3FED906BCF328D46, 0x3FEE9F4156C62DDA, 0x3FEF6297CFF75CB0,
+  0x3FEFD88DA3D12526, 0x3FF0000000000000,
+};
+
+double sine64(int k)
+{
+  double v;
+  std::memcpy(&v, &kSine64Bits[k], sizeof v);
+  return v;
+}
+
+struct Cx
+{
+  double re, im;
+};
+
+Cx operator+(Cx a, Cx b) { return {a.re + b.re, a.im + b.im}; }
+Cx operator-(Cx a, Cx b) { return {a.re - b.re, a.im - b.im}; }
+
+struct ModelCodelet
+{
+  bool inverse;
+
+  Cx rho(Cx v) const { return inverse ? Cx{-v.im, v.re} : Cx{v.im, -v.re}; }
+
+  // v (C - i S) forward, v (C + i S) inverse, for the angle 2 pi k / 64.
+  Cx twiddle(Cx v, int k) const
+  {
+    const int r = k % 16;
+    double c = 0, s = 0;
+    switch ((k / 16) % 4) {
+    case 0: c = sine64(16 - r), s = sine64(r); break;
+    case 1: c = -sine64(r), s = sine64(16 - r); break;
+    case 2: c = -sine64(16 - r), s = -sine64(r); break;
+    default: c = sine64(r), s = -sine64(16 - r); break;
+    }
+    const double rc = v.re * c, is = v.im * s, ic = v.im * c, rs = v.re * s;
+    return inverse ? Cx{rc - is, ic + rs} : Cx{rc + is, ic - rs};
+  }
+
+  void radix4(const Cx* g, Cx* y) const
+  {
+    const Cx a = g[0] + g[2], b = g[0] - g[2], a2 = g[1] + g[3], b2 = g[1] - g[3];
+    y[0] = a + a2;
+    y[2] = a - a2;
+    y[1] = b + rho(b2);
+    y[3] = b - rho(b2);
+  }
+
+  void kernel8(const Cx* t, Cx* z) const
+  {
+    Cx u[4], d[4];
+    for (int j = 0; j < 4; ++j) {
+      u[j] = t[j] + t[j + 4];
+      d[j] = t[j] - t[j + 4];
+    }
+    const Cx e0 = u[0] + u[2], e1 = u[0] - u[2], e2 = u[1] + u[3], e3 = u[1] - u[3];
+    z[0] = e0 + e2;
+    z[4] = e0 - e2;
+    z[2] = e1 + rho(e3);
+    z[6] = e1 - rho(e3);
+    const double h = sine64(8);
+    const Cx p = {h * d[1].re, h * d[1].im}, q = {h * d[3].re, h * d[3].im};
+    const Cx a = p - q, pq = p + q, b = {-pq.re, -pq.im};
+    const Cx f = d[0] + a, f2 = d[0] - a, g = b - d[2], g2 = b + d[2];
+    z[1] = f - rho(g);
+    z[7] = f + rho(g);
+    z[3] = f2 - rho(g2);
+    z[5] = f2 + rho(g2);
+  }
+
+  void butterfly(int size, const Cx* in, Cx* out) const { size == 4 ? radix4(in, out) : kernel8(in, out); }
+
+  Doubles run(const Doubles& src, int points) const
+  {
+    const int first = points == 64 ? 8 : 4, second = points / first;
+    Cx z[64], y[64], in[8], out[8];
+    for (int j = 0; j < points; ++j)
+      z[j] = {src[2 * j], src[2 * j + 1]};
+    // y[q * second + n] = y_q[n], twiddled.
+    for (int n = 0; n < second; ++n) {
+      for (int p = 0; p < first; ++p)
+        in[p] = z[n + second * p];
+      butterfly(first, in, out);
+      for (int q = 0; q < first; ++q)
+        y[q * second + n] = q && n ? twiddle(out[q], 64 / points * q * n) : out[q];
+    }
+    Doubles result(2 * size_t(points));
+    for (int q = 0; q < first; ++q) {
+      butterfly(second, &y[q * second], out);
+      for (int m = 0; m < second; ++m) {
+        result[2 * (q + first * m)] = out[m].re;
+        result[2 * (q + first * m) + 1] = out[m].im;
+      }
+    }
+    return result;
+  }
+};
+
+TEST(FftComplexCodelets, EveryCodeletGivesTheBitsOfItsStatedGrouping)
+{
+  for (const CplxCase& c : complexCases()) {
+    SCOPED_TRACE(c.name);
+    for (unsigned seed : {1u, 2u}) {
+      Doubles z = randomDoubles(2 * size_t(c.points), 700 + seed);
+      if (seed == 2) // exact zeros and cancellations
+        for (size_t i = 0; i < z.size(); i += 3)
+          z[i] = 0.0;
+      expectSameApartFromZeroSign(run(c.fwd, z), ModelCodelet{false}.run(z, c.points), "forward");
+      expectSameApartFromZeroSign(run(c.inv, z), ModelCodelet{true}.run(z, c.points), "inverse");
+    }
   }
 }
 

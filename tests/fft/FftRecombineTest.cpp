@@ -180,3 +180,91 @@ TEST(FftRecombination, SseBuildsAgreeBitForBitOnTheSameLayout)
 }
 
 } // namespace
+
+namespace {
+
+// The pair formulas, one pair (k, M-k) at a time in plain doubles, reading the
+// twiddles of either layout from the build's own table. Every build must give
+// these bits: the formulas fix the rounding of each operation.
+struct PairTwiddle
+{
+  double a, b; // single level: A_k, B_k; two levels: P, Q
+};
+
+PairTwiddle pairTwiddle(const double* table, int32_t k, bool twoLevel)
+{
+  auto blockValue = [](const double* blocks, int32_t i, int32_t part) {
+    return blocks[4 * ((i - 1) / 2) + 2 * part + (i - 1) % 2];
+  };
+  if (!twoLevel)
+    return {blockValue(table, k, 0), blockValue(table, k, 1)};
+  const int32_t t = (k - 1) / 512, i = k - 512 * t;
+  const double p = blockValue(table, i, 0), q = blockValue(table, i, 1);
+  const double c = table[1024 + 2 * t], s = table[1024 + 2 * t + 1];
+  const double cp = c * p, sq = s * q, cq = c * q, sp = s * p;
+  return {cp - sq, cq + sp};
+}
+
+Doubles modelPairs(const Doubles& in, int32_t m, const double* table, bool twoLevel, bool inverse)
+{
+  Doubles out = in;
+  for (int32_t k = 1; k <= m / 2; ++k) {
+    double a = in[2 * k], b = in[2 * k + 1], c = in[2 * (m - k)], d = in[2 * (m - k) + 1];
+    const PairTwiddle w = pairTwiddle(table, k, twoLevel);
+    double front[2], back[2];
+    if (!inverse && !twoLevel) {
+      const double u = a - c, v = b + d;
+      const double av = w.a * v, bu = w.b * u, bv = w.b * v, au = w.a * u;
+      const double g = av + bu, h = bv - au;
+      front[0] = c + g, front[1] = h - d, back[0] = a - g, back[1] = h - b;
+    } else {
+      if (!inverse) {
+        a *= 0.5;
+        b *= 0.5;
+        c *= 0.5;
+        d *= 0.5;
+      }
+      const double u = a - c, v = b + d, sum = a + c, diff = b - d;
+      double re, im;
+      if (!inverse) { // two levels: w = (P, Q)
+        const double vp = v * w.a, uq = u * w.b, vq = v * w.b, up = u * w.a;
+        re = vp + uq, im = vq - up;
+      } else if (!twoLevel) { // w = (A, B)
+        const double bu = w.b * u, av = w.a * v, au = w.a * u, bv = w.b * v;
+        re = bu - av, im = au + bv;
+      } else {
+        const double uq = u * w.b, vp = v * w.a, up = u * w.a, vq = v * w.b;
+        re = uq - vp, im = up + vq;
+      }
+      front[0] = sum + re, front[1] = im + diff, back[0] = sum - re, back[1] = im - diff;
+    }
+    out[2 * k] = front[0], out[2 * k + 1] = front[1];
+    out[2 * (m - k)] = back[0], out[2 * (m - k) + 1] = back[1]; // the middle bin keeps this one
+  }
+  return out;
+}
+
+TEST(FftRecombination, EveryBuildGivesTheBitsOfThePairFormulasOnBothLayouts)
+{
+  for (const FftBuildFns& build : kFftBuilds) {
+    for (int32_t order : {5, 6, 12, 19}) {
+      if (order == 5 && build.index != 4)
+        continue;
+      const int32_t m = int32_t(1) << (order - 1);
+      const bool twoLevel = order >= twoLevelOrder(build);
+      const std::string what = std::string(build.name) + " order " + std::to_string(order);
+      HalfTables tables(build, order);
+      const Doubles values = randomDoubles(2 * size_t(m), unsigned(40 + order));
+      AlignedDoubles data(2 * size_t(m));
+      std::copy(values.begin(), values.end(), data.data());
+      build.fwdPost(data.data(), m, tables.post.data());
+      expectSameBits(Doubles(data.data(), data.data() + 2 * m),
+                     modelPairs(values, m, tables.post.data(), twoLevel, false), "forward, " + what);
+      build.invPre(values.data(), data.data(), m, tables.pre.data());
+      expectSameBits(Doubles(data.data(), data.data() + 2 * m),
+                     modelPairs(values, m, tables.pre.data(), twoLevel, true), "inverse, " + what);
+    }
+  }
+}
+
+} // namespace
