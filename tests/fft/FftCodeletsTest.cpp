@@ -454,14 +454,6 @@ double sine64(int k)
   return v;
 }
 
-struct Cx
-{
-  double re, im;
-};
-
-Cx operator+(Cx a, Cx b) { return {a.re + b.re, a.im + b.im}; }
-Cx operator-(Cx a, Cx b) { return {a.re - b.re, a.im - b.im}; }
-
 struct ModelCodelet
 {
   bool inverse;

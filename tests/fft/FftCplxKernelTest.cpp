@@ -1,9 +1,10 @@
 // The complex kernels and in-place passes of every build against a long-double
-// reference, and the variants (placement, alignment, layout flag, build) that
-// must give the same bits.
+// reference and, bit for bit, a scalar model of their grouping; and the variants
+// (placement, alignment, layout flag, build) that must give the same bits.
 
 #include "fft/FftCplx.h"
 #include "fft/FftTables.h"
+#include "FftReference.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
@@ -32,17 +33,18 @@ struct CplxBuild
   decltype(&fftInitSineTableSse3) sineTable;
   decltype(&fftInitBitRevTableSse3) bitRevTable;
   decltype(&fftInitCplxTwiddlesSse3) cplxTwiddles;
+  decltype(&fftCplxStagePlanSse3) stagePlan;
   int32_t maxOrder;        // out of place, from 3
   int32_t minInPlaceOrder; // in place, up to maxOrder
   size_t vectorBytes;      // alignment that lets the passes run in dst / data
-  int splitLanes;          // values per split group: pairs or quads
+  int splitLanes;          // values per split group and per twiddle group: pairs or quads
 };
 
 #define ZAN_CPLX_BUILD(B, maxOrder, minInPlace, bytes, lanes)                                             \
   CplxBuild                                                                                               \
   {                                                                                                       \
     #B, fftCplxFwd##B, fftCplxInv##B, fftCplxFwdInPlace##B, fftCplxInvInPlace##B, fftInitSineTable##B,   \
-      fftInitBitRevTable##B, fftInitCplxTwiddles##B, maxOrder, minInPlace, bytes, lanes                  \
+      fftInitBitRevTable##B, fftInitCplxTwiddles##B, fftCplxStagePlan##B, maxOrder, minInPlace, bytes, lanes \
   }
 
 const CplxBuild kBuilds[4] = {ZAN_CPLX_BUILD(Sse3, 14, 4, 16, 2), ZAN_CPLX_BUILD(Ssse3, 16, 4, 16, 2),
@@ -162,15 +164,19 @@ double relativeRmsError(const double* y, const Complexes& ref)
 }
 
 // The aligned out-of-place result of one build, the value every variant must match.
-std::vector<double> transformed(const CplxBuild& build, int32_t m, bool inverse)
+std::vector<double> transformed(const CplxBuild& build, int32_t m, bool inverse, const std::vector<double>& x)
 {
   const int64_t n = int64_t(1) << m;
   const Tables& t = tablesOf(build, m);
-  const std::vector<double> x = inputOf(n);
   Buffer src(n), dst(n), work(n);
   std::copy(x.begin(), x.end(), src.p);
   (inverse ? build.inv : build.fwd)(src.p, dst.p, n, t.twiddles, t.bitRev, work.p);
   return dst.values(n);
+}
+
+std::vector<double> transformed(const CplxBuild& build, int32_t m, bool inverse)
+{
+  return transformed(build, m, inverse, inputOf(int64_t(1) << m));
 }
 
 uint32_t reversedIndex(uint32_t i, int32_t bits)
@@ -207,6 +213,115 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
+using test::Cx;
+
+// A scalar model of the kernels' stated grouping: radix-4 or radix-8 butterflies
+// over the bit-reversed input, then twiddled radix-4/8 passes that read the
+// build's own twiddle table. Every rounded operation is spelled out as the
+// kernels must perform it, so a regrouping shared by all builds still shows.
+struct KernelModel
+{
+  bool inverse;
+
+  // sqrt(1/2) one unit below the nearest double.
+  static double sqrtHalf()
+  {
+    const uint64_t bits = 0x3FE6A09E667F3BCCu;
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  }
+
+  // Times -i forward, +i inverse.
+  Cx rho(Cx v) const { return inverse ? Cx{-v.im, v.re} : Cx{v.im, -v.re}; }
+
+  void radix4(const Cx* z, Cx* x) const
+  {
+    const Cx a = z[0] + z[2], b = z[0] - z[2], c = z[1] + z[3], d = rho(z[1] - z[3]);
+    x[0] = a + c;
+    x[1] = b + d;
+    x[2] = a - c;
+    x[3] = b - d;
+  }
+
+  // Two radix-4 halves joined by W1 = s (1 -+ i), W2 = -+i, W3 = -s (1 +- i).
+  void radix8(const Cx* z, Cx* x) const
+  {
+    const Cx even[4] = {z[0], z[2], z[4], z[6]}, odd[4] = {z[1], z[3], z[5], z[7]};
+    Cx e[4], o[4], w[4];
+    radix4(even, e);
+    radix4(odd, o);
+    const double s = sqrtHalf();
+    w[0] = o[0];
+    w[2] = rho(o[2]);
+    if (!inverse) {
+      w[1] = {s * (o[1].re + o[1].im), s * (o[1].im - o[1].re)};
+      w[3] = {s * (o[3].im - o[3].re), -(s * (o[3].re + o[3].im))};
+    } else {
+      w[1] = {s * (o[1].re - o[1].im), s * (o[1].im + o[1].re)};
+      w[3] = {s * (-o[3].re - o[3].im), s * (o[3].re - o[3].im)};
+    }
+    for (int k = 0; k < 4; ++k) {
+      x[k] = e[k] + w[k];
+      x[k + 4] = e[k] - w[k];
+    }
+  }
+
+  void butterfly(int radix, const Cx* z, Cx* x) const { radix == 4 ? radix4(z, x) : radix8(z, x); }
+
+  // v times the table's (wr, wi), conjugated for the inverse.
+  Cx twiddled(Cx v, double wr, double wi) const
+  {
+    return inverse ? Cx{v.re * wr + v.im * wi, v.im * wr - v.re * wi} : Cx{v.re * wr - v.im * wi, v.im * wr + v.re * wi};
+  }
+
+  std::vector<double> run(const CplxBuild& build, int32_t m, const std::vector<double>& src) const
+  {
+    const int64_t n = int64_t(1) << m;
+    int32_t firstOrder = 0, radices[16];
+    const int32_t passes = build.stagePlan(m, &firstOrder, radices);
+    std::vector<Cx> y(static_cast<size_t>(n));
+    Cx z[8], x[8];
+    const int first = 1 << firstOrder;
+    for (int64_t k = 0; k < n / first; ++k) {
+      const int64_t r = reversedIndex(uint32_t(k), m - firstOrder);
+      for (int t = 0; t < first; ++t)
+        z[t] = {src[size_t(2 * (r + t * (n / first)))], src[size_t(2 * (r + t * (n / first)) + 1)]};
+      butterfly(first, z, &y[size_t(first * k)]);
+    }
+    // Twiddles per pass: groups of `lanes` columns, each holding radix-1
+    // factors as lanes cosines then lanes sines.
+    const int lanes = build.splitLanes;
+    const double* table = m > 3 ? tablesOf(build, m).twiddles : nullptr;
+    int64_t span = first;
+    for (int32_t i = 0; i < passes; ++i) {
+      const int radix = radices[i];
+      const int bits = radix == 4 ? 2 : 3;
+      for (int64_t g = 0; g < n; g += radix * span)
+        for (int64_t c = 0; c < span; ++c) {
+          for (int p = 0; p < radix; ++p) {
+            const int q = int(reversedIndex(uint32_t(p), bits));
+            const Cx v = y[size_t(g + p * span + c)];
+            if (q == 0) {
+              z[0] = v;
+              continue;
+            }
+            const double* w = table + (c / lanes) * (radix - 1) * 2 * lanes + (q - 1) * 2 * lanes + c % lanes;
+            z[q] = twiddled(v, w[0], w[lanes]);
+          }
+          butterfly(radix, z, x);
+          for (int k = 0; k < radix; ++k)
+            y[size_t(g + k * span + c)] = x[k];
+        }
+      table += 2 * (radix - 1) * span;
+      span *= radix;
+    }
+    std::vector<double> out(size_t(2 * n));
+    std::memcpy(out.data(), y.data(), out.size() * sizeof(double));
+    return out;
+  }
+};
+
 } // namespace
 
 TEST(FftCplxKernel, EveryOrderMatchesTheLongDoubleReference)
@@ -218,6 +333,33 @@ TEST(FftCplxKernel, EveryOrderMatchesTheLongDoubleReference)
         EXPECT_LT(relativeRmsError(y.data(), referenceOf(int64_t(1) << m, inverse)), 1e-14)
           << build.name << " m " << m << (inverse ? " inverse" : " forward");
       }
+}
+
+// Out of place from 8 points to the top of each build's range, in place from
+// its smallest in-place size; random input, and one with exact zeros and
+// cancellations so the signs of zero count too.
+TEST(FftCplxKernel, EveryBuildGivesTheBitsOfTheStatedGrouping)
+{
+  for (const CplxBuild& build : kBuilds)
+    for (int32_t m = 3; m <= build.maxOrder; ++m)
+      for (bool withZeros : {false, true})
+        for (bool inverse : {false, true}) {
+          SCOPED_TRACE(std::string(build.name) + " m " + std::to_string(m) + (inverse ? " inverse" : " forward") +
+                       (withZeros ? ", with zeros" : ""));
+          const int64_t n = int64_t(1) << m;
+          std::vector<double> x = inputOf(n);
+          if (withZeros)
+            for (size_t i = 0; i < x.size(); i += 3)
+              x[i] = 0.0;
+          const std::vector<double> expected = KernelModel{inverse}.run(build, m, x);
+          test::expectSameBits(transformed(build, m, inverse, x), expected, "out of place");
+          if (m >= build.minInPlaceOrder) {
+            Buffer data(n);
+            putReversed(x, data.p, m);
+            (inverse ? build.invInPlace : build.fwdInPlace)(data.p, n, tablesOf(build, m).twiddles, nullptr, 1);
+            test::expectSameBits(data.values(n), expected, "in place");
+          }
+        }
 }
 
 TEST(FftCplxKernel, ImpulsesGiveOnesAndTheRootsOfUnity)

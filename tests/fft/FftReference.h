@@ -130,6 +130,15 @@ inline Doubles referenceRealInverse(const Doubles& packed)
   return x;
 }
 
+// A complex double for the scalar models, every operation rounded on its own.
+struct Cx
+{
+  double re, im;
+};
+
+inline Cx operator+(Cx a, Cx b) { return {a.re + b.re, a.im + b.im}; }
+inline Cx operator-(Cx a, Cx b) { return {a.re - b.re, a.im - b.im}; }
+
 // Largest magnitude, the scale against which rounding errors are judged.
 inline double peakOf(const Doubles& v)
 {
