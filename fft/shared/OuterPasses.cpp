@@ -40,13 +40,12 @@ constexpr bool kAligned = true;
 
 ZAN_FFT_INLINE Z load(const double* p)
 {
-  return {S::load<kAligned>(p), S::load<kAligned>(p + W)};
+  return loadSplit<S, kAligned>(p);
 }
 
 ZAN_FFT_INLINE void store(double* p, Z x)
 {
-  S::store<kAligned>(p, x.re);
-  S::store<kAligned>(p + W, x.im);
+  StoreSplit<S, kAligned>::put(p, x);
 }
 
 // v times w, or times conj(w) for the inverse.
@@ -86,8 +85,7 @@ void twiddledPass(double* batch, int64_t span, int64_t cnt, const double* tw)
 template <bool Inv>
 ZAN_FFT_INLINE void lastButterfly(double* p, int64_t stride, Z w1, Z w2)
 {
-  const Z a0 = load(p), a1 = load(p + stride), a2 = load(p + 2 * stride),
-          a3 = load(p + 3 * stride);
+  const Z a0 = load(p), a1 = load(p + stride), a2 = load(p + 2 * stride), a3 = load(p + 3 * stride);
   const Z z2 = mulTwiddle<Inv>(a1, w2), y = mulTwiddle<Inv>(a3, w2);
   const Z sum13 = mulTwiddle<Inv>(add(a2, y), w1), diff13 = mulTwiddle<Inv>(sub(a2, y), w1);
   const Z e = add(a0, z2), o = sub(a0, z2);

@@ -165,10 +165,10 @@ ZAN_FFT_INLINE Split<S> twiddle(Split<S> v, const double* w)
   return {S::sub(S::mul(v.re, c), S::mul(v.im, s)), S::add(S::mul(v.im, c), S::mul(v.re, s))};
 }
 
-template <class S>
+template <class S, bool Aligned = true>
 ZAN_FFT_INLINE Split<S> loadSplit(const double* p)
 {
-  return {S::template load<true>(p), S::template load<true>(p + S::kLanes)};
+  return {S::template load<Aligned>(p), S::template load<Aligned>(p + S::kLanes)};
 }
 
 // Where a twiddled pass puts its outputs: back in the split form, or
