@@ -208,25 +208,29 @@ ssize_t write(int fd, const void* data, size_t n)
 }
 
 // The mode argument is there only when the flags create a file.
-#define ZAN_OPEN_AT(dir)                                                                                      \
-  countIo();                                                                                                  \
-  mode_t mode = 0;                                                                                            \
-  if (flags & (O_CREAT | O_TMPFILE)) {                                                                        \
-    va_list args;                                                                                             \
-    va_start(args, flags);                                                                                    \
-    mode = mode_t(va_arg(args, int));                                                                         \
-    va_end(args);                                                                                             \
-  }                                                                                                           \
-  return int(syscall(SYS_openat, dir, path, flags, mode))
+static int openCounted(int dir, const char* path, int flags, va_list args)
+{
+  countIo();
+  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(args, int)) : 0;
+  return int(syscall(SYS_openat, dir, path, flags, mode));
+}
 
 int open(const char* path, int flags, ...)
 {
-  ZAN_OPEN_AT(AT_FDCWD);
+  va_list args;
+  va_start(args, flags);
+  const int fd = openCounted(AT_FDCWD, path, flags, args);
+  va_end(args);
+  return fd;
 }
 
 int openat(int dir, const char* path, int flags, ...)
 {
-  ZAN_OPEN_AT(dir);
+  va_list args;
+  va_start(args, flags);
+  const int fd = openCounted(dir, path, flags, args);
+  va_end(args);
+  return fd;
 }
 
 FILE* fopen(const char* path, const char* mode)
