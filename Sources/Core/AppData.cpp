@@ -93,7 +93,7 @@ bool CAppData::initPaths()
 {
   mPathsComputed = 1;
   const CString bundleFolder = fromUtf8(getBundleFolder());
-  const CString preferences = fromUtf8(getPreferencesFolder());
+  const CString preferences = CSystem::getPreferencesFolder();
   if (!bundleFolder.isEmpty()) {
     if (!mProductFolder.isEmpty()) {
       mProductPath = bundleFolder + mProductFolder;
