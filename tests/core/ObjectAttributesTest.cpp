@@ -292,10 +292,6 @@ TEST_F(ObjectAttributes, ApplySchemeQueuesOrRunsHandlers)
   EXPECT_EQ(Recorder::log, (std::vector<std::string>{"o:b=2", "o:a=1"}));
 }
 
-} // namespace
-
-namespace {
-
 // Two objects that follow each other's attribute, through "*" references and
 // through schemes: a change goes round once and stops with one console line.
 TEST_F(ObjectAttributes, BindingCyclesStopInsteadOfRecursing)

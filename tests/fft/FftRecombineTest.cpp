@@ -179,10 +179,6 @@ TEST(FftRecombination, SseBuildsAgreeBitForBitOnTheSameLayout)
   }
 }
 
-} // namespace
-
-namespace {
-
 // The pair formulas, one pair (k, M-k) at a time in plain doubles, reading the
 // twiddles of either layout from the build's own table. Every build must give
 // these bits: the formulas fix the rounding of each operation.
