@@ -157,14 +157,22 @@ TEST(MainLoopRealClock, ATimerWakesTheOneDescriptorAndTicksOnTheLoopThread)
   Ticks ticks{&loop};
   CMainLoop::CTimerId id = 0;
   const int64_t start = loop.clock().nowNs();
-  ASSERT_EQ(loop.addTimer(id, &Ticks::record, &ticks, 1, 5 * kMs, 5 * kMs), 0);
-  EXPECT_FALSE(readable(loop.getFd()));
+  constexpr int64_t kPeriod = 100 * kMs;
+  ASSERT_EQ(loop.addTimer(id, &Ticks::record, &ticks, 1, 5 * kMs, kPeriod), 0);
+  const bool atOnce = readable(loop.getFd());
+  if (loop.clock().nowNs() - start < 5 * kMs) {
+    EXPECT_FALSE(atOnce);
+  }
   ASSERT_TRUE(readable(loop.getFd(), 2000)); // bounded, due after 5 ms
   EXPECT_GE(loop.clock().nowNs() - start, 5 * kMs);
   EXPECT_EQ(loop.runPending(), 1);
   ASSERT_EQ(ticks.seen.size(), 1u);
   EXPECT_TRUE(pthread_equal(ticks.threads[0], pthread_self()));
-  EXPECT_FALSE(readable(loop.getFd()));
+  // Quiet until the next tick is due; a busy machine may already be past it.
+  const bool early = readable(loop.getFd());
+  if (loop.clock().nowNs() - start < 5 * kMs + kPeriod) {
+    EXPECT_FALSE(early);
+  }
   // runUntil waits on the same descriptor.
   EXPECT_TRUE(loop.runUntil([](void* c) { return static_cast<Ticks*>(c)->seen.size() >= 3; }, &ticks,
                             int64_t(2000) * kMs));
