@@ -1,7 +1,7 @@
 // Typed attribute reads: the cached form (one lookup and a flag test) against
 // a std::map of std::string values parsed on every read, 32 attributes.
 
-#include "Sources/Core/Object.h"
+#include "Sources/Core/Objects/Object.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Pool allocate/free against glibc malloc/free, sizes 16 … 4080 bytes.
 
-#include "Sources/Core/MemPool.h"
+#include "Sources/Core/Runtime/MemPool.h"
 
 #include <benchmark/benchmark.h>
 

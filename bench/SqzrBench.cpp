@@ -2,7 +2,7 @@
 // and image-like data (the kinds the embedded fonts and image sets hold).
 // Throughput counts the decoded bytes.
 
-#include "Sources/Core/Sqzr.h"
+#include "Sources/Core/Streams/Sqzr.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

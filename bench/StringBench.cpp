@@ -1,8 +1,8 @@
 // The framework string against std::string / std::u32string doing the same
 // work: appending, searching, comparing and a UTF-8 round trip of 1 KB.
 
-#include "Sources/Core/ByteBuffer.h"
-#include "Sources/Core/String.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Runtime/String.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // through the idle list, against creating and joining 64 std::threads for the
 // same work. Wall-clock time: the caller mostly waits.
 
-#include "Sources/Core/Error.h"
-#include "Sources/Core/WorkerThreadPool.h"
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Runtime/WorkerThreadPool.h"
 
 #include <benchmark/benchmark.h>
 

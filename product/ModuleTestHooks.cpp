@@ -2,9 +2,9 @@
 // reach it through these exports. Start-up text is kept from before the
 // start-up list runs; later text goes to whatever sink the test installs.
 
-#include "Sources/Core/Console.h"
-#include "Sources/Core/Object.h"
-#include "Sources/Core/System.h"
+#include "Sources/Core/Runtime/Console.h"
+#include "Sources/Core/Objects/Object.h"
+#include "Sources/Core/Runtime/System.h"
 
 #include <cstring>
 

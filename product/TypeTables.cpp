@@ -1,9 +1,9 @@
 #include "product/TypeTables.h"
 
-#include "Sources/Core/AttrDoubler.h"
-#include "Sources/Core/Object.h"
-#include "Sources/Core/SharedAttribute.h"
-#include "Sources/Core/TimerQueued.h"
+#include "Sources/Core/Objects/AttrDoubler.h"
+#include "Sources/Core/Objects/Object.h"
+#include "Sources/Core/Objects/SharedAttribute.h"
+#include "Sources/Core/Runtime/TimerQueued.h"
 #include "Sources/UI/StdEventBridge.h"
 
 namespace zan {

@@ -4,7 +4,7 @@
 // 1, the second to table 2, ...), each table in ascending byte order; every
 // subsystem adds the rows of its types in their places.
 
-#include "Sources/Core/ObjectClass.h"
+#include "Sources/Core/Objects/ObjectClass.h"
 
 namespace zan {
 

@@ -80,7 +80,7 @@ int main(int argc, char** argv)
 
   std::ostringstream out;
   out << "// Made by zan_embed from " << argv[1] << "; do not edit.\n"
-      << "#include \"Sources/Core/ResourceReader.h\"\n\n"
+      << "#include \"Sources/Core/Streams/ResourceReader.h\"\n\n"
       << "namespace zan {\n\nnamespace {\n\n";
   for (size_t i = 0; i < resources.size(); ++i) {
     std::vector<unsigned char> bytes;

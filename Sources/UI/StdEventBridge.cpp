@@ -1,6 +1,6 @@
 #include "Sources/UI/StdEventBridge.h"
 
-#include "Sources/Core/MemPool.h"
+#include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/UI/UIEventBridge.h"
 
 #include <new>

@@ -2,7 +2,7 @@
 // The object of type "ui:ui-event-bridge": owns a bridge to the thread that
 // creates it and makes it the bridge of itself and of everything below it.
 
-#include "Sources/Core/ObjectEventBridge.h"
+#include "Sources/Core/Objects/ObjectEventBridge.h"
 
 namespace zan {
 

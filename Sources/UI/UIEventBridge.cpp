@@ -1,9 +1,9 @@
 #include "Sources/UI/UIEventBridge.h"
 
-#include "Sources/Core/Console.h"
-#include "Sources/Core/Error.h"
-#include "Sources/Core/Map.h"
-#include "Sources/Core/MemPool.h"
+#include "Sources/Core/Runtime/Console.h"
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Runtime/Map.h"
+#include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/Platform/MainLoop.h"
 #include "Sources/Platform/UnfairLock.h"
 

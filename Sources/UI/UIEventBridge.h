@@ -7,7 +7,7 @@
 // posted-event map and never followed for a bridge that left it. The main
 // loop must outlive every bridge bound to it.
 
-#include "Sources/Core/ObjectEventBridge.h"
+#include "Sources/Core/Objects/ObjectEventBridge.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "Sources/Audio/AudioBufferPool.h"
+#include "Sources/Audio/Graph/AudioBufferPool.h"
 
 #include <gtest/gtest.h>
 

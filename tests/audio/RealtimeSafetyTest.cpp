@@ -2,8 +2,8 @@
 // convolution's transforms and kernels) takes nothing from the system
 // allocator, waits on no mutex and does no I/O once its memory is in place.
 
-#include "Sources/Audio/AudioBufferPool.h"
-#include "Sources/Core/MemPool.h"
+#include "Sources/Audio/Graph/AudioBufferPool.h"
+#include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/Platform/UnfairLock.h"
 #include "fft/Fft.h"
 #include "tests/audio/RealtimeProbe.h"

@@ -2,7 +2,7 @@
 
 #include "tests/core/AppDataTestUtil.h"
 
-#include "Sources/Core/FileReader.h"
+#include "Sources/Core/Streams/FileReader.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

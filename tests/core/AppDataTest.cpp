@@ -5,7 +5,7 @@
 #include "tests/core/AppDataTestUtil.h"
 
 #include "tests/core/ObjectTestUtil.h"
-#include "Sources/Core/FileReader.h"
+#include "Sources/Core/Streams/FileReader.h"
 
 #include <string>
 #include <vector>
@@ -163,7 +163,7 @@ TEST_F(AppDataTest, AFailedWriteIsReportedAndChangesNothing)
   EXPECT_EQ(read(gAppDataLocal, "ccmap"), "kept");
   EXPECT_EQ(item.seen.size(), 1u);
   ASSERT_FALSE(console.lines.empty());
-  EXPECT_EQ(console.lines.back().find("Sources/Core/AppData.cpp("), 0u) << console.lines.back();
+  EXPECT_EQ(console.lines.back().find("Sources/Core/Objects/AppData.cpp("), 0u) << console.lines.back();
   EXPECT_NE(std::find(console.lines.begin(), console.lines.end(), "Unable to store item 'ccmap'."), console.lines.end());
 
   // The target cannot be replaced (a folder took its name): the temporary

@@ -4,13 +4,13 @@
 // of the product made as start-up makes them, and embedded defaults
 // registered from blocks built here.
 
-#include "Sources/Core/AppData.h"
-#include "Sources/Core/ByteBuffer.h"
-#include "Sources/Core/FileReader.h"
-#include "Sources/Core/MemoryReader.h"
-#include "Sources/Core/ResourceReader.h"
-#include "Sources/Core/UpdateNotifier.h"
-#include "Sources/Core/WriteSeqBuffer.h"
+#include "Sources/Core/Objects/AppData.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Streams/FileReader.h"
+#include "Sources/Core/Streams/MemoryReader.h"
+#include "Sources/Core/Streams/ResourceReader.h"
+#include "Sources/Core/Objects/UpdateNotifier.h"
+#include "Sources/Core/Streams/WriteSeqBuffer.h"
 #include "Sources/Platform/UserFolders.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Sources/Core/AttrValue.h"
+#include "Sources/Core/Objects/AttrValue.h"
 #include "tests/core/StringTestUtil.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Sources/Core/BenchCounter.h"
+#include "Sources/Core/Runtime/BenchCounter.h"
 #include "tests/core/ConsoleCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Sources/Core/ByteBuffer.h"
-#include "Sources/Core/Clipboard.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Runtime/Clipboard.h"
 #include "Sources/Platform/ClipboardService.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 // Collects console texts from any thread while alive.
 
-#include "Sources/Core/Console.h"
+#include "Sources/Core/Runtime/Console.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "Sources/Core/Console.h"
+#include "Sources/Core/Runtime/Console.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Sources/Core/ConsoleWindow.h"
-#include "Sources/Core/ThreadNames.h"
+#include "Sources/Core/Runtime/ConsoleWindow.h"
+#include "Sources/Core/Runtime/ThreadNames.h"
 
 #include <gtest/gtest.h>
 

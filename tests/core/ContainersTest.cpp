@@ -1,9 +1,9 @@
-#include "Sources/Core/Array.h"
-#include "Sources/Core/ByteBuffer.h"
-#include "Sources/Core/List.h"
-#include "Sources/Core/Map.h"
-#include "Sources/Core/OwnedPtr.h"
-#include "Sources/Core/StringArray.h"
+#include "Sources/Core/Runtime/Array.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Runtime/List.h"
+#include "Sources/Core/Runtime/Map.h"
+#include "Sources/Core/Runtime/OwnedPtr.h"
+#include "Sources/Core/Runtime/StringArray.h"
 #include "tests/core/StringTestUtil.h"
 
 #include <gtest/gtest.h>

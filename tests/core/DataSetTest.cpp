@@ -1,12 +1,12 @@
 // The data-set base around a small subclass whose form is a version word and
 // a SQZR block, as the image sets' is.
 
-#include "Sources/Core/ByteBuffer.h"
-#include "Sources/Core/DataSet.h"
-#include "Sources/Core/InputStream.h"
-#include "Sources/Core/OutputStream.h"
-#include "Sources/Core/ResourceReader.h"
-#include "Sources/Core/String.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Streams/DataSet.h"
+#include "Sources/Core/Streams/InputStream.h"
+#include "Sources/Core/Streams/OutputStream.h"
+#include "Sources/Core/Streams/ResourceReader.h"
+#include "Sources/Core/Runtime/String.h"
 #include "tests/core/StreamTestUtil.h"
 #include "tests/core/TempFolder.h"
 

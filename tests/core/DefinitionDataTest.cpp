@@ -3,9 +3,9 @@
 
 #include "tests/core/ObjectTestUtil.h"
 
-#include "Sources/Core/ResourceReader.h"
-#include "Sources/Core/XMLDeferredNode.h"
-#include "Sources/Core/XMLStringTable.h"
+#include "Sources/Core/Streams/ResourceReader.h"
+#include "Sources/Core/Objects/XMLDeferredNode.h"
+#include "Sources/Core/Objects/XMLStringTable.h"
 #include "tools/definitions/DefinitionBinary.h"
 #include "tools/definitions/DefinitionText.h"
 
@@ -346,7 +346,7 @@ TEST_F(DefinitionData, FailureInTheThirdChildKeepsTheFirstTwo)
       ++at;
   EXPECT_EQ(at, order.size());
   EXPECT_NE(lines[1].find("DefinitionDataTest.cpp( "), std::string::npos);
-  EXPECT_NE(lines.back().find("Sources/Core/ObjectDefinition.cpp( "), std::string::npos);
+  EXPECT_NE(lines.back().find("Sources/Core/Objects/ObjectDefinition.cpp( "), std::string::npos);
 }
 
 // Outside bytes: every count, index, length and offset is checked, and the

@@ -1,6 +1,6 @@
-#include "Sources/Core/Console.h"
-#include "Sources/Core/Error.h"
-#include "Sources/Core/System.h"
+#include "Sources/Core/Runtime/Console.h"
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Runtime/System.h"
 #include "tests/core/StringTestUtil.h"
 
 #include <gtest/gtest.h>

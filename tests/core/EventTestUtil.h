@@ -6,7 +6,7 @@
 
 #include "tests/core/ObjectTestUtil.h"
 
-#include "Sources/Core/ObjectEventBridge.h"
+#include "Sources/Core/Objects/ObjectEventBridge.h"
 
 #include <functional>
 #include <mutex>

@@ -1,9 +1,9 @@
 // Files over POSIX descriptors, including the lock shared with another
 // process (a forked child).
 
-#include "Sources/Core/ByteBuffer.h"
-#include "Sources/Core/FileReader.h"
-#include "Sources/Core/FileWriter.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Streams/FileReader.h"
+#include "Sources/Core/Streams/FileWriter.h"
 #include "tests/core/StreamTestUtil.h"
 #include "tests/core/TempFolder.h"
 
@@ -83,7 +83,7 @@ TEST_F(FileTest, ReadsExactlyOrReportsTheShortRead)
   const std::vector<std::string> lines = takeLines(reader.read(out, 10));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Unable to read from file '" + p + "' (required 10 bytes, read 4 bytes).");
-  EXPECT_NE(lines[1].find("Sources/Core/FileReader.cpp( "), std::string::npos);
+  EXPECT_NE(lines[1].find("Sources/Core/Streams/FileReader.cpp( "), std::string::npos);
 
   ASSERT_EQ(reader.setPosition(10), nullptr);
   int32_t count = 10;
@@ -351,7 +351,7 @@ TEST_F(FileTest, LockHeldByAnotherProcess)
   const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Lock wait timeout after 1.500 seconds.");
-  EXPECT_NE(lines[1].find("Sources/Core/FileBase.cpp( "), std::string::npos);
+  EXPECT_NE(lines[1].find("Sources/Core/Streams/FileBase.cpp( "), std::string::npos);
   EXPECT_FALSE(acquired);
   EXPECT_GE(waited, 1.5);
   EXPECT_LT(waited, 10.0);

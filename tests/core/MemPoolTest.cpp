@@ -1,4 +1,4 @@
-#include "Sources/Core/MemPool.h"
+#include "Sources/Core/Runtime/MemPool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The memory readers: bounds, positions and in-place data.
 
-#include "Sources/Core/MemoryReader.h"
+#include "Sources/Core/Streams/MemoryReader.h"
 #include "tests/core/StreamTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ TEST(MemoryReader, ReadsToTheEndAndNoFurther)
   const std::vector<std::string> lines = takeLines(reader.read(out, 1));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Premature end of memory resource while reading (pos 10, count 1, size 10).");
-  EXPECT_NE(lines[1].find("Sources/Core/MemoryReader.cpp( "), std::string::npos);
+  EXPECT_NE(lines[1].find("Sources/Core/Streams/MemoryReader.cpp( "), std::string::npos);
 
   int32_t count = 4;
   ASSERT_EQ(reader.readAvailable(out, count), nullptr);

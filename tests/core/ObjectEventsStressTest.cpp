@@ -4,7 +4,7 @@
 
 #include "tests/core/BridgeTestUtil.h"
 
-#include "Sources/Core/ObjectTree.h"
+#include "Sources/Core/Objects/ObjectTree.h"
 
 #include <deque>
 #include <string>

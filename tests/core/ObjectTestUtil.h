@@ -3,10 +3,10 @@
 // bound as at start-up, a published shared object and an instance root with
 // its own tree; console lines are captured.
 
-#include "Sources/Core/Console.h"
-#include "Sources/Core/MemPool.h"
-#include "Sources/Core/Object.h"
-#include "Sources/Core/ObjectTree.h"
+#include "Sources/Core/Runtime/Console.h"
+#include "Sources/Core/Runtime/MemPool.h"
+#include "Sources/Core/Objects/Object.h"
+#include "Sources/Core/Objects/ObjectTree.h"
 
 #include <gtest/gtest.h>
 

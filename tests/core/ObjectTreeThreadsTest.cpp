@@ -1,4 +1,4 @@
-#include "Sources/Core/ObjectTree.h"
+#include "Sources/Core/Objects/ObjectTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Resources embedded by the build step (zan_embed_resources in this folder's
 // CMakeLists) and the reader that opens them by name.
 
-#include "Sources/Core/FileReader.h"
-#include "Sources/Core/MemoryReader.h"
-#include "Sources/Core/ResourceReader.h"
+#include "Sources/Core/Streams/FileReader.h"
+#include "Sources/Core/Streams/MemoryReader.h"
+#include "Sources/Core/Streams/ResourceReader.h"
 #include "tests/core/StreamTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -129,15 +129,15 @@ TEST_F(ResourceReaderTest, MissingNameReportsTheFileReader)
   const std::vector<std::string> lines = takeLines(reader.open(CString("no\\such-resource.bin")));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "Unable to open file 'no/such-resource.bin' for reading (error 2).");
-  EXPECT_NE(lines[1].find("Sources/Core/FileReader.cpp( "), std::string::npos);
-  EXPECT_NE(lines[2].find("Sources/Core/ResourceReader.cpp( "), std::string::npos);
+  EXPECT_NE(lines[1].find("Sources/Core/Streams/FileReader.cpp( "), std::string::npos);
+  EXPECT_NE(lines[2].find("Sources/Core/Streams/ResourceReader.cpp( "), std::string::npos);
 
   // The closed file reader stays held; its operations fail as a file's do.
   uint8_t byte = 0;
   const std::vector<std::string> readLines = takeLines(reader.read(&byte, 1));
   ASSERT_EQ(readLines.size(), 3u);
   EXPECT_EQ(readLines[0], "Error reading from file 'no/such-resource.bin', required 1 bytes (error 9).");
-  EXPECT_NE(readLines[2].find("Sources/Core/ResourceReader.cpp( "), std::string::npos);
+  EXPECT_NE(readLines[2].find("Sources/Core/Streams/ResourceReader.cpp( "), std::string::npos);
 }
 
 TEST_F(ResourceReaderTest, ReopeningReplacesTheHeldStream)
@@ -151,7 +151,7 @@ TEST_F(ResourceReaderTest, ReopeningReplacesTheHeldStream)
   const std::vector<std::string> lines = takeLines(again.read(past, 64));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "Premature end of memory resource while reading (pos 0, count 64, size 33).");
-  EXPECT_NE(lines[2].find("Sources/Core/ResourceReader.cpp( "), std::string::npos);
+  EXPECT_NE(lines[2].find("Sources/Core/Streams/ResourceReader.cpp( "), std::string::npos);
 }
 
 TEST_F(ResourceReaderTest, UnopenedReaderRefuses)

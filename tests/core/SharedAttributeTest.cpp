@@ -4,8 +4,8 @@
 #include "tests/core/AppDataTestUtil.h"
 #include "tests/core/BridgeTestUtil.h"
 
-#include "Sources/Core/AttrDoubler.h"
-#include "Sources/Core/SharedAttribute.h"
+#include "Sources/Core/Objects/AttrDoubler.h"
+#include "Sources/Core/Objects/SharedAttribute.h"
 
 using zan::CObject;
 using zan::CSharedAttribute;

@@ -1,10 +1,10 @@
 // SQZR: the compressor's exact output, both decoders, and the block reader
 // and writer around them.
 
-#include "Sources/Core/ByteBuffer.h"
-#include "Sources/Core/MemoryReader.h"
-#include "Sources/Core/Sqzr.h"
-#include "Sources/Core/WriteSeqBuffer.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Streams/MemoryReader.h"
+#include "Sources/Core/Streams/Sqzr.h"
+#include "Sources/Core/Streams/WriteSeqBuffer.h"
 #include "tests/core/StreamTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -324,7 +324,7 @@ TEST(SqzrBlock, WriterPassesTargetFailures)
     const std::vector<std::string> lines = takeLines(target.writeCompressedDataSQZR(bufferOf(repeat(7, 100)), kId));
     ASSERT_EQ(lines.size(), 3u) << "the target's report and one location line";
     EXPECT_EQ(lines[0], "Target full.");
-    EXPECT_NE(lines[2].find("Sources/Core/OutputStream.cpp( "), std::string::npos);
+    EXPECT_NE(lines[2].find("Sources/Core/Streams/OutputStream.cpp( "), std::string::npos);
   }
 }
 

@@ -1,9 +1,9 @@
 // The shared stream encodings and the default stream operations.
 
-#include "Sources/Core/ByteBuffer.h"
-#include "Sources/Core/MemoryReader.h"
-#include "Sources/Core/String.h"
-#include "Sources/Core/WriteSeqBuffer.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Streams/MemoryReader.h"
+#include "Sources/Core/Runtime/String.h"
+#include "Sources/Core/Streams/WriteSeqBuffer.h"
 #include "tests/core/StreamTestUtil.h"
 #include "tests/core/StringTestUtil.h"
 
@@ -90,7 +90,7 @@ TEST(StreamEncoding, StringLengthLimit)
   const std::vector<std::string> lines = takeLines(overLimit.readString(text));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "String length 61441 too long in readString().");
-  EXPECT_NE(lines[1].find("Sources/Core/InputStream.cpp( "), std::string::npos);
+  EXPECT_NE(lines[1].find("Sources/Core/Streams/InputStream.cpp( "), std::string::npos);
   EXPECT_TRUE(text.isEmpty());
 
   // A length that is negative as a signed number is an empty string.
@@ -224,7 +224,7 @@ TEST(StreamEncoding, BufferCountsAreCheckedBeforeAllocating)
   const std::vector<std::string> lines = takeLines(skipping.skipBuffer());
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "Premature end of memory resource while skipping (pos 4, count 9, size 12).");
-  EXPECT_NE(lines[2].find("Sources/Core/InputStream.cpp( "), std::string::npos);
+  EXPECT_NE(lines[2].find("Sources/Core/Streams/InputStream.cpp( "), std::string::npos);
 }
 
 TEST(StreamDefaults, SkipReadsInChunks)
@@ -299,14 +299,14 @@ TEST(StreamDefaults, WriteFailuresArePassedOn)
   const std::vector<std::string> lines = takeLines(full.writeString(CString("abc")));
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], "Target full.");
-  EXPECT_NE(lines[2].find("Sources/Core/WriteSeqBuffer.cpp( "), std::string::npos);
+  EXPECT_NE(lines[2].find("Sources/Core/Streams/WriteSeqBuffer.cpp( "), std::string::npos);
 
   RecordingOutput none;
   none.failAt = 0;
   CByteBuffer buffer;
   const std::vector<std::string> bufferLines = takeLines(none.writeBuffer(buffer));
   ASSERT_EQ(bufferLines.size(), 3u);
-  EXPECT_NE(bufferLines[2].find("Sources/Core/OutputStream.cpp( "), std::string::npos);
+  EXPECT_NE(bufferLines[2].find("Sources/Core/Streams/OutputStream.cpp( "), std::string::npos);
 }
 
 struct SizedStream : zan::CPosStream

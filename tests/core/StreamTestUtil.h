@@ -1,11 +1,11 @@
 #pragma once
 // Streams and report helpers shared by the stream tests.
 
-#include "Sources/Core/ByteBuffer.h"
-#include "Sources/Core/Error.h"
-#include "Sources/Core/InputStream.h"
-#include "Sources/Core/OutputStream.h"
-#include "Sources/Core/PosStream.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Streams/InputStream.h"
+#include "Sources/Core/Streams/OutputStream.h"
+#include "Sources/Core/Streams/PosStream.h"
 
 #include <cstdint>
 #include <cstring>

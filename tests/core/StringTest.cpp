@@ -1,7 +1,7 @@
-#include "Sources/Core/Arguments.h"
-#include "Sources/Core/ByteBuffer.h"
-#include "Sources/Core/MemPool.h"
-#include "Sources/Core/StringArray.h"
+#include "Sources/Core/Runtime/Arguments.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Runtime/MemPool.h"
+#include "Sources/Core/Runtime/StringArray.h"
 #include "tests/core/StringTestUtil.h"
 
 #include <gtest/gtest.h>

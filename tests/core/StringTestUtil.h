@@ -1,7 +1,7 @@
 #pragma once
 // Builders shared by the string and container tests.
 
-#include "Sources/Core/String.h"
+#include "Sources/Core/Runtime/String.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,7 +1,7 @@
-#include "Sources/Core/System.h"
+#include "Sources/Core/Runtime/System.h"
 
-#include "Sources/Core/Error.h"
-#include "Sources/Core/StringArray.h"
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Runtime/StringArray.h"
 #include "tests/core/ConsoleCapture.h"
 #include "tests/core/ObjectTestUtil.h"
 #include "tests/core/TempFolder.h"

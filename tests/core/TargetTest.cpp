@@ -1,6 +1,6 @@
 #include "tests/core/EventTestUtil.h"
 
-#include "Sources/Core/Target.h"
+#include "Sources/Core/Objects/Target.h"
 
 using zan::CAttrList;
 using zan::CError;

@@ -1,8 +1,8 @@
-#include "Sources/Core/ByteBuffer.h"
-#include "Sources/Core/Error.h"
-#include "Sources/Core/System.h"
-#include "Sources/Core/Thread.h"
-#include "Sources/Core/ThreadNames.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Runtime/System.h"
+#include "Sources/Core/Runtime/Thread.h"
+#include "Sources/Core/Runtime/ThreadNames.h"
 #include "tests/core/ConsoleCapture.h"
 
 #include <gtest/gtest.h>

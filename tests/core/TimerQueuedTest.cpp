@@ -1,6 +1,6 @@
 #include "tests/core/BridgeTestUtil.h"
 
-#include "Sources/Core/TimerQueued.h"
+#include "Sources/Core/Runtime/TimerQueued.h"
 
 #include <cmath>
 #include <limits>

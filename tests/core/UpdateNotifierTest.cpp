@@ -1,8 +1,8 @@
 // The update notifier and listener: stripes of the live table, filing by key,
 // and destruction in either order.
 
-#include "Sources/Core/MemPool.h"
-#include "Sources/Core/UpdateNotifier.h"
+#include "Sources/Core/Runtime/MemPool.h"
+#include "Sources/Core/Objects/UpdateNotifier.h"
 
 #include <gtest/gtest.h>
 

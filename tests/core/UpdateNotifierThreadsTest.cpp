@@ -1,6 +1,6 @@
 // Listeners linked, notified and destroyed on different threads at once.
 
-#include "Sources/Core/UpdateNotifier.h"
+#include "Sources/Core/Objects/UpdateNotifier.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Sources/Core/ByteBuffer.h"
-#include "Sources/Core/Error.h"
-#include "Sources/Core/ThreadNames.h"
-#include "Sources/Core/WorkerThreadPool.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Runtime/ThreadNames.h"
+#include "Sources/Core/Runtime/WorkerThreadPool.h"
 #include "tests/core/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
@@ -187,7 +187,7 @@ TEST_F(WorkerPool, CollectingReturnsTheFirstFailureAndClearPrintsTheOtherOnce)
   const zan::CStringArray& lines = report->lines();
   ASSERT_EQ(lines.count(), 3);
   EXPECT_STREQ(lines[0].narrow(), "First job failed.");
-  EXPECT_TRUE(std::regex_match(lines[2].narrow(), std::regex(R"(Sources/Core/WorkerThreadPool\.cpp\( \d+ \))")))
+  EXPECT_TRUE(std::regex_match(lines[2].narrow(), std::regex(R"(Sources/Core/Runtime/WorkerThreadPool\.cpp\( \d+ \))")))
       << lines[2].narrow();
   zan::CError::destroy(report);
   EXPECT_TRUE(console.texts().empty());

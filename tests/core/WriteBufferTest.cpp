@@ -1,10 +1,10 @@
 // The sequential write buffer and the buffered output stream.
 
-#include "Sources/Core/ByteBuffer.h"
-#include "Sources/Core/MemoryReader.h"
-#include "Sources/Core/OutputBufStream.h"
-#include "Sources/Core/String.h"
-#include "Sources/Core/WriteSeqBuffer.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Streams/MemoryReader.h"
+#include "Sources/Core/Streams/OutputBufStream.h"
+#include "Sources/Core/Runtime/String.h"
+#include "Sources/Core/Streams/WriteSeqBuffer.h"
 #include "tests/core/StreamTestUtil.h"
 #include "tests/core/StringTestUtil.h"
 
@@ -172,7 +172,7 @@ TEST(WriteSeqBuffer, WriteToStopsAtTheFirstFailure)
   const std::vector<std::string> lines = takeLines(buffer.writeTo(&out));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "Target full.");
-  EXPECT_NE(lines[2].find("Sources/Core/WriteSeqBuffer.cpp( "), std::string::npos);
+  EXPECT_NE(lines[2].find("Sources/Core/Streams/WriteSeqBuffer.cpp( "), std::string::npos);
   EXPECT_EQ(out.sizes(), (std::vector<size_t>{1024}));
   EXPECT_EQ(buffer.getSize(), 4000u);
 }
@@ -250,7 +250,7 @@ TEST(OutputBufStream, TargetFailuresArePassedOn)
   const std::vector<std::string> lines = takeLines(stream.flush());
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "Target full.");
-  EXPECT_NE(lines[2].find("Sources/Core/OutputBufStream.cpp( "), std::string::npos);
+  EXPECT_NE(lines[2].find("Sources/Core/Streams/OutputBufStream.cpp( "), std::string::npos);
   EXPECT_EQ(stream.waitingBytes(), 0); // the bytes are dropped
 }
 

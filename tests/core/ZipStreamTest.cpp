@@ -1,10 +1,10 @@
 // The zip streams over recording targets and memory sources, and the zlib
 // compressed blocks built on them.
 
-#include "Sources/Core/ByteBuffer.h"
-#include "Sources/Core/MemoryReader.h"
-#include "Sources/Core/WriteSeqBuffer.h"
-#include "Sources/Core/ZipStream.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Streams/MemoryReader.h"
+#include "Sources/Core/Streams/WriteSeqBuffer.h"
+#include "Sources/Core/Streams/ZipStream.h"
 #include "tests/core/StreamTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -312,7 +312,7 @@ TEST(ZlibBlock, WriterPassesTargetFailures)
         takeLines(target.writeCompressedData(bufferOf(randomBytes(100, 6)), kAprs));
     ASSERT_EQ(lines.size(), c.second);
     EXPECT_EQ(lines[0], "Target full.");
-    EXPECT_NE(lines.back().find("Sources/Core/OutputStream.cpp( "), std::string::npos);
+    EXPECT_NE(lines.back().find("Sources/Core/Streams/OutputStream.cpp( "), std::string::npos);
   }
 }
 

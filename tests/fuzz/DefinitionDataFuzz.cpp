@@ -4,9 +4,9 @@
 // replays the stored bodies. Failures are reports; the tree's teardown must
 // give back every pool block.
 
-#include "Sources/Core/MemPool.h"
-#include "Sources/Core/Object.h"
-#include "Sources/Core/ResourceReader.h"
+#include "Sources/Core/Runtime/MemPool.h"
+#include "Sources/Core/Objects/Object.h"
+#include "Sources/Core/Streams/ResourceReader.h"
 #include "tests/fuzz/FuzzObjectWorld.h"
 
 #include <cstdint>

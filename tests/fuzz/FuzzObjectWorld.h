@@ -2,8 +2,8 @@
 // The object world of the object-model fuzzers: a published shared object and
 // an instance root with its own tree, torn down with the scope.
 
-#include "Sources/Core/Object.h"
-#include "Sources/Core/ObjectTree.h"
+#include "Sources/Core/Objects/Object.h"
+#include "Sources/Core/Objects/ObjectTree.h"
 
 namespace zanfuzz {
 

@@ -6,9 +6,9 @@
 // adds a child, "f<k><path>" resolves a path, "d<k>" destroys object k.
 // "*" references bind objects to one another, cycles included.
 
-#include "Sources/Core/MemPool.h"
-#include "Sources/Core/Object.h"
-#include "Sources/Core/ObjectTree.h"
+#include "Sources/Core/Runtime/MemPool.h"
+#include "Sources/Core/Objects/Object.h"
+#include "Sources/Core/Objects/ObjectTree.h"
 #include "tests/fuzz/FuzzObjectWorld.h"
 
 #include <cstdint>

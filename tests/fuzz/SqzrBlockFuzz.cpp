@@ -3,10 +3,10 @@
 // value right so the fuzzer reaches the decoders. The same bytes are also
 // compressed and must decode back unchanged.
 
-#include "Sources/Core/ByteBuffer.h"
-#include "Sources/Core/Error.h"
-#include "Sources/Core/MemoryReader.h"
-#include "Sources/Core/Sqzr.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Streams/MemoryReader.h"
+#include "Sources/Core/Streams/Sqzr.h"
 
 #include <zlib.h>
 

@@ -3,11 +3,11 @@
 // inside the block, refuse what does not fit, and a string read back must
 // survive being written and read again.
 
-#include "Sources/Core/ByteBuffer.h"
-#include "Sources/Core/Error.h"
-#include "Sources/Core/MemoryReader.h"
-#include "Sources/Core/String.h"
-#include "Sources/Core/WriteSeqBuffer.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Streams/MemoryReader.h"
+#include "Sources/Core/Runtime/String.h"
+#include "Sources/Core/Streams/WriteSeqBuffer.h"
 
 #include <cstdint>
 #include <cstdlib>

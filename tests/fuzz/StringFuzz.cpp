@@ -2,9 +2,9 @@
 // decoding must survive any input, and re-encoding what it decoded must give
 // back the same units (apart from the units UTF-8 cannot carry).
 
-#include "Sources/Core/ByteBuffer.h"
-#include "Sources/Core/String.h"
-#include "Sources/Core/StringArray.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Runtime/String.h"
+#include "Sources/Core/Runtime/StringArray.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,9 +3,9 @@
 // so the fuzzer reaches the inflate path; the rest is the block, its ID
 // taken from its own first four bytes.
 
-#include "Sources/Core/ByteBuffer.h"
-#include "Sources/Core/Error.h"
-#include "Sources/Core/MemoryReader.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Streams/MemoryReader.h"
 
 #include <zlib.h>
 

@@ -1,8 +1,8 @@
-#include "Sources/Core/Application.h"
+#include "Sources/Core/Objects/Application.h"
 
 #include "product/TypeTables.h"
-#include "Sources/Core/Object.h"
-#include "Sources/Core/ObjectTree.h"
+#include "Sources/Core/Objects/Object.h"
+#include "Sources/Core/Objects/ObjectTree.h"
 #include "Sources/Platform/MainLoop.h"
 #include "tests/core/ObjectTestUtil.h"
 

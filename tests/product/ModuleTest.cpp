@@ -1,6 +1,6 @@
 // Loads the built module as a host would and unloads it again.
 
-#include "Sources/Core/Console.h"
+#include "Sources/Core/Runtime/Console.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "product/Startup.h"
 
 #include "product/TypeTables.h"
-#include "Sources/Core/Application.h"
-#include "Sources/Core/BuildInfo.h"
-#include "Sources/Core/Object.h"
-#include "Sources/Core/ObjectClass.h"
-#include "Sources/Core/ProcessSeed.h"
-#include "Sources/Core/ResourceReader.h"
-#include "Sources/Core/System.h"
+#include "Sources/Core/Objects/Application.h"
+#include "Sources/Core/Runtime/BuildInfo.h"
+#include "Sources/Core/Objects/Object.h"
+#include "Sources/Core/Objects/ObjectClass.h"
+#include "Sources/Core/Runtime/ProcessSeed.h"
+#include "Sources/Core/Streams/ResourceReader.h"
+#include "Sources/Core/Runtime/System.h"
 #include "tests/core/ObjectTestUtil.h"
 
 #include <set>

@@ -1,6 +1,6 @@
 #include "product/TypeTables.h"
 
-#include "Sources/Core/Object.h"
+#include "Sources/Core/Objects/Object.h"
 #include "tests/core/ObjectTestUtil.h"
 
 #include <cstring>

@@ -1,0 +1,346 @@
+#include "Sources/Core/Objects/AppData.h"
+
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Streams/FileReader.h"
+#include "Sources/Core/Streams/FileWriter.h"
+#include "Sources/Core/Streams/MemoryReader.h"
+#include "Sources/Core/Streams/ResourceReader.h"
+#include "Sources/Core/Runtime/System.h"
+#include "Sources/Core/Streams/WriteSeqBuffer.h"
+#include "Sources/Platform/RecursiveMutex.h"
+#include "Sources/Platform/UserFolders.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+namespace zan {
+
+CAppDataGlobal* gAppDataGlobal = nullptr;
+CAppDataGroup* gAppDataGroup = nullptr;
+CAppDataLocal* gAppDataLocal = nullptr;
+
+namespace {
+
+// Another process writing the same item holds its lock for one small file.
+constexpr int32_t kItemLockTimeoutMs = 10000;
+constexpr uint32_t kItemLockPollMs = 1;
+
+
+std::string utf8(const CString& text)
+{
+  return text.toUTF8().chars();
+}
+
+CString fromUtf8(const std::string& text)
+{
+  CString result;
+  result.assignUtf8(text.c_str());
+  return result;
+}
+
+void consume(CError* report)
+{
+  CError::destroy(report);
+}
+
+// Closes first so that a failed close (data lost) fails the write.
+CError* writeWhole(const CString& path, const CWriteSeqBuffer& block)
+{
+  CFileWriter file;
+  if (CError* e = file.open(path, false))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  CError* failure = block.writeTo(&file);
+  if (!failure)
+    failure = file.flush();
+  CError* closing = file.close();
+  if (failure) {
+    CError::destroy(closing);
+    return ZAN_ERROR_PASS(failure, gEmptyString);
+  }
+  if (closing)
+    return ZAN_ERROR_PASS(closing, gEmptyString);
+  return nullptr;
+}
+
+} // namespace
+
+CAppData::CAppData(const CString& folder, const CString& productFolder, const CString& prefix)
+    : mFolder(folder), mProductFolder(productFolder), mPrefix(prefix), mPathsComputed(0), mCreationTried(0),
+      mFolderAvailable(0), mLastItemId(0)
+{
+  initRecursiveMutex(&mMutex);
+}
+
+CAppData::~CAppData()
+{
+  // Out of the live table before the store's own parts go.
+  retire();
+  mCache.clear();
+  mNames.clear();
+  pthread_mutex_destroy(&mMutex);
+}
+
+bool CAppData::isValidItemName(const CString& name)
+{
+  // A leading "." is kept for the store's lock and temporary files.
+  return !name.isEmpty() && name.unitAt(0) != '.' && name.find(CString("/")) < 0 &&
+         name.find(CString("\\")) < 0 && name.find(CString("..")) < 0;
+}
+
+bool CAppData::initPaths()
+{
+  mPathsComputed = 1;
+  const CString bundleFolder = fromUtf8(getBundleFolder());
+  const CString preferences = CSystem::getPreferencesFolder();
+  if (!bundleFolder.isEmpty()) {
+    if (!mProductFolder.isEmpty()) {
+      mProductPath = bundleFolder + mProductFolder;
+      if (!folderExists(utf8(mProductPath)))
+        mProductPath = gEmptyString;
+    }
+    const int32_t slash = mFolder.find(CString("/"));
+    if (slash >= 0) {
+      mPrimaryPath = bundleFolder + mFolder.substr(0, uint32_t(slash)) + " Settings";
+      if (folderExists(utf8(mPrimaryPath)))
+        mPrimaryPath.append(mFolder.substr(slash));
+      else
+        mPrimaryPath = gEmptyString;
+    }
+  }
+  if (!mPrimaryPath.isEmpty()) {
+    mSecondaryPath = preferences.isEmpty() ? gEmptyString : preferences + mFolder;
+    return true;
+  }
+  if (preferences.isEmpty())
+    return false;
+  mPrimaryPath = preferences + mFolder;
+  return true;
+}
+
+uint64_t CAppData::itemId(const CString& name)
+{
+  auto* node = mNames.find(name);
+  if (!node) {
+    node = mNames.findOrAdd(name);
+    node->value = ++mLastItemId;
+  }
+  return node->value;
+}
+
+uint64_t CAppData::getUpdateKey(uint64_t requested)
+{
+  // No name: the key no item has.
+  if (!requested)
+    return 0;
+  CMutexGuard guard(&mMutex);
+  return itemId(*reinterpret_cast<const CString*>(uintptr_t(requested)));
+}
+
+void CAppData::readData(const CString& name, CByteBuffer& data, uint32_t blockId, bool reload)
+{
+  CMutexGuard guard(&mMutex);
+  if (!mPathsComputed && !initPaths()) {
+    mCreationTried = 1;
+    mFolderAvailable = 0;
+  }
+  const uint64_t id = itemId(name);
+  auto* cached = mCache.find(id);
+  if (cached && !reload) {
+    if (cached->value.blockId == blockId)
+      data = cached->value.data;
+    else
+      data.setSize(0);
+    return;
+  }
+
+  CFileReader file;
+  CResourceReader resource;
+  CInputStream* source = nullptr;
+  if (isValidItemName(name)) {
+    for (const CString* folder : {&mPrimaryPath, &mSecondaryPath, &mProductPath}) {
+      if (folder->isEmpty())
+        continue;
+      if (CError* e = file.open(*folder + name, false)) {
+        consume(e);
+        continue;
+      }
+      source = &file;
+      break;
+    }
+  }
+  if (!source) {
+    const CString resourceName = mPrefix + name;
+    // Only the embedded table: the reader would also try a file of that name.
+    if (gResourceMap.find(resourceName)) {
+      if (CError* e = resource.open(resourceName))
+        consume(e);
+      else
+        source = &resource;
+    }
+  }
+  if (source) {
+    CByteBuffer payload;
+    if (CError* e = source->readCompressedData(payload, blockId)) {
+      consume(e);
+    } else {
+      CCacheEntry& entry = mCache.findOrAdd(id)->value;
+      entry.blockId = blockId;
+      entry.data = payload;
+      data = payload;
+      return;
+    }
+  }
+  cached = mCache.find(id);
+  if (reload && cached)
+    data = cached->value.data;
+  else
+    data.setSize(0);
+}
+
+CError* CAppData::writeItem(const CString& name, const CByteBuffer& data, uint32_t blockId)
+{
+  CWriteSeqBuffer block;
+  if (CError* e = block.writeCompressedData(data, blockId))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+
+  // Writers of one item in other processes wait on a lock file of its own:
+  // a lock on the item file would be lost when the rename replaces it.
+  CFileReader lockFile;
+  if (CError* e = lockFile.open(mPrimaryPath + "." + name + ".lock", true))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  bool acquired = false;
+  if (CError* e = lockFile.lock(acquired, kItemLockTimeoutMs, kItemLockPollMs))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+
+  const CString target = mPrimaryPath + name;
+  const CString temporary = CSystem::temporaryPathFor(mPrimaryPath + "." + name);
+  CError* failure = writeWhole(temporary, block);
+  if (!failure && std::rename(utf8(temporary).c_str(), utf8(target).c_str()) != 0)
+    failure = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAppData_writeItem_RenameError Unable to replace file '%1' (error %2).",
+                            target, CString::fromInt(errno));
+  if (failure)
+    ::unlink(utf8(temporary).c_str());
+  if (CError* e = lockFile.close()) {
+    if (failure)
+      CError::destroy(e);
+    else
+      failure = ZAN_ERROR_PASS(e, gEmptyString);
+  }
+  return failure;
+}
+
+void CAppData::writeData(const CString& name, const CByteBuffer& data, const void* sender, uint32_t blockId)
+{
+  uint64_t id = 0;
+  {
+    CMutexGuard guard(&mMutex);
+    if (!mPathsComputed && !initPaths()) {
+      mCreationTried = 1;
+      mFolderAvailable = 0;
+    }
+    if (!mCreationTried) {
+      mCreationTried = 1;
+      mFolderAvailable = createFolders(utf8(mPrimaryPath)) ? 1 : 0;
+    }
+    if (!mFolderAvailable)
+      return;
+    if (!isValidItemName(name)) {
+      CError* e = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAppData_writeData_InvalidName Invalid item name '%1'.", name);
+      CError::print(e);
+      CError::destroy(e);
+      return;
+    }
+    id = itemId(name);
+    if (CError* e = writeItem(name, data, blockId)) {
+      // The old file and the cached payload stay as they were.
+      e = ZAN_ERROR_ADD(e, gEmptyString, "@zanstr_CAppData_writeData_WriteError Unable to store item '%1'.", name);
+      CError::print(e);
+      CError::destroy(e);
+      return;
+    }
+    CCacheEntry& entry = mCache.findOrAdd(id)->value;
+    entry.blockId = blockId;
+    entry.data = data;
+  }
+  const CUpdate update{sender, id};
+  notify(&update);
+}
+
+void CAppData::getString(CString& text, const CString& name, const CString& defaultText)
+{
+  CByteBuffer data;
+  readData(name, data, kAppDataStringId, false);
+  if (data.size() == 0) {
+    text = defaultText;
+    return;
+  }
+  CMemoryReader reader(data.data(), int32_t(data.size()));
+  if (CError* e = reader.readString(text)) {
+    consume(e);
+    text = gEmptyString;
+  }
+}
+
+void CAppData::setString(const CString& name, const CString& text, const void* sender)
+{
+  CWriteSeqBuffer sequence;
+  if (CError* e = sequence.writeString(text)) {
+    consume(e);
+    return;
+  }
+  CByteBuffer data;
+  sequence.getData(data);
+  writeData(name, data, sender, kAppDataStringId);
+}
+
+CAppDataGlobal::CAppDataGlobal(const CString& maker) : CAppData(maker + "/", gEmptyString, "AppDataGlobal_") {}
+
+CAppDataGroup::CAppDataGroup(const CString& maker, const CString& group)
+    : CAppData(maker + "/" + group + "/", gEmptyString, "AppDataGroup_")
+{
+}
+
+CAppDataLocal::CAppDataLocal(const CString& maker, const CString& group, const CString& product)
+    : CAppData(maker + "/" + group + "/" + product + "/", product + "/", "AppDataLocal_")
+{
+}
+
+namespace {
+
+template <class T, class... Args>
+T* makeStore(Args&&... args)
+{
+  return new (CMemPool::allocateOrAbort(sizeof(T))) T(args...);
+}
+
+template <class T>
+void destroyStore(T*& store)
+{
+  if (!store)
+    return;
+  store->~T();
+  CMemPool::free(store);
+  store = nullptr;
+}
+
+} // namespace
+
+void createAppDataStores(const CString& maker, const CString& group, const CString& product)
+{
+  if (gAppDataGlobal)
+    return;
+  gAppDataGlobal = makeStore<CAppDataGlobal>(maker);
+  gAppDataGroup = makeStore<CAppDataGroup>(maker, group);
+  gAppDataLocal = makeStore<CAppDataLocal>(maker, group, product);
+}
+
+void destroyAppDataStores()
+{
+  destroyStore(gAppDataLocal);
+  destroyStore(gAppDataGroup);
+  destroyStore(gAppDataGlobal);
+}
+
+} // namespace zan

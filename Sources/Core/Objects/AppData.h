@@ -1,0 +1,116 @@
+#pragma once
+// Application data stores: small named items that outlive a plug-in instance
+// and are shared by all of them, in three scopes (global: the maker's;
+// group: the maker's plug-ins; local: this product). An item is one
+// compressed block in a file named after it; the store caches what it read
+// or wrote, falls back to a default embedded in the module, and tells the
+// item's listeners after a write. Items are written to a temporary file and
+// renamed over the old one, so readers in any process see a whole item.
+
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Runtime/Map.h"
+#include "Sources/Core/Runtime/String.h"
+#include "Sources/Core/Objects/UpdateNotifier.h"
+
+#include <cstdint>
+#include <pthread.h>
+
+namespace zan {
+
+class CError;
+
+// A block ID whose bytes in the file spell the code.
+constexpr uint32_t makeBlockId(const char (&code)[5])
+{
+  return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 | uint32_t(uint8_t(code[2])) << 16 |
+         uint32_t(uint8_t(code[3])) << 24;
+}
+
+constexpr uint32_t kAppDataRawId = makeBlockId("adat");
+constexpr uint32_t kAppDataStringId = makeBlockId("dstr");
+constexpr uint32_t kAppDataListId = makeBlockId("alst");
+constexpr uint32_t kAppDataPresetId = makeBlockId("aprs");
+
+class CAppData : public CUpdateNotifier
+{
+public:
+  CAppData(const CString& folder, const CString& productFolder, const CString& prefix);
+  ~CAppData() override;
+
+  // requested is the address of the item name (a CString).
+  uint64_t getUpdateKey(uint64_t requested) override;
+  uint64_t getUpdateKey(const CString& name) { return getUpdateKey(uint64_t(uintptr_t(&name))); }
+
+  // The item's payload, or an empty buffer when there is none or it has
+  // another block ID. reload reads the file again instead of the cache.
+  void readData(const CString& name, CByteBuffer& data, uint32_t blockId, bool reload);
+  // Stores the item; listeners learn of it with sender as the first word.
+  // A failure is printed to the console and changes nothing.
+  void writeData(const CString& name, const CByteBuffer& data, const void* sender, uint32_t blockId);
+
+  void getString(CString& text, const CString& name, const CString& defaultText);
+  void setString(const CString& name, const CString& text, const void* sender);
+
+  // Item names become file names; these are refused.
+  static bool isValidItemName(const CString& name);
+
+  // The folders as computed on first use; for tests.
+  const CString& primaryPath() const { return mPrimaryPath; }
+  const CString& secondaryPath() const { return mSecondaryPath; }
+  const CString& productPath() const { return mProductPath; }
+
+private:
+  struct CCacheEntry
+  {
+    uint32_t blockId = 0;
+    CByteBuffer data;
+  };
+
+  bool initPaths();
+  // Under the mutex: the item's id, the next one when the name is new.
+  uint64_t itemId(const CString& name);
+  // Under the mutex: one whole item into the primary path.
+  CError* writeItem(const CString& name, const CByteBuffer& data, uint32_t blockId);
+
+  CString mFolder;
+  CString mProductFolder;
+  CString mPrefix;
+  CString mPrimaryPath;
+  CString mSecondaryPath;
+  CString mProductPath;
+  uint8_t mPathsComputed;
+  uint8_t mCreationTried;
+  uint8_t mFolderAvailable;
+  pthread_mutex_t mMutex;
+  uint64_t mLastItemId;
+  CMap<CString, uint64_t> mNames;
+  CMap<uint64_t, CCacheEntry> mCache;
+};
+
+class CAppDataGlobal : public CAppData
+{
+public:
+  explicit CAppDataGlobal(const CString& maker);
+};
+
+class CAppDataGroup : public CAppData
+{
+public:
+  CAppDataGroup(const CString& maker, const CString& group);
+};
+
+class CAppDataLocal : public CAppData
+{
+public:
+  CAppDataLocal(const CString& maker, const CString& group, const CString& product);
+};
+
+// The process's three stores, made by start-up after the live-notifier table
+// (global, group, local) and destroyed in reverse before it.
+extern CAppDataGlobal* gAppDataGlobal;
+extern CAppDataGroup* gAppDataGroup;
+extern CAppDataLocal* gAppDataLocal;
+void createAppDataStores(const CString& maker, const CString& group, const CString& product);
+void destroyAppDataStores();
+
+} // namespace zan

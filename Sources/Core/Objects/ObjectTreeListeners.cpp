@@ -1,0 +1,205 @@
+// The listener registry of a tree: one record per sender full name with its
+// listeners per event and the queue of direct calls of running dispatches.
+
+#include "Sources/Core/Objects/Object.h"
+#include "Sources/Core/Objects/ObjectEventBridge.h"
+#include "Sources/Core/Objects/ObjectTree.h"
+#include "Sources/Platform/RecursiveMutex.h"
+
+#include <new>
+
+namespace zan {
+
+namespace {
+
+struct CMutexLock
+{
+  explicit CMutexLock(pthread_mutex_t& m) : mutex(m) { pthread_mutex_lock(&mutex); }
+  ~CMutexLock() { pthread_mutex_unlock(&mutex); }
+  CMutexLock(const CMutexLock&) = delete;
+  CMutexLock& operator=(const CMutexLock&) = delete;
+  pthread_mutex_t& mutex;
+};
+
+} // namespace
+
+CObjectTree::CSender::CSender(const CString& name) : key(name), useCount(0), readIndex(0)
+{
+  initRecursiveMutex(&mutex);
+}
+
+CObjectTree::CSender::~CSender()
+{
+  pthread_mutex_destroy(&mutex);
+}
+
+CObjectTree::CSender* CObjectTree::acquireSender(const CString& senderName, bool create)
+{
+  CMutexLock lock(mRegistryMutex);
+  CSender* sender = nullptr;
+  if (create) {
+    auto* node = mSenders.findOrAdd(senderName);
+    if (!node->value)
+      node->value = new (CMemPool::allocateOrAbort(sizeof(CSender))) CSender(senderName);
+    sender = node->value;
+  } else {
+    auto* node = mSenders.find(senderName);
+    if (!node)
+      return nullptr;
+    sender = node->value;
+  }
+  sender->useCount.fetch_add(1, std::memory_order_relaxed);
+  return sender;
+}
+
+void CObjectTree::releaseSender(CSender* sender)
+{
+  CMutexLock lock(mRegistryMutex);
+  if (sender->useCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    return;
+  mSenders.removeKey(sender->key);
+  sender->~CSender();
+  CMemPool::free(sender);
+}
+
+uint32_t CObjectTree::countSenders()
+{
+  CMutexLock lock(mRegistryMutex);
+  return mSenders.count();
+}
+
+void CObjectTree::addListener(CObject* listener, const CString& handlerName, const CString& senderName,
+                              const CString& eventName, const CEventHandler& handler)
+{
+  CSender* sender = acquireSender(senderName, true);
+  {
+    CMutexLock lock(sender->mutex);
+    CListenerMap& listeners = sender->events.findOrAdd(eventName)->value;
+    auto* node = listeners.find(listener);
+    if (!node) {
+      sender->useCount.fetch_add(1, std::memory_order_relaxed);
+      node = listeners.findOrAdd(listener);
+    }
+    node->value.handler = handler;
+    node->value.handlerName = handlerName;
+  }
+  releaseSender(sender);
+}
+
+void CObjectTree::compactQueue(CSender* sender)
+{
+  CArray<CQueuedCall>& queue = sender->queue;
+  while (sender->readIndex < queue.count() && queue[sender->readIndex].done)
+    ++sender->readIndex;
+  if (sender->readIndex >= queue.count()) {
+    queue.clear();
+    sender->readIndex = 0;
+  }
+}
+
+void CObjectTree::cancelQueued(CSender* sender, const void* dispatch)
+{
+  CArray<CQueuedCall>& queue = sender->queue;
+  for (int32_t i = sender->readIndex; i < queue.count(); ++i)
+    if (queue[i].dispatch == dispatch)
+      queue[i].done = 1;
+  compactQueue(sender);
+}
+
+void CObjectTree::removeListener(CObject* listener, const CString& senderName, const CString& eventName)
+{
+  CSender* sender = acquireSender(senderName, false);
+  if (!sender)
+    return;
+  {
+    CMutexLock lock(sender->mutex);
+    auto* event = sender->events.find(eventName);
+    auto* node = event ? event->value.find(listener) : nullptr;
+    if (node) {
+      // Calls queued for it are cancelled, whichever thread queued them.
+      CArray<CQueuedCall>& queue = sender->queue;
+      for (int32_t i = sender->readIndex; i < queue.count(); ++i)
+        if (queue[i].listener == listener)
+          queue[i].done = 1;
+      compactQueue(sender);
+      event->value.remove(node);
+      if (event->value.isEmpty())
+        sender->events.remove(event);
+      sender->useCount.fetch_sub(1, std::memory_order_relaxed);
+    }
+  }
+  releaseSender(sender);
+}
+
+CError* CObjectTree::dispatch(const CString& senderName, const CString& eventName, CAttrList& parameters,
+                              bool alwaysPost)
+{
+  CSender* sender = acquireSender(senderName, false);
+  if (!sender)
+    return nullptr;
+  parameters.findOrInsert("sender")->value.setText(senderName);
+  parameters.findOrInsert("event-name")->value.setText(eventName);
+
+  const pthread_t self = pthread_self();
+  // Queued calls carry this dispatch's mark: a nested dispatch of the same
+  // sender drains only its own calls, with its own parameters.
+  const char mark = 0;
+  CError* report = nullptr;
+  bool queued = false;
+  pthread_mutex_lock(&sender->mutex);
+  if (auto* event = sender->events.find(eventName)) {
+    for (auto& node : event->value) {
+      CObject* listener = node.key;
+      pthread_t bridgeThread{};
+      CObjectEventBridge* bridge = nullptr;
+      if (!listener->getEventBridge(bridgeThread, bridge) || !bridge)
+        continue;
+      if (!alwaysPost && pthread_equal(bridgeThread, self)) {
+        const CEventHandler& h = node.value.handler;
+        sender->queue.add(CQueuedCall{listener, h.plain, h.withParams, h.form, 0, self, &mark});
+        queued = true;
+        continue;
+      }
+      parameters.findOrInsert("listener")->value.setText(listener->getFullName());
+      parameters.findOrInsert("listener-id")->value.setInt(int32_t(listener->objectId));
+      parameters.findOrInsert("listener-proc")->value.setText(node.value.handlerName);
+      report = bridge->postEvent(parameters);
+      if (report)
+        break;
+    }
+  }
+  pthread_mutex_unlock(&sender->mutex);
+
+  while (queued && !report) {
+    pthread_mutex_lock(&sender->mutex);
+    CArray<CQueuedCall>& queue = sender->queue;
+    int32_t i = sender->readIndex;
+    while (i < queue.count() && (queue[i].done || queue[i].dispatch != &mark))
+      ++i;
+    if (i >= queue.count()) {
+      pthread_mutex_unlock(&sender->mutex);
+      break;
+    }
+    const CQueuedCall call = queue[i]; // the queue may grow while the handler runs
+    queue[i].done = 1;
+    compactQueue(sender);
+    CError* e = nullptr;
+    if (call.form == 1) {
+      if (call.withParams)
+        e = call.withParams(call.listener, parameters);
+    } else if (call.plain) {
+      e = call.plain(call.listener);
+    }
+    pthread_mutex_unlock(&sender->mutex);
+    report = e;
+  }
+  if (queued && report) {
+    // Calls that did not run would otherwise wait for a drain that never comes.
+    CMutexLock lock(sender->mutex);
+    cancelQueued(sender, &mark);
+  }
+  releaseSender(sender);
+  return report;
+}
+
+} // namespace zan

@@ -1,0 +1,50 @@
+#pragma once
+// Error reports. No function throws: one that can fail returns a CError*,
+// null meaning success. The detecting function starts the report with its
+// message and location line; each caller passing it on adds its own location
+// line (and message, if it has one), so the report reads innermost first.
+// Message texts start with their key ("@zanstr_<Class>_<method>_<Id> ") and
+// use %1 … %5 for the arguments.
+
+#include "Sources/Core/Runtime/StringArray.h"
+
+namespace zan {
+
+class CError
+{
+public:
+  static CError* add(CError* report, const CString& path, int32_t line, const CString& context, const CString& message,
+                     const CString& arg1 = gEmptyString, const CString& arg2 = gEmptyString,
+                     const CString& arg3 = gEmptyString, const CString& arg4 = gEmptyString,
+                     const CString& arg5 = gEmptyString);
+
+  // To the console log, each line cut to 1023 bytes (wide lines narrowed).
+  static void print(const CError* report);
+  // A line feed, then every line in UTF-8 on standard output.
+  static void printStdout(const CError* report);
+  // Every line followed by "\n".
+  static CString getText(const CError* report);
+  // Every line (or only the first) into text, then destroys the report;
+  // false and an empty text for a null report.
+  static bool takeText(CError* report, CString& text, bool allLines);
+  static void destroy(CError* report);
+
+  const CStringArray& lines() const { return mLines; }
+
+private:
+  CError() = default;
+  ~CError() = default;
+
+  CStringArray mLines;
+};
+
+} // namespace zan
+
+// Starts a report at this place: ZAN_ERROR_NEW(context, message, args...).
+#define ZAN_ERROR_NEW(context, ...) ::zan::CError::add(nullptr, __FILE__, __LINE__, (context), __VA_ARGS__)
+// Adds this place (and an optional message) to a report that is passed on:
+// return ZAN_ERROR_ADD(report, context, message, args...).
+#define ZAN_ERROR_ADD(report, context, ...) ::zan::CError::add((report), __FILE__, __LINE__, (context), __VA_ARGS__)
+// Passes a report on with only this place's location line.
+#define ZAN_ERROR_PASS(report, context) \
+  ::zan::CError::add((report), __FILE__, __LINE__, (context), ::zan::gEmptyString)

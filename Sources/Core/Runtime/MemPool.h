@@ -1,0 +1,157 @@
+#pragma once
+// Process-wide small-block allocator: 255 size classes of 16 … 4080 bytes with
+// lock-free free lists; larger blocks come from the system with a marker byte.
+
+#include "Sources/Core/Runtime/CheckedObject.h"
+#include "Sources/Platform/AtomicLifo.h"
+#include "Sources/Platform/UnfairLock.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZAN_POOL_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZAN_POOL_POISON 1
+#endif
+#endif
+
+#ifdef ZAN_POOL_POISON
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace zan {
+
+struct CMemPoolClass
+{
+  CUnfairLock lock;       // taken only by refill
+  uint64_t maxCount;      // chunk growth stops at this block count
+  uint64_t stride;        // usable size + 16
+  uint64_t nextCount;     // blocks in the next chunk
+  void* chunks;           // newest chunk; chunks link through their first 8 bytes
+  CAtomicLifo freeList;
+  uint32_t index;
+};
+
+class CMemPool
+{
+public:
+  static constexpr int kClassCount = 255;
+  static constexpr uint64_t kMaxClassSize = 4080;
+  static constexpr uint8_t kLargeMarker = 255;
+
+  static CMemPoolClass sClasses[kClassCount];
+
+  // The system allocator behind chunks and large blocks; replaceable so that
+  // running out of memory can be exercised.
+  static void* (*sSystemAlloc)(std::size_t);
+
+  static constexpr uint64_t classIndex(uint64_t n) { return n == 0 ? 0 : (n + 15) / 16 - 1; }
+
+  // Null only when the system allocator fails (or n is beyond any allocation).
+  static void* allocate(uint64_t n)
+  {
+    uint64_t k = classIndex(n);
+    if (k >= kClassCount)
+      return allocateLarge(n);
+    CMemPoolClass& cls = sClasses[k];
+    void* p = cls.freeList.pop();
+    if (!p)
+      return refill(cls);
+    unpoison(p, (k + 1) * 16);
+    return p;
+  }
+
+  static void free(void* p)
+  {
+    uint8_t k = static_cast<uint8_t*>(p)[-1];
+    if (k == kLargeMarker) {
+      releaseLarge(p);
+      return;
+    }
+    poisonFree(p, (uint64_t(k) + 1) * 16);
+    sClasses[k].freeList.push(p);
+  }
+
+  // Containers and strings have no failure path: running out of memory
+  // there is fatal, as in the allocator mixin.
+  static void* allocateOrAbort(uint64_t n)
+  {
+    void* p = allocate(n);
+    if (!p)
+      abortOutOfMemory();
+    return p;
+  }
+  static void* reallocateOrAbort(void* p, uint64_t n)
+  {
+    void* moved = reallocate(p, n);
+    if (!moved)
+      abortOutOfMemory();
+    return moved;
+  }
+  [[noreturn]] static void abortOutOfMemory();
+
+  static void* refill(CMemPoolClass& cls);
+  static void* allocateLarge(uint64_t n);
+  static void* reallocate(void* p, uint64_t n);
+
+  // Blocks of the size classes handed out and not yet released; only while
+  // no other thread uses the pool (tests counting what a subsystem frees).
+  static uint64_t countLiveBlocks();
+
+  // Usable bytes of a block the pool handed out.
+  static uint64_t blockSize(const void* p);
+
+  static void initSizeClass(CMemPoolClass& cls, uint64_t size, int32_t index);
+  static void freeChunks(CMemPoolClass& cls);
+
+  // Clears and initialises every class and registers the teardown at exit;
+  // later calls do nothing. Runs before any other initialiser of the module.
+  static void setup();
+
+  // Large-block layout, separate from the system allocator so that every
+  // alignment of the raw block can be checked.
+  static void* formatLargeBlock(void* raw, uint64_t n);
+  static void* largeBlockStart(void* user);
+
+private:
+  static void releaseLarge(void* p);
+
+  static void unpoison(void* p, uint64_t size)
+  {
+#ifdef ZAN_POOL_POISON
+    ASAN_UNPOISON_MEMORY_REGION(p, size);
+#else
+    (void)p;
+    (void)size;
+#endif
+  }
+
+  // Everything but the link is off limits while the block is free.
+  static void poisonFree(void* p, uint64_t size)
+  {
+#ifdef ZAN_POOL_POISON
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + 8, size - 8);
+#else
+    (void)p;
+    (void)size;
+#endif
+  }
+};
+
+// Allocation callbacks handed to zlib.
+void* zlibAlloc(void* opaque, unsigned items, unsigned size);
+void zlibFree(void* opaque, void* p);
+
+// Mixin giving a class the pool's allocation and release.
+class CZanMemAllocator : public CCheckedObject
+{
+public:
+  static void* operator new(std::size_t n);
+  static void operator delete(void* p) noexcept;
+  static void* operator new(std::size_t, void* where) noexcept { return where; }
+  static void operator delete(void*, void*) noexcept {}
+};
+
+} // namespace zan

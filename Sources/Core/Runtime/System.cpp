@@ -1,0 +1,448 @@
+#include "Sources/Core/Runtime/System.h"
+
+#include "Sources/Core/Runtime/BuildInfo.h"
+#include "Sources/Core/Runtime/Console.h"
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Runtime/StringArray.h"
+#include "Sources/Platform/ModulePath.h"
+#include "Sources/Platform/UserFolders.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zan {
+
+namespace {
+
+// What the system's folder lookup can hand back.
+constexpr size_t kMaxSystemFolderBytes = 1024;
+
+CString gAppPath;
+CString gAppFolder;
+
+const uint8_t kUuidDigitPositions[32] = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11, 12, 14, 15, 16, 17,
+                                         19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
+
+int32_t hexValue(int32_t u)
+{
+  if (u >= '0' && u <= '9')
+    return u - '0';
+  if (u >= 'A' && u <= 'F')
+    return u - 'A' + 10;
+  if (u >= 'a' && u <= 'f')
+    return u - 'a' + 10;
+  return -1;
+}
+
+bool isSeparator(int32_t u)
+{
+  return u == '/' || u == '\\';
+}
+
+// Appends one unit, widening the result only for a unit above 255.
+void appendUnit(CString& result, int32_t u)
+{
+  const int32_t at = result.length();
+  if (u > 255 && !result.isWide())
+    result.makeWide(at);
+  result.setLength(uint32_t(at + 1), true);
+  if (result.isWide())
+    result.wide()[at] = u;
+  else
+    result.narrow()[at] = char(u);
+}
+
+} // namespace
+
+CString CSystem::formatMessage(const CString& text, const CArray<const CString*>& arguments)
+{
+  CString result;
+  const int32_t n = text.length();
+  int32_t runStart = 0; // 8-bit templates append plain runs whole
+  auto flushRun = [&](int32_t end) {
+    if (!text.isWide())
+      result.appendBytes(text.narrow() + runStart, end - runStart);
+  };
+  int32_t i = 0;
+  for (; i < n; ++i) {
+    const int32_t u = text.unitAt(i);
+    if (u == 0)
+      break;
+    if (u != '%') {
+      if (text.isWide())
+        appendUnit(result, u);
+      continue;
+    }
+    flushRun(i);
+    if (i + 1 >= n || text.unitAt(i + 1) == 0)
+      return result;
+    const int32_t next = text.unitAt(++i);
+    runStart = i + 1;
+    if (next == '%') {
+      result.appendChar('%');
+    } else if (next >= '1' && next <= '9') {
+      const int32_t k = next - '1';
+      if (k < arguments.count() && arguments[k])
+        result.append(*arguments[k]);
+    }
+  }
+  flushRun(i);
+  return result;
+}
+
+void CSystem::showApplicationMessage(CError*& report)
+{
+  if (!report)
+    return;
+  CError::print(report);
+  CError::destroy(report);
+}
+
+CString& CSystem::appPath()
+{
+  return gAppPath;
+}
+
+CString& CSystem::appFolder()
+{
+  return gAppFolder;
+}
+
+void CSystem::initAppPaths()
+{
+  if (gBuildInfo.find(CString("_bundle-id"))) {
+    char path[4096];
+    if (findModuleBundlePath(reinterpret_cast<const void*>(&CSystem::initAppPaths), path, sizeof path))
+      gAppPath.assignUtf8(path);
+  }
+  if (gAppFolder.isEmpty()) {
+    const int32_t slash = gAppPath.findLast(CString("/"));
+    if (slash >= 0)
+      gAppFolder = gAppPath.substr(0, uint32_t(slash + 1));
+  }
+  // The data stores look for a settings folder beside the bundle.
+  CByteBuffer folder = gAppFolder.toUTF8();
+  setBundleFolder(folder.size() > 1 ? std::string(reinterpret_cast<const char*>(folder.data()), folder.size() - 1)
+                                    : std::string());
+}
+
+CString CSystem::getCurrentFolder()
+{
+  char buffer[1025];
+  CString folder;
+  if (!getcwd(buffer, sizeof buffer))
+    return folder;
+  folder.assignUtf8(buffer);
+  if (!folder.isEmpty() && folder.unitAt(folder.length() - 1) != '/')
+    folder.appendChar('/');
+  return folder;
+}
+
+CString CSystem::getAbsolutePath(const CString& path)
+{
+  if (path.isEmpty())
+    return CString();
+  CString text = isSeparator(path.unitAt(0)) ? path : getCurrentFolder().append(path);
+  text = text.replaceAll(CString("\\"), CString("/"));
+  const CString dotStep("/./");
+  const CString slash("/");
+  for (int32_t p = text.find(dotStep); p >= 0; p = text.find(dotStep))
+    text.replace(uint32_t(p), 3, slash);
+  const CString upStep("/../");
+  for (int32_t p = text.find(upStep); p >= 0; p = text.find(upStep)) {
+    int32_t q = p;
+    for (int32_t i = p - 1; i >= 0; --i)
+      if (text.unitAt(i) == '/') {
+        q = i;
+        break;
+      }
+    // Keeps text[0, q], drops up to and including the "/../", keeps its "/".
+    text.replace(uint32_t(q + 1), uint32_t(p + 4 - (q + 1)), CString());
+  }
+  return text;
+}
+
+CByteBuffer CSystem::getFileSystemPath(const CString& path)
+{
+  CByteBuffer utf8 = path.toUTF8();
+  uint32_t n = 0;
+  while (n < utf8.size() && utf8.data()[n] != 0)
+    ++n;
+  CByteBuffer out;
+  out.setSize(n + 1);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t c = utf8.data()[i];
+    out.data()[i] = c == '\\' ? uint8_t('/') : c;
+  }
+  out.data()[n] = 0;
+  return out;
+}
+
+void CSystem::cleanPath(CString& path, bool trailingSlash)
+{
+  CString out;
+  bool separatorWritten = false;
+  bool lastWasSeparator = false;
+  int32_t colonAt = -1;
+  for (int32_t i = 0; i < path.length(); ++i) {
+    const int32_t u = path.unitAt(i);
+    if (u == 0)
+      break;
+    if (u == ' ' && !separatorWritten)
+      continue;
+    if (isSeparator(u)) {
+      if (!lastWasSeparator)
+        out.appendChar('/');
+      separatorWritten = true;
+      lastWasSeparator = true;
+      continue;
+    }
+    lastWasSeparator = false;
+    if (u == ':')
+      colonAt = out.length();
+    if (u > 255) {
+      CString unit;
+      unit.makeWide(0);
+      unit.setLength(1, true);
+      unit.wide()[0] = u;
+      out.append(unit);
+    } else {
+      out.appendChar(char(u));
+    }
+  }
+  if (out.isEmpty()) {
+    path = "/";
+    return;
+  }
+  if (colonAt >= 0) {
+    if (colonAt == out.length() - 1)
+      out.appendChar('/');
+    else if (out.unitAt(colonAt + 1) != '/')
+      out.replace(uint32_t(colonAt + 1), 0, CString("/"));
+  } else if (out.unitAt(0) != '/') {
+    out.replace(0, 0, CString("/"));
+  }
+  if (trailingSlash && out.unitAt(out.length() - 1) != '/')
+    out.appendChar('/');
+  path = out;
+}
+
+CString CSystem::getFileExtension(const CString& name)
+{
+  const int32_t dot = name.findLast(CString("."));
+  if (dot < 0)
+    return CString();
+  return name.substr(dot + 1).toLower();
+}
+
+bool CSystem::fileExists(const CString& path)
+{
+  if (path.isEmpty())
+    return true;
+  return access(getFileSystemPath(path).chars(), F_OK) == 0;
+}
+
+bool CSystem::folderExists(const CString& path)
+{
+  if (path.isEmpty())
+    return true;
+  DIR* folder = opendir(getFileSystemPath(path).chars());
+  if (!folder)
+    return false;
+  closedir(folder);
+  return true;
+}
+
+bool CSystem::getFileTime(const CString& path, int64_t& seconds)
+{
+  struct stat info{};
+  if (stat(getFileSystemPath(path).chars(), &info) != 0)
+    return false;
+  seconds = int64_t(info.st_mtime);
+  return true;
+}
+
+bool CSystem::isFileOlder(const CString& first, const CString& second)
+{
+  int64_t a = 0;
+  int64_t b = 0;
+  if (!getFileTime(first, a) || !getFileTime(second, b))
+    return true;
+  return a < b;
+}
+
+bool CSystem::createFolders(const CString& path)
+{
+  if (path.isEmpty())
+    return false;
+  CString built;
+  int32_t i = 0;
+  const int32_t n = path.length();
+  while (i < n) {
+    if (isSeparator(path.unitAt(i))) {
+      built.appendChar('/');
+      ++i;
+      continue;
+    }
+    int32_t end = i;
+    while (end < n && !isSeparator(path.unitAt(end)))
+      ++end;
+    built.append(path.substr(i, uint32_t(end - i)));
+    const bool drive = built.unitAt(built.length() - 1) == ':';
+    if (drive)
+      built.appendChar('/');
+    if (!folderExists(built) && mkdir(getFileSystemPath(built).chars(), 0755) != 0)
+      return false;
+    if (!drive && end < n)
+      built.appendChar('/');
+    i = end < n ? end + 1 : end;
+  }
+  return true;
+}
+
+bool CSystem::removeFile(const CString& path)
+{
+  return std::remove(getFileSystemPath(path).chars()) == 0;
+}
+
+bool CSystem::removeFolder(const CString& path)
+{
+  return std::remove(getFileSystemPath(path).chars()) == 0;
+}
+
+bool CSystem::renameFile(const CString& oldPath, const CString& newPath)
+{
+  return std::rename(getFileSystemPath(oldPath).chars(), getFileSystemPath(newPath).chars()) == 0;
+}
+
+CString CSystem::getSystemFolder(bool userDomain)
+{
+  const std::string folder = userDomain ? zan::getPreferencesFolder() : zan::getCommonPreferencesFolder();
+  CString result;
+  if (!folder.empty() && folder.size() <= kMaxSystemFolderBytes)
+    result.assignUtf8(folder.c_str());
+  return result;
+}
+
+void CSystem::showNotice(const CString& header, const CString& message, int32_t)
+{
+  writeConsole(header.toUTF8().chars(), true);
+  writeConsole(message.toUTF8().chars(), true);
+}
+
+bool CSystem::showQuestion(const CString& header, const CString& message, const CString&, const CString&)
+{
+  showNotice(header, message, 0);
+  return false;
+}
+
+CError* CSystem::collectFiles(const CString& folder, bool recursive, bool withFolders, CFileList& result,
+                              const CStringArray& include, const CStringArray& exclude)
+{
+  CString base = folder.isEmpty() ? CString("./") : folder;
+  if (!isSeparator(base.unitAt(base.length() - 1)))
+    base.appendChar('/');
+  const CByteBuffer systemPath = getFileSystemPath(base);
+  DIR* listing = opendir(systemPath.chars());
+  if (!listing)
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CSystem_collectFiles_FolderError Folder '%1' cannot be opened", base);
+  CError* failure = nullptr;
+  while (const dirent* entry = readdir(listing)) {
+    if (entry->d_name[0] == 0 || entry->d_name[0] == '.')
+      continue;
+    CString name;
+    name.assignUtf8(entry->d_name);
+    CString full(base);
+    full.append(name);
+    // Many file systems report no type; a link is never followed, so a link
+    // to a folder counts as a file.
+    unsigned type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat info{};
+      if (lstat(getFileSystemPath(full).chars(), &info) != 0)
+        continue;
+      type = S_ISDIR(info.st_mode)    ? DT_DIR
+             : S_ISREG(info.st_mode)  ? DT_REG
+             : S_ISLNK(info.st_mode)  ? DT_LNK
+             : S_ISSOCK(info.st_mode) ? DT_SOCK
+                                      : DT_UNKNOWN;
+    }
+    if (type == DT_REG || type == DT_LNK || type == DT_SOCK) {
+      if (matchFileMasks(name, include, exclude))
+        result.findOrAdd(full)->value.name = name;
+    } else if (type == DT_DIR && recursive) {
+      if (withFolders) {
+        CFileEntry& record = result.findOrAdd(full)->value;
+        record.name = name;
+        record.isFolder = 1;
+      }
+      full.appendChar('/');
+      if (CError* e = collectFiles(full, true, withFolders, result, include, exclude)) {
+        failure = ZAN_ERROR_PASS(e, gEmptyString);
+        break;
+      }
+    }
+  }
+  closedir(listing);
+  return failure;
+}
+
+bool CSystem::matchFileMasks(const CString& name, const CStringArray& include, const CStringArray& exclude)
+{
+  const CString lower = name.toLower();
+  for (int32_t i = 0; i < exclude.count(); ++i)
+    if (lower.matchWildcard(exclude[i]))
+      return false;
+  if (include.count() == 0)
+    return true;
+  for (int32_t i = 0; i < include.count(); ++i)
+    if (lower.matchWildcard(include[i]))
+      return true;
+  return false;
+}
+
+void CSystem::printAndFreeError(CError* report)
+{
+  if (!report)
+    return;
+  if (report->lines().count() > 0 && !report->lines()[0].isEmpty())
+    CError::printStdout(report);
+  CError::destroy(report);
+}
+
+CString CSystem::getErrorText(CError* report)
+{
+  if (!report)
+    return CString();
+  CString text = CError::getText(report);
+  CError::destroy(report);
+  return text;
+}
+
+bool CSystem::parseUUID(const CString& text, uint8_t out[16])
+{
+  for (int i = 0; i < 16; ++i)
+    out[i] = 0;
+  if (text.length() < 36)
+    return false;
+  for (int k = 0; k < 32; ++k) {
+    const int32_t value = hexValue(text.unitAt(kUuidDigitPositions[k]));
+    if (value < 0)
+      return false;
+    out[k / 2] |= uint8_t(value << ((k & 1) ? 0 : 4));
+  }
+  return true;
+}
+
+CString CSystem::temporaryPathFor(const CString& base)
+{
+  static std::atomic<uint32_t> counter{0};
+  return base + ".tmp-" + CString::fromInt64(int64_t(getpid())) + "-" +
+         CString::fromInt64(int64_t(counter.fetch_add(1, std::memory_order_relaxed)));
+}
+
+} // namespace zan

@@ -1,0 +1,111 @@
+#pragma once
+// Static services of the runtime: message formatting, the last stop of error
+// reports nobody else can handle, the application's own
+// path and folder, path texts, file and folder queries, file lists filtered
+// by wildcard masks, error-report sinks and the textual UUID parser. Paths
+// accept "/" and the backslash as separators everywhere.
+
+#include "Sources/Core/Runtime/Array.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Runtime/Map.h"
+#include "Sources/Core/Runtime/String.h"
+
+#include <cstdint>
+
+namespace zan {
+
+class CError;
+class CStringArray;
+
+class CSystem
+{
+public:
+  struct CFileEntry
+  {
+    CString name;
+    uint8_t isFolder = 0;
+  };
+  // Full path to entry.
+  using CFileList = CMap<CString, CFileEntry>;
+
+  // Fills "%1" … "%9" with the arguments ("%%" is "%"); a number beyond the
+  // arguments, or "%" before any other unit, gives nothing.
+  static CString formatMessage(const CString& text, const CArray<const CString*>& arguments);
+
+  // Prints the report to the console log and frees it; there is no dialog on
+  // this platform. The caller's pointer is left as it was and must not be
+  // used again. A null report prints nothing.
+  static void showApplicationMessage(CError*& report);
+  // The module's bundle path (no trailing "/") and the folder holding it
+  // (with one); set once by the bootstrap, read-only afterwards.
+  static CString& appPath();
+  static CString& appFolder();
+  // Finds the module through the bundle id of the build information; an
+  // application folder set before is kept.
+  static void initAppPaths();
+
+  // Path text ---------------------------------------------------------------
+
+  // "." and ".." steps removed; a relative path starts at the working folder.
+  static CString getAbsolutePath(const CString& path);
+  // The working folder with a trailing "/"; empty when it cannot be read.
+  static CString getCurrentFolder();
+  // NUL-terminated UTF-8 with every backslash as "/"; the size counts the NUL.
+  static CByteBuffer getFileSystemPath(const CString& path);
+  // Blanks before the first separator dropped, separators made single "/",
+  // a "/" after a drive colon and in front otherwise.
+  static void cleanPath(CString& path, bool trailingSlash);
+  // After the last ".", lower case; empty without a ".".
+  static CString getFileExtension(const CString& name);
+
+  // Files and folders (an empty path exists) --------------------------------
+
+  static bool fileExists(const CString& path);
+  static bool folderExists(const CString& path);
+  // Modification time in whole seconds; the output is left alone on failure.
+  static bool getFileTime(const CString& path, int64_t& seconds);
+  // True when either cannot be read or the first is older.
+  static bool isFileOlder(const CString& first, const CString& second);
+  // Every missing folder of the path, mode 0755; stops at the first failure.
+  static bool createFolders(const CString& path);
+  static bool removeFile(const CString& path);
+  static bool removeFolder(const CString& path);
+  static bool renameFile(const CString& oldPath, const CString& newPath);
+  // base + ".tmp-<pid>-<n>", unique per process and call: written beside its
+  // target, so the rename over it stays on one file system.
+  static CString temporaryPathFor(const CString& base);
+
+  // The machine's or the user's preferences folder with a trailing "/": the
+  // XDG configuration folders here. Empty when there is none or its path
+  // does not fit in 1024 bytes.
+  static CString getSystemFolder(bool userDomain);
+  static CString getPreferencesFolder() { return getSystemFolder(true); }
+  static CString getCommonPreferencesFolder() { return getSystemFolder(false); }
+
+  // There are no notice or question dialogs on this platform: both write
+  // their texts to the console, and a question is never answered with its
+  // default button.
+  static void showNotice(const CString& header, const CString& message, int32_t kind);
+  static bool showQuestion(const CString& header, const CString& message, const CString& defaultButton,
+                           const CString& alternateButton);
+
+  // Files whose names pass the masks, keyed by full path; folders only when
+  // recursive (and listed only withFolders). Names starting with "." are
+  // passed over; symbolic links to folders are listed as files, never
+  // followed.
+  static CError* collectFiles(const CString& folder, bool recursive, bool withFolders, CFileList& result,
+                              const CStringArray& include, const CStringArray& exclude);
+  // Lower-cased name; no exclude mask matches and (no include masks or one
+  // matches).
+  static bool matchFileMasks(const CString& name, const CStringArray& include, const CStringArray& exclude);
+
+  // Error reports: both free the report.
+  static void printAndFreeError(CError* report);
+  static CString getErrorText(CError* report);
+
+  // 8-4-4-4-12 hex digits in either case to 16 bytes in text order; false on
+  // a short text or a non-digit (the bytes filled so far stay).
+  static bool parseUUID(const CString& text, uint8_t out[16]);
+};
+
+} // namespace zan

@@ -1,0 +1,26 @@
+#pragma once
+// A file opened for writing ("*" is the standard output, "*e" the standard
+// error). Heap objects come from the memory pool.
+
+#include "Sources/Core/Streams/FileBase.h"
+#include "Sources/Core/Runtime/MemPool.h"
+#include "Sources/Core/Streams/PosStream.h"
+
+namespace zan {
+
+class CFileWriter : public CZanMemAllocator, public CPosOutputStream, public CFileBase
+{
+public:
+  CFileWriter() = default;
+  ~CFileWriter() override = default;
+
+  // append keeps the content and writes after it; otherwise the file is
+  // rewritten from empty.
+  CError* open(const CString& path, bool append);
+  // A count below 1 writes nothing; a short write fails.
+  CError* write(const void* buffer, int32_t count) override;
+  // Waits until the data is on the storage device.
+  CError* flush();
+};
+
+} // namespace zan

@@ -1,0 +1,276 @@
+#include "Sources/Core/Streams/InputStream.h"
+
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Runtime/MemPool.h"
+#include "Sources/Core/Streams/PosStream.h"
+#include "Sources/Core/Streams/Sqzr.h"
+#include "Sources/Core/Runtime/String.h"
+#include "Sources/Core/Streams/ZipStream.h"
+
+#include <cstring>
+
+namespace zan {
+
+namespace {
+
+constexpr int32_t kSkipChunk = 32768;
+constexpr int32_t kScratchInline = 64;
+
+// Scratch bytes for one call: inside the call up to 64, else a pool block
+// released on every exit.
+class CScratch
+{
+public:
+  explicit CScratch(int32_t n)
+      : mData(n <= kScratchInline ? mInline : static_cast<uint8_t*>(CMemPool::allocateOrAbort(uint64_t(n))))
+  {
+  }
+  CScratch(const CScratch&) = delete;
+  CScratch& operator=(const CScratch&) = delete;
+  ~CScratch()
+  {
+    if (mData != mInline)
+      CMemPool::free(mData);
+  }
+  uint8_t* data() { return mData; }
+
+private:
+  uint8_t mInline[kScratchInline];
+  uint8_t* mData;
+};
+
+} // namespace
+
+CError* CInputStream::skip(int32_t count)
+{
+  if (count <= 0)
+    return nullptr;
+  const int32_t chunk = count < kSkipChunk ? count : kSkipChunk;
+  CScratch scratch(chunk);
+  while (count > 0) {
+    const int32_t n = count < chunk ? count : chunk;
+    if (CError* e = read(scratch.data(), n))
+      return ZAN_ERROR_PASS(e, gEmptyString);
+    count -= n;
+  }
+  return nullptr;
+}
+
+CError* CInputStream::readAvailable(void* buffer, int32_t& count)
+{
+  return read(buffer, count);
+}
+
+CError* CInputStream::readString(CString& text)
+{
+  text = "";
+  int32_t length = 0;
+  if (CError* e = read(&length, int32_t(sizeof(length))))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  if (length > kMaxStringBytes)
+    return ZAN_ERROR_NEW(gEmptyString,
+                         "@zanstr_CInputStream_readString_StringDataTooLong String length %1 too long in readString().",
+                         CString::fromInt(length));
+  if (length <= 0)
+    return nullptr;
+  CScratch scratch(length);
+  if (CError* e = read(scratch.data(), length))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  text.setUTF8(scratch.data(), length);
+  return nullptr;
+}
+
+CError* CInputStream::readFixedString(int32_t count, CString& text)
+{
+  text = "";
+  if (count <= 0)
+    return nullptr;
+  char* units = static_cast<char*>(text.setLength(uint32_t(count), false));
+  if (CError* e = read(units, count)) {
+    text = "";
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  }
+  text.setLength(uint32_t(strnlen(units, size_t(count))), true);
+  return nullptr;
+}
+
+CError* CInputStream::readBufferCount(uint32_t& count)
+{
+  if (CError* e = read(&count, int32_t(sizeof(count))))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  // The count comes from outside: a signed count must hold it, and a stream
+  // that knows its end must still have that many bytes.
+  if (count > kMaxBufferBytes)
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CInputStream_readBuffer_TooLong Buffer length %1 too long.",
+                         CString::fromInt64(count));
+  return nullptr;
+}
+
+bool CInputStream::bytesLeft(uint64_t& left)
+{
+  CPosStream* positioned = dynamic_cast<CPosStream*>(this);
+  if (!positioned)
+    return false;
+  uint64_t position = 0;
+  uint64_t size = 0;
+  CError* e = positioned->getPosition(position);
+  if (!e)
+    e = positioned->getSize(size);
+  // A stream without a known end (a pipe) is read as it comes.
+  if (e) {
+    CError::destroy(e);
+    return false;
+  }
+  if (position > size)
+    return false;
+  left = size - position;
+  return true;
+}
+
+CError* CInputStream::readBuffer(CByteBuffer& buffer)
+{
+  uint32_t count = 0;
+  if (CError* e = readBufferCount(count))
+    return e;
+  uint64_t left = 0;
+  if (bytesLeft(left) && count > left)
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CInputStream_readBuffer_BeyondEnd Buffer length %1 beyond the %2 bytes left.",
+                         CString::fromInt64(count), CString::fromInt64(int64_t(left)));
+  buffer.setSize(count);
+  return read(buffer.data(), int32_t(count));
+}
+
+CError* CInputStream::skipBuffer()
+{
+  uint32_t count = 0;
+  if (CError* e = readBufferCount(count))
+    return e;
+  if (CError* e = skip(int32_t(count)))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  return nullptr;
+}
+
+namespace {
+
+uint32_t loadU32(const uint8_t* p)
+{
+  uint32_t v;
+  std::memcpy(&v, p, sizeof(v));
+  return v;
+}
+
+uint32_t adlerOf(const uint8_t* bytes, uInt count)
+{
+  return uint32_t(adler32(adler32(0, nullptr, 0), bytes, count));
+}
+
+// ID, then count size bytes, then their check value; the messages are the
+// caller's own, so each block kind keeps its keys. Every report already ends
+// in its one location line: the caller returns it as it is.
+CError* readBlockHeader(CInputStream& stream, uint32_t id, uint8_t* sizeBytes, int32_t count, const char* idMessage,
+                        const char* checkMessage)
+{
+  uint32_t readId = 0;
+  if (CError* e = stream.read(&readId, int32_t(sizeof(readId))))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  if (readId != id)
+    return ZAN_ERROR_NEW(gEmptyString, idMessage, CString::fromInt(int32_t(id)), CString::fromInt(int32_t(readId)));
+  if (CError* e = stream.read(sizeBytes, count))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  uint32_t stored = 0;
+  if (CError* e = stream.read(&stored, int32_t(sizeof(stored))))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  const uint32_t computed = adlerOf(sizeBytes, uInt(count));
+  if (computed != stored)
+    return ZAN_ERROR_NEW(gEmptyString, checkMessage, CString::fromInt(int32_t(stored)),
+                         CString::fromInt(int32_t(computed)));
+  return nullptr;
+}
+
+} // namespace
+
+CError* CInputStream::readCompressedData(CByteBuffer& data, uint32_t id)
+{
+  uint8_t sizeBytes[4];
+  if (CError* e = readBlockHeader(
+          *this, id, sizeBytes, int32_t(sizeof(sizeBytes)),
+          "@zanstr_CInputStream_readCompressedData_InvalidData Invalid ID encountered when reading compressed data "
+          "(expected %1, read %2).",
+          "@zanstr_CInputStream_readCompressedData_HeadCRC Invalid CRC encountered when reading compressed data "
+          "(expected %1, read %2)."))
+    return e;
+  // The size is allocated before inflating: a claim from outside is capped.
+  const uint32_t size = loadU32(sizeBytes);
+  if (size > kMaxUncompressedBytes)
+    return ZAN_ERROR_NEW(gEmptyString,
+                         "@zanstr_CInputStream_readCompressedData_TooLarge Uncompressed size %1 beyond the limit of %2 "
+                         "bytes.",
+                         CString::fromInt64(size), CString::fromInt64(kMaxUncompressedBytes));
+  data.setSize(size);
+  CInputZipStream zip;
+  if (CError* e = zip.open(this))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  if (CError* e = zip.read(data.data(), int32_t(size)))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  if (CError* e = zip.close())
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  return nullptr;
+}
+
+CError* CInputStream::readCompressedDataSQZR(CByteBuffer& data, uint32_t id)
+{
+  uint8_t sizeBytes[8];
+  if (CError* e = readBlockHeader(
+          *this, id, sizeBytes, int32_t(sizeof(sizeBytes)),
+          "@zanstr_CInputStream_readCompressedDataSQZR_InvalidData Invalid ID encountered when reading compressed data "
+          "(expected %1, read %2).",
+          "@zanstr_CInputStream_readCompressedDataSQZR_HeadCRC Invalid CRC encountered when reading compressed data "
+          "(expected %1, read %2)."))
+    return e;
+  const uint32_t size = loadU32(sizeBytes);
+  const uint32_t packed = loadU32(sizeBytes + 4);
+  // Both sizes are allocated before decoding (the packed one when it is
+  // copied): claims from outside are capped.
+  const uint32_t packedLimit = uint32_t(boundSQZR(kMaxUncompressedBytes));
+  if (size > kMaxUncompressedBytes || (packed > packedLimit && packed <= kMaxBufferBytes))
+    return ZAN_ERROR_NEW(gEmptyString,
+                         "@zanstr_CInputStream_readCompressedDataSQZR_TooLarge Compressed block too large (%1 bytes, "
+                         "%2 packed; at most %3 and %4).",
+                         CString::fromInt64(size), CString::fromInt64(packed), CString::fromInt64(kMaxUncompressedBytes),
+                         CString::fromInt64(packedLimit));
+  data.setSize(size);
+  int32_t result = kSqzrBadHeader; // a packed size of 2 GB or more is neither read nor skipped
+  if (packed <= kMaxBufferBytes) {
+    uint64_t left = 0;
+    const bool knownEnd = bytesLeft(left);
+    if (knownEnd && packed > left) {
+      // Never decode past what the stream holds; the stream reports the end.
+      if (CError* e = skip(int32_t(packed)))
+        return ZAN_ERROR_PASS(e, gEmptyString);
+      return ZAN_ERROR_NEW(gEmptyString,
+                           "@zanstr_CInputStream_readCompressedDataSQZR_BeyondEnd Packed length %1 beyond the %2 "
+                           "bytes left.",
+                           CString::fromInt64(packed), CString::fromInt64(int64_t(left)));
+    }
+    const uint8_t* inPlace = getData();
+    if (inPlace && knownEnd) {
+      result = decodeSQZR(inPlace, int32_t(packed), data.data(), int32_t(size));
+      if (CError* e = skip(int32_t(packed)))
+        return ZAN_ERROR_PASS(e, gEmptyString);
+    } else {
+      CByteBuffer scratch;
+      scratch.setSize(packed);
+      if (CError* e = read(scratch.data(), int32_t(packed)))
+        return ZAN_ERROR_PASS(e, gEmptyString);
+      result = decodeSQZR(scratch.data(), int32_t(packed), data.data(), int32_t(size));
+    }
+  }
+  if (result != int32_t(size))
+    return ZAN_ERROR_NEW(gEmptyString,
+                         "@zanstr_CInputStream_readCompressedDataSQZR_InvalidData2 Invalid uncompressed data (expected "
+                         "%1 bytes, read %2).",
+                         CString::fromInt64(size), CString::fromInt(result));
+  return nullptr;
+}
+
+} // namespace zan
