@@ -29,12 +29,12 @@ using CTeardownRegistrar = void (*)(void (*teardown)());
 void runStartup(CTeardownRegistrar registrar);
 
 // The bootstrap: FFT build, application paths, the application object.
-CError* startApplication();
+[[nodiscard]] CError* startApplication();
 // The last entry of the exit list: finalises a live application.
 void finalizeApplicationAtExit();
 
 // Per plug-in instance; nothing to do in this product.
-CError* onPluginInstanceCreate();
+[[nodiscard]] CError* onPluginInstanceCreate();
 void onPluginInstanceDestroy();
 
 } // namespace zan

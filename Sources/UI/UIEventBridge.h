@@ -23,10 +23,10 @@ public:
   ~CUIEventBridge() override;
 
   // Any thread; always success. A bridge no longer in the map discards the post.
-  CError* postEvent(const CAttrList& parameters) override;
+  [[nodiscard]] CError* postEvent(const CAttrList& parameters) override;
   // Loop thread: hands the event filed under number to the owner; null when
   // it is not pending.
-  CError* runPostedEvent(uint32_t number);
+  [[nodiscard]] CError* runPostedEvent(uint32_t number);
   // Leaves the posted-event map; pending events are destroyed undelivered.
   void unregister();
 

@@ -94,7 +94,7 @@ TEST(Error, LineShapes)
   CError* e = CError::add(nullptr, CString("path"), 42, gEmptyString, gEmptyString);
   EXPECT_EQ(linesOf(e), (std::vector<std::string>{"", "path( 42 )"}));
   // A second empty message adds no further empty line.
-  CError::add(e, CString("path"), -7, CString("root.child"), gEmptyString);
+  EXPECT_EQ(CError::add(e, CString("path"), -7, CString("root.child"), gEmptyString), e);
   EXPECT_EQ(linesOf(e), (std::vector<std::string>{"", "path( 42 )", "path( -7 ) // root.child"}));
   CError::destroy(e);
 
@@ -157,7 +157,7 @@ TEST(Error, TextForms)
   EXPECT_TRUE(text.isEmpty());
 
   CError* e = CError::add(nullptr, CString("p"), 1, gEmptyString, CString("first"));
-  CError::add(e, CString("q"), 2, gEmptyString, CString("second"));
+  EXPECT_EQ(CError::add(e, CString("q"), 2, gEmptyString, CString("second")), e);
   EXPECT_TRUE(CError::getText(e) == "first\np( 1 )\nsecond\nq( 2 )\n");
   EXPECT_TRUE(CError::takeText(e, text, false));
   EXPECT_TRUE(text == "first\n");
@@ -178,7 +178,7 @@ TEST(Error, PrintCutsLinesAt1023Bytes)
   CapturingSink sink;
   const std::string longLine(2000, 'x');
   CError* e = CError::add(nullptr, CString("p"), 9, gEmptyString, CString(longLine.c_str()));
-  CError::add(e, CString("p"), 10, gEmptyString, wideOf({'a', 0x141, 'b'}));
+  EXPECT_EQ(CError::add(e, CString("p"), 10, gEmptyString, wideOf({'a', 0x141, 'b'})), e);
   CError::print(e);
   ASSERT_EQ(sink.texts.size(), 4u);
   EXPECT_EQ(sink.texts[0], std::string(1023, 'x'));

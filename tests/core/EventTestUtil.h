@@ -75,7 +75,7 @@ struct Probe : zan::CObject
     record->events.bindPlain("poke", &poke);
   }
 
-  static zan::CError* ping(zan::CObject* o, zan::CAttrList& p)
+  [[nodiscard]] static zan::CError* ping(zan::CObject* o, zan::CAttrList& p)
   {
     recorder().add(Call{text(o->getFullName()), "ping", param(p, "sender"), param(p, "event-name"),
                         param(p, "listener"), param(p, "listener-id"), param(p, "listener-proc"), param(p, "value"),
@@ -83,7 +83,7 @@ struct Probe : zan::CObject
     Probe* self = static_cast<Probe*>(o);
     return self->onPing ? self->onPing(self, p) : nullptr;
   }
-  static zan::CError* poke(zan::CObject* o)
+  [[nodiscard]] static zan::CError* poke(zan::CObject* o)
   {
     recorder().add(Call{text(o->getFullName()), "poke", "", "", "", "", "", "", pthread_self()});
     return nullptr;
@@ -94,7 +94,7 @@ struct Probe : zan::CObject
 struct KeepingBridge : zan::CObjectEventBridge
 {
   std::vector<zan::CAttrList> posts;
-  zan::CError* postEvent(const zan::CAttrList& parameters) override
+  [[nodiscard]] zan::CError* postEvent(const zan::CAttrList& parameters) override
   {
     posts.push_back(parameters);
     return nullptr;

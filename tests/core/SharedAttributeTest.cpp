@@ -104,7 +104,7 @@ TEST_F(SharedAttributeTest, AnEmptyDataNameIsTheObjectsOwnName)
   CSharedAttribute* tablet = shared(global, "tablet-mode", "group", "");
   EXPECT_EQ(zantest::text(tablet->getDataName()), "tablet-mode");
   EXPECT_EQ(attr(tablet, "value"), "1"); // the group store's embedded default
-  tablet->setValue("0");
+  EXPECT_EQ(tablet->setValue("0"), nullptr);
   loop.runPending();
   EXPECT_EQ(attr(tablet, "value"), "0");
   EXPECT_TRUE(std::filesystem::exists(stores.groupFolder() / "tablet-mode"));
@@ -117,7 +117,7 @@ TEST_F(SharedAttributeTest, ADestroyedSharedAttributeIsNeitherCalledNorPosted)
   EXPECT_EQ(zan::gAppDataLocal->countListeners(zan::gAppDataLocal->getUpdateKey(zan::CString("x"))), 2u);
   CObject::destroyObject(a);
   EXPECT_EQ(zan::gAppDataLocal->countListeners(zan::gAppDataLocal->getUpdateKey(zan::CString("x"))), 1u);
-  b->setValue("y");
+  EXPECT_EQ(b->setValue("y"), nullptr);
   EXPECT_EQ(loop.runPending(), 1);
   EXPECT_EQ(attr(b, "value"), "y");
 }

@@ -39,7 +39,7 @@ struct RecordingOutput : zan::COutputStream
   std::vector<std::vector<uint8_t>> pieces;
   int failAt = -1;
 
-  zan::CError* write(const void* buffer, int32_t count) override
+  [[nodiscard]] zan::CError* write(const void* buffer, int32_t count) override
   {
     if (failAt >= 0 && int(pieces.size()) >= failAt)
       return ZAN_ERROR_NEW(zan::gEmptyString, "@zanstr_Test_write_Full Target full.");
@@ -69,7 +69,7 @@ struct ZeroInput : zan::CInputStream
 {
   std::vector<int32_t> reads;
 
-  zan::CError* read(void* buffer, int32_t count) override
+  [[nodiscard]] zan::CError* read(void* buffer, int32_t count) override
   {
     reads.push_back(count);
     if (count > 0)

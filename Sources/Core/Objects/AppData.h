@@ -70,7 +70,7 @@ private:
   // Under the mutex: the item's id, the next one when the name is new.
   uint64_t itemId(const CString& name);
   // Under the mutex: one whole item into the primary path.
-  CError* writeItem(const CString& name, const CByteBuffer& data, uint32_t blockId);
+  [[nodiscard]] CError* writeItem(const CString& name, const CByteBuffer& data, uint32_t blockId);
 
   CString mFolder;
   CString mProductFolder;

@@ -39,12 +39,12 @@ public:
 
   // Always succeeds: failures on the way are printed, and a failed type
   // table or shared-data load leaves the application up.
-  CError* init();
-  CError* registerCreators(const CCreatorEntry* table);
-  CError* initSharedObject(const CString& resourceName);
+  [[nodiscard]] CError* init();
+  [[nodiscard]] CError* registerCreators(const CCreatorEntry* table);
+  [[nodiscard]] CError* initSharedObject(const CString& resourceName);
   // On success the caller owns the root and, through it, its tree; on
   // failure `root` is not written.
-  CError* initRootObject(CObject*& root, const CString& resourceName);
+  [[nodiscard]] CError* initRootObject(CObject*& root, const CString& resourceName);
 
   // Stand-alone programs: runs the calling thread's main loop (made here
   // when the thread has none) until terminate() is called. There is no menu

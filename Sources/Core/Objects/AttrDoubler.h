@@ -13,9 +13,9 @@ public:
   CAttrDoubler() = default;
   ~CAttrDoubler() override = default;
 
-  CError* init() override;
+  [[nodiscard]] CError* init() override;
   // Handler of "value".
-  virtual CError* attrValue();
+  [[nodiscard]] virtual CError* attrValue();
 
   static CObject* createObject();
   static void initObjectClass(CObjectClass* record);
@@ -23,7 +23,7 @@ public:
   const CArray<CObject*>& getTargets() const { return mTargets; }
 
 private:
-  static CError* handleValue(CObject* object, CAttrValue& value);
+  [[nodiscard]] static CError* handleValue(CObject* object, CAttrValue& value);
 
   CArray<CObject*> mTargets;
 };

@@ -76,7 +76,7 @@ public:
   CAttrHandler handler;
 
   // Stands for "the class has no handler for this name".
-  static CError* kNoHandler(CObject*, CAttrValue&);
+  [[nodiscard]] static CError* kNoHandler(CObject*, CAttrValue&);
 
 private:
   friend struct CAttrConversions;

@@ -50,27 +50,27 @@ public:
 
   // Lifecycle ---------------------------------------------------------------
 
-  virtual CError* init();
-  virtual CError* initAttrs();
-  virtual CError* initChilds();
-  virtual CError* onChildAdded(CObject* child);
+  [[nodiscard]] virtual CError* init();
+  [[nodiscard]] virtual CError* initAttrs();
+  [[nodiscard]] virtual CError* initChilds();
+  [[nodiscard]] virtual CError* onChildAdded(CObject* child);
   virtual void removeChild(CObject* child);
   virtual void detachListeners();
   virtual void detach();
-  virtual CError* onAttributeChanged(CObject* source, const CString& name, CAttrValue& value);
-  virtual CError* releaseChildBridged(CAttrList& parameters);
+  [[nodiscard]] virtual CError* onAttributeChanged(CObject* source, const CString& name, CAttrValue& value);
+  [[nodiscard]] virtual CError* releaseChildBridged(CAttrList& parameters);
 
   // The create function of plain objects; null when out of memory.
   static CObject* createObject();
   // The registration function of CObject: "release-child-bridged".
   static void initObjectClass(CObjectClass* record);
-  static CError* onReleaseChildBridged(CObject* object, CAttrList& parameters);
-  static CError* registerCreator(const CString& typeString, CCreateFunction create, CObjectClass* record);
+  [[nodiscard]] static CError* onReleaseChildBridged(CObject* object, CAttrList& parameters);
+  [[nodiscard]] static CError* registerCreator(const CString& typeString, CCreateFunction create, CObjectClass* record);
 
   void initRoot(CObjectTree* tree);
   void setTree(CObjectTree* tree);
-  CError* applyScheme(CAttrList& list, bool runHandlers);
-  CError* runPendingHandlers();
+  [[nodiscard]] CError* applyScheme(CAttrList& list, bool runHandlers);
+  [[nodiscard]] CError* runPendingHandlers();
   // Detaches listeners, destroys the children last first, detaches from the
   // parent and deletes the object.
   static void destroyObject(CObject* object);
@@ -92,8 +92,8 @@ public:
   // Events ------------------------------------------------------------------
 
   // Runs this object's own handler of the event.
-  CError* runEvent(const CString& name, CAttrList& parameters);
-  CError* runEvent(const CString& name);
+  [[nodiscard]] CError* runEvent(const CString& name, CAttrList& parameters);
+  [[nodiscard]] CError* runEvent(const CString& name);
   // When the object named senderName raises eventName, this object's own
   // event handlerName runs. A second subscription to the same pair keeps the
   // first handler; an unknown handler is a console line.
@@ -101,8 +101,8 @@ public:
   void unlistenObject(const CString& senderName, const CString& eventName);
   // Raises an event toward its listeners: those on this thread run before it
   // returns (unless alwaysPost), the others through their bridge.
-  CError* runEventBridged(const CString& name, CAttrList& parameters, bool alwaysPost);
-  CError* runEventBridged(const CString& name, bool alwaysPost);
+  [[nodiscard]] CError* runEventBridged(const CString& name, CAttrList& parameters, bool alwaysPost);
+  [[nodiscard]] CError* runEventBridged(const CString& name, bool alwaysPost);
   // Posts the run of this object's own event through its bridge; a failure
   // is printed.
   void postEventBridged(const CString& sender, const CString& handlerName, CAttrList& parameters);
@@ -126,17 +126,17 @@ public:
   const CString& getAttrString(const char* name);
   const CString& getAttrString(const CString& name);
 
-  CError* setAttribute(const CString& name, const CString& text, bool immediate);
-  CError* setAttributeValue(const CString& name, const CAttrValue& value, bool immediate);
-  CError* setAttrInt(const CString& name, int32_t value, bool immediate);
-  CError* setAttrDouble(const CString& name, double value, bool immediate);
-  CError* setAttrPointer(const CString& name, void* value, bool immediate);
-  CError* runAttrHandler(const CString& name, CAttrValue& value, bool immediate);
-  CError* notifyAttrListeners(const CString& name, CAttrValue& value);
+  [[nodiscard]] CError* setAttribute(const CString& name, const CString& text, bool immediate);
+  [[nodiscard]] CError* setAttributeValue(const CString& name, const CAttrValue& value, bool immediate);
+  [[nodiscard]] CError* setAttrInt(const CString& name, int32_t value, bool immediate);
+  [[nodiscard]] CError* setAttrDouble(const CString& name, double value, bool immediate);
+  [[nodiscard]] CError* setAttrPointer(const CString& name, void* value, bool immediate);
+  [[nodiscard]] CError* runAttrHandler(const CString& name, CAttrValue& value, bool immediate);
+  [[nodiscard]] CError* notifyAttrListeners(const CString& name, CAttrValue& value);
   const CString* resolveReference(const CString& refName, const CString& attrName, const CString& defaultText,
                                   bool thisObjectOnly);
   const CString* resolveBinding(const CString& attrName, const CString& text);
-  CError* processSchemeAttribute(const CString& text, bool immediate);
+  [[nodiscard]] CError* processSchemeAttribute(const CString& text, bool immediate);
 
   // Definition data ---------------------------------------------------------
 
@@ -144,11 +144,11 @@ public:
   // path) into this object: its top-level attributes here, its nodes as
   // children, template nodes kept unparsed. callInit runs this object's own
   // init slots; the descendants always run theirs.
-  CError* loadXMLData(const CString& name, bool callInit);
+  [[nodiscard]] CError* loadXMLData(const CString& name, bool callInit);
   // Reads one node record at the cursor into this object and advances the
   // cursor past it. Replay of a template body passes skipAttributes or
   // skipChildren.
-  CError* readXMLNode(CXMLCursor& cursor, CXMLStringTable* table, bool inPlace, bool callInit, bool skipTypeWord,
+  [[nodiscard]] CError* readXMLNode(CXMLCursor& cursor, CXMLStringTable* table, bool inPlace, bool callInit, bool skipTypeWord,
                       bool skipAttributes, bool skipChildren);
 
   // Children ----------------------------------------------------------------
@@ -156,20 +156,20 @@ public:
   // A template named like the tag (with useTemplates), else the tag's
   // creator, else a plain object; attached, named and announced, not
   // initialised.
-  CError* addChild(CObject*& child, const CString& tag, const CString& requestedName, bool useTemplates);
+  [[nodiscard]] CError* addChild(CObject*& child, const CString& tag, const CString& requestedName, bool useTemplates);
 
   // A child made and initialised from the template or type `name`; a child
   // that is not a T is destroyed and reported.
   template <class T = CObject>
-  CError* createChild(T*& child, const CString& name, const CString& requestedName, bool requireTemplate,
+  [[nodiscard]] CError* createChild(T*& child, const CString& name, const CString& requestedName, bool requireTemplate,
                       CAttrList* scheme, CAttrList* attributes);
 
   // The object named by one of this object's attributes, checked to be a T.
   template <class T>
-  CError* findObjectByAttr(T*& object, const CString& attrName, bool required);
+  [[nodiscard]] CError* findObjectByAttr(T*& object, const CString& attrName, bool required);
   // The object at path, checked to be a T.
   template <class T>
-  CError* findObjectChecked(T*& object, const CString& path);
+  [[nodiscard]] CError* findObjectChecked(T*& object, const CString& path);
 
   // Fields --------------------------------------------------------------------
 
@@ -207,11 +207,11 @@ protected:
   }
 
 private:
-  CError* startChild(CObject*& child, const CString& name, const CString& requestedName, bool requireTemplate);
-  CError* initChild(CObject* child, CAttrList* scheme, CAttrList* attributes);
+  [[nodiscard]] CError* startChild(CObject*& child, const CString& name, const CString& requestedName, bool requireTemplate);
+  [[nodiscard]] CError* initChild(CObject* child, CAttrList* scheme, CAttrList* attributes);
   // The value to store into; null when settings are ignored.
   CAttrValue* writableValue(const CString& name);
-  CError* afterStore(const CString& name, CAttrValue& value, bool immediate);
+  [[nodiscard]] CError* afterStore(const CString& name, CAttrValue& value, bool immediate);
   // Where a non-empty path starts, and the first position to read; null for
   // "shared::" without a shared object.
   CObject* startOfPath(const CString& path, int32_t& position);
@@ -223,13 +223,13 @@ private:
   void nameChild(CObject* child, const CString& requestedName);
   // No "." before an empty parent name (a root without a full name).
   static CString joinFullName(const CString& parentName, const CString& rest);
-  CError* invalidChildClass(const CString& tag, const CString& requestedName);
+  [[nodiscard]] CError* invalidChildClass(const CString& tag, const CString& requestedName);
 };
 
 // Templates ---------------------------------------------------------------------
 
 template <class T>
-CError* CObject::createChild(T*& child, const CString& name, const CString& requestedName, bool requireTemplate,
+[[nodiscard]] CError* CObject::createChild(T*& child, const CString& name, const CString& requestedName, bool requireTemplate,
                              CAttrList* scheme, CAttrList* attributes)
 {
   child = nullptr;
@@ -246,7 +246,7 @@ CError* CObject::createChild(T*& child, const CString& name, const CString& requ
 }
 
 template <class T>
-CError* CObject::findObjectByAttr(T*& object, const CString& attrName, bool required)
+[[nodiscard]] CError* CObject::findObjectByAttr(T*& object, const CString& attrName, bool required)
 {
   const CString path = getAttrString(attrName);
   if (path.isEmpty()) {
@@ -273,7 +273,7 @@ CError* CObject::findObjectByAttr(T*& object, const CString& attrName, bool requ
 }
 
 template <class T>
-CError* CObject::findObjectChecked(T*& object, const CString& path)
+[[nodiscard]] CError* CObject::findObjectChecked(T*& object, const CString& path)
 {
   CObject* found = findObject(path);
   if (!found)

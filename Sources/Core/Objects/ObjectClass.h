@@ -75,7 +75,7 @@ public:
   // Registers the rows up to the end row: a fresh class record each, filled
   // by the row's registration function. The first type already registered
   // stops the table with a report; its record stays allocated.
-  static CError* registerCreators(const CCreatorEntry* table);
+  [[nodiscard]] static CError* registerCreators(const CCreatorEntry* table);
   // Null when the type string has no creator.
   static const CCreator* find(const CString& typeString);
   // Empties the registry and frees every class record; the root record's

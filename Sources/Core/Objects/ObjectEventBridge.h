@@ -18,7 +18,7 @@ class CObjectEventBridge : public CCheckedObject
 public:
   virtual ~CObjectEventBridge() = default;
   // Any thread.
-  virtual CError* postEvent(const CAttrList& parameters) = 0;
+  [[nodiscard]] virtual CError* postEvent(const CAttrList& parameters) = 0;
 
   // Bridges live in pool blocks.
   static void* operator new(std::size_t, void* where) noexcept { return where; }
@@ -32,7 +32,7 @@ public:
   // On the bridge's thread: runs "listener-proc" on the object named by
   // "listener" when its id still equals "listener-id"; a stale event is
   // dropped as success.
-  virtual CError* deliverBridgedEvent(CAttrList& parameters);
+  [[nodiscard]] virtual CError* deliverBridgedEvent(CAttrList& parameters);
 };
 
 } // namespace zan

@@ -88,7 +88,7 @@ public:
   // Listeners whose bridge runs on this thread are called before it returns
   // (unless alwaysPost); the others get the event posted through their
   // bridge. Sets "sender" and "event-name" when anyone listens.
-  CError* dispatch(const CString& senderName, const CString& eventName, CAttrList& parameters, bool alwaysPost);
+  [[nodiscard]] CError* dispatch(const CString& senderName, const CString& eventName, CAttrList& parameters, bool alwaysPost);
 
   // Sender records alive; for tests.
   uint32_t countSenders();

@@ -29,14 +29,14 @@ public:
   CSharedAttribute();
   ~CSharedAttribute() override;
 
-  CError* init() override;
+  [[nodiscard]] CError* init() override;
   void detachListeners() override;
   // Handler of "update": reads the store into the mirrored attribute.
-  virtual CError* onUpdate();
+  [[nodiscard]] virtual CError* onUpdate();
 
   // Stores text under the data name; the store's notification updates every
   // shared attribute of that name, this one included. Always null.
-  CError* setValue(const CString& text);
+  [[nodiscard]] CError* setValue(const CString& text);
 
   static CObject* createObject();
   static void initObjectClass(CObjectClass* record);
@@ -45,7 +45,7 @@ public:
   const CString& getDataName() const { return mDataName; }
 
 private:
-  static CError* handleUpdate(CObject* object);
+  [[nodiscard]] static CError* handleUpdate(CObject* object);
 
   CSharedAttributeListener mListener;
   CAppData* mStore;

@@ -18,9 +18,9 @@ public:
   // The type string of the node: the class of the objects made from it.
   virtual const CString& getTypeString() const = 0;
   // The node's attributes into the object, without children or init calls.
-  virtual CError* readAttributes(CObject* object) = 0;
+  [[nodiscard]] virtual CError* readAttributes(CObject* object) = 0;
   // The node's children into the object.
-  virtual CError* readChildren(CObject* object) = 0;
+  [[nodiscard]] virtual CError* readChildren(CObject* object) = 0;
 };
 
 } // namespace zan

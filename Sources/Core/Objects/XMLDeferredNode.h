@@ -26,8 +26,8 @@ public:
   void setBody(const uint8_t* body, uint32_t length, bool inPlace);
 
   const CString& getTypeString() const override { return mTypeString; }
-  CError* readAttributes(CObject* object) override;
-  CError* readChildren(CObject* object) override;
+  [[nodiscard]] CError* readAttributes(CObject* object) override;
+  [[nodiscard]] CError* readChildren(CObject* object) override;
 
   bool isInPlace() const { return mInPlace != 0; }
   const CByteBuffer& copy() const { return mCopy; }
@@ -36,7 +36,7 @@ public:
   CXMLStringTable* table() const { return mTable; }
 
 private:
-  CError* replay(CObject* object, bool skipAttributes, bool skipChildren);
+  [[nodiscard]] CError* replay(CObject* object, bool skipAttributes, bool skipChildren);
 
   CByteBuffer mCopy;
   uint8_t mInPlace;

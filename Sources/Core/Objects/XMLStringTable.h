@@ -25,10 +25,10 @@ public:
 
   // The count, block size and block from a stream; the block may not claim
   // more than the stream has left.
-  CError* read(CPosInputStream& stream);
+  [[nodiscard]] CError* read(CPosInputStream& stream);
   // The same from bytes that stay where they are; used is the header and
   // block size, where the node records start.
-  CError* readInPlace(const uint8_t* data, uint32_t size, uint32_t& used);
+  [[nodiscard]] CError* readInPlace(const uint8_t* data, uint32_t size, uint32_t& used);
 
   uint32_t count() const { return mCount; }
   // Null for an index beyond the table.
@@ -41,9 +41,9 @@ private:
   ~CXMLStringTable();
 
   // Checks the header against the bytes that follow it.
-  CError* checkHeader(uint32_t count, uint32_t blockSize, uint64_t available);
+  [[nodiscard]] CError* checkHeader(uint32_t count, uint32_t blockSize, uint64_t available);
   // Every offset inside the block and every string ended by its NUL there.
-  CError* decode();
+  [[nodiscard]] CError* decode();
   void freeBlock();
 
   // Templates of the shared data are instantiated by several instances'

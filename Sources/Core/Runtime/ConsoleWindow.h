@@ -22,7 +22,7 @@ public:
   void clear() override;
   void addText(const char* text) override;
 
-  CError* run() override;
+  [[nodiscard]] CError* run() override;
 
   // Every kept line followed by a carriage return, then one more: the form a
   // window shows.

@@ -13,7 +13,7 @@ namespace zan {
 class CError
 {
 public:
-  static CError* add(CError* report, const CString& path, int32_t line, const CString& context, const CString& message,
+  [[nodiscard]] static CError* add(CError* report, const CString& path, int32_t line, const CString& context, const CString& message,
                      const CString& arg1 = gEmptyString, const CString& arg2 = gEmptyString,
                      const CString& arg3 = gEmptyString, const CString& arg4 = gEmptyString,
                      const CString& arg5 = gEmptyString);

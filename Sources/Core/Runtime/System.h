@@ -93,7 +93,7 @@ public:
   // recursive (and listed only withFolders). Names starting with "." are
   // passed over; symbolic links to folders are listed as files, never
   // followed.
-  static CError* collectFiles(const CString& folder, bool recursive, bool withFolders, CFileList& result,
+  [[nodiscard]] static CError* collectFiles(const CString& folder, bool recursive, bool withFolders, CFileList& result,
                               const CStringArray& include, const CStringArray& exclude);
   // Lower-cased name; no exclude mask matches and (no include masks or one
   // matches).

@@ -36,7 +36,7 @@ public:
   // Starts the thread. When real-time round-robin scheduling is refused for
   // lack of privilege, the thread starts with normal scheduling instead and
   // the console says so once per process.
-  CError* runThread(bool realTime);
+  [[nodiscard]] CError* runThread(bool realTime);
   // Asks the thread to stop, wakes it and joins it; nothing when not running.
   void stopThread();
   // On the thread itself: waits for a signal and consumes it; false when a
@@ -47,7 +47,7 @@ public:
 
   static void* threadEntry(void* object);
 
-  virtual CError* run() = 0;
+  [[nodiscard]] virtual CError* run() = 0;
 
   const CString& getName() const { return mName; }
   bool isRunning() const { return mRunning != 0; }
@@ -56,7 +56,7 @@ public:
   pthread_t getHandle() const { return mThread; }
 
 private:
-  CError* createThread(bool realTime);
+  [[nodiscard]] CError* createThread(bool realTime);
 
   pthread_t mThread;
   pthread_mutex_t mMutex;

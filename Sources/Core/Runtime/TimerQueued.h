@@ -22,14 +22,14 @@ public:
   // Removes the timer first: the tree calls this before destroying.
   void detachListeners() override;
 
-  virtual CError* attrFps(CAttrValue& value);
-  virtual CError* attrInterval(CAttrValue& value);
+  [[nodiscard]] virtual CError* attrFps(CAttrValue& value);
+  [[nodiscard]] virtual CError* attrInterval(CAttrValue& value);
   // Accepted for the definition data; has no effect.
-  virtual CError* attrIsHighPrecision(CAttrValue& value);
+  [[nodiscard]] virtual CError* attrIsHighPrecision(CAttrValue& value);
 
   // Removes the installed timer and installs one for the current interval
   // on the calling thread's main loop (none for an interval not above 0).
-  CError* initTimer();
+  [[nodiscard]] CError* initTimer();
   void removeTimer();
 
   double getInterval() const { return mInterval; }
@@ -41,12 +41,12 @@ public:
 private:
   // A new interval reinstalls the timer; one equal to the current leaves an
   // installed timer running with its phase.
-  CError* changeInterval(double interval);
+  [[nodiscard]] CError* changeInterval(double interval);
   static void onTimer(void* context, uint64_t value);
 
-  static CError* bindFps(CObject* object, CAttrValue& value);
-  static CError* bindInterval(CObject* object, CAttrValue& value);
-  static CError* bindIsHighPrecision(CObject* object, CAttrValue& value);
+  [[nodiscard]] static CError* bindFps(CObject* object, CAttrValue& value);
+  [[nodiscard]] static CError* bindInterval(CObject* object, CAttrValue& value);
+  [[nodiscard]] static CError* bindIsHighPrecision(CObject* object, CAttrValue& value);
 
   double mInterval = 0;
   uint8_t mInstalled = 0;

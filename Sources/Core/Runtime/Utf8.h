@@ -47,7 +47,7 @@ class CError;
 // 32-bit ones), so a sequence is never split. The sink provides roomLeft(),
 // cursor(), advance(n) and makeRoom(), whose report ends the text.
 template <class Unit, class Sink>
-CError* encodeUtf8Text(Sink& sink, const Unit* text, bool withTerminator)
+[[nodiscard]] CError* encodeUtf8Text(Sink& sink, const Unit* text, bool withTerminator)
 {
   constexpr uint32_t maxBytes = sizeof(Unit) == 1 ? 2 : kUtf8MaxBytes;
   for (;; ++text) {

@@ -28,7 +28,7 @@ public:
   CWorkerThread() = default;
   // Does not free a report left in mError.
   virtual ~CWorkerThread() = default;
-  virtual CError* run() = 0;
+  [[nodiscard]] virtual CError* run() = 0;
 
   CError* mError = nullptr;            // the last run()'s report
   CPersistentThread* mThread = nullptr; // set by runJob
@@ -60,7 +60,7 @@ public:
   // idle list ends the whole list; then stops and joins its own thread.
   ~CPersistentThread() override;
 
-  CError* run() override;
+  [[nodiscard]] CError* run() override;
   // Marks the thread busy and wakes it to run its current job.
   void startJob() override;
 
@@ -87,11 +87,11 @@ public:
   // Gives the job (owned by the pool from here) to an idle or new thread and
   // appends that thread to the workers; the job does not run yet. When no
   // thread can be started the job is deleted and the report returned.
-  CError* runJob(CWorkerThread* job);
+  [[nodiscard]] CError* runJob(CWorkerThread* job);
   // Collecting: returns the first report found among finished workers, with
   // this place added, possibly before the others are done. Otherwise prints
   // and frees every report and returns null once no worker is busy.
-  CError* waitAll(bool collect);
+  [[nodiscard]] CError* waitAll(bool collect);
   // Waits for every worker, deletes the jobs and hands the threads back to
   // the idle list.
   void clear();

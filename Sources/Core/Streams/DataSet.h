@@ -22,18 +22,18 @@ public:
   // The subclass's four-character code, its bytes in memory order.
   virtual uint32_t getTypeTag() const = 0;
   // From the stream's position on.
-  virtual CError* read(CInputStream* stream) = 0;
-  virtual CError* write(COutputStream* stream) = 0;
+  [[nodiscard]] virtual CError* read(CInputStream* stream) = 0;
+  [[nodiscard]] virtual CError* write(COutputStream* stream) = 0;
 
   // An embedded resource of that name, else a file of that path.
-  CError* load(const CString& name);
+  [[nodiscard]] CError* load(const CString& name);
   // The buffer may be freed afterwards: nothing points into it.
-  CError* loadFromMemory(const CByteBuffer& buffer);
+  [[nodiscard]] CError* loadFromMemory(const CByteBuffer& buffer);
   // Written to a temporary file in the same folder, which then replaces the
   // target: a failed save leaves any earlier file whole.
-  CError* save(const CString& path);
+  [[nodiscard]] CError* save(const CString& path);
   // On failure the buffer is unchanged.
-  CError* saveToBuffer(CByteBuffer& buffer);
+  [[nodiscard]] CError* saveToBuffer(CByteBuffer& buffer);
 };
 
 } // namespace zan

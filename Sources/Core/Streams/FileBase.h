@@ -19,24 +19,24 @@ public:
   // Closes; a failure is printed to the console.
   ~CFileBase() override;
 
-  CError* getPosition(uint64_t& position) override;
+  [[nodiscard]] CError* getPosition(uint64_t& position) override;
   // Positions past the end are the system's business.
-  CError* setPosition(uint64_t position) override;
-  CError* getSize(uint64_t& size) override;
+  [[nodiscard]] CError* setPosition(uint64_t position) override;
+  [[nodiscard]] CError* getSize(uint64_t& size) override;
 
   // Takes the process's advisory lock on the whole file. timeout 0 tries
   // once; below 0 waits for ever; above 0 fails after that many
   // milliseconds. Between attempts it sleeps poll milliseconds, or yields
   // when poll is 0.
-  CError* lock(bool& acquired, int32_t timeout, uint32_t poll);
+  [[nodiscard]] CError* lock(bool& acquired, int32_t timeout, uint32_t poll);
   // One attempt; a file locked elsewhere is no error. The position is kept.
-  CError* tryLock(bool& acquired);
+  [[nodiscard]] CError* tryLock(bool& acquired);
   // Cuts the file at the current position.
-  CError* truncate();
+  [[nodiscard]] CError* truncate();
   // Takes over other's open, writable descriptor; this object must be closed.
-  CError* inherit(CFileBase& other);
+  [[nodiscard]] CError* inherit(CFileBase& other);
   // Unlocks first; closing a closed file only empties the path.
-  CError* close();
+  [[nodiscard]] CError* close();
 
   int32_t descriptor() const { return mDescriptor; }
   const CString& path() const { return mPath; }

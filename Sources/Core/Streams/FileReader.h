@@ -16,18 +16,18 @@ public:
 
   // Relative paths are relative to the current directory; writable opens
   // read-write and creates a missing file.
-  CError* open(const CString& path, bool writable);
+  [[nodiscard]] CError* open(const CString& path, bool writable);
 
   // Seeks by count; the end is not tested, the next read fails there.
-  CError* skip(int32_t count) override;
+  [[nodiscard]] CError* skip(int32_t count) override;
   // A count below 1 reads nothing; a short read fails.
-  CError* read(void* buffer, int32_t count) override;
+  [[nodiscard]] CError* read(void* buffer, int32_t count) override;
   // Fewer bytes at the end, 0 at the very end.
-  CError* readAvailable(void* buffer, int32_t& count) override;
+  [[nodiscard]] CError* readAvailable(void* buffer, int32_t& count) override;
 
 private:
   // One read call; got is written only on success.
-  CError* readOnce(void* buffer, int32_t count, int32_t& got);
+  [[nodiscard]] CError* readOnce(void* buffer, int32_t count, int32_t& got);
 };
 
 } // namespace zan

@@ -16,11 +16,11 @@ public:
 
   // append keeps the content and writes after it; otherwise the file is
   // rewritten from empty.
-  CError* open(const CString& path, bool append);
+  [[nodiscard]] CError* open(const CString& path, bool append);
   // A count below 1 writes nothing; a short write fails.
-  CError* write(const void* buffer, int32_t count) override;
+  [[nodiscard]] CError* write(const void* buffer, int32_t count) override;
   // Waits until the data is on the storage device.
-  CError* flush();
+  [[nodiscard]] CError* flush();
 };
 
 } // namespace zan

@@ -29,30 +29,30 @@ public:
   // memory.
   virtual const uint8_t* getData() { return nullptr; }
   // Reads and discards; a count of 0 or less does nothing.
-  virtual CError* skip(int32_t count);
+  [[nodiscard]] virtual CError* skip(int32_t count);
   // Exactly count bytes, or a report.
-  virtual CError* read(void* buffer, int32_t count) = 0;
+  [[nodiscard]] virtual CError* read(void* buffer, int32_t count) = 0;
   // At most count bytes; count comes back as the number delivered. Streams
   // with an end deliver fewer there (0 at the very end) without failing;
   // this default reads exactly count.
-  virtual CError* readAvailable(void* buffer, int32_t& count);
+  [[nodiscard]] virtual CError* readAvailable(void* buffer, int32_t& count);
 
-  CError* readString(CString& text);
+  [[nodiscard]] CError* readString(CString& text);
   // count bytes of 8-bit text, cut at the first zero byte.
-  CError* readFixedString(int32_t count, CString& text);
-  CError* readBuffer(CByteBuffer& buffer);
-  CError* skipBuffer();
+  [[nodiscard]] CError* readFixedString(int32_t count, CString& text);
+  [[nodiscard]] CError* readBuffer(CByteBuffer& buffer);
+  [[nodiscard]] CError* skipBuffer();
 
   // One zlib compressed block with this ID into data. The zip stream reads
   // ahead of the block, so it must be the last item taken from this stream.
-  CError* readCompressedData(CByteBuffer& data, uint32_t id);
+  [[nodiscard]] CError* readCompressedData(CByteBuffer& data, uint32_t id);
   // One SQZR compressed block with this ID into data; decoded where the bytes
   // lie when the stream has them in memory.
-  CError* readCompressedDataSQZR(CByteBuffer& data, uint32_t id);
+  [[nodiscard]] CError* readCompressedDataSQZR(CByteBuffer& data, uint32_t id);
 
   // Integers, floats and four-character codes in memory order.
   template <class T>
-  CError* readValue(T& value)
+  [[nodiscard]] CError* readValue(T& value)
   {
     static_assert(std::is_arithmetic<T>::value, "fixed-size values only");
     if (CError* e = read(&value, int32_t(sizeof(T))))
@@ -62,7 +62,7 @@ public:
 
 private:
   // The u32 count of a buffer, refused when it cannot be a real one.
-  CError* readBufferCount(uint32_t& count);
+  [[nodiscard]] CError* readBufferCount(uint32_t& count);
   // The bytes a positioned stream has left; false when it cannot tell.
   bool bytesLeft(uint64_t& left);
 };

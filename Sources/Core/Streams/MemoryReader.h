@@ -19,15 +19,15 @@ public:
   ~CMemoryReader() override = default;
 
   // Negative counts are refused like counts beyond the end.
-  CError* skip(int32_t count) override;
-  CError* read(void* buffer, int32_t count) override;
+  [[nodiscard]] CError* skip(int32_t count) override;
+  [[nodiscard]] CError* read(void* buffer, int32_t count) override;
   // Never fails for a count of 0 or more; 0 delivered means the end.
-  CError* readAvailable(void* buffer, int32_t& count) override;
+  [[nodiscard]] CError* readAvailable(void* buffer, int32_t& count) override;
 
-  CError* getPosition(uint64_t& position) override;
+  [[nodiscard]] CError* getPosition(uint64_t& position) override;
   // The end itself is a valid position.
-  CError* setPosition(uint64_t position) override;
-  CError* getSize(uint64_t& size) override;
+  [[nodiscard]] CError* setPosition(uint64_t position) override;
+  [[nodiscard]] CError* getSize(uint64_t& size) override;
 
 protected:
   const uint8_t* mData;

@@ -21,12 +21,12 @@ public:
   ~COutputBufStream() override;
 
   // Attaches a target (not owned); fails while bytes of the previous one wait.
-  CError* open(COutputStream* target);
+  [[nodiscard]] CError* open(COutputStream* target);
   // Writing before open is refused.
-  CError* write(const void* data, int32_t count) override;
-  CError* writeText(const char* text, bool withTerminator) override;
-  CError* writeText(const uint32_t* text, bool withTerminator) override;
-  CError* flush();
+  [[nodiscard]] CError* write(const void* data, int32_t count) override;
+  [[nodiscard]] CError* writeText(const char* text, bool withTerminator) override;
+  [[nodiscard]] CError* writeText(const uint32_t* text, bool withTerminator) override;
+  [[nodiscard]] CError* flush();
 
   int32_t waitingBytes() const { return mFill; }
 
@@ -38,9 +38,9 @@ private:
   uint32_t roomLeft() const { return mBuffer.size() - uint32_t(mFill); }
   uint8_t* cursor() { return mBuffer.data() + mFill; }
   void advance(uint32_t n) { mFill += int32_t(n); }
-  CError* makeRoom();
+  [[nodiscard]] CError* makeRoom();
 
-  CError* refuseUnopened() const;
+  [[nodiscard]] CError* refuseUnopened() const;
 
   COutputStream* mTarget;
   CByteBuffer mBuffer;

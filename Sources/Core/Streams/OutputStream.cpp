@@ -64,10 +64,10 @@ CError* COutputStream::writeText(const uint32_t* text, bool withTerminator)
 CError* COutputStream::writeString(const CString& text)
 {
   CWriteSeqBuffer encoded;
-  if (text.isWide())
-    encoded.writeText(reinterpret_cast<const uint32_t*>(text.wide()), false);
-  else
-    encoded.writeText(text.narrow(), false);
+  CError* staged = text.isWide() ? encoded.writeText(reinterpret_cast<const uint32_t*>(text.wide()), false)
+                                  : encoded.writeText(text.narrow(), false);
+  if (staged)
+    return ZAN_ERROR_PASS(staged, gEmptyString);
   const uint32_t size = encoded.getSize();
   if (CError* e = write(&size, int32_t(sizeof(size))))
     return ZAN_ERROR_PASS(e, gEmptyString);

@@ -17,23 +17,23 @@ public:
   virtual ~COutputStream() = default;
 
   // All count bytes, or a report.
-  virtual CError* write(const void* buffer, int32_t count) = 0;
+  [[nodiscard]] virtual CError* write(const void* buffer, int32_t count) = 0;
   // Zero-terminated text as UTF-8, plus a zero byte with withTerminator.
   // The defaults stage the bytes in pieces of at most 512.
-  virtual CError* writeText(const char* text, bool withTerminator);
-  virtual CError* writeText(const uint32_t* text, bool withTerminator);
+  [[nodiscard]] virtual CError* writeText(const char* text, bool withTerminator);
+  [[nodiscard]] virtual CError* writeText(const uint32_t* text, bool withTerminator);
 
   // u32 count of UTF-8 bytes, then the bytes.
-  CError* writeString(const CString& text);
-  CError* writeBuffer(const CByteBuffer& buffer);
+  [[nodiscard]] CError* writeString(const CString& text);
+  [[nodiscard]] CError* writeBuffer(const CByteBuffer& buffer);
 
   // One zlib compressed block (deflate level 5) holding all of data.
-  CError* writeCompressedData(const CByteBuffer& data, uint32_t id);
+  [[nodiscard]] CError* writeCompressedData(const CByteBuffer& data, uint32_t id);
   // One SQZR compressed block (format 3) holding all of data.
-  CError* writeCompressedDataSQZR(const CByteBuffer& data, uint32_t id);
+  [[nodiscard]] CError* writeCompressedDataSQZR(const CByteBuffer& data, uint32_t id);
 
   template <class T>
-  CError* writeValue(const T& value)
+  [[nodiscard]] CError* writeValue(const T& value)
   {
     static_assert(std::is_arithmetic<T>::value, "fixed-size values only");
     if (CError* e = write(&value, int32_t(sizeof(T))))

@@ -15,13 +15,13 @@ class CPosStream
 public:
   virtual ~CPosStream() = default;
 
-  virtual CError* getPosition(uint64_t& position) = 0;
-  virtual CError* setPosition(uint64_t position) = 0;
-  virtual CError* getSize(uint64_t& size) = 0;
+  [[nodiscard]] virtual CError* getPosition(uint64_t& position) = 0;
+  [[nodiscard]] virtual CError* setPosition(uint64_t position) = 0;
+  [[nodiscard]] virtual CError* getSize(uint64_t& size) = 0;
 
   // Refuse values of 2 GB or more; the output is written only on success.
-  CError* getPositionInt(int32_t& position);
-  CError* getSizeInt(int32_t& size);
+  [[nodiscard]] CError* getPositionInt(int32_t& position);
+  [[nodiscard]] CError* getSizeInt(int32_t& size);
 };
 
 class CPosInputStream : public CInputStream, public virtual CPosStream

@@ -44,20 +44,20 @@ public:
 
   // The name must match exactly. May be called again; the stream held
   // before is deleted first.
-  CError* open(const CString& name);
+  [[nodiscard]] CError* open(const CString& name);
 
   const uint8_t* getData() override;
-  CError* skip(int32_t count) override;
-  CError* read(void* buffer, int32_t count) override;
-  CError* readAvailable(void* buffer, int32_t& count) override;
-  CError* getPosition(uint64_t& position) override;
-  CError* setPosition(uint64_t position) override;
-  CError* getSize(uint64_t& size) override;
+  [[nodiscard]] CError* skip(int32_t count) override;
+  [[nodiscard]] CError* read(void* buffer, int32_t count) override;
+  [[nodiscard]] CError* readAvailable(void* buffer, int32_t& count) override;
+  [[nodiscard]] CError* getPosition(uint64_t& position) override;
+  [[nodiscard]] CError* setPosition(uint64_t position) override;
+  [[nodiscard]] CError* getSize(uint64_t& size) override;
 
   CPosInputStream* heldStream() const { return mStream; }
 
 private:
-  CError* refuseUnopened() const;
+  [[nodiscard]] CError* refuseUnopened() const;
 
   CPosInputStream* mStream;
 };

@@ -34,16 +34,16 @@ public:
   CWriteSeqBuffer& operator=(const CWriteSeqBuffer&) = delete;
   ~CWriteSeqBuffer() override;
 
-  CError* write(const void* data, int32_t count) override;
-  CError* writeText(const char* text, bool withTerminator) override;
-  CError* writeText(const uint32_t* text, bool withTerminator) override;
+  [[nodiscard]] CError* write(const void* data, int32_t count) override;
+  [[nodiscard]] CError* writeText(const char* text, bool withTerminator) override;
+  [[nodiscard]] CError* writeText(const uint32_t* text, bool withTerminator) override;
 
   uint32_t getSize() const;
   // Moves everything into out and leaves the buffer empty.
   void getData(CByteBuffer& out);
   // destination holds getSize() bytes.
   void copyTo(uint8_t* destination) const;
-  CError* writeTo(COutputStream* target) const;
+  [[nodiscard]] CError* writeTo(COutputStream* target) const;
   void printStdout() const;
   void clear();
 
@@ -65,7 +65,7 @@ private:
     mPosition += n;
     mFree -= n;
   }
-  CError* makeRoom();
+  [[nodiscard]] CError* makeRoom();
 
   // Closes the current block with its used bytes and starts one of at
   // least minBytes.

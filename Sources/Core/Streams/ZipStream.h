@@ -42,16 +42,16 @@ public:
   ~CInputZipStream() override;
 
   // The source is not owned. Its first chunk is read at once.
-  CError* open(CInputStream* source);
+  [[nodiscard]] CError* open(CInputStream* source);
   // Exactly count bytes; inflate never writes past them, and whatever the
   // zlib stream holds beyond is left unread.
-  CError* read(void* buffer, int32_t count) override;
-  CError* close();
+  [[nodiscard]] CError* read(void* buffer, int32_t count) override;
+  [[nodiscard]] CError* close();
 
   bool isOpen() const { return mSource != nullptr; }
 
 private:
-  CError* refill();
+  [[nodiscard]] CError* refill();
 
   CByteBuffer mBuffer;
   CInputStream* mSource;
@@ -66,10 +66,10 @@ public:
   ~COutputZipStream() override;
 
   // The target is not owned.
-  CError* open(COutputStream* target, int32_t level);
-  CError* write(const void* buffer, int32_t count) override;
+  [[nodiscard]] CError* open(COutputStream* target, int32_t level);
+  [[nodiscard]] CError* write(const void* buffer, int32_t count) override;
   // Finishes the zlib stream; zlib's state is released on every path.
-  CError* close();
+  [[nodiscard]] CError* close();
 
   bool isOpen() const { return mTarget != nullptr; }
 
