@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <sched.h>
 
 namespace zan {
@@ -41,6 +42,21 @@ public:
 
 private:
   std::atomic<uint32_t> mState{0};
+};
+
+// Holds a spin lock for its scope. With std::adopt_lock it takes over a lock
+// the caller has already won (by tryLock while polling something else).
+class CUnfairLockGuard
+{
+public:
+  explicit CUnfairLockGuard(CUnfairLock& lock) : mLock(lock) { mLock.lock(); }
+  CUnfairLockGuard(CUnfairLock& lock, std::adopt_lock_t) : mLock(lock) {}
+  ~CUnfairLockGuard() { mLock.unlock(); }
+  CUnfairLockGuard(const CUnfairLockGuard&) = delete;
+  CUnfairLockGuard& operator=(const CUnfairLockGuard&) = delete;
+
+private:
+  CUnfairLock& mLock;
 };
 
 // Back-off step for loops that poll something else while a lock is held.

@@ -28,18 +28,6 @@ CPostedEvents& postedEvents()
   return registry;
 }
 
-struct CPostedLock
-{
-  CPostedLock()
-  {
-    while (!postedEvents().lock.tryLock())
-      cpuRelax();
-  }
-  ~CPostedLock() { postedEvents().lock.unlock(); }
-  CPostedLock(const CPostedLock&) = delete;
-  CPostedLock& operator=(const CPostedLock&) = delete;
-};
-
 CAttrList* copyParameters(const CAttrList& parameters)
 {
   return new (CMemPool::allocateOrAbort(sizeof(CAttrList))) CAttrList(parameters);
@@ -57,7 +45,7 @@ CUIEventBridge::CUIEventBridge(CObjectEventBridgeHandler* owner) : mOwner(owner)
 {
   if (!mLoop)
     writeConsole("CUIEventBridge: the creating thread has no main loop; posted events stay undelivered.", true);
-  CPostedLock lock;
+  CUnfairLockGuard lock(postedEvents().lock);
   postedEvents().bridges.findOrAdd(this);
 }
 
@@ -68,7 +56,7 @@ CUIEventBridge::~CUIEventBridge()
 
 uint32_t CUIEventBridge::peekSequence()
 {
-  CPostedLock lock;
+  CUnfairLockGuard lock(postedEvents().lock);
   return postedEvents().sequence;
 }
 
@@ -79,7 +67,7 @@ CError* CUIEventBridge::postEvent(const CAttrList& parameters)
   bool filed = false;
   CAttrList* replaced = nullptr;
   {
-    CPostedLock lock;
+    CUnfairLockGuard lock(postedEvents().lock);
     CPostedEvents& registry = postedEvents();
     auto* entry = registry.bridges.find(this);
     if (entry) {
@@ -105,7 +93,7 @@ void CUIEventBridge::onPosted(void* bridge, uint64_t number)
 {
   const CUIEventBridge* address = static_cast<const CUIEventBridge*>(bridge);
   {
-    CPostedLock lock;
+    CUnfairLockGuard lock(postedEvents().lock);
     if (!postedEvents().bridges.find(address))
       return;
   }
@@ -120,7 +108,7 @@ CError* CUIEventBridge::runPostedEvent(uint32_t number)
 {
   CAttrList* record = nullptr;
   {
-    CPostedLock lock;
+    CUnfairLockGuard lock(postedEvents().lock);
     auto* entry = postedEvents().bridges.find(this);
     auto* pending = entry ? entry->value.find(int32_t(number)) : nullptr;
     if (!pending)
@@ -139,7 +127,7 @@ void CUIEventBridge::unregister()
 {
   CArray<CAttrList*> records;
   {
-    CPostedLock lock;
+    CUnfairLockGuard lock(postedEvents().lock);
     CPostedEvents& registry = postedEvents();
     auto* entry = registry.bridges.find(this);
     if (!entry)

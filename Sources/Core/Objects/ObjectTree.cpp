@@ -26,19 +26,13 @@ CTreeRegistry& treeRegistry()
   return *registry;
 }
 
-struct CRegistryLock
-{
-  CRegistryLock() { pthread_mutex_lock(&treeRegistry().mutex); }
-  ~CRegistryLock() { pthread_mutex_unlock(&treeRegistry().mutex); }
-};
-
 } // namespace
 
 CObjectTree::CObjectTree() : mInstanceNumber(0), mNextObjectId(0)
 {
   initRecursiveMutex(&mRegistryMutex);
 
-  CRegistryLock lock;
+  CMutexGuard lock(&treeRegistry().mutex);
   CTreeRegistry& registry = treeRegistry();
   mInstanceNumber = ++registry.counter;
   registry.trees.findOrAdd(mInstanceNumber)->value = this;
@@ -47,7 +41,7 @@ CObjectTree::CObjectTree() : mInstanceNumber(0), mNextObjectId(0)
 CObjectTree::~CObjectTree()
 {
   {
-    CRegistryLock lock;
+    CMutexGuard lock(&treeRegistry().mutex);
     treeRegistry().trees.removeKey(mInstanceNumber);
   }
   for (auto& node : mSenders) {
@@ -74,23 +68,20 @@ void CObjectTree::destroy(CObjectTree* tree)
 
 uint32_t CObjectTree::takeObjectId()
 {
-  while (!mIdLock.tryLock())
-    cpuRelax();
-  const uint32_t id = mNextObjectId++;
-  mIdLock.unlock();
-  return id;
+  CUnfairLockGuard lock(mIdLock);
+  return mNextObjectId++;
 }
 
 CObjectTree* CObjectTree::findByInstance(uint32_t instanceNumber)
 {
-  CRegistryLock lock;
+  CMutexGuard lock(&treeRegistry().mutex);
   const auto* node = treeRegistry().trees.find(instanceNumber);
   return node ? node->value : nullptr;
 }
 
 void CObjectTree::clearRegistry()
 {
-  CRegistryLock lock;
+  CMutexGuard lock(&treeRegistry().mutex);
   treeRegistry().trees.clear();
 }
 

@@ -10,19 +10,6 @@
 
 namespace zan {
 
-namespace {
-
-struct CMutexLock
-{
-  explicit CMutexLock(pthread_mutex_t& m) : mutex(m) { pthread_mutex_lock(&mutex); }
-  ~CMutexLock() { pthread_mutex_unlock(&mutex); }
-  CMutexLock(const CMutexLock&) = delete;
-  CMutexLock& operator=(const CMutexLock&) = delete;
-  pthread_mutex_t& mutex;
-};
-
-} // namespace
-
 CObjectTree::CSender::CSender(const CString& name) : key(name), useCount(0), readIndex(0)
 {
   initRecursiveMutex(&mutex);
@@ -35,7 +22,7 @@ CObjectTree::CSender::~CSender()
 
 CObjectTree::CSender* CObjectTree::acquireSender(const CString& senderName, bool create)
 {
-  CMutexLock lock(mRegistryMutex);
+  CMutexGuard lock(&mRegistryMutex);
   CSender* sender = nullptr;
   if (create) {
     auto* node = mSenders.findOrAdd(senderName);
@@ -54,7 +41,7 @@ CObjectTree::CSender* CObjectTree::acquireSender(const CString& senderName, bool
 
 void CObjectTree::releaseSender(CSender* sender)
 {
-  CMutexLock lock(mRegistryMutex);
+  CMutexGuard lock(&mRegistryMutex);
   if (sender->useCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
     return;
   mSenders.removeKey(sender->key);
@@ -64,7 +51,7 @@ void CObjectTree::releaseSender(CSender* sender)
 
 uint32_t CObjectTree::countSenders()
 {
-  CMutexLock lock(mRegistryMutex);
+  CMutexGuard lock(&mRegistryMutex);
   return mSenders.count();
 }
 
@@ -73,7 +60,7 @@ void CObjectTree::addListener(CObject* listener, const CString& handlerName, con
 {
   CSender* sender = acquireSender(senderName, true);
   {
-    CMutexLock lock(sender->mutex);
+    CMutexGuard lock(&sender->mutex);
     CListenerMap& listeners = sender->events.findOrAdd(eventName)->value;
     auto* node = listeners.find(listener);
     if (!node) {
@@ -112,7 +99,7 @@ void CObjectTree::removeListener(CObject* listener, const CString& senderName, c
   if (!sender)
     return;
   {
-    CMutexLock lock(sender->mutex);
+    CMutexGuard lock(&sender->mutex);
     auto* event = sender->events.find(eventName);
     auto* node = event ? event->value.find(listener) : nullptr;
     if (node) {
@@ -146,40 +133,39 @@ CError* CObjectTree::dispatch(const CString& senderName, const CString& eventNam
   const char mark = 0;
   CError* report = nullptr;
   bool queued = false;
-  pthread_mutex_lock(&sender->mutex);
-  if (auto* event = sender->events.find(eventName)) {
-    for (auto& node : event->value) {
-      CObject* listener = node.key;
-      pthread_t bridgeThread{};
-      CObjectEventBridge* bridge = nullptr;
-      if (!listener->getEventBridge(bridgeThread, bridge) || !bridge)
-        continue;
-      if (!alwaysPost && pthread_equal(bridgeThread, self)) {
-        const CEventHandler& h = node.value.handler;
-        sender->queue.add(CQueuedCall{listener, h.plain, h.withParams, h.form, 0, self, &mark});
-        queued = true;
-        continue;
+  {
+    CMutexGuard lock(&sender->mutex);
+    if (auto* event = sender->events.find(eventName)) {
+      for (auto& node : event->value) {
+        CObject* listener = node.key;
+        pthread_t bridgeThread{};
+        CObjectEventBridge* bridge = nullptr;
+        if (!listener->getEventBridge(bridgeThread, bridge) || !bridge)
+          continue;
+        if (!alwaysPost && pthread_equal(bridgeThread, self)) {
+          const CEventHandler& h = node.value.handler;
+          sender->queue.add(CQueuedCall{listener, h.plain, h.withParams, h.form, 0, self, &mark});
+          queued = true;
+          continue;
+        }
+        parameters.findOrInsert("listener")->value.setText(listener->getFullName());
+        parameters.findOrInsert("listener-id")->value.setInt(int32_t(listener->objectId));
+        parameters.findOrInsert("listener-proc")->value.setText(node.value.handlerName);
+        report = bridge->postEvent(parameters);
+        if (report)
+          break;
       }
-      parameters.findOrInsert("listener")->value.setText(listener->getFullName());
-      parameters.findOrInsert("listener-id")->value.setInt(int32_t(listener->objectId));
-      parameters.findOrInsert("listener-proc")->value.setText(node.value.handlerName);
-      report = bridge->postEvent(parameters);
-      if (report)
-        break;
     }
   }
-  pthread_mutex_unlock(&sender->mutex);
 
   while (queued && !report) {
-    pthread_mutex_lock(&sender->mutex);
+    CMutexGuard lock(&sender->mutex);
     CArray<CQueuedCall>& queue = sender->queue;
     int32_t i = sender->readIndex;
     while (i < queue.count() && (queue[i].done || queue[i].dispatch != &mark))
       ++i;
-    if (i >= queue.count()) {
-      pthread_mutex_unlock(&sender->mutex);
+    if (i >= queue.count())
       break;
-    }
     const CQueuedCall call = queue[i]; // the queue may grow while the handler runs
     queue[i].done = 1;
     compactQueue(sender);
@@ -190,12 +176,11 @@ CError* CObjectTree::dispatch(const CString& senderName, const CString& eventNam
     } else if (call.plain) {
       e = call.plain(call.listener);
     }
-    pthread_mutex_unlock(&sender->mutex);
     report = e;
   }
   if (queued && report) {
     // Calls that did not run would otherwise wait for a drain that never comes.
-    CMutexLock lock(sender->mutex);
+    CMutexGuard lock(&sender->mutex);
     cancelQueued(sender, &mark);
   }
   releaseSender(sender);

@@ -1,5 +1,7 @@
 #include "Sources/Core/Runtime/Console.h"
 
+#include "Sources/Platform/RecursiveMutex.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -17,17 +19,11 @@ char gLogPath[kMaxPath] = "";
 bool gTruncate = true;
 FILE* gLogFile = nullptr;
 
-struct ConsoleLock
-{
-  ConsoleLock() { pthread_mutex_lock(&gConsoleMutex); }
-  ~ConsoleLock() { pthread_mutex_unlock(&gConsoleMutex); }
-};
-
 struct LogFileCloser
 {
   ~LogFileCloser()
   {
-    ConsoleLock lock;
+    CMutexGuard lock(&gConsoleMutex);
     if (gLogFile)
       std::fclose(gLogFile);
     gLogFile = nullptr;
@@ -40,7 +36,7 @@ void writeConsole(const char* text, bool newline)
 {
   if (CConsole* sink = gSink.load(std::memory_order_acquire))
     sink->addText(text);
-  ConsoleLock lock;
+  CMutexGuard lock(&gConsoleMutex);
   if (gLogPath[0] == 0)
     return;
   if (gTruncate || !gLogFile) {
@@ -61,7 +57,7 @@ void resetConsole()
 {
   if (CConsole* sink = gSink.load(std::memory_order_acquire))
     sink->clear();
-  ConsoleLock lock;
+  CMutexGuard lock(&gConsoleMutex);
   gTruncate = true;
 }
 
@@ -72,7 +68,7 @@ void setConsoleSink(CConsole* sink)
 
 void setConsoleLogPath(const char* path)
 {
-  ConsoleLock lock;
+  CMutexGuard lock(&gConsoleMutex);
   if (gLogFile)
     std::fclose(gLogFile);
   gLogFile = nullptr;

@@ -3,17 +3,6 @@
 
 namespace zan {
 
-namespace {
-
-struct LinesLock
-{
-  explicit LinesLock(pthread_mutex_t& m) : mutex(m) { pthread_mutex_lock(&mutex); }
-  ~LinesLock() { pthread_mutex_unlock(&mutex); }
-  pthread_mutex_t& mutex;
-};
-
-} // namespace
-
 CConsoleWindow::CConsoleWindow() : CThread("console")
 {
   initRecursiveMutex(&mLinesMutex);
@@ -29,13 +18,13 @@ CConsoleWindow::~CConsoleWindow()
 
 void CConsoleWindow::clear()
 {
-  LinesLock lock(mLinesMutex);
+  CMutexGuard lock(&mLinesMutex);
   mLines.clear();
 }
 
 void CConsoleWindow::addText(const char* text)
 {
-  LinesLock lock(mLinesMutex);
+  CMutexGuard lock(&mLinesMutex);
   mLines.add(text);
   if (mLines.count() > kMaxLines)
     mLines.removeAt(0);
@@ -44,7 +33,7 @@ void CConsoleWindow::addText(const char* text)
 CError* CConsoleWindow::run()
 {
   {
-    LinesLock lock(mLinesMutex);
+    CMutexGuard lock(&mLinesMutex);
   }
   while (waitSignal()) {
   }
@@ -53,7 +42,7 @@ CError* CConsoleWindow::run()
 
 CString CConsoleWindow::getDisplayText()
 {
-  LinesLock lock(mLinesMutex);
+  CMutexGuard lock(&mLinesMutex);
   CString text;
   for (const CString* line : static_cast<const CArray<CString*>&>(mLines)) {
     text.append(*line);
@@ -65,7 +54,7 @@ CString CConsoleWindow::getDisplayText()
 
 int32_t CConsoleWindow::countLines()
 {
-  LinesLock lock(mLinesMutex);
+  CMutexGuard lock(&mLinesMutex);
   return mLines.count();
 }
 

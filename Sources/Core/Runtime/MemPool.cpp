@@ -101,13 +101,12 @@ void* CMemPool::refill(CMemPoolClass& cls)
     }
     backOff(spins);
   }
+  CUnfairLockGuard lock(cls.lock, std::adopt_lock);
 
   uint64_t count = cls.nextCount;
   char* chunk = static_cast<char*>(sSystemAlloc(cls.stride * count + kChunkOverhead));
-  if (!chunk) {
-    cls.lock.unlock();
+  if (!chunk)
     return nullptr;
-  }
   const char* previous = static_cast<const char*>(cls.chunks);
   const uint8_t ordinal = previous ? uint8_t(previous[kChunkOrdinalOffset]) : 0;
   chunk[kChunkOrdinalOffset] = char(previous && ordinal < 255 ? ordinal + 1 : ordinal);
@@ -127,8 +126,6 @@ void* CMemPool::refill(CMemPoolClass& cls)
 
   if (cls.nextCount < cls.maxCount)
     cls.nextCount += (cls.nextCount * 10) / 16;
-
-  cls.lock.unlock();
   return first;
 }
 

@@ -51,11 +51,8 @@ void releaseProcessSeed()
 
 uint64_t takeProcessSeed()
 {
-  while (!gSeed.lock.tryLock())
-    cpuRelax();
-  const uint64_t value = gSeed.next++;
-  gSeed.lock.unlock();
-  return value;
+  CUnfairLockGuard lock(gSeed.lock);
+  return gSeed.next++;
 }
 
 } // namespace zan

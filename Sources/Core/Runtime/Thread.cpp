@@ -43,17 +43,13 @@ void setRealTime(pthread_attr_t& attributes)
 CThread::CThread() : CThread(gEmptyString) {}
 
 CThread::CThread(const CString& name)
-    : mThread(), mSignal(0), mAttributes(), mRunning(0), mStopRequest(0), mName(name)
+    : mThread(), mAttributes(), mRunning(0), mStopRequest(0), mName(name)
 {
-  pthread_mutex_init(&mMutex, nullptr);
-  pthread_cond_init(&mCondition, nullptr);
 }
 
 CThread::~CThread()
 {
   stopThread();
-  pthread_cond_destroy(&mCondition);
-  pthread_mutex_destroy(&mMutex);
 }
 
 CError* CThread::runThread(bool realTime)
@@ -112,20 +108,13 @@ void CThread::stopThread()
 
 bool CThread::waitSignal()
 {
-  pthread_mutex_lock(&mMutex);
-  while (!mSignal)
-    pthread_cond_wait(&mCondition, &mMutex);
-  mSignal = 0;
-  pthread_mutex_unlock(&mMutex);
+  mSignal.wait();
   return !isStopRequested();
 }
 
 void CThread::signalThread()
 {
-  pthread_mutex_lock(&mMutex);
-  mSignal = 1;
-  pthread_cond_signal(&mCondition);
-  pthread_mutex_unlock(&mMutex);
+  mSignal.signal();
 }
 
 void* CThread::threadEntry(void* object)

@@ -6,6 +6,7 @@
 
 #include "Sources/Core/Runtime/CheckedObject.h"
 #include "Sources/Core/Runtime/String.h"
+#include "Sources/Platform/WakeSignal.h"
 
 #include <atomic>
 #include <cstdint>
@@ -59,9 +60,7 @@ private:
   [[nodiscard]] CError* createThread(bool realTime);
 
   pthread_t mThread;
-  pthread_mutex_t mMutex;
-  pthread_cond_t mCondition;
-  uint8_t mSignal;
+  CWakeSignal mSignal;
   pthread_attr_t mAttributes;
   uint8_t mRunning;
   std::atomic<uint8_t> mStopRequest;

@@ -23,12 +23,6 @@ struct ThreadNameRegistry
   CThreadNameMap& map() { return *reinterpret_cast<CThreadNameMap*>(storage); }
 } gRegistry;
 
-struct RegistryLock
-{
-  RegistryLock() { gRegistry.lock.lock(); }
-  ~RegistryLock() { gRegistry.lock.unlock(); }
-};
-
 uint64_t keyOf(pthread_t thread)
 {
   return uint64_t(thread);
@@ -51,13 +45,13 @@ void makeReady(bool registerTeardown)
 
 void setupThreadNames()
 {
-  RegistryLock lock;
+  CUnfairLockGuard lock(gRegistry.lock);
   makeReady(false);
 }
 
 void teardownThreadNames()
 {
-  RegistryLock lock;
+  CUnfairLockGuard lock(gRegistry.lock);
   if (!gRegistry.ready)
     return;
   gRegistry.map().~CThreadNameMap();
@@ -66,27 +60,27 @@ void teardownThreadNames()
 
 void useThreadNames()
 {
-  RegistryLock lock;
+  CUnfairLockGuard lock(gRegistry.lock);
   makeReady(true);
 }
 
 void setThreadName(pthread_t thread, const CString& name)
 {
-  RegistryLock lock;
+  CUnfairLockGuard lock(gRegistry.lock);
   makeReady(true);
   gRegistry.map().findOrAdd(keyOf(thread))->value = name;
 }
 
 void removeThreadName(pthread_t thread)
 {
-  RegistryLock lock;
+  CUnfairLockGuard lock(gRegistry.lock);
   if (gRegistry.ready)
     gRegistry.map().removeKey(keyOf(thread));
 }
 
 CString getThreadName(pthread_t thread)
 {
-  RegistryLock lock;
+  CUnfairLockGuard lock(gRegistry.lock);
   if (gRegistry.ready)
     if (CThreadNameMap::Node* node = gRegistry.map().find(keyOf(thread)))
       return node->value;

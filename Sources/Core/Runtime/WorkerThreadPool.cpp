@@ -21,12 +21,6 @@ struct IdleWorkers
   CPersistentThread* head = nullptr;                 // the most recently returned thread
 } gIdle;
 
-struct IdleLock
-{
-  IdleLock() { pthread_mutex_lock(&gIdle.mutex); }
-  ~IdleLock() { pthread_mutex_unlock(&gIdle.mutex); }
-};
-
 // Under the set-up lock.
 void makeIdleReady(bool registerTeardown)
 {
@@ -47,16 +41,15 @@ void useIdleWorkers()
     return;
   // Registered first, so the names outlive the idle threads that remove theirs at exit.
   useThreadNames();
-  gIdle.setupLock.lock();
+  CUnfairLockGuard setup(gIdle.setupLock);
   makeIdleReady(true);
-  gIdle.setupLock.unlock();
 }
 
 CPersistentThread* takeIdleList()
 {
   if (!gIdle.ready.load(std::memory_order_acquire))
     return nullptr;
-  IdleLock lock;
+  CMutexGuard lock(&gIdle.mutex);
   CPersistentThread* head = gIdle.head;
   gIdle.head = nullptr;
   return head;
@@ -66,20 +59,18 @@ CPersistentThread* takeIdleList()
 
 void setupIdleWorkers()
 {
-  gIdle.setupLock.lock();
+  CUnfairLockGuard setup(gIdle.setupLock);
   makeIdleReady(false);
-  gIdle.setupLock.unlock();
 }
 
 void teardownIdleWorkers()
 {
-  gIdle.setupLock.lock();
+  CUnfairLockGuard setup(gIdle.setupLock);
   if (gIdle.ready.load(std::memory_order_relaxed)) {
     delete takeIdleList();
     pthread_mutex_destroy(&gIdle.mutex);
     gIdle.ready.store(false, std::memory_order_release);
   }
-  gIdle.setupLock.unlock();
 }
 
 // Persistent thread --------------------------------------------------------------
@@ -107,43 +98,34 @@ CError* CPersistentThread::run()
   while (waitSignal()) {
     if (CWorkerThread* job = mJob)
       job->mError = job->run();
-    mPoolLock->lock();
+    CUnfairLockGuard pool(*mPoolLock);
     mBusy = 0;
     if (*mPoolWaiting) {
       *mPoolWaiting = 0;
-      pthread_mutex_lock(&mPoolEvent->mutex);
-      mPoolEvent->flag = 1;
-      pthread_cond_signal(&mPoolEvent->condition);
-      pthread_mutex_unlock(&mPoolEvent->mutex);
+      mPoolEvent->signal();
     }
-    // The last touch of the pool: its owner may destroy it from here on.
-    mPoolLock->unlock();
+    // The guard's unlock is the last touch of the pool: its owner may destroy
+    // it from there on.
   }
   return nullptr;
 }
 
 void CPersistentThread::startJob()
 {
-  mPoolLock->lock();
-  mBusy = 1;
-  mPoolLock->unlock();
+  {
+    CUnfairLockGuard pool(*mPoolLock);
+    mBusy = 1;
+  }
   signalThread();
 }
 
 // Pool ---------------------------------------------------------------------------
 
-CWorkerThreadPool::CWorkerThreadPool() : mWaiting(0)
-{
-  pthread_mutex_init(&mEvent.mutex, nullptr);
-  pthread_cond_init(&mEvent.condition, nullptr);
-  mEvent.flag = 0;
-}
+CWorkerThreadPool::CWorkerThreadPool() : mWaiting(0) {}
 
 CWorkerThreadPool::~CWorkerThreadPool()
 {
   clear();
-  pthread_cond_destroy(&mEvent.condition);
-  pthread_mutex_destroy(&mEvent.mutex);
 }
 
 CError* CWorkerThreadPool::runJob(CWorkerThread* job)
@@ -151,7 +133,7 @@ CError* CWorkerThreadPool::runJob(CWorkerThread* job)
   useIdleWorkers();
   CPersistentThread* thread;
   {
-    IdleLock lock;
+    CMutexGuard lock(&gIdle.mutex);
     thread = gIdle.head;
     if (thread) {
       gIdle.head = thread->mNextIdle;
@@ -187,26 +169,27 @@ CError* CWorkerThreadPool::waitAll(bool collect)
     CArray<CError*> toPrint; // printed after the spin lock is released
     CError* found = nullptr;
     bool busy = false;
-    mLock.lock();
-    for (CPersistentThread* thread : mWorkers) {
-      if (thread->mBusy) {
-        busy = true;
-        continue;
+    {
+      CUnfairLockGuard pool(mLock);
+      for (CPersistentThread* thread : mWorkers) {
+        if (thread->mBusy) {
+          busy = true;
+          continue;
+        }
+        CWorkerThread* job = thread->mJob;
+        if (!job || !job->mError)
+          continue;
+        CError* report = job->mError;
+        job->mError = nullptr;
+        if (collect) {
+          found = report;
+          break;
+        }
+        toPrint.add(report);
       }
-      CWorkerThread* job = thread->mJob;
-      if (!job || !job->mError)
-        continue;
-      CError* report = job->mError;
-      job->mError = nullptr;
-      if (collect) {
-        found = report;
-        break;
-      }
-      toPrint.add(report);
+      if (!found)
+        mWaiting = busy ? 1 : 0;
     }
-    if (!found)
-      mWaiting = busy ? 1 : 0;
-    mLock.unlock();
 
     for (CError* report : toPrint) {
       CError::print(report);
@@ -216,12 +199,7 @@ CError* CWorkerThreadPool::waitAll(bool collect)
       return ZAN_ERROR_PASS(found, gEmptyString);
     if (!busy)
       return nullptr;
-
-    pthread_mutex_lock(&mEvent.mutex);
-    while (!mEvent.flag)
-      pthread_cond_wait(&mEvent.condition, &mEvent.mutex);
-    mEvent.flag = 0;
-    pthread_mutex_unlock(&mEvent.mutex);
+    mEvent.wait();
   }
 }
 
@@ -238,7 +216,7 @@ void CWorkerThreadPool::clear()
     CWorkerThread* job = thread->mJob;
     thread->mJob = nullptr;
     delete job;
-    IdleLock lock;
+    CMutexGuard lock(&gIdle.mutex);
     thread->mNextIdle = gIdle.head;
     gIdle.head = thread;
   }
@@ -254,7 +232,7 @@ int32_t CWorkerThreadPool::countIdleThreads()
 {
   if (!gIdle.ready.load(std::memory_order_acquire))
     return 0;
-  IdleLock lock;
+  CMutexGuard lock(&gIdle.mutex);
   int32_t n = 0;
   for (CPersistentThread* t = gIdle.head; t; t = t->mNextIdle)
     ++n;

@@ -14,6 +14,7 @@
 #include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/Core/Runtime/Thread.h"
 #include "Sources/Platform/UnfairLock.h"
+#include "Sources/Platform/WakeSignal.h"
 
 #include <pthread.h>
 
@@ -32,14 +33,6 @@ public:
 
   CError* mError = nullptr;            // the last run()'s report
   CPersistentThread* mThread = nullptr; // set by runJob
-};
-
-// Wakes the owner of a pool when a worker finishes while it waits.
-struct CWorkerPoolEvent
-{
-  pthread_mutex_t mutex;
-  pthread_cond_t condition;
-  uint8_t flag;
 };
 
 class CPersistentThreadBase : public CThread
@@ -70,7 +63,7 @@ private:
   CPersistentThread* mNextIdle = nullptr;
   CUnfairLock* mPoolLock = nullptr;
   CWorkerThread* mJob = nullptr;
-  CWorkerPoolEvent* mPoolEvent = nullptr;
+  CWakeSignal* mPoolEvent = nullptr;
   uint8_t* mPoolWaiting = nullptr;
   uint8_t mBusy = 0; // under the pool lock
 };
@@ -108,7 +101,7 @@ public:
 private:
   CUnfairLock mLock;
   CArray<CPersistentThread*> mWorkers;
-  CWorkerPoolEvent mEvent;
+  CWakeSignal mEvent; // a worker finished while the owner waits
   uint8_t mWaiting;
 };
 
