@@ -43,10 +43,19 @@ FftStatus checkArgs(const double* src, const double* dst, const FftSpec* setup)
 }
 
 // The work area of one call: the caller's block from its first 64-byte
-// boundary, or a private block released by release().
+// boundary, or a private block it frees when it goes out of scope.
 class WorkArea
 {
 public:
+  WorkArea() = default;
+  ~WorkArea()
+  {
+    if (mOwned)
+      ZAN_FFT_FN(fftFreeWork)(mArea);
+  }
+  WorkArea(const WorkArea&) = delete;
+  WorkArea& operator=(const WorkArea&) = delete;
+
   FftStatus acquire(uint32_t bytes, uint8_t* given)
   {
     if (bytes == 0)
@@ -58,12 +67,6 @@ public:
     mArea = static_cast<uint8_t*>(ZAN_FFT_FN(fftAllocWork)(int32_t(bytes)));
     mOwned = mArea != nullptr;
     return mOwned ? kFftOk : kFftErrNoMemory;
-  }
-  void release()
-  {
-    if (mOwned)
-      ZAN_FFT_FN(fftFreeWork)(mArea);
-    mOwned = false;
   }
   uint8_t* area() const { return mArea; }
 
@@ -142,7 +145,6 @@ FftStatus transform(const double* src, double* dst, const FftSpec* setup, uint8_
     ZAN_FFT_FN(fftRealInvPre)(src, dst, m, setup->preTwiddles);
     halfLength<true>(method, dst, dst, setup, area.area());
   }
-  area.release();
   return kFftOk;
 }
 

@@ -412,6 +412,20 @@ int64_t CSqzrMatcher::run()
   return pos;
 }
 
+// The compressor's hash table for one call, freed when the call ends.
+class CSqzrTable
+{
+public:
+  explicit CSqzrTable(int64_t bytes) : mData(static_cast<uint32_t*>(gSqzrTableAlloc(size_t(bytes)))) {}
+  ~CSqzrTable() { std::free(mData); }
+  CSqzrTable(const CSqzrTable&) = delete;
+  CSqzrTable& operator=(const CSqzrTable&) = delete;
+  uint32_t* get() const { return mData; }
+
+private:
+  uint32_t* mData;
+};
+
 } // namespace
 
 int64_t boundSQZR(int64_t n)
@@ -441,13 +455,11 @@ int32_t compressSQZR(const uint8_t* source, int32_t sourceLength, uint8_t* desti
   int64_t tableBytes = kMinTableBytes;
   while (tableBytes < 4 * n && tableBytes < kMaxTableBytes)
     tableBytes *= 2;
-  uint32_t* table = static_cast<uint32_t*>(gSqzrTableAlloc(size_t(tableBytes)));
-  if (!table)
+  CSqzrTable table(tableBytes);
+  if (!table.get())
     return 0;
-  CSqzrMatcher matcher(source, n, table, tableBytes, destination, capacity);
-  const int64_t packed = matcher.run();
-  std::free(table);
-  return int32_t(packed);
+  CSqzrMatcher matcher(source, n, table.get(), tableBytes, destination, capacity);
+  return int32_t(matcher.run());
 }
 
 int32_t decodeSQZRFormat3(const uint8_t* source, uint8_t* destination, int32_t sourceLength, int32_t capacity,
