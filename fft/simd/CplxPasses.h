@@ -6,10 +6,10 @@
 // twiddle product, nothing else. No fused multiply-add: every product is
 // rounded before it is added, so the builds agree where their plans agree.
 
-#include <cstdint>
-#include <utility>
+#include "fft/simd/Inline.h"
+#include "fft/simd/Unroll.h"
 
-#define ZAN_FFT_INLINE inline __attribute__((always_inline))
+#include <cstdint>
 
 namespace zan::fftsimd {
 namespace {
@@ -25,19 +25,6 @@ template <int R>
 constexpr int reversed(int p)
 {
   return R == 4 ? kRev4[p] : kRev8[p];
-}
-
-template <class F, int... I>
-ZAN_FFT_INLINE void unrolled(F&& f, std::integer_sequence<int, I...>)
-{
-  (f(std::integral_constant<int, I>{}), ...);
-}
-
-// f(0) ... f(N - 1), each with a compile-time index.
-template <int N, class F>
-ZAN_FFT_INLINE void unroll(F&& f)
-{
-  unrolled(f, std::make_integer_sequence<int, N>{});
 }
 
 // Complex values of one vector width in the split form: lanes of real parts,
