@@ -1,6 +1,7 @@
 #include "Sources/Core/Runtime/Console.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/System.h"
+#include "Sources/Core/Streams/MemoryReader.h"
 #include "tests/core/StringTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,51 @@ TEST(Error, PrintCutsLinesAt1023Bytes)
   EXPECT_EQ(sink.texts[2], "aAb"); // wide units keep their low 8 bits
   EXPECT_EQ(sink.texts[3], "p( 10 )");
   CError::destroy(e);
+}
+
+// Boundary checks: a value-returning and a void function, as entry points use them.
+constexpr int kCountCheckLine = __LINE__ + 3;
+int32_t doubledCount(int32_t count)
+{
+  ZAN_CHECK_RETURN(count >= 0 && count < 100, -1);
+  return 2 * count;
+}
+void storeNonZero(int32_t value, int32_t& out)
+{
+  ZAN_CHECK_RETURN(value != 0);
+  out = value;
+}
+
+TEST(Error, BoundaryCheckLogsTheConditionAndReturnsTheValue)
+{
+  CapturingSink sink;
+  EXPECT_EQ(doubledCount(7), 14);
+  int32_t stored = 5;
+  storeNonZero(3, stored);
+  EXPECT_EQ(stored, 3);
+  EXPECT_TRUE(sink.texts.empty());
+
+  EXPECT_EQ(doubledCount(100), -1);
+  storeNonZero(0, stored);
+  EXPECT_EQ(stored, 3);
+  ASSERT_EQ(sink.texts.size(), 2u);
+  EXPECT_EQ(sink.texts[0], std::string(__FILE__) + "( " + std::to_string(kCountCheckLine) +
+                               " ) // Check failed: count >= 0 && count < 100");
+  EXPECT_EQ(sink.texts[1].rfind(std::string(__FILE__) + "( ", 0), 0u);
+  EXPECT_NE(sink.texts[1].find(" ) // Check failed: value != 0"), std::string::npos);
+}
+
+TEST(Error, NegativeStringLengthIsLoggedAndReadsEmpty)
+{
+  CapturingSink sink;
+  const uint8_t negative[4] = {0x00, 0x00, 0x00, 0x80};
+  zan::CMemoryReader reader(negative, 4);
+  CString text("kept?");
+  EXPECT_EQ(reader.readString(text), nullptr);
+  EXPECT_TRUE(text.isEmpty());
+  ASSERT_EQ(sink.texts.size(), 1u);
+  EXPECT_EQ(sink.texts[0].rfind("Sources/Core/Streams/InputStream.cpp( ", 0), 0u);
+  EXPECT_NE(sink.texts[0].find(" ) // Check failed: length >= 0"), std::string::npos);
 }
 
 } // namespace

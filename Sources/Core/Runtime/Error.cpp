@@ -111,4 +111,11 @@ void CError::destroy(CError* report)
   CMemPool::free(report);
 }
 
+void writeFailedCheck(const char* condition, const char* path, int32_t line)
+{
+  char text[kMaxPrintedLine + 1];
+  std::snprintf(text, sizeof text, "%s( %d ) // Check failed: %s", path, int(line), condition);
+  writeConsole(text, true);
+}
+
 } // namespace zan

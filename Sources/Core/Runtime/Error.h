@@ -38,6 +38,10 @@ private:
   CStringArray mLines;
 };
 
+// Logs a failed boundary check: one console line "path( line ) // Check
+// failed: condition". No allocation; it takes the console mutex.
+void writeFailedCheck(const char* condition, const char* path, int32_t line);
+
 } // namespace zan
 
 // Starts a report at this place: ZAN_ERROR_NEW(context, message, args...).
@@ -48,3 +52,17 @@ private:
 // Passes a report on with only this place's location line.
 #define ZAN_ERROR_PASS(report, context) \
   ::zan::CError::add((report), __FILE__, __LINE__, (context), ::zan::gEmptyString)
+
+// A check at a boundary that the host or outside data reach: when the
+// condition fails, logs it with this place and returns the value given
+// (nothing for a void function). Never aborts, so a host or a damaged file
+// cannot end the process; invariants inside the framework stay assert.
+//   ZAN_CHECK_RETURN(data != nullptr, kResultInvalidArgument);
+//   ZAN_CHECK_RETURN(count >= 0);
+#define ZAN_CHECK_RETURN(condition, ...)                               \
+  do {                                                                 \
+    if (__builtin_expect(!(condition), 0)) {                           \
+      ::zan::writeFailedCheck(#condition, __FILE__, __LINE__);         \
+      return __VA_ARGS__;                                              \
+    }                                                                  \
+  } while (0)

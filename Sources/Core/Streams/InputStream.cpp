@@ -71,7 +71,9 @@ CError* CInputStream::readString(CString& text)
     return ZAN_ERROR_NEW(gEmptyString,
                          "@zanstr_CInputStream_readString_StringDataTooLong String length %1 too long in readString().",
                          CString::fromInt(length));
-  if (length <= 0)
+  // A negative length from outside reads as the empty string, as it always has.
+  ZAN_CHECK_RETURN(length >= 0, nullptr);
+  if (length == 0)
     return nullptr;
   CScratch scratch(length);
   if (CError* e = read(scratch.data(), length))
@@ -121,8 +123,7 @@ bool CInputStream::bytesLeft(uint64_t& left)
     CError::destroy(e);
     return false;
   }
-  if (position > size)
-    return false;
+  ZAN_CHECK_RETURN(position <= size, false);
   left = size - position;
   return true;
 }
