@@ -59,4 +59,6 @@ private:
   T* mRecord;
 };
 
+static_assert(sizeof(COwnedPtr<int>) == sizeof(int*), "an owning field costs one pointer");
+
 } // namespace zan
