@@ -1,0 +1,123 @@
+#pragma once
+// The rasteriser's drawing surface: width x height pixels of 4 bytes (see
+// CPixel), rows top-down, pixel (x, y) at byte y x stride + 4x, stride always
+// width x 4, in one pool block.
+//
+// Opacity convention (Opacity.h): primitives taking an f64 opacity convert it
+// once with opacityUnits; below kOpacityMin they draw nothing, from
+// kOpacityStore they store, in between they blend with form A (Blend.h).
+//
+// No primitive clips except blitRect: rectangles, lines and columns must lie
+// inside the bitmap (the views' drawing helpers clip first); assertion builds
+// check it. One thread draws a bitmap at a time (a render worker per tile).
+
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Runtime/MemPool.h"
+#include "Sources/Other/Raster/IntRect.h"
+#include "Sources/Other/Raster/Pixel.h"
+
+#include <cstdint>
+
+namespace zan {
+
+class CColor;
+class CStrokeCoverage;
+
+class CLinearBitmap : public CZanMemAllocator
+{
+public:
+  static constexpr uint32_t kInlineRows = 16;
+
+  CLinearBitmap();
+  // Frees the pixels, the coverage buffer and a row table in the pool.
+  virtual ~CLinearBitmap();
+  CLinearBitmap(const CLinearBitmap&) = delete;
+  CLinearBitmap& operator=(const CLinearBitmap&) = delete;
+
+  // Same size: nothing, the pixels stay. Otherwise new pixels (zeroed with
+  // clear, else undefined), or none when either size is 0. Never fails.
+  [[nodiscard]] virtual CError* resize(uint32_t width, uint32_t height, bool clear);
+
+  uint8_t* getPixels() { return mPixels; }
+  const uint8_t* getPixels() const { return mPixels; }
+  uint32_t getWidth() const { return mWidth; }
+  uint32_t getHeight() const { return mHeight; }
+  int32_t getStride() const { return mStride; }
+  CPixel* row(int32_t y) { return reinterpret_cast<CPixel*>(mPixels + int64_t(y) * mStride); }
+  const CPixel* row(int32_t y) const { return reinterpret_cast<const CPixel*>(mPixels + int64_t(y) * mStride); }
+  CPixel getPixel(int32_t x, int32_t y) const { return row(y)[x]; }
+  // True when the rectangle is empty or lies wholly inside the bitmap.
+  bool holds(const CIntRect& rect) const;
+
+  // Per-row scratch values of the gradient fill: at least count entries, the
+  // 16 inline ones until more are needed, then a pool block grown to
+  // n + 10n/16 + 1 entries at a time (contents kept).
+  uint32_t* reserveRowTable(uint32_t count);
+  uint32_t getRowTableCapacity() const { return mRowCapacity; }
+
+  // The colour's shade (white beyond the ramp or without one) at
+  // opacityUnits(opacity, colour opacity).
+  void fillRect(const CIntRect& rect, const CColor& color, uint32_t shade, double opacity);
+  // Both ends included; nothing when the end lies before the start. (r, g,
+  // b, 255) stored when o >= kOpacityStore, else form A with k = o; o is
+  // already in units (the caller applies the lower limit).
+  void drawHLine(int32_t x1, int32_t x2, int32_t y, uint8_t r, uint8_t g, uint8_t b, int32_t o);
+  void drawVLine(int32_t x, int32_t y1, int32_t y2, uint8_t r, uint8_t g, uint8_t b, int32_t o);
+  // One-pixel Bresenham lines, the end pixel left out unless its major
+  // coordinate is 0 or the last column (row); equal lengths walk along y.
+  // drawLine stores (r, g, b, 255); drawLineBlend blends bytes 0 to 2 with
+  // form B at k = o and leaves the fourth byte.
+  void drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t r, uint8_t g, uint8_t b);
+  void drawLineBlend(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t r, uint8_t g, uint8_t b, int32_t o);
+  // Exclusive-or with the pattern (r, g, b, a); the fourth byte comes first.
+  void xorRect(const CIntRect& rect, uint8_t a, uint8_t r, uint8_t g, uint8_t b);
+
+  // Copies resize this bitmap (virtually) to the source's size first.
+  void copyFrom(const CLinearBitmap& source);
+  void copyRect(const CLinearBitmap& source, const CIntRect& rect);
+  // The source rectangle to the rectangle moved by (dx, dy), clipped to this
+  // bitmap; the source rectangle must lie inside the source.
+  void blitRect(const CLinearBitmap& source, int32_t dx, int32_t dy, const CIntRect& rect);
+  // Form A of the source's pixels at opacityUnits(opacity); copies from
+  // kOpacityStore. Nothing for a source of another size.
+  void blendRect(const CLinearBitmap& source, const CIntRect& rect, double opacity);
+  void blendFrom(const CLinearBitmap& source, double opacity);
+  // Every byte up to 239, the fourth included, raised by 16.
+  void lighten();
+
+  // Column operations on rows y1 to y2 - 1 of column x (nothing when y2 <=
+  // y1), form A of P = (r, g, b, 255) or of a pixel table entry per row;
+  // every factor must come out within 0 to 32768.
+  // k(i) = (weights[i] x (o + i x dO)) >> 15
+  void columnWeightedRamp(int32_t x, int32_t y1, int32_t y2, uint8_t r, uint8_t g, uint8_t b,
+                          const uint16_t* weights, int32_t o, int32_t dO);
+  // pixels[i] at k(i) = o + i x dO
+  void columnPixelRamp(int32_t x, int32_t y1, int32_t y2, const CPixel* pixels, int32_t o, int32_t dO);
+  // k(i) = o1 + i x step, step = (o2 - o1) / max(n - 1, 1) (integer
+  // division), n the row count
+  void columnLinearRamp(int32_t x, int32_t y1, int32_t y2, uint8_t r, uint8_t g, uint8_t b, int32_t o1,
+                        int32_t o2);
+  // k(i) = weights[i]
+  void columnWeights(int32_t x, int32_t y1, int32_t y2, uint8_t r, uint8_t g, uint8_t b, const uint16_t* weights);
+  // pixels[i] at k = o, stored from kOpacityStore
+  void columnPixels(int32_t x, int32_t y1, int32_t y2, const CPixel* pixels, int32_t o);
+
+private:
+  // Form A of P, or a store from kOpacityStore, on every pixel of a rectangle.
+  void paintRect(const CIntRect& rect, CPixel p, int32_t o);
+  // Whether source fits after the copies' resize; false when resizing failed.
+  bool matchSize(const CLinearBitmap& source);
+  bool holdsColumn(int32_t x, int32_t y1, int32_t y2) const;
+  bool holdsPoint(int32_t x, int32_t y) const;
+
+  uint8_t* mPixels = nullptr;
+  uint32_t mWidth = 0;
+  uint32_t mHeight = 0;
+  int32_t mStride = 0;
+  CStrokeCoverage* mCoverage = nullptr;
+  uint32_t mRowCapacity = kInlineRows;
+  uint32_t* mRowTable;
+  uint32_t mRowInline[kInlineRows];
+};
+
+} // namespace zan
