@@ -1,0 +1,87 @@
+#include "tests/ui/GoldenImage.h"
+
+#include "tests/ui/PngImage.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace zantest {
+
+namespace {
+
+int32_t toleranceAt(const std::vector<ImageTolerance>& tolerances, int32_t x, int32_t y)
+{
+  int32_t allowed = 0;
+  for (const ImageTolerance& t : tolerances)
+    if (x >= t.x && x < t.x + t.width && y >= t.y && y < t.y + t.height && t.maxDifference > allowed)
+      allowed = t.maxDifference;
+  return allowed;
+}
+
+} // namespace
+
+::testing::AssertionResult matchesGolden(const std::string& name, const uint8_t* pixels, int32_t width,
+                                         int32_t height, int32_t stride,
+                                         const std::vector<ImageTolerance>& tolerances)
+{
+  const std::string outDir = ZAN_GOLDEN_OUTPUT_DIR;
+  const std::string goldenPath = std::string(ZAN_GOLDEN_SOURCE_DIR) + "/" + name + ".png";
+  mkdir(outDir.c_str(), 0755);
+  const std::vector<uint8_t> encoded = encodePng(pixels, width, height, stride);
+  const std::string actualPath = outDir + "/" + name + ".png";
+  if (encoded.empty() || !writeFileBytes(actualPath, encoded))
+    return ::testing::AssertionFailure() << "cannot write " << actualPath;
+
+  const char* update = std::getenv("ZAN_UPDATE_GOLDENS");
+  if (update && std::strcmp(update, "1") == 0) {
+    if (!writeFileBytes(goldenPath, encoded))
+      return ::testing::AssertionFailure() << "cannot write " << goldenPath;
+    return ::testing::AssertionSuccess() << "golden rewritten: " << goldenPath;
+  }
+
+  std::vector<uint8_t> bytes;
+  PngImage golden;
+  std::string why;
+  if (!readFileBytes(goldenPath, bytes))
+    return ::testing::AssertionFailure() << "no golden " << goldenPath << " (picture in " << actualPath << ")";
+  if (!decodePng(bytes, golden, why))
+    return ::testing::AssertionFailure() << goldenPath << ": " << why;
+  if (golden.width != width || golden.height != height)
+    return ::testing::AssertionFailure() << "golden is " << golden.width << "x" << golden.height << ", picture "
+                                         << width << "x" << height;
+
+  std::vector<uint8_t> diff(size_t(width) * height * 4);
+  int64_t badPixels = 0;
+  std::string first;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const uint8_t* have = pixels + int64_t(y) * stride + int64_t(x) * 4;
+      const uint8_t* want = &golden.rgba[(size_t(y) * width + x) * 4];
+      const int32_t allowed = toleranceAt(tolerances, x, y);
+      bool bad = false;
+      for (int c = 0; c < 4; ++c)
+        bad = bad || std::abs(int32_t(have[c]) - int32_t(want[c])) > allowed;
+      uint8_t* out = &diff[(size_t(y) * width + x) * 4];
+      if (bad) {
+        if (badPixels++ == 0)
+          first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): have " + std::to_string(have[0]) + "," +
+                  std::to_string(have[1]) + "," + std::to_string(have[2]) + "," + std::to_string(have[3]) +
+                  " want " + std::to_string(want[0]) + "," + std::to_string(want[1]) + "," +
+                  std::to_string(want[2]) + "," + std::to_string(want[3]);
+        out[0] = 255, out[1] = 0, out[2] = 0, out[3] = 255;
+      } else {
+        for (int c = 0; c < 3; ++c)
+          out[c] = uint8_t(have[c] / 4);
+        out[3] = 255;
+      }
+    }
+  if (badPixels == 0)
+    return ::testing::AssertionSuccess();
+  const std::string diffPath = outDir + "/" + name + ".diff.png";
+  writeFileBytes(diffPath, encodePng(diff.data(), width, height, width * 4));
+  return ::testing::AssertionFailure() << badPixels << " pixels differ from " << goldenPath << ", first at " << first
+                                       << "; picture " << actualPath << ", difference " << diffPath;
+}
+
+} // namespace zantest
