@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build ccache g++ clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libfftw3-dev libpugixml-dev
+  libpixman-1-dev
 )
 
 missing=()
