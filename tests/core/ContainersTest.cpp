@@ -98,6 +98,20 @@ TEST(Array, ReserveKeepsElementsAndNeverReturnsInline)
   EXPECT_EQ(r[4].a, 3.0);
 }
 
+TEST(Array, RemoveFirstKeepsTheOrderOfTheOthers)
+{
+  CArray<int32_t> a;
+  for (int32_t v : {4, 7, 4, 9})
+    a.add(v);
+  EXPECT_EQ(a.indexOf(4), 0);
+  EXPECT_EQ(a.indexOf(5), -1);
+  EXPECT_TRUE(a.removeFirst(4));
+  EXPECT_FALSE(a.removeFirst(5));
+  EXPECT_EQ(std::vector<int32_t>(a.begin(), a.end()), (std::vector<int32_t>{7, 4, 9}));
+  EXPECT_TRUE(a.removeFirst(9));
+  EXPECT_EQ(std::vector<int32_t>(a.begin(), a.end()), (std::vector<int32_t>{7, 4}));
+}
+
 std::vector<std::string> textsOf(const CStringArray& a)
 {
   std::vector<std::string> out;

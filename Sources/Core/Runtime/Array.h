@@ -92,6 +92,26 @@ public:
   // Drops the elements; the storage stays.
   void clear() { mCount = 0; }
 
+  // Index of the first element equal to value, -1 when there is none.
+  int32_t indexOf(const T& value) const
+  {
+    for (int32_t i = 0; i < mCount; ++i)
+      if (mData[i] == value)
+        return i;
+    return -1;
+  }
+
+  // Removes the first element equal to value, keeping the order of the
+  // others; false when there is none.
+  bool removeFirst(const T& value)
+  {
+    const int32_t i = indexOf(value);
+    if (i < 0)
+      return false;
+    removeAt(i);
+    return true;
+  }
+
   int32_t count() const { return mCount; }
   bool isEmpty() const { return mCount == 0; }
   int32_t capacity() const { return int32_t(mCapacity); }
