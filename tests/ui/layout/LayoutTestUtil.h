@@ -1,11 +1,74 @@
 #pragma once
-// Readers of the solver's pending lists.
+// Area trees built in code under recording owners, and readers of the
+// solver's pending lists.
 
-#include "Sources/UI/Layout/ViewAreaSolver.h"
+#include "Sources/UI/Layout/ViewArea.h"
 
+#include <memory>
 #include <vector>
 
 namespace layouttest {
+
+// Records what the layout engine tells a view.
+struct RecordingHandler : zan::CViewAreaUpdateHandler
+{
+  struct Update
+  {
+    zan::CLayoutRect total;
+    zan::CLayoutRect clip;
+  };
+  std::vector<Update> updates;
+  int compactSizeCalls = 0;
+
+  zan::CError* handleViewAreaUpdate(const zan::CLayoutRect& total, const zan::CLayoutRect& clip) override
+  {
+    updates.push_back({total, clip});
+    return nullptr;
+  }
+  zan::CError* updateCompactSize() override
+  {
+    ++compactSizeCalls;
+    return nullptr;
+  }
+};
+
+// Areas and their owners; destroyed newest first, so the root goes last.
+class AreaTree
+{
+public:
+  ~AreaTree()
+  {
+    while (!mAreas.empty()) {
+      delete mAreas.back();
+      mAreas.pop_back();
+    }
+  }
+
+  zan::CViewArea* add(zan::CViewArea* parent, bool scrollSupport = false)
+  {
+    mHandlers.push_back(std::make_unique<RecordingHandler>());
+    mAreas.push_back(new zan::CViewArea(mHandlers.back().get(), parent, scrollSupport));
+    return mAreas.back();
+  }
+
+  // Destroys one area ahead of its turn.
+  void destroy(zan::CViewArea* area)
+  {
+    for (size_t i = 0; i < mAreas.size(); ++i) {
+      if (mAreas[i] == area) {
+        delete area;
+        mAreas.erase(mAreas.begin() + long(i));
+        return;
+      }
+    }
+  }
+
+  const std::vector<std::unique_ptr<RecordingHandler>>& handlers() const { return mHandlers; }
+
+private:
+  std::vector<std::unique_ptr<RecordingHandler>> mHandlers;
+  std::vector<zan::CViewArea*> mAreas;
+};
 
 inline std::vector<zan::CViewArea*> listOf(const zan::CViewAreaSolver& solver, zan::CViewAreaSolver::EList which)
 {
