@@ -27,7 +27,9 @@ TEST(AudioBufferPool, ReleaseCountsDownThenReusesTheBuffer)
 {
   CAudioBufferPool pool;
   void* a = pool.alloc(1000);
-  CAudioBufferPool::header(a)->refCount = 3; // three readers share it
+  CAudioBufferPool::addRef(a); // three holders share it
+  CAudioBufferPool::addRef(a);
+  EXPECT_EQ(CAudioBufferPool::header(a)->refCount, 3u);
   CAudioBufferPool::release(a);
   CAudioBufferPool::release(a);
   EXPECT_EQ(CAudioBufferPool::header(a)->refCount, 1u);

@@ -37,6 +37,9 @@ public:
   // memory runs out.
   void* alloc(int32_t bytes);
 
+  // One more holder of the buffer; each holder releases it once.
+  static void addRef(void* data) { ++header(data)->refCount; }
+
   // Drops one reference; the last one puts the buffer back on its list.
   static void release(void* data);
 
