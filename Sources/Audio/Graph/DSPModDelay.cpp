@@ -1,0 +1,413 @@
+#include "Sources/Audio/Graph/DSPModDelay.h"
+
+#include "Sources/Core/Runtime/MemPool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace zan {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+} // namespace
+
+// Ring ---------------------------------------------------------------------------
+
+CDSPModDelayBase::~CDSPModDelayBase()
+{
+  dropTable();
+}
+
+void CDSPModDelayBase::releaseBlocks()
+{
+  for (int32_t i = 0; i < mBlockCount; ++i)
+    if (double* block = mTable[i]) {
+      CAudioBufferPool::release(block);
+      mTable[i] = nullptr;
+    }
+}
+
+void CDSPModDelayBase::dropTable()
+{
+  releaseBlocks();
+  if (mTable != mInlineTable)
+    CMemPool::free(mTable);
+  mTable = mInlineTable;
+  mBlockCount = 0;
+  mCapacity = 0;
+}
+
+double* CDSPModDelayBase::samplesAt(uint32_t position)
+{
+  const uint32_t size = uint32_t(mBlockSize);
+  double*& block = mTable[(position / size) % uint32_t(mBlockCount)];
+  if (!block) {
+    block = static_cast<double*>(mPool->alloc(int32_t(size * sizeof(double))));
+    if (!block)
+      CMemPool::abortOutOfMemory();
+    std::fill(block, block + size, mFill);
+  }
+  return block + position % size;
+}
+
+void CDSPModDelayBase::advanceWrite(int32_t n)
+{
+  mWriteOffset += uint32_t(n);
+  mWritePosition += uint32_t(n);
+  if (mWriteOffset == uint32_t(mBlockSize)) {
+    mWriteOffset = 0;
+    if (++mWriteBlock == uint32_t(mBlockCount)) {
+      mWriteBlock = 0;
+      mWritePosition = mCapacity;
+    }
+  }
+}
+
+void CDSPModDelayBase::setCapacity(int32_t length)
+{
+  const int64_t longest = std::max(length, mMinimumLength);
+  const int32_t count = int32_t((longest + mBlockSize + kMaxChunk - 1) / mBlockSize);
+  if (count == mBlockCount)
+    return;
+  double* inlineTable[kInlineBlocks] = {};
+  double** table = inlineTable;
+  if (count > kInlineBlocks) {
+    table = static_cast<double**>(CMemPool::allocateOrAbort(uint64_t(count) * sizeof(double*)));
+    std::fill(table, table + count, nullptr);
+  }
+  // Walk the old ring from the write block: what the walk keeps moves to the
+  // front, what it leaves behind is released.
+  for (int32_t i = 0; i < mBlockCount; ++i) {
+    double* block = mTable[(mWriteBlock + uint32_t(i)) % uint32_t(mBlockCount)];
+    if (i < count)
+      table[i] = block;
+    else if (block)
+      CAudioBufferPool::release(block);
+  }
+  if (mTable != mInlineTable)
+    CMemPool::free(mTable);
+  if (count > kInlineBlocks) {
+    mTable = table;
+  } else {
+    std::copy(inlineTable, inlineTable + kInlineBlocks, mInlineTable);
+    mTable = mInlineTable;
+  }
+  mBlockCount = count;
+  mCapacity = uint32_t(mBlockSize) * uint32_t(count);
+  mWriteBlock = 0;
+  mWritePosition = mCapacity + mWriteOffset;
+}
+
+// Taps and fades -------------------------------------------------------------------
+
+namespace {
+
+void idleTap(CDSPModDelay::CTap& tap, CDSPModDelay* owner)
+{
+  tap = CDSPModDelay::CTap{};
+  tap.owner = owner;
+  tap.pendingLength = -1;
+  tap.pendingGain = -1.0;
+}
+
+} // namespace
+
+CDSPModDelay::CDSPModDelay()
+{
+  idleTap(mOutput, this);
+  idleTap(mFeedback, this);
+}
+
+CDSPModDelay::~CDSPModDelay() = default;
+
+void CDSPModDelay::init(CAudioBufferPool* pool, int32_t blockSize, int32_t crossfadeLength, bool prime,
+                        int32_t minimumLength)
+{
+  mPool = pool;
+  mBlockSize = std::max(blockSize, 1);
+  mCrossfadeLength = std::max(crossfadeLength, 1);
+  mPrime = prime;
+  mMinimumLength = std::max(minimumLength, 0);
+  mFill = 0.0;
+  mDual = false;
+  dropTable();
+  mWriteOffset = 0;
+  idleTap(mOutput, this);
+  idleTap(mFeedback, this);
+  mVariant = &CDSPModDelay::processSingle;
+  clear();
+  updateCapacity();
+}
+
+void CDSPModDelay::settleTap(CTap& tap)
+{
+  if (!tap.fading)
+    return;
+  tap.fading = false;
+  if (tap.pendingLength >= 0)
+    tap.length = tap.pendingLength;
+  if (tap.pendingGain >= 0.0)
+    tap.gain = tap.pendingGain;
+  tap.pendingLength = -1;
+  tap.pendingGain = -1.0;
+}
+
+void CDSPModDelay::clear()
+{
+  releaseBlocks();
+  mWriteBlock = 0;
+  mWriteOffset = 0;
+  mWritePosition = mCapacity;
+  mCleared = true;
+  settleTap(mOutput);
+  if (mDual)
+    settleTap(mFeedback);
+  selectVariant();
+  updateCapacity();
+}
+
+void CDSPModDelay::selectVariant()
+{
+  if (mDual)
+    mVariant = mOutput.fading || mFeedback.fading ? &CDSPModDelay::processDualFade : &CDSPModDelay::processDual;
+  else
+    mVariant = mOutput.fading ? &CDSPModDelay::processSingleFade : &CDSPModDelay::processSingle;
+}
+
+void CDSPModDelay::startFade(CTap& tap)
+{
+  const double step = kPi / mCrossfadeLength;
+  tap.remaining = mCrossfadeLength;
+  tap.c = 0.5;
+  tap.cPrevious = 0.5 * std::sin(kPi / 2 - step);
+  tap.k = 2 * std::cos(step);
+}
+
+void CDSPModDelay::changeTap(CTap& tap, int32_t length, double gain)
+{
+  if (tap.fading) {
+    tap.pendingLength = length == tap.length ? -1 : length;
+    tap.pendingGain = gain == tap.gain ? -1.0 : gain;
+    return;
+  }
+  if (length == tap.length && gain == tap.gain)
+    return;
+  if (mCleared) {
+    tap.length = length;
+    tap.gain = gain;
+    updateCapacity();
+    return;
+  }
+  tap.previousLength = tap.length;
+  tap.length = length;
+  tap.previousGain = tap.gain;
+  tap.gain = gain;
+  tap.pendingLength = -1;
+  tap.pendingGain = -1.0;
+  tap.fading = true;
+  startFade(tap);
+  selectVariant();
+  updateCapacity();
+}
+
+void CDSPModDelay::setDelay(int32_t length)
+{
+  // The output tap has no gain: its gain stays at its idle value.
+  changeTap(mOutput, std::max(length, 0), mOutput.gain);
+}
+
+void CDSPModDelay::setFeedback(int32_t length, double gain)
+{
+  length = std::max(length, 0);
+  if (!mDual) {
+    idleTap(mFeedback, this);
+    mFeedback.length = length;
+    mFeedback.gain = 0.5;
+    mDual = true;
+    selectVariant();
+    updateCapacity();
+  }
+  changeTap(mFeedback, length, gain);
+}
+
+void CDSPModDelay::advanceFade(CTap& tap, int32_t n)
+{
+  if (n < tap.remaining) {
+    tap.remaining -= n;
+    return;
+  }
+  if (tap.pendingLength >= 0) {
+    tap.previousLength = tap.length;
+    tap.length = tap.pendingLength;
+    tap.pendingLength = -1;
+  } else if (tap.pendingGain >= 0.0) {
+    tap.previousLength = tap.length;
+  } else {
+    tap.fading = false;
+    selectVariant();
+    updateCapacity(); // the ring may shrink
+    return;
+  }
+  tap.previousGain = tap.gain;
+  if (tap.pendingGain >= 0.0) {
+    tap.gain = tap.pendingGain;
+    tap.pendingGain = -1.0;
+  }
+  startFade(tap);
+  updateCapacity();
+}
+
+void CDSPModDelay::updateCapacity()
+{
+  int32_t longest = mOutput.length;
+  if (mOutput.fading)
+    longest = std::max(longest, mOutput.previousLength);
+  if (mDual) {
+    longest = std::max(longest, mFeedback.length);
+    if (mFeedback.fading)
+      longest = std::max(longest, mFeedback.previousLength);
+  }
+  setCapacity(longest);
+}
+
+// Processing -----------------------------------------------------------------------
+
+void CDSPModDelay::process(const double* in, double* out, int32_t n)
+{
+  if (mCleared) {
+    if (mPrime && n > 0)
+      mFill = in[0];
+    mCleared = false;
+  }
+  while (n > 0) {
+    const int32_t done = (this->*mVariant)(in, out, n);
+    in += done;
+    out += done;
+    n -= done;
+  }
+}
+
+int32_t CDSPModDelay::firstLimit(int32_t n) const
+{
+  return std::min({n, mBlockSize - int32_t(mWriteOffset), kMaxChunk});
+}
+
+int32_t CDSPModDelay::limitRead(int32_t chunk, int32_t length) const
+{
+  return std::min(chunk, leftInBlock(mWritePosition - uint32_t(length)));
+}
+
+int32_t CDSPModDelay::limitTap(int32_t chunk, const CTap& tap) const
+{
+  chunk = limitRead(chunk, tap.length);
+  if (tap.fading)
+    chunk = std::min(limitRead(chunk, tap.previousLength), tap.remaining);
+  return chunk;
+}
+
+void CDSPModDelay::crossfade(CTap& tap, const double* now, const double* old, double* out, int32_t n,
+                             double scaleNew, double scaleOld)
+{
+  double c = tap.c, cPrevious = tap.cPrevious;
+  const double k = tap.k;
+  for (int32_t i = 0; i < n; ++i) {
+    out[i] = (0.5 - c) * scaleNew * now[i] + (0.5 + c) * scaleOld * old[i];
+    const double next = k * c - cPrevious;
+    cPrevious = c;
+    c = next;
+  }
+  tap.c = c;
+  tap.cPrevious = cPrevious;
+}
+
+int32_t CDSPModDelay::processSingle(const double* in, double* out, int32_t n)
+{
+  const int32_t chunk = limitRead(firstLimit(n), mOutput.length);
+  double* dst = samplesAt(mWritePosition);
+  const double* tap = samplesAt(mWritePosition - uint32_t(mOutput.length));
+  std::memmove(dst, in, size_t(chunk) * sizeof(double));
+  // Written first: a tap shorter than the chunk reads this chunk's samples.
+  std::memmove(out, tap, size_t(chunk) * sizeof(double));
+  advanceWrite(chunk);
+  return chunk;
+}
+
+int32_t CDSPModDelay::processSingleFade(const double* in, double* out, int32_t n)
+{
+  const int32_t chunk = limitTap(firstLimit(n), mOutput);
+  double* dst = samplesAt(mWritePosition);
+  const double* now = samplesAt(mWritePosition - uint32_t(mOutput.length));
+  const double* old = samplesAt(mWritePosition - uint32_t(mOutput.previousLength));
+  std::memmove(dst, in, size_t(chunk) * sizeof(double));
+  crossfade(mOutput, now, old, out, chunk, 1.0, 1.0);
+  advanceFade(mOutput, chunk);
+  advanceWrite(chunk);
+  return chunk;
+}
+
+int32_t CDSPModDelay::processDual(const double* in, double* out, int32_t n)
+{
+  int32_t chunk = limitRead(firstLimit(n), mOutput.length);
+  chunk = limitRead(chunk, mFeedback.length);
+  double* dst = samplesAt(mWritePosition);
+  const double* fb = samplesAt(mWritePosition - uint32_t(mFeedback.length));
+  const double* tap = samplesAt(mWritePosition - uint32_t(mOutput.length));
+  mixFeedback(in, fb, dst, chunk, mFeedback.gain);
+  std::memmove(out, tap, size_t(chunk) * sizeof(double));
+  advanceWrite(chunk);
+  return chunk;
+}
+
+int32_t CDSPModDelay::processDualFade(const double* in, double* out, int32_t n)
+{
+  int32_t chunk = limitTap(firstLimit(n), mOutput);
+  chunk = limitTap(chunk, mFeedback);
+  if (mFeedback.fading) {
+    // The input joins the faded feedback only after the whole chunk, so the
+    // chunk must not reach the samples it writes.
+    const int32_t shortest = std::min(mFeedback.length, mFeedback.previousLength);
+    if (shortest > 0)
+      chunk = std::min(chunk, shortest);
+  }
+  double* dst = samplesAt(mWritePosition);
+  const double* fbNow = samplesAt(mWritePosition - uint32_t(mFeedback.length));
+  const double* tapNow = samplesAt(mWritePosition - uint32_t(mOutput.length));
+  if (mFeedback.fading) {
+    const double* fbOld = samplesAt(mWritePosition - uint32_t(mFeedback.previousLength));
+    crossfade(mFeedback, fbNow, fbOld, dst, chunk, mFeedback.gain, mFeedback.previousGain);
+    mixInput(in, dst, chunk);
+  } else {
+    mixFeedback(in, fbNow, dst, chunk, mFeedback.gain);
+  }
+  if (mOutput.fading) {
+    const double* tapOld = samplesAt(mWritePosition - uint32_t(mOutput.previousLength));
+    crossfade(mOutput, tapNow, tapOld, out, chunk, 1.0, 1.0);
+  } else {
+    std::memmove(out, tapNow, size_t(chunk) * sizeof(double));
+  }
+  // Both fades move on only after both parts: the end of one may shrink the
+  // ring and release blocks the other part reads.
+  if (mFeedback.fading)
+    advanceFade(mFeedback, chunk);
+  if (mOutput.fading)
+    advanceFade(mOutput, chunk);
+  advanceWrite(chunk);
+  return chunk;
+}
+
+void CDSPModDelay::mixFeedback(const double* in, const double* fb, double* dst, int32_t n, double gain)
+{
+  for (int32_t i = 0; i < n; ++i)
+    dst[i] = in[i] + gain * fb[i];
+}
+
+void CDSPModDelay::mixInput(const double* in, double* dst, int32_t n)
+{
+  for (int32_t i = 0; i < n; ++i)
+    dst[i] += in[i];
+}
+
+} // namespace zan
