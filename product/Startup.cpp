@@ -2,6 +2,7 @@
 
 #include "fft/Fft.h"
 #include "product/TypeTables.h"
+#include "Sources/Audio/Graph/FFTSetup.h"
 #include "Sources/Core/Objects/AppData.h"
 #include "Sources/Core/Objects/Application.h"
 #include "Sources/Core/Runtime/BenchCounter.h"
@@ -111,6 +112,7 @@ const CStartupStep gStartupSteps[] = {
     {20, "creator registry", nullptr, &CCreatorRegistry::clearCreators},
     {21, "tree registry", nullptr, &CObjectTree::clearRegistry},
     {22, "class-record list", nullptr, &CCreatorRegistry::clearClassRecords},
+    {32, "FFT setup cache", &setupFFTSetupCache, &teardownFFTSetupCache},
     {33, "bootstrap", &runBootstrap, nullptr},
     {34, "application exit hook", nullptr, &finalizeApplicationAtExit},
 };

@@ -1,0 +1,65 @@
+#pragma once
+// Real-FFT setups of the engine, cached process-wide: one free list per order
+// under one recursive mutex. A setup belongs to whoever acquired it until it is
+// released; released setups wait on their order's list for the next user and
+// are freed only by the cache's teardown. Any thread may acquire and release;
+// the audio thread should not, since it would wait on the mutex: convolvers
+// acquire theirs when they are first loaded.
+
+#include "Sources/Core/Runtime/MemPool.h"
+#include "fft/Fft.h"
+
+#include <cstdint>
+
+namespace zan {
+
+class CError;
+
+class CFFTSetup : public CZanMemAllocator
+{
+public:
+  static constexpr int32_t kOrderCount = 30;
+
+  CFFTSetup() = default;
+  ~CFFTSetup();
+  CFFTSetup(const CFFTSetup&) = delete;
+  CFFTSetup& operator=(const CFFTSetup&) = delete;
+
+  // Unscaled transforms of 2^order real points (the engine's flag 8); the
+  // spec and work memory come from the framework pool, the init buffer only
+  // for the call.
+  [[nodiscard]] CError* init(int32_t order);
+
+  int32_t order() const { return mOrder; }
+  int32_t size() const { return mSize; }
+  double factor() const { return mFactor; }
+  const FftSpec* spec() const { return mSpec; }
+  // Null when the order's transforms need none.
+  uint8_t* work() const { return mWork; }
+
+private:
+  friend class CFFTSetupCache;
+
+  int32_t mOrder = 0;
+  int32_t mSize = 0;
+  double mFactor = 0.0;
+  CFFTSetup* mNext = nullptr;
+  FftSpec* mSpec = nullptr;
+  uint8_t* mSpecMemory = nullptr;
+  uint8_t* mWork = nullptr;
+};
+
+// A setup of the order, from its free list or newly built; null and a report
+// when the order is outside 0 … 28 or it cannot be built.
+[[nodiscard]] CError* acquireFFTSetup(int32_t order, CFFTSetup** setup);
+// Back onto its order's free list.
+void releaseFFTSetup(CFFTSetup* setup);
+
+// Start-up: the mutex and the 30 empty lists. Teardown frees every listed
+// setup, the last order first, then destroys the mutex. Until a start-up list
+// calls the set-up, the first acquisition does and registers the teardown at
+// exit.
+void setupFFTSetupCache();
+void teardownFFTSetupCache();
+
+} // namespace zan

@@ -1,0 +1,111 @@
+#include "Sources/Audio/Graph/FFTSetup.h"
+
+#include "Sources/Core/Runtime/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using zan::CFFTSetup;
+
+CFFTSetup* acquire(int32_t order)
+{
+  CFFTSetup* setup = nullptr;
+  zan::CError* report = zan::acquireFFTSetup(order, &setup);
+  EXPECT_EQ(report, nullptr) << "order " << order;
+  zan::CError::destroy(report);
+  return setup;
+}
+
+TEST(FFTSetupCache, ReleasedSetupsWaitOnTheirOrdersList)
+{
+  CFFTSetup* a = acquire(9);
+  CFFTSetup* b = acquire(9);
+  CFFTSetup* c = acquire(10);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a->order(), 9);
+  EXPECT_EQ(a->size(), 512);
+  EXPECT_EQ(a->factor(), 1.0 / 512);
+  zan::releaseFFTSetup(a);
+  zan::releaseFFTSetup(b);
+  zan::releaseFFTSetup(c);
+  EXPECT_EQ(acquire(9), b); // last in, first out
+  EXPECT_EQ(acquire(9), a);
+  EXPECT_EQ(acquire(10), c);
+  for (CFFTSetup* setup : {a, b, c})
+    zan::releaseFFTSetup(setup);
+}
+
+TEST(FFTSetupCache, OrdersOutsideTheEngineAreRefused)
+{
+  for (int32_t order : {-1, 29, 30}) {
+    CFFTSetup* setup = reinterpret_cast<CFFTSetup*>(1);
+    zan::CError* report = zan::acquireFFTSetup(order, &setup);
+    EXPECT_NE(report, nullptr) << order;
+    EXPECT_EQ(setup, nullptr) << order;
+    zan::CError::destroy(report);
+  }
+}
+
+TEST(FFTSetupCache, TeardownFreesEveryListedSetup)
+{
+  zan::teardownFFTSetupCache(); // whatever earlier tests listed
+  const uint64_t before = zan::CMemPool::countLiveBlocks();
+  std::vector<CFFTSetup*> setups;
+  for (int32_t order : {1, 2, 3, 4, 4, 5})
+    setups.push_back(acquire(order));
+  for (CFFTSetup* setup : setups)
+    zan::releaseFFTSetup(setup);
+  EXPECT_GT(zan::CMemPool::countLiveBlocks(), before);
+  zan::teardownFFTSetupCache();
+  EXPECT_EQ(zan::CMemPool::countLiveBlocks(), before);
+  zan::setupFFTSetupCache();
+  zan::releaseFFTSetup(acquire(4)); // usable again
+}
+
+// Threads sharing the cache never hold one setup at once: each transforms
+// through its setup's work area and must get its own signal back.
+TEST(FFTSetupCache, ThreadsNeverShareASetup)
+{
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 60;
+  std::vector<std::thread> threads;
+  std::vector<int> failures(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &failures] {
+      for (int round = 0; round < kRounds; ++round) {
+        const int32_t order = 11 + (round + t) % 3;
+        CFFTSetup* setup = nullptr;
+        zan::CError* report = zan::acquireFFTSetup(order, &setup);
+        if (report || !setup || setup->order() != order) {
+          zan::CError::destroy(report);
+          ++failures[size_t(t)];
+          continue;
+        }
+        std::vector<double> signal(size_t(setup->size())), copy;
+        for (size_t i = 0; i < signal.size(); ++i)
+          signal[i] = double((i * 7 + size_t(t) * 13 + size_t(round)) % 31) - 15.0;
+        copy = signal;
+        bool ok = zan::fftFwdReal(signal.data(), signal.data(), setup->spec(), setup->work()) == zan::kFftOk &&
+                  zan::fftInvReal(signal.data(), signal.data(), setup->spec(), setup->work()) == zan::kFftOk;
+        for (size_t i = 0; ok && i < signal.size(); ++i)
+          ok = std::fabs(signal[i] * setup->factor() - copy[i]) < 1e-9;
+        if (!ok)
+          ++failures[size_t(t)];
+        zan::releaseFFTSetup(setup);
+      }
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(failures[size_t(t)], 0) << "thread " << t;
+}
+
+} // namespace
