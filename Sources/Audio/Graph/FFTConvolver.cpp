@@ -1,0 +1,170 @@
+#include "Sources/Audio/Graph/FFTConvolver.h"
+
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Platform/UnfairLock.h"
+
+namespace zan {
+
+namespace {
+
+// Phase shifts in sixteenths of a stage's block, by stage and slot.
+constexpr int32_t kShifts[CFFTConvolver::kMaxStages][CFFTConvolver::kPhaseSlots] = {
+    {0, 4, 2, 6, 3, 7, 1, 5},
+    {6, 2, 0, 4, 1, 5, 7, 3},
+    {4, 0, 6, 2, 7, 3, 5, 1},
+    {2, 6, 4, 0, 5, 1, 3, 7},
+    {0, 4, 2, 6, 3, 7, 1, 5},
+};
+
+// Constant-initialised, shared by every convolver of the process.
+struct PhaseSlots
+{
+  CUnfairLock lock;
+  int32_t users[CFFTConvolver::kPhaseSlots] = {};
+} gSlots;
+
+// The first report is kept, later ones are printed and dropped.
+void keepFirst(CError*& first, CError* report)
+{
+  if (!report)
+    return;
+  if (!first) {
+    first = report;
+    return;
+  }
+  CError::print(report);
+  CError::destroy(report);
+}
+
+} // namespace
+
+CFFTConvolver::CFFTConvolver(CAudioBufferPool* pool) : mPool(pool), mHead(pool), mPhaseSlot(0)
+{
+  CUnfairLockGuard guard(gSlots.lock);
+  for (int32_t i = 1; i < kPhaseSlots; ++i)
+    if (gSlots.users[i] < gSlots.users[mPhaseSlot])
+      mPhaseSlot = i;
+  ++gSlots.users[mPhaseSlot];
+}
+
+CFFTConvolver::~CFFTConvolver()
+{
+  {
+    CUnfairLockGuard guard(gSlots.lock);
+    --gSlots.users[mPhaseSlot];
+  }
+  setStageCount(0);
+  for (CFFTSetup*& setup : mSetups) {
+    releaseFFTSetup(setup);
+    setup = nullptr;
+  }
+}
+
+int32_t CFFTConvolver::phaseSlotUsers(int32_t slot)
+{
+  CUnfairLockGuard guard(gSlots.lock);
+  return gSlots.users[slot];
+}
+
+CError* CFFTConvolver::acquireSetups()
+{
+  CError* first = nullptr;
+  for (int32_t i = 0; i < kSetupCount; ++i)
+    if (!mSetups[i])
+      keepFirst(first, acquireFFTSetup(kFirstSetupOrder + i, &mSetups[i]));
+  return first;
+}
+
+void CFFTConvolver::setStageCount(int32_t count)
+{
+  for (int32_t i = mStages.count() - 1; i >= count; --i) {
+    delete mStages[i];
+    mStages.removeAt(i);
+  }
+}
+
+CError* CFFTConvolver::loadStage(int32_t index, int32_t order, int32_t delay, const double* data, int32_t remaining,
+                                 int32_t count, double scale)
+{
+  // The record is a small pool block and the array has no failure path
+  // either: running out here is fatal, as in the containers.
+  if (index == mStages.count())
+    mStages.add(new CFFTConvStage());
+  CFFTConvStage* stage = mStages[index];
+  // An existing stage keeps running with its layout; one that never came up
+  // is set up again.
+  if (!stage->isRunnable() || stage->order() != order) {
+    const int32_t size = int32_t(1) << order;
+    const int32_t shift = size * kShifts[index][mPhaseSlot] / 16;
+    if (CError* e = stage->init(mPool, order, shift, delay, mSetups[order + 1 - kFirstSetupOrder]))
+      return ZAN_ERROR_PASS(e, gEmptyString);
+  }
+  if (CError* e = stage->setPartitions(count, data, remaining, scale))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  return nullptr;
+}
+
+CError* CFFTConvolver::setImpulse(const double* data, int32_t length, double scale)
+{
+  CError* first = acquireSetups();
+  const double zeroTap = 0.0;
+  if (length < 1) {
+    data = &zeroTap;
+    length = 1;
+  }
+  const int32_t firstOrder = length <= 65536 ? 4 : 5;
+  const int32_t firstSize = int32_t(1) << firstOrder;
+  if (mStages.count() > 0 && mStages[0]->order() != firstOrder)
+    setStageCount(0);
+  const int32_t headTaps = firstSize / 2 + 2 * firstSize;
+  if (length <= headTaps) {
+    keepFirst(first, mHead.setTaps(data, length, scale));
+    setStageCount(0);
+    return first;
+  }
+  keepFirst(first, mHead.setTaps(data, headTaps, scale));
+
+  int32_t offset = headTaps; // start of the next stage's segment
+  int32_t delay = 0;
+  int32_t used = 0;
+  while (offset < length) {
+    const int32_t order = firstOrder + 2 * used;
+    const int32_t size = int32_t(1) << order;
+    const int32_t remaining = length - offset;
+    int32_t count;
+    int32_t overshoot = 0;
+    if (used == kMaxStages - 1) {
+      count = (remaining + size - 1) / size; // the last stage takes the rest
+    } else {
+      // Up to 10 blocks from the start of the impulse; what the last partition
+      // reaches beyond delays the next stage.
+      const int32_t span = 10 * size - offset;
+      count = (span + size - 1) / size;
+      overshoot = count * size - span;
+      if (int64_t(count) * size > remaining)
+        count = (remaining + size - 1) / size;
+    }
+    keepFirst(first, loadStage(used, order, delay, data + offset, remaining, count, scale));
+    ++used;
+    offset += count * size;
+    delay = overshoot;
+  }
+  setStageCount(used);
+  return first;
+}
+
+void CFFTConvolver::reset()
+{
+  mHead.reset();
+  for (CFFTConvStage* stage : mStages)
+    stage->requestReset();
+}
+
+void CFFTConvolver::process(const double* in, double* out, int32_t n)
+{
+  mHead.process(in, out, n);
+  for (CFFTConvStage* stage : mStages)
+    stage->process(in, out, n);
+}
+
+} // namespace zan

@@ -1,0 +1,73 @@
+#pragma once
+// Zero-latency convolution of a stream with a long impulse: a direct FIR head
+// takes the first taps, up to five FFT stages with blocks growing four-fold
+// take the rest, each delayed so that its latency equals the start of its
+// segment. Convolvers take phase slots (0 … 7, the least used first) that
+// stagger their stages' frame boundaries, so that no block pays for many
+// transforms at once.
+//
+// Audio thread, apart from construction and destruction (phase slots are
+// counted under a process-wide spin lock). The first setImpulse acquires FFT
+// setups for every order the stages may use, so later impulses never wait on
+// the setup cache, and takes the buffers the processing needs: process
+// allocates nothing.
+
+#include "Sources/Audio/Graph/FFTConvStage.h"
+#include "Sources/Audio/Graph/FIRHead.h"
+#include "Sources/Core/Runtime/Array.h"
+
+#include <cstdint>
+
+namespace zan {
+
+class CError;
+
+class CFFTConvolver : public CZanMemAllocator
+{
+public:
+  static constexpr int32_t kPhaseSlots = 8;
+  static constexpr int32_t kMaxStages = 5;
+  // Transform orders of the stages: 5 … 13 with first blocks of 16, 6 … 14 with 32.
+  static constexpr int32_t kFirstSetupOrder = 5;
+  static constexpr int32_t kSetupCount = 10;
+
+  explicit CFFTConvolver(CAudioBufferPool* pool);
+  ~CFFTConvolver();
+  CFFTConvolver(const CFFTConvolver&) = delete;
+  CFFTConvolver& operator=(const CFFTConvolver&) = delete;
+
+  // Loads length taps of data times scale. While the first stage keeps its
+  // block size, the stream goes on: each stage takes its new partitions at its
+  // next frame boundary. A length below 1 loads one zero tap. A stage whose
+  // setup or buffers failed is reported and left out until a later load.
+  [[nodiscard]] CError* setImpulse(const double* data, int32_t length, double scale);
+
+  // Forgets the stream: head history now, the stages at their next process.
+  void reset();
+
+  // out[i] = the convolution at in[i]; in and out must not overlap.
+  void process(const double* in, double* out, int32_t n);
+
+  int32_t phaseSlot() const { return mPhaseSlot; }
+  const CFIRHead& head() const { return mHead; }
+  int32_t stageCount() const { return mStages.count(); }
+  const CFFTConvStage& stage(int32_t index) const { return *mStages[index]; }
+
+  // How many convolvers hold the slot.
+  static int32_t phaseSlotUsers(int32_t slot);
+
+private:
+  [[nodiscard]] CError* acquireSetups();
+  // The stage at index with the given layout, made when missing (or failed).
+  [[nodiscard]] CError* loadStage(int32_t index, int32_t order, int32_t delay, const double* data,
+                                  int32_t remaining, int32_t count, double scale);
+  void setStageCount(int32_t count);
+
+  CAudioBufferPool* mPool;
+  CFIRHead mHead;
+  CArray<CFFTConvStage*> mStages;
+  int32_t mPhaseSlot;
+  CFFTSetup* mSetups[kSetupCount] = {};
+};
+
+} // namespace zan

@@ -1,0 +1,320 @@
+#include "Sources/Audio/Graph/FFTConvolver.h"
+
+#include "Sources/Core/Runtime/Error.h"
+#include "fft/Fft.h"
+#include "tests/fft/FftReference.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zan::CAudioBufferPool;
+using zan::CFFTConvolver;
+using zan::test::randomDoubles;
+
+class FFTConvolverTest : public ::testing::Test
+{
+protected:
+  // The build this processor would run.
+  static void SetUpTestSuite() { (void)zan::fftInitEntry(); }
+};
+
+void load(CFFTConvolver& convolver, const std::vector<double>& h, double scale)
+{
+  zan::CError* report = convolver.setImpulse(h.data(), int32_t(h.size()), scale);
+  EXPECT_EQ(report, nullptr);
+  zan::CError::destroy(report);
+}
+
+// The whole input through the convolver in calls of step samples.
+std::vector<double> stream(CFFTConvolver& convolver, const std::vector<double>& x, int32_t step)
+{
+  std::vector<double> y(x.size(), -99.0);
+  for (size_t t = 0; t < x.size(); t += size_t(step)) {
+    const int32_t n = int32_t(std::min(x.size() - t, size_t(step)));
+    convolver.process(x.data() + t, y.data() + t, n);
+  }
+  return y;
+}
+
+// Direct convolution in long double over the input's nonzero start.
+std::vector<double> direct(const std::vector<double>& h, const std::vector<double>& x, size_t nonzero, double scale)
+{
+  std::vector<double> y(x.size());
+  for (size_t n = 0; n < x.size(); ++n) {
+    long double sum = 0;
+    const size_t first = n >= nonzero ? n - nonzero + 1 : 0;
+    const size_t last = std::min(n, h.size() - 1);
+    for (size_t k = first; k <= last; ++k)
+      sum += (long double)h[k] * (long double)x[n - k];
+    y[n] = double(sum * scale);
+  }
+  return y;
+}
+
+double peak(const std::vector<double>& v)
+{
+  double m = 0;
+  for (double x : v)
+    m = std::max(m, std::fabs(x));
+  return m;
+}
+
+// The largest difference, and where.
+std::pair<double, size_t> worst(const std::vector<double>& a, const std::vector<double>& b)
+{
+  std::pair<double, size_t> w{0.0, 0};
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::fabs(a[i] - b[i]) > w.first)
+      w = {std::fabs(a[i] - b[i]), i};
+  return w;
+}
+
+// Holds convolvers so that the next one takes a later phase slot.
+std::vector<std::unique_ptr<CFFTConvolver>> occupySlots(CAudioBufferPool& pool, int32_t count)
+{
+  std::vector<std::unique_ptr<CFFTConvolver>> held;
+  for (int32_t i = 0; i < count; ++i)
+    held.emplace_back(new CFFTConvolver(&pool));
+  return held;
+}
+
+struct StageLayout
+{
+  int32_t order;
+  int32_t delay;
+  int32_t partitions;
+};
+
+TEST_F(FFTConvolverTest, SplitsTheImpulseOverHeadAndStages)
+{
+  struct Case
+  {
+    int32_t length;
+    int32_t headTaps;
+    std::vector<StageLayout> stages;
+  };
+  const std::vector<StageLayout> full16 = {{4, 0, 8}, {6, 8, 8}, {8, 40, 8}, {10, 168, 8}};
+  auto with = [](std::vector<StageLayout> stages, StageLayout last) {
+    stages.push_back(last);
+    return stages;
+  };
+  const std::vector<Case> cases = {
+      {1, 1, {}},
+      {40, 40, {}},
+      {41, 40, {{4, 0, 1}}},
+      {1000, 40, {{4, 0, 8}, {6, 8, 8}, {8, 40, 2}}},
+      {10920, 40, full16},
+      {20000, 40, with(full16, {12, 680, 3})},
+      {65536, 40, with(full16, {12, 680, 14})},
+      {65537, 80, {{5, 0, 8}, {7, 16, 8}, {9, 80, 8}, {11, 336, 8}, {13, 1360, 6}}},
+      {70000, 80, {{5, 0, 8}, {7, 16, 8}, {9, 80, 8}, {11, 336, 8}, {13, 1360, 6}}},
+  };
+  CAudioBufferPool pool;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("length " + std::to_string(c.length));
+    CFFTConvolver convolver(&pool);
+    load(convolver, std::vector<double>(size_t(c.length), 0.25), 1.0);
+    EXPECT_EQ(convolver.head().tapCount(), c.headTaps);
+    ASSERT_EQ(convolver.stageCount(), int32_t(c.stages.size()));
+    int32_t start = c.headTaps;
+    for (int32_t s = 0; s < convolver.stageCount(); ++s) {
+      const zan::CFFTConvStage& stage = convolver.stage(s);
+      EXPECT_EQ(stage.order(), c.stages[size_t(s)].order) << "stage " << s;
+      EXPECT_EQ(stage.outputDelay(), c.stages[size_t(s)].delay) << "stage " << s;
+      EXPECT_EQ(stage.partitionCount(), c.stages[size_t(s)].partitions) << "stage " << s;
+      // Zero latency: each stage's 2.5 blocks plus its delay reach exactly its start.
+      EXPECT_EQ(5 * stage.blockSize() / 2 + stage.outputDelay(), start) << "stage " << s;
+      start += stage.partitionCount() * stage.blockSize();
+    }
+  }
+}
+
+TEST_F(FFTConvolverTest, StreamsEqualTheDirectConvolutionWithoutLatency)
+{
+  constexpr double kScale = 0.75;
+  constexpr size_t kNoise = 4096;
+  CAudioBufferPool pool;
+  for (int32_t length : {1, 40, 41, 1000, 20000, 65536, 65537, 70000}) {
+    const std::vector<double> h = randomDoubles(size_t(length), unsigned(length));
+    const size_t total = kNoise + size_t(length) + 64;
+    std::vector<double> unit(total, 0.0);
+    unit[0] = 1.0;
+    std::vector<double> x = randomDoubles(kNoise, 99);
+    x.resize(total, 0.0);
+    const std::vector<double> expected = direct(h, x, kNoise, kScale);
+    const double hPeak = peak(h) * kScale;
+    const double yPeak = peak(expected);
+    int32_t slotsHeld = 0;
+    for (int32_t step : {1, 7, 64, 512, 4096}) {
+      SCOPED_TRACE("length " + std::to_string(length) + ", calls of " + std::to_string(step));
+      // Each call size also runs at another phase slot.
+      auto held = occupySlots(pool, slotsHeld++);
+      CFFTConvolver convolver(&pool);
+      load(convolver, h, kScale);
+      std::vector<double> response = stream(convolver, unit, step);
+      std::vector<double> scaled(total, 0.0);
+      for (size_t k = 0; k < h.size(); ++k)
+        scaled[k] = h[k] * kScale;
+      auto [error, at] = worst(response, scaled);
+      EXPECT_LE(error, 1e-12 * hPeak) << "unit impulse, sample " << at << " of slot " << convolver.phaseSlot();
+
+      convolver.reset();
+      const std::vector<double> y = stream(convolver, x, step);
+      std::tie(error, at) = worst(y, expected);
+      EXPECT_LE(error, 1e-12 * yPeak) << "noise, sample " << at << " of slot " << convolver.phaseSlot();
+    }
+  }
+}
+
+// A stage takes a new impulse at its next frame boundary. Output block m of a
+// stage sums the spectra of frames m - j times partitions j, each spectrum
+// holding its frame and the one before; a spectrum made after the swap meets
+// the new partitions. The head changes at once. Nothing is reset.
+TEST_F(FFTConvolverTest, NewImpulseTakesOverAtEachStagesNextFrameBoundary)
+{
+  constexpr int32_t kLength = 3000;
+  constexpr int32_t kTotal = 7000;
+  constexpr double kScale = 0.5;
+  const std::vector<double> h1 = randomDoubles(size_t(kLength), 1), h2 = randomDoubles(size_t(kLength), 2);
+  const std::vector<double> x = randomDoubles(size_t(kTotal), 3);
+  CAudioBufferPool pool;
+  for (int32_t swapAt : {1234, 2000}) {
+    for (int32_t step : {1, 7, 64, 512}) {
+      SCOPED_TRACE("swap at " + std::to_string(swapAt) + ", calls of " + std::to_string(step));
+      auto held = occupySlots(pool, step % 5);
+      CFFTConvolver convolver(&pool);
+      load(convolver, h1, kScale);
+      // Per tap: start, block and phase shift of the stage that carries it.
+      struct Carrier
+      {
+        int32_t start, block, shift;
+      };
+      std::vector<Carrier> carrier(size_t(kLength), Carrier{0, 0, 0});
+      int32_t start = convolver.head().tapCount();
+      for (int32_t s = 0; s < convolver.stageCount(); ++s) {
+        const zan::CFFTConvStage& stage = convolver.stage(s);
+        const int32_t end = std::min(kLength, start + stage.partitionCount() * stage.blockSize());
+        for (int32_t k = start; k < end; ++k)
+          carrier[size_t(k)] = {start, stage.blockSize(), stage.phaseShift()};
+        start = end;
+      }
+      ASSERT_EQ(start, kLength);
+
+      std::vector<double> y(size_t(kTotal), 0.0);
+      for (int32_t t = 0; t < kTotal;) {
+        if (t == swapAt)
+          load(convolver, h2, kScale);
+        int32_t n = std::min(step, kTotal - t);
+        if (t < swapAt)
+          n = std::min(n, swapAt - t);
+        convolver.process(x.data() + t, y.data() + t, n);
+        t += n;
+      }
+
+      std::vector<double> expected(size_t(kTotal), 0.0);
+      for (int32_t n = 0; n < kTotal; ++n) {
+        long double sum = 0;
+        for (int32_t k = 0; k <= std::min(n, kLength - 1); ++k) {
+          const Carrier& c = carrier[size_t(k)];
+          bool now = n >= swapAt;
+          if (c.block > 0) {
+            const int32_t frame = (n - c.start + c.shift) / c.block - (k - c.start) / c.block;
+            now = swapAt < (frame + 1) * c.block - c.shift; // the boundary that completes the frame
+          }
+          sum += (long double)(now ? h2 : h1)[size_t(k)] * x[size_t(n - k)];
+        }
+        expected[size_t(n)] = double(sum * kScale);
+      }
+      auto [error, at] = worst(y, expected);
+      EXPECT_LE(error, 1e-12 * peak(expected)) << "sample " << at;
+    }
+  }
+}
+
+TEST_F(FFTConvolverTest, ShortImpulsesUseTheHeadAloneAndAnEmptyOneIsSilent)
+{
+  CAudioBufferPool pool;
+  CFFTConvolver convolver(&pool);
+  load(convolver, randomDoubles(5000, 4), 1.0);
+  EXPECT_EQ(convolver.stageCount(), 4);
+  const std::vector<double> x = randomDoubles(2000, 5);
+  // A diffusor without bands loads nothing: one zero tap.
+  zan::CError* report = convolver.setImpulse(nullptr, 0, 1.0);
+  EXPECT_EQ(report, nullptr);
+  zan::CError::destroy(report);
+  EXPECT_EQ(convolver.head().tapCount(), 1);
+  EXPECT_EQ(convolver.stageCount(), 0);
+  convolver.reset();
+  EXPECT_EQ(peak(stream(convolver, x, 64)), 0.0);
+
+  const std::vector<double> h = {0.5, -0.25, 0.125};
+  load(convolver, h, 2.0);
+  convolver.reset();
+  const std::vector<double> y = stream(convolver, x, 7);
+  auto [error, at] = worst(y, direct(h, x, x.size(), 2.0));
+  EXPECT_LE(error, 1e-15) << at;
+}
+
+TEST_F(FFTConvolverTest, PhaseSlotsGoToTheLeastUsedLowestFirst)
+{
+  CAudioBufferPool pool;
+  auto first = std::make_unique<CFFTConvolver>(&pool);
+  auto second = std::make_unique<CFFTConvolver>(&pool);
+  EXPECT_EQ(first->phaseSlot(), 0);
+  EXPECT_EQ(second->phaseSlot(), 1);
+  EXPECT_EQ(CFFTConvolver::phaseSlotUsers(0), 1);
+  first.reset();
+  EXPECT_EQ(CFFTConvolver::phaseSlotUsers(0), 0);
+  auto third = std::make_unique<CFFTConvolver>(&pool);
+  EXPECT_EQ(third->phaseSlot(), 0);
+  auto more = occupySlots(pool, 7);
+  EXPECT_EQ(more.back()->phaseSlot(), 0); // slots 2 … 7, then the lowest of the ties
+  EXPECT_EQ(CFFTConvolver::phaseSlotUsers(0), 2);
+}
+
+// Stage 4's blocks (2 x 8192 doubles) are refused by the system.
+void* refuseStageFourBlocks(std::size_t n)
+{
+  return n >= 131072 && n < 131072 + 256 ? nullptr : ::malloc(n);
+}
+
+TEST_F(FFTConvolverTest, AStageWithoutItsBuffersIsLeftOutAndReported)
+{
+  const std::vector<double> h = randomDoubles(70000, 6);
+  std::vector<double> x = randomDoubles(4096, 7);
+  x.resize(4096 + 70000, 0.0);
+  {
+    CAudioBufferPool warm;
+    CFFTConvolver convolver(&warm); // lists a setup of every order
+    load(convolver, h, 1.0);
+  }
+  CAudioBufferPool pool;
+  CFFTConvolver convolver(&pool);
+  zan::CMemPool::sSystemAlloc = &refuseStageFourBlocks;
+  zan::CError* report = convolver.setImpulse(h.data(), int32_t(h.size()), 1.0);
+  zan::CMemPool::sSystemAlloc = &::malloc;
+  EXPECT_NE(report, nullptr);
+  zan::CError::destroy(report);
+  ASSERT_EQ(convolver.stageCount(), 5);
+  EXPECT_FALSE(convolver.stage(4).isRunnable());
+  const int32_t stageFourStart = 21840;
+  const std::vector<double> head(h.begin(), h.begin() + stageFourStart);
+  auto [error, at] = worst(stream(convolver, x, 512), direct(head, x, 4096, 1.0));
+  EXPECT_LE(error, 1e-12 * 100) << at;
+
+  // Loaded again, the stage runs from a clean state.
+  load(convolver, h, 1.0);
+  EXPECT_TRUE(convolver.stage(4).isRunnable());
+  convolver.reset();
+  std::tie(error, at) = worst(stream(convolver, x, 512), direct(h, x, 4096, 1.0));
+  EXPECT_LE(error, 1e-12 * 100) << at;
+}
+
+} // namespace
