@@ -1,8 +1,12 @@
 // What runs on the audio thread (pool blocks, work buffers, the spin lock, the
-// convolution's transforms and kernels) takes nothing from the system
-// allocator, waits on no mutex and does no I/O once its memory is in place.
+// convolution's transforms and kernels, delay lines and convolvers) takes
+// nothing from the system allocator, waits on no mutex and does no I/O once
+// its memory is in place.
 
 #include "Sources/Audio/Graph/AudioBufferPool.h"
+#include "Sources/Audio/Graph/DSPModDelay.h"
+#include "Sources/Audio/Graph/FFTConvolver.h"
+#include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/Platform/UnfairLock.h"
 #include "fft/Fft.h"
@@ -12,6 +16,7 @@
 
 #include <fcntl.h>
 #include <mutex>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -115,4 +120,89 @@ TEST(RealtimeSafety, TransformsAndSpectrumKernels)
     }
   }
   zan::fftForceBuildIndex(0);
+}
+
+// Fades start, queue, end and grow and shrink the ring; the same script run
+// once before has stocked the pools with every block and table it needs.
+TEST(RealtimeSafety, DelayLinesWithRunningAndQueuedFades)
+{
+  zan::CAudioBufferPool pool;
+  zan::CDSPModDelay delay;
+  delay.init(&pool, 512, 128, false, 0);
+  delay.setDelay(300);
+  delay.setFeedback(700, 0.4);
+  std::vector<double> in(1024, 0.25), out(1024);
+  auto script = [&] {
+    delay.clear(); // each run starts from the same ring
+    for (int32_t round = 0; round < 4; ++round) {
+      delay.process(in.data(), out.data(), 1000);
+      delay.setDelay(2000 + 1500 * round);
+      delay.process(in.data(), out.data(), 50);
+      delay.setDelay(6000 - 1000 * round); // queued behind the running fade
+      delay.setFeedback(900 + 100 * round, 0.3);
+      delay.process(in.data(), out.data(), 64);
+      delay.setFeedback(500, 0.2);
+      for (int32_t step : {1, 7, 256, 1024})
+        delay.process(in.data(), out.data(), step);
+      delay.process(in.data(), out.data(), 1000);
+    }
+    delay.setDelay(300);
+    delay.setFeedback(700, 0.4);
+    delay.process(in.data(), out.data(), 1000);
+  };
+  script();
+  RealtimeProbe probe;
+  script();
+  expectClean(probe.stop(), "delay lines");
+}
+
+// Blocks of 1 to 4096 samples and new impulses of the same first-stage size
+// (stages added, dropped and resized), once the first load has taken the
+// setups and a first run has stocked the pools.
+TEST(RealtimeSafety, ConvolversWithNewImpulses)
+{
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  auto impulse = [&](size_t n) {
+    std::vector<double> h(n);
+    for (double& v : h)
+      v = uniform(random);
+    return h;
+  };
+  struct Stream
+  {
+    std::vector<std::vector<double>> impulses;
+  };
+  const std::vector<Stream> streams = {
+      {{impulse(20000), impulse(30000), impulse(5000), impulse(41)}},
+      {{impulse(70000), impulse(66000), impulse(100000)}},
+  };
+  zan::CAudioBufferPool pool;
+  std::vector<double> in(4096, 0.0), out(4096);
+  for (size_t i = 0; i < in.size(); ++i)
+    in[i] = uniform(random);
+  for (const Stream& stream : streams) {
+    zan::CFFTConvolver convolver(&pool);
+    zan::CError* report = convolver.setImpulse(stream.impulses[0].data(), int32_t(stream.impulses[0].size()), 1.0);
+    ASSERT_EQ(report, nullptr);
+    auto script = [&] {
+      zan::CError* failure = nullptr;
+      for (const std::vector<double>& h : stream.impulses)
+        for (int32_t step : {1, 7, 64, 512, 4096}) {
+          for (int32_t done = 0; done < 9000; done += step)
+            convolver.process(in.data(), out.data(), step);
+          if (!failure)
+            failure = convolver.setImpulse(h.data(), int32_t(h.size()), 0.5);
+        }
+      convolver.reset();
+      convolver.process(in.data(), out.data(), 4096);
+      return failure;
+    };
+    EXPECT_EQ(script(), nullptr);
+    RealtimeProbe probe;
+    zan::CError* failure = script();
+    const RealtimeViolations v = probe.stop();
+    EXPECT_EQ(failure, nullptr);
+    expectClean(v, "convolvers");
+  }
 }
