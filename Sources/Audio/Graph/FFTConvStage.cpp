@@ -3,9 +3,16 @@
 #include "Sources/Core/Runtime/Error.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace zan {
+
+namespace {
+
+constexpr int32_t kMinSliceBins = 32;
+
+} // namespace
 
 CFFTConvStage::~CFFTConvStage()
 {
@@ -231,7 +238,9 @@ void CFFTConvStage::accumulate(int32_t samples)
 {
   const int32_t target = int32_t((int64_t(samples) * mBinCount) >> mOrder);
   const int32_t from = mBinsDone;
-  if (target <= from)
+  // Slices of a few bins would cost more in calls than in products: they
+  // wait until the slice is worth a call or the frame is complete.
+  if (target - from < kMinSliceBins && target < mBinCount)
     return;
   const int32_t size = mBlockSize;
   const double* x = mSpectrum->buffer;
@@ -317,11 +326,10 @@ void CFFTConvStage::process(const double* in, double* out, int32_t n)
     double* history = mHistory + p;
     // Current block in the first half, the previous one in the second: the
     // first half of the circular convolution is the valid one.
-    for (int32_t i = 0; i < chunk; ++i) {
-      frame[size + p + i] = history[i];
-      history[i] = in[i];
-      frame[p + i] = in[i];
-    }
+    const size_t bytes = size_t(chunk) * sizeof(double);
+    std::memcpy(frame + size + p, history, bytes);
+    std::memcpy(history, in, bytes);
+    std::memcpy(frame + p, in, bytes);
     const double* played = mOutput->buffer + (size - mOutLeft);
     if (mOutputDelay == 0) {
       for (int32_t i = 0; i < chunk; ++i)

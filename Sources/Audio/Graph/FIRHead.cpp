@@ -3,6 +3,7 @@
 #include "Sources/Core/Runtime/Error.h"
 
 #include <algorithm>
+#include <emmintrin.h>
 
 namespace zan {
 
@@ -77,10 +78,23 @@ void CFIRHead::process(const double* in, double* out, int32_t n)
     history[w] = x;
     history[w + taps] = x;
     const double* window = history + w;
-    double y = 0.0;
-    for (int32_t k = 0; k < taps; ++k)
-      y += coefficients[k] * window[k];
-    out[i] = y;
+    // Four running pairs, so that the additions do not wait on each other.
+    // The newest sample is taken from the register, not reloaded together
+    // with its neighbour from where it was just stored.
+    __m128d s0 = _mm_set_sd(coefficients[0] * x), s1 = _mm_setzero_pd(), s2 = s1, s3 = s1;
+    int32_t k = 1;
+    for (; k + 8 <= taps; k += 8) {
+      s0 = _mm_add_pd(s0, _mm_mul_pd(_mm_loadu_pd(coefficients + k), _mm_loadu_pd(window + k)));
+      s1 = _mm_add_pd(s1, _mm_mul_pd(_mm_loadu_pd(coefficients + k + 2), _mm_loadu_pd(window + k + 2)));
+      s2 = _mm_add_pd(s2, _mm_mul_pd(_mm_loadu_pd(coefficients + k + 4), _mm_loadu_pd(window + k + 4)));
+      s3 = _mm_add_pd(s3, _mm_mul_pd(_mm_loadu_pd(coefficients + k + 6), _mm_loadu_pd(window + k + 6)));
+    }
+    for (; k + 2 <= taps; k += 2)
+      s1 = _mm_add_pd(s1, _mm_mul_pd(_mm_loadu_pd(coefficients + k), _mm_loadu_pd(window + k)));
+    if (k < taps)
+      s2 = _mm_add_sd(s2, _mm_set_sd(coefficients[k] * window[k]));
+    const __m128d sum = _mm_add_pd(_mm_add_pd(s0, s1), _mm_add_pd(s2, s3));
+    out[i] = _mm_cvtsd_f64(_mm_add_sd(sum, _mm_unpackhi_pd(sum, sum)));
     w = w > 0 ? w - 1 : taps - 1;
   }
   mWrite = w;
