@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build ccache g++ clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libfftw3-dev libpugixml-dev
   libpixman-1-dev
+  libzita-convolver-dev
 )
 
 missing=()
