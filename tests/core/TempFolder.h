@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace zantest {
@@ -27,6 +28,14 @@ public:
 
   // Empty when the folder could not be made.
   const std::string& path() const { return mPath; }
+
+  // Writes bytes to a file of the folder and returns its path.
+  std::string writeFile(const std::string& name, const std::string& bytes) const
+  {
+    const std::string file = mPath + "/" + name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+  }
 
 private:
   std::string mPath;

@@ -196,6 +196,19 @@ CString& CString::appendChar(char c)
   return *this;
 }
 
+CString& CString::appendUnit(int32_t u)
+{
+  const int32_t at = mLength;
+  if ((u < 0 || u > 255) && !mWide)
+    makeWide(at);
+  setLength(uint32_t(at + 1), true);
+  if (mWide)
+    wide()[at] = u;
+  else
+    narrow()[at] = char(u);
+  return *this;
+}
+
 void CString::appendSubstring(const CString& other, int32_t start, uint32_t count)
 {
   assert(start >= 0 && start <= other.mLength);

@@ -70,6 +70,8 @@ public:
     return appendGrowing(other);
   }
   CString& appendChar(char c);
+  // One code unit; the string widens only for a unit above 255.
+  CString& appendUnit(int32_t u);
   void appendSubstring(const CString& other, int32_t start, uint32_t count);
   // Bytes appended as units of this string's width.
   CString& appendBytes(const char* bytes, int32_t count);

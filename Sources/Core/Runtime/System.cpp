@@ -43,19 +43,6 @@ bool isSeparator(int32_t u)
   return u == '/' || u == '\\';
 }
 
-// Appends one unit, widening the result only for a unit above 255.
-void appendUnit(CString& result, int32_t u)
-{
-  const int32_t at = result.length();
-  if (u > 255 && !result.isWide())
-    result.makeWide(at);
-  result.setLength(uint32_t(at + 1), true);
-  if (result.isWide())
-    result.wide()[at] = u;
-  else
-    result.narrow()[at] = char(u);
-}
-
 } // namespace
 
 CString CSystem::formatMessage(const CString& text, const CArray<const CString*>& arguments)
@@ -74,7 +61,7 @@ CString CSystem::formatMessage(const CString& text, const CArray<const CString*>
       break;
     if (u != '%') {
       if (text.isWide())
-        appendUnit(result, u);
+        result.appendUnit(u);
       continue;
     }
     flushRun(i);
@@ -204,15 +191,7 @@ void CSystem::cleanPath(CString& path, bool trailingSlash)
     lastWasSeparator = false;
     if (u == ':')
       colonAt = out.length();
-    if (u > 255) {
-      CString unit;
-      unit.makeWide(0);
-      unit.setLength(1, true);
-      unit.wide()[0] = u;
-      out.append(unit);
-    } else {
-      out.appendChar(char(u));
-    }
+    out.appendUnit(u);
   }
   if (out.isEmpty()) {
     path = "/";

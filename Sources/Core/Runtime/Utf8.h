@@ -39,6 +39,45 @@ inline uint32_t encodeUtf8Unit(uint32_t u, uint8_t* out)
   return 4;
 }
 
+// Decodes one UTF-8 sequence of 1 to 4 bytes from next without validating
+// its continuation bytes; other lead bytes (stray continuation bytes, 0xF8
+// and up) are passed over. False when no whole sequence is left: next and
+// available then stand after the passed-over bytes.
+inline bool decodeUtf8Unit(const uint8_t*& next, uint32_t& available, uint32_t& c)
+{
+  while (available > 0) {
+    const uint32_t lead = next[0];
+    uint32_t length = 0;
+    uint32_t value = 0;
+    if (lead < 0x80) {
+      length = 1;
+      value = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+      length = 2;
+      value = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3;
+      value = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4;
+      value = lead & 0x07;
+    } else {
+      ++next;
+      --available;
+      continue;
+    }
+    if (length > available)
+      return false;
+    for (uint32_t i = 1; i < length; ++i)
+      value = (value << 6) | (next[i] & 0x3F);
+    next += length;
+    available -= length;
+    c = value;
+    return true;
+  }
+  return false;
+}
+
 class CError;
 
 // Encodes zero-terminated text straight into a sink's memory, a zero byte

@@ -61,12 +61,16 @@ CError* COutputStream::writeText(const uint32_t* text, bool withTerminator)
   return writeStaged(*this, text, withTerminator);
 }
 
+CError* COutputStream::writePlainText(const CString& text)
+{
+  return text.isWide() ? writeText(reinterpret_cast<const uint32_t*>(text.wide()), false)
+                       : writeText(text.narrow(), false);
+}
+
 CError* COutputStream::writeString(const CString& text)
 {
   CWriteSeqBuffer encoded;
-  CError* staged = text.isWide() ? encoded.writeText(reinterpret_cast<const uint32_t*>(text.wide()), false)
-                                  : encoded.writeText(text.narrow(), false);
-  if (staged)
+  if (CError* staged = encoded.writePlainText(text))
     return ZAN_ERROR_PASS(staged, gEmptyString);
   const uint32_t size = encoded.getSize();
   if (CError* e = write(&size, int32_t(sizeof(size))))

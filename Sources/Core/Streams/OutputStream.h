@@ -22,6 +22,8 @@ public:
   // The defaults stage the bytes in pieces of at most 512.
   [[nodiscard]] virtual CError* writeText(const char* text, bool withTerminator);
   [[nodiscard]] virtual CError* writeText(const uint32_t* text, bool withTerminator);
+  // The text as UTF-8 by its width, without terminator.
+  [[nodiscard]] CError* writePlainText(const CString& text);
 
   // u32 count of UTF-8 bytes, then the bytes.
   [[nodiscard]] CError* writeString(const CString& text);

@@ -1,0 +1,41 @@
+#pragma once
+// A table of text cells read from and written as CSV: cells separated by ";"
+// or ",", "#" starting a comment, double quotes around cells that hold
+// either. The table owns its rows (each a pool block) and they own their
+// cells. One thread at a time.
+
+#include "Sources/Core/Runtime/Array.h"
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Runtime/StringArray.h"
+
+#include <cstdint>
+
+namespace zan {
+
+class COutputStream;
+
+class CCSVTable : public COwnedArray<CStringArray>
+{
+public:
+  static constexpr uint32_t kReadBufferBytes = 16384;
+
+  CCSVTable() noexcept = default;
+
+  // Appends the rows of the file, read as 8-bit text (UTF-8 bytes stay as
+  // they are, a zero byte ends the data). Every line gives a row, the text
+  // of a last line without a line feed too; the empty end after the last
+  // line feed gives none. Rows read before a failure stay.
+  [[nodiscard]] CError* readFromFile(const CString& path);
+  // Orders the rows by the number in column (0 where a row has no such cell
+  // or it is not wholly a number); rows with equal keys keep their order.
+  void sortByColumn(int32_t column, bool ascending);
+  // Every row as one line ending in CR LF; a stream failure is printed to
+  // the console and the remaining rows are still written.
+  void write(COutputStream& stream) const;
+
+private:
+  // Splits one line into a new row.
+  void addRowFromLine(const CString& line);
+};
+
+} // namespace zan
