@@ -56,6 +56,8 @@ TEST(WriteSeqBuffer, NewBufferIsEmpty)
 {
   CWriteSeqBuffer buffer;
   EXPECT_EQ(buffer.getSize(), 0u);
+  // Copied into an empty vector's null storage.
+  EXPECT_EQ(contentOf(buffer), Bytes());
   RecordingOutput out;
   ASSERT_EQ(buffer.writeTo(&out), nullptr);
   EXPECT_EQ(out.sizes(), (std::vector<size_t>{0}));

@@ -98,7 +98,9 @@ uint32_t CWriteSeqBuffer::getSize() const
 void CWriteSeqBuffer::copyTo(uint8_t* destination) const
 {
   forEachPiece([&destination](const uint8_t* data, uint32_t count) {
-    std::memcpy(destination, data, count);
+    // An empty buffer may be copied to no memory at all.
+    if (count > 0)
+      std::memcpy(destination, data, count);
     destination += count;
     return true;
   });
