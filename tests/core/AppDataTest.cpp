@@ -8,6 +8,8 @@
 #include "Sources/Core/Streams/FileReader.h"
 
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using zan::CAppData;
@@ -177,6 +179,26 @@ TEST_F(AppDataTest, AFailedWriteIsReportedAndChangesNothing)
   EXPECT_EQ(item.seen.size(), 1u);
   EXPECT_FALSE(console.lines.empty());
   EXPECT_EQ(folderEntries(localFolder()), (std::vector<std::string>{".ccmap.lock", "ccmap"}));
+}
+
+TEST_F(AppDataTest, AWriteRemovesTemporaryFilesOfDeadWriters)
+{
+  gAppDataLocal->writeData("ccmap", bytes("map-1"), nullptr, kAppDataRawId);
+  // A writer killed mid-write, one still running, and another item's.
+  const pid_t dead = fork();
+  if (dead == 0)
+    _exit(0);
+  ASSERT_GT(dead, 0);
+  waitpid(dead, nullptr, 0);
+  const std::string deadFile = ".ccmap.tmp-" + std::to_string(dead) + "-0";
+  const std::string liveFile = ".ccmap.tmp-" + std::to_string(getppid()) + "-3";
+  const std::string otherFile = ".palette.tmp-" + std::to_string(dead) + "-1";
+  for (const std::string& name : {deadFile, liveFile, otherFile})
+    zantest::writeFile(localFolder() / name, "partial");
+
+  gAppDataLocal->writeData("ccmap", bytes("map-2"), nullptr, kAppDataRawId);
+  EXPECT_EQ(fileItem(localFolder() / "ccmap"), "map-2");
+  EXPECT_EQ(folderEntries(localFolder()), (std::vector<std::string>{".ccmap.lock", liveFile, otherFile, "ccmap"}));
 }
 
 TEST_F(AppDataTest, ItemNamesThatLeaveTheFolderAreRefused)

@@ -62,6 +62,18 @@ TEST(SystemPaths, FileExtensionAndFileSystemForm)
   EXPECT_STREQ(form.chars(), "a/b/c");
 }
 
+TEST(SystemPaths, TemporaryPathsNameTheirProcess)
+{
+  const CString made = CSystem::temporaryPathFor(".item");
+  EXPECT_EQ(CSystem::temporaryPathProcess(made, ".item"), int64_t(getpid()));
+  const std::pair<const char*, int64_t> cases[] = {
+      {".item.tmp-12-3", 12}, {".item.tmp-12-", -1},  {".item.tmp--3", -1},    {".item.tmp-12-3x", -1},
+      {".item.tmp-12", -1},   {".items.tmp-1-2", -1}, {".item.tmp-1-2.lock", -1}, {"item", -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CSystem::temporaryPathProcess(c.first, ".item"), c.second) << c.first;
+}
+
 TEST(SystemUuid, BothCasesGiveTheSameBytesInTextOrder)
 {
   uint8_t upper[16];

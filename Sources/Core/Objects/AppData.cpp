@@ -12,7 +12,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace zan {
@@ -62,6 +65,25 @@ CError* writeWhole(const CString& path, const CWriteSeqBuffer& block)
   if (closing)
     return ZAN_ERROR_PASS(closing, gEmptyString);
   return nullptr;
+}
+
+// A writer killed mid-write leaves its temporary file beside the item: the
+// next write of the item (holding the item's lock) removes those whose
+// process no longer runs.
+void removeDeadWritersFiles(const CString& folder, const CString& name)
+{
+  DIR* dir = opendir(utf8(folder).c_str());
+  if (!dir)
+    return;
+  const CString base = "." + name;
+  while (const dirent* entry = readdir(dir)) {
+    CString file;
+    file.assignUtf8(entry->d_name);
+    const int64_t pid = CSystem::temporaryPathProcess(file, base);
+    if (pid > 0 && pid <= INT32_MAX && kill(pid_t(pid), 0) == -1 && errno == ESRCH)
+      ::unlink(utf8(folder + file).c_str());
+  }
+  closedir(dir);
 }
 
 } // namespace
@@ -214,6 +236,7 @@ CError* CAppData::writeItem(const CString& name, const CByteBuffer& data, uint32
   if (CError* e = lockFile.lock(acquired, kItemLockTimeoutMs, kItemLockPollMs))
     return ZAN_ERROR_PASS(e, gEmptyString);
 
+  removeDeadWritersFiles(mPrimaryPath, name);
   const CString target = mPrimaryPath + name;
   const CString temporary = CSystem::temporaryPathFor(mPrimaryPath + "." + name);
   CError* failure = writeWhole(temporary, block);

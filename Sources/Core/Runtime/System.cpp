@@ -424,4 +424,23 @@ CString CSystem::temporaryPathFor(const CString& base)
          CString::fromInt64(int64_t(counter.fetch_add(1, std::memory_order_relaxed)));
 }
 
+int64_t CSystem::temporaryPathProcess(const CString& name, const CString& base)
+{
+  const CString prefix = base + ".tmp-";
+  if (name.length() <= prefix.length() || name.substr(0, uint32_t(prefix.length())) != prefix)
+    return -1;
+  // "<pid>-<n>", both decimal.
+  int64_t pid = 0;
+  int32_t i = prefix.length();
+  const int32_t digitsStart = i;
+  for (; i < name.length() && name.unitAt(i) >= '0' && name.unitAt(i) <= '9' && i - digitsStart < 18; ++i)
+    pid = pid * 10 + (name.unitAt(i) - '0');
+  if (i == digitsStart || i + 1 >= name.length() || name.unitAt(i) != '-')
+    return -1;
+  for (++i; i < name.length(); ++i)
+    if (name.unitAt(i) < '0' || name.unitAt(i) > '9')
+      return -1;
+  return pid;
+}
+
 } // namespace zan

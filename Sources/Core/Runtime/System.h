@@ -74,6 +74,9 @@ public:
   // base + ".tmp-<pid>-<n>", unique per process and call: written beside its
   // target, so the rename over it stays on one file system.
   static CString temporaryPathFor(const CString& base);
+  // The process that made name with temporaryPathFor(base) (both file names
+  // without folder); -1 when name is not such a path.
+  static int64_t temporaryPathProcess(const CString& name, const CString& base);
 
   // The machine's or the user's preferences folder with a trailing "/": the
   // XDG configuration folders here. Empty when there is none or its path
