@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,68 @@ TEST(StreamEncoding, FixedValuesAreLittleEndian)
   EXPECT_EQ(takeLines(in.readValue(past)).size(), 3u); // message, the reader's location, the value read's
 }
 
+TEST(StreamEncoding, TypedFieldsReadTheirStatedByteOrder)
+{
+  const Bytes bytes = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A};
+  CMemoryReader in(bytes.data(), int32_t(bytes.size()));
+  uint16_t u16 = 0;
+  uint32_t le = 0;
+  uint32_t be = 0;
+  ASSERT_EQ(in.readU16LE(u16), nullptr);
+  ASSERT_EQ(in.readU32LE(le), nullptr);
+  ASSERT_EQ(in.readU32BE(be), nullptr);
+  EXPECT_EQ(u16, 0x0201u);
+  EXPECT_EQ(le, 0x06050403u);
+  EXPECT_EQ(be, 0x0708090Au);
+
+  // Two bytes left: each read fails untouched, adding its own line after
+  // the reader's.
+  CMemoryReader shortIn(bytes.data(), 3);
+  ASSERT_EQ(shortIn.skip(1), nullptr);
+  uint32_t kept = 77;
+  std::vector<std::string> lines = takeLines(shortIn.readU32LE(kept));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[2].find("Sources/Core/Streams/InputStream.h( "), std::string::npos);
+  EXPECT_EQ(takeLines(shortIn.readU32BE(kept)).size(), 3u);
+  EXPECT_EQ(kept, 77u);
+  double rate = 5.0;
+  EXPECT_EQ(takeLines(shortIn.readFloat80BE(rate)).size(), 3u);
+  EXPECT_EQ(rate, 5.0);
+}
+
+TEST(StreamEncoding, ExtendedPrecisionNumbers)
+{
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct
+  {
+    const char* label;
+    Bytes bytes;
+    double value;
+  } cases[] = {
+      {"44100", {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}, 44100.0},
+      {"-44100", {0xC0, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}, -44100.0},
+      {"one", {0x3F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0}, 1.0},
+      {"low word counts", {0x3F, 0xFF, 0x80, 0, 0, 0, 0x80, 0, 0, 0}, 1.0 + std::ldexp(1.0, -32)},
+      {"zero", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0.0},
+      {"largest exponent with a mantissa", {0x7F, 0xFF, 0x12, 0x34, 0, 0, 0, 0, 0, 1}, inf},
+      {"negative infinity", {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}, -inf},
+      {"unnormal at exponent 0", {0x00, 0x00, 0x40, 0, 0, 0, 0, 0, 0, 0}, std::ldexp(1.0, -16383)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    CMemoryReader in(c.bytes.data(), int32_t(c.bytes.size()));
+    double value = 0.0;
+    ASSERT_EQ(in.readFloat80BE(value), nullptr);
+    EXPECT_EQ(value, c.value);
+  }
+  const Bytes negativeZero = {0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  CMemoryReader in(negativeZero.data(), 10);
+  double value = 1.0;
+  ASSERT_EQ(in.readFloat80BE(value), nullptr);
+  EXPECT_EQ(value, 0.0);
+  EXPECT_TRUE(std::signbit(value));
+}
+
 TEST(StreamEncoding, FixedStringEndsAtFirstZero)
 {
   const Bytes field = {0x41, 0x42, 0x00, 0x43, 0x44, 0x45, 0x46, 0x47, 0x99};
@@ -238,6 +302,63 @@ TEST(StreamDefaults, SkipReadsInChunks)
   in.reads.clear();
   ASSERT_EQ(in.skip(10), nullptr);
   EXPECT_EQ(in.reads, (std::vector<int32_t>{10}));
+}
+
+TEST(StreamDefaults, LongSkipsBeyondFourGigabytes)
+{
+  // Without a position the bytes are read away in the largest counts skip
+  // takes.
+  struct SkipCounter : zan::CInputStream
+  {
+    std::vector<int32_t> skips;
+    CError* read(void*, int32_t) override { return nullptr; }
+    CError* skip(int32_t count) override
+    {
+      skips.push_back(count);
+      return nullptr;
+    }
+  } plain;
+  ASSERT_EQ(plain.skipLong(0), nullptr);
+  ASSERT_EQ(plain.skipLong(-3), nullptr);
+  EXPECT_TRUE(plain.skips.empty());
+  ASSERT_EQ(plain.skipLong(5000000000), nullptr);
+  EXPECT_EQ(plain.skips, (std::vector<int32_t>{0x7FFFFFFF, 0x7FFFFFFF, 705032706}));
+
+  // A positioned stream moves, and its setPosition finds the end.
+  const Bytes bytes(10, 0);
+  CMemoryReader in(bytes.data(), 10);
+  ASSERT_EQ(in.skip(2), nullptr);
+  ASSERT_EQ(in.skipLong(7), nullptr);
+  uint64_t position = 0;
+  ASSERT_EQ(in.getPosition(position), nullptr);
+  EXPECT_EQ(position, 9u);
+  const std::vector<std::string> lines = takeLines(in.skipLong(2));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "Positioning beyond memory resource end (newpos 11, size 10).");
+  EXPECT_NE(lines[2].find("Sources/Core/Streams/InputStream.cpp( "), std::string::npos);
+
+  struct Far : zan::CPosInputStream
+  {
+    uint64_t at = 12;
+    CError* read(void*, int32_t) override { return nullptr; }
+    CError* getPosition(uint64_t& position) override
+    {
+      position = at;
+      return nullptr;
+    }
+    CError* setPosition(uint64_t position) override
+    {
+      at = position;
+      return nullptr;
+    }
+    CError* getSize(uint64_t& size) override
+    {
+      size = uint64_t(1) << 40;
+      return nullptr;
+    }
+  } far;
+  ASSERT_EQ(far.skipLong(int64_t(1) << 32), nullptr);
+  EXPECT_EQ(far.at, (uint64_t(1) << 32) + 12);
 }
 
 TEST(StreamDefaults, ReadAvailableReadsExactly)

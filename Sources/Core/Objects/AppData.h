@@ -10,6 +10,7 @@
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Map.h"
 #include "Sources/Core/Runtime/String.h"
+#include "Sources/Core/Streams/ByteOrder.h"
 #include "Sources/Core/Objects/UpdateNotifier.h"
 
 #include <cstdint>
@@ -18,13 +19,6 @@
 namespace zan {
 
 class CError;
-
-// A block ID whose bytes in the file spell the code.
-constexpr uint32_t makeBlockId(const char (&code)[5])
-{
-  return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 | uint32_t(uint8_t(code[2])) << 16 |
-         uint32_t(uint8_t(code[3])) << 24;
-}
 
 constexpr uint32_t kAppDataRawId = makeBlockId("adat");
 constexpr uint32_t kAppDataStringId = makeBlockId("dstr");

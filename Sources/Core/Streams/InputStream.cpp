@@ -7,6 +7,7 @@
 #include "Sources/Core/Runtime/String.h"
 #include "Sources/Core/Streams/ZipStream.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace zan {
@@ -151,14 +152,47 @@ CError* CInputStream::skipBuffer()
   return nullptr;
 }
 
-namespace {
-
-uint32_t loadU32(const uint8_t* p)
+CError* CInputStream::skipLong(int64_t count)
 {
-  uint32_t v;
-  std::memcpy(&v, p, sizeof(v));
-  return v;
+  if (count <= 0)
+    return nullptr;
+  if (CPosStream* positioned = dynamic_cast<CPosStream*>(this)) {
+    uint64_t position = 0;
+    if (CError* e = positioned->getPosition(position))
+      return ZAN_ERROR_PASS(e, gEmptyString);
+    if (CError* e = positioned->setPosition(position + uint64_t(count)))
+      return ZAN_ERROR_PASS(e, gEmptyString);
+    return nullptr;
+  }
+  while (count > 0) {
+    const int32_t n = count < int64_t(kMaxBufferBytes) ? int32_t(count) : int32_t(kMaxBufferBytes);
+    if (CError* e = skip(n))
+      return ZAN_ERROR_PASS(e, gEmptyString);
+    count -= n;
+  }
+  return nullptr;
 }
+
+CError* CInputStream::readFloat80BE(double& value)
+{
+  uint8_t b[10];
+  if (CError* e = read(b, 10))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  const int32_t exponent = (b[0] & 0x7F) << 8 | b[1];
+  const uint32_t high = loadU32BE(b + 2);
+  const uint32_t low = loadU32BE(b + 6);
+  double v = 0.0;
+  if (exponent == 0x7FFF)
+    v = HUGE_VAL;
+  else if (exponent != 0 || high != 0 || low != 0)
+    // The integer bit is explicit: the mantissa is high.low with the point
+    // after high's top bit (16383 bias plus 31, plus 63 for the low word).
+    v = std::ldexp(double(high), exponent - 16414) + std::ldexp(double(low), exponent - 16446);
+  value = (b[0] & 0x80) ? -v : v;
+  return nullptr;
+}
+
+namespace {
 
 uint32_t adlerOf(const uint8_t* bytes, uInt count)
 {
@@ -201,7 +235,7 @@ CError* CInputStream::readCompressedData(CByteBuffer& data, uint32_t id)
           "(expected %1, read %2)."))
     return e;
   // The size is allocated before inflating: a claim from outside is capped.
-  const uint32_t size = loadU32(sizeBytes);
+  const uint32_t size = loadU32LE(sizeBytes);
   if (size > kMaxUncompressedBytes)
     return ZAN_ERROR_NEW(gEmptyString,
                          "@zanstr_CInputStream_readCompressedData_TooLarge Uncompressed size %1 beyond the limit of %2 "
@@ -228,8 +262,8 @@ CError* CInputStream::readCompressedDataSQZR(CByteBuffer& data, uint32_t id)
           "@zanstr_CInputStream_readCompressedDataSQZR_HeadCRC Invalid CRC encountered when reading compressed data "
           "(expected %1, read %2)."))
     return e;
-  const uint32_t size = loadU32(sizeBytes);
-  const uint32_t packed = loadU32(sizeBytes + 4);
+  const uint32_t size = loadU32LE(sizeBytes);
+  const uint32_t packed = loadU32LE(sizeBytes + 4);
   // Both sizes are allocated before decoding (the packed one when it is
   // copied): claims from outside are capped.
   const uint32_t packedLimit = uint32_t(boundSQZR(kMaxUncompressedBytes));

@@ -3,6 +3,7 @@
 // little-endian; strings and byte buffers carry a u32 count in front.
 
 #include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Streams/ByteOrder.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -42,6 +43,21 @@ public:
   [[nodiscard]] CError* readFixedString(int32_t count, CString& text);
   [[nodiscard]] CError* readBuffer(CByteBuffer& buffer);
   [[nodiscard]] CError* skipBuffer();
+  // Skips a count beyond what skip takes (4 GiB and more): a positioned
+  // stream moves its position, where its setPosition finds the end; others
+  // read and discard. A count of 0 or less does nothing.
+  [[nodiscard]] CError* skipLong(int64_t count);
+
+  // Fields of outside formats in a stated byte order; the value is written
+  // only on success, and a failure adds this place's line before the
+  // caller's.
+  [[nodiscard]] CError* readU16LE(uint16_t& value) { return readOrdered<2>(value, loadU16LE); }
+  [[nodiscard]] CError* readU32LE(uint32_t& value) { return readOrdered<4>(value, loadU32LE); }
+  [[nodiscard]] CError* readU32BE(uint32_t& value) { return readOrdered<4>(value, loadU32BE); }
+  // An IEEE 754 extended-precision number (ten bytes, big-endian), as AIFF
+  // stores its sample rate. The largest exponent reads as infinity whatever
+  // the mantissa; the sign applies to zero and infinity too.
+  [[nodiscard]] CError* readFloat80BE(double& value);
 
   // One zlib compressed block with this ID into data. The zip stream reads
   // ahead of the block, so it must be the last item taken from this stream.
@@ -61,6 +77,15 @@ public:
   }
 
 private:
+  template <int N, class T>
+  [[nodiscard]] CError* readOrdered(T& value, T (*load)(const uint8_t*))
+  {
+    uint8_t bytes[N];
+    if (CError* e = read(bytes, N))
+      return ZAN_ERROR_PASS(e, gEmptyString);
+    value = load(bytes);
+    return nullptr;
+  }
   // The u32 count of a buffer, refused when it cannot be a real one.
   [[nodiscard]] CError* readBufferCount(uint32_t& count);
   // The bytes a positioned stream has left; false when it cannot tell.
