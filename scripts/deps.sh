@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libfftw3-dev libpugixml-dev
   libpixman-1-dev
   libzita-convolver-dev
+  libsndfile1-dev sndfile-programs sox # audio-file tests and benchmark only
 )
 
 missing=()

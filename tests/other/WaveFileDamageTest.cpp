@@ -1,0 +1,106 @@
+// Damaged audio files: every fixture cut at every byte and with every byte
+// changed opens or fails with a report, never walks back over its chunks,
+// and reads no frame that is not there.
+
+#include "Sources/Other/AudioFiles/WaveFile.h"
+#include "tests/core/StreamTestUtil.h"
+#include "tests/other/WaveTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using zantest::Bytes;
+
+struct Outcome
+{
+  bool opened = false;
+  bool hung = false;
+  int backSeeks = 0;
+  bool framesBeyondData = false;
+};
+
+// Opens the file and, once open, reads it all in small steps, skips and
+// repositions.
+Outcome exercise(const Bytes& bytes)
+{
+  Outcome outcome;
+  zantest::WatchedReader reader(bytes);
+  zan::CWaveFile file;
+  zan::CError* report = file.openFile(&reader);
+  outcome.opened = report == nullptr;
+  zan::CError::destroy(report);
+  outcome.backSeeks = zantest::backwardWalkSeeks(reader, outcome.opened);
+  if (outcome.opened) {
+    outcome.framesBeyondData = file.frameCount() * int64_t(file.blockAlign()) > file.dataSize();
+    std::vector<std::vector<double>> channels(size_t(file.channelCount()), std::vector<double>(7));
+    std::vector<double*> out;
+    for (auto& channel : channels)
+      out.push_back(channel.data());
+    int64_t total = 0;
+    uint32_t delivered = 0;
+    for (int call = 0; call < 100000; ++call) {
+      zan::CError* e = file.readSamples(out.data(), 7, delivered);
+      const bool failed = e != nullptr;
+      zan::CError::destroy(e);
+      if (failed || delivered == 0xFFFFFFFFu)
+        break;
+      total += delivered;
+    }
+    outcome.framesBeyondData = outcome.framesBeyondData || total > file.frameCount();
+    uint32_t skipped = 0;
+    zan::CError::destroy(file.setSamplePos(file.frameCount() / 2));
+    zan::CError::destroy(file.skipSamples(3, skipped));
+    zan::CError::destroy(file.readSamples(out.data(), 7, delivered));
+  }
+  outcome.hung = reader.exhausted;
+  return outcome;
+}
+
+void expectSound(const Outcome& outcome, const std::string& what)
+{
+  EXPECT_FALSE(outcome.hung) << what;
+  EXPECT_EQ(outcome.backSeeks, 0) << what;
+  EXPECT_FALSE(outcome.framesBeyondData) << what;
+}
+
+TEST(WaveFileDamage, SeedsOpenWhole)
+{
+  for (const auto& seed : zantest::seedFiles()) {
+    const Outcome outcome = exercise(seed.second);
+    EXPECT_TRUE(outcome.opened) << seed.first;
+    expectSound(outcome, seed.first);
+  }
+}
+
+TEST(WaveFileDamage, EveryCut)
+{
+  for (const auto& seed : zantest::seedFiles())
+    for (size_t size = 0; size < seed.second.size(); ++size)
+      expectSound(exercise(Bytes(seed.second.begin(), seed.second.begin() + long(size))),
+                  seed.first + " cut at " + std::to_string(size));
+}
+
+TEST(WaveFileDamage, EveryByteChanged)
+{
+  // All bits, the top bit (sizes turn huge or negative), the low bit (off
+  // by one), and zero (sizes below their header).
+  const struct
+  {
+    uint8_t mask;
+    uint8_t keep;
+  } changes[] = {{0xFF, 0xFF}, {0x80, 0xFF}, {0x01, 0xFF}, {0x00, 0x00}};
+  for (const auto& seed : zantest::seedFiles())
+    for (size_t at = 0; at < seed.second.size(); ++at)
+      for (const auto& change : changes) {
+        Bytes changed = seed.second;
+        changed[at] = uint8_t((changed[at] & change.keep) ^ change.mask);
+        expectSound(exercise(changed), seed.first + " byte " + std::to_string(at) + " changed by " +
+                                           std::to_string(change.mask) + "/" + std::to_string(change.keep));
+      }
+}
+
+} // namespace
