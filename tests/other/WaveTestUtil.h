@@ -202,7 +202,7 @@ inline Bytes seedFile(const std::string& name)
   return {};
 }
 
-// A memory file that keeps count of what the reader does and refuses to go
+// A memory file (a copy of the bytes) that keeps count of what the reader does and refuses to go
 // on after too many steps, so a walk that never ends fails instead of
 // hanging. A step back is a seek below the position reached.
 class WatchedReader : public zan::CPosInputStream
@@ -210,7 +210,7 @@ class WatchedReader : public zan::CPosInputStream
 public:
   static constexpr int kMaxSteps = 100000;
 
-  explicit WatchedReader(const Bytes& bytes) : mInner(bytes.data(), int32_t(bytes.size())) {}
+  explicit WatchedReader(Bytes bytes) : mBytes(std::move(bytes)), mInner(mBytes.data(), int32_t(mBytes.size())) {}
 
   [[nodiscard]] zan::CError* read(void* buffer, int32_t count) override
   {
@@ -252,6 +252,7 @@ private:
     return ZAN_ERROR_NEW(zan::gEmptyString, "@zanstr_Test_step_Exhausted Too many steps.");
   }
 
+  Bytes mBytes;
   zan::CMemoryReader mInner;
 };
 

@@ -446,6 +446,10 @@ CError* CWaveFile::readAIFF(int64_t& budget)
       uint32_t offset = 0;
       if (CError* e = mInput->readU32BE(offset))
         return ZAN_ERROR_PASS(e, gEmptyString);
+      // The samples start inside the chunk: a larger offset would give a
+      // negative data size.
+      if (CError* e = checkDataLeft(chunkBudget, int64_t(offset)))
+        return ZAN_ERROR_PASS(e, gEmptyString);
       mDataOffset = mStreamPos + int64_t(offset) + 8;
       mDataSize = size - 8 - int64_t(offset);
       mHasData = 1;
