@@ -8,6 +8,7 @@
 #include "Sources/Core/Streams/MemoryReader.h"
 #include "Sources/Core/Runtime/String.h"
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,18 +16,8 @@
 
 namespace {
 
-void check(bool condition)
-{
-  if (!condition)
-    std::abort();
-}
-
-// True on success; a report is consumed.
-bool ok(zan::CError* report)
-{
-  zan::CError::destroy(report);
-  return report == nullptr;
-}
+using zanfuzz::check;
+using zanfuzz::ok;
 
 uint64_t positionOf(zan::CMemoryReader& reader)
 {
