@@ -75,6 +75,9 @@ public:
 
   // The next frame delivered is frame; frameCount itself is allowed.
   [[nodiscard]] CError* setSamplePos(int64_t frame);
+  // Reads the file in blocks of kBlockFrames into the one buffer; nothing is
+  // allocated while frames are handed out. After a failed read the buffer
+  // holds no valid frames: reading goes on after setSamplePos.
   [[nodiscard]] CError* readSamples(double** out, uint32_t count, uint32_t& delivered) override;
   // Passes over up to count frames without converting them; skipped is the
   // number passed, or 0xFFFFFFFF when the data was exhausted before the
