@@ -1,6 +1,7 @@
 // Loads the built module as a host would and unloads it again.
 
 #include "Sources/Core/Runtime/Console.h"
+#include "tests/platform/ProcessMaps.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,7 @@
 
 namespace {
 
-bool isMapped(const std::string& path)
-{
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line))
-    if (line.find(path) != std::string::npos)
-      return true;
-  return false;
-}
+using zantest::isMapped;
 
 // Entries of a /proc/self folder (open descriptors, threads).
 int countEntries(const char* folder)
