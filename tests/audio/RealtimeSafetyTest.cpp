@@ -1,7 +1,7 @@
 // What runs on the audio thread (pool blocks, work buffers, the spin lock, the
-// convolution's transforms and kernels, delay lines and convolvers) takes
-// nothing from the system allocator, waits on no mutex and does no I/O once
-// its memory is in place.
+// convolution's transforms and kernels, delay lines and convolvers, a block
+// through the VST3 layer and the test host) takes nothing from the system
+// allocator, waits on no mutex and does no I/O once its memory is in place.
 
 #include "Sources/Audio/Graph/AudioBufferPool.h"
 #include "Sources/Audio/Graph/DSPModDelay.h"
@@ -11,9 +11,16 @@
 #include "Sources/Platform/UnfairLock.h"
 #include "fft/Fft.h"
 #include "tests/audio/RealtimeProbe.h"
+#include "tests/vst3/dummy/GainEffect.h"
+#include "tools/vst3host/ComponentHandler.h"
+#include "tools/vst3host/Instance.h"
+#include "tools/vst3host/ParameterChanges.h"
+#include "tools/vst3host/ProcessBuffers.h"
+#include "vst3/helpers/PluginFactory.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <random>
@@ -205,4 +212,42 @@ TEST(RealtimeSafety, ConvolversWithNewImpulses)
     EXPECT_EQ(failure, nullptr);
     expectClean(v, "convolvers");
   }
+}
+
+// One block as the test host runs it through an effect on the VST3 layer:
+// the host's point queues read and written by the plug-in, automation set
+// through the layer's parameters, an edit reported to the host's handler.
+TEST(RealtimeSafety, ATestHostBlockThroughTheLayer)
+{
+  using namespace Steinberg;
+  using namespace Steinberg::Vst;
+  IPtr<CPluginFactory> factory = owned(new CPluginFactory(PFactoryInfo{}));
+  PClassInfo gain{};
+  std::memcpy(gain.cid, zantest::CGainEffect::kClassId, sizeof(TUID));
+  ASSERT_TRUE(factory->registerClass(&gain, &zantest::CGainEffect::create));
+  IPtr<zan::CRecordingComponentHandler> handler = owned(new zan::CRecordingComponentHandler);
+  zan::CVst3Instance instance;
+  ASSERT_EQ(instance.create(factory.get(), gain.cid, nullptr, handler.get()), nullptr);
+  ASSERT_EQ(instance.startProcessing({kRealtime, kSample32, 256, 48000.0}), nullptr);
+  zan::CProcessBuffers buffers;
+  buffers.configure(kSample32, 256, {2}, {2});
+  IPtr<zan::CHostParameterChanges> in = owned(new zan::CHostParameterChanges(8, 64));
+  IPtr<zan::CHostParameterChanges> out = owned(new zan::CHostParameterChanges(8, 64));
+  auto block = [&](int round) {
+    in->clear();
+    out->clear();
+    in->addPoint(zantest::CGainEffect::kGainId, 0, 0.2);
+    in->addPoint(zantest::CGainEffect::kGainId, 100 + round, 0.6);
+    in->addPoint(zantest::CGainEffect::kBypassId, 255, 0.0);
+    int32 index = 0;
+    out->addParameterData(zantest::CGainEffect::kGainId, index)->addPoint(7, 0.5, index);
+    handler->performEdit(zantest::CGainEffect::kGainId, 0.6);
+    return instance.processor()->process(buffers.data(256, in.get(), out.get()));
+  };
+  ASSERT_EQ(block(0), kResultOk);
+  RealtimeProbe probe;
+  for (int round = 1; round <= 4; ++round)
+    block(round);
+  expectClean(probe.stop(), "test host block");
+  EXPECT_EQ(instance.controller()->getParamNormalized(zantest::CGainEffect::kGainId), 0.6);
 }

@@ -3,9 +3,13 @@
 #include "tools/vst3host/AttributeList.h"
 #include "tools/vst3host/ComponentHandler.h"
 #include "tools/vst3host/HostApplication.h"
+#include "tools/vst3host/HostText.h"
+#include "tools/vst3host/Instance.h"
 #include "tools/vst3host/MemoryStream.h"
 #include "tools/vst3host/ParameterChanges.h"
 #include "tools/vst3host/PlugFrame.h"
+#include "vst3/helpers/PluginFactory.h"
+#include "vst3/helpers/SingleComponentEffect.h"
 
 #include <gtest/gtest.h>
 
@@ -324,6 +328,57 @@ TEST(Vst3HostFrame, ResizeRequestsReachTheViewAndHandlersAreLetGoWithTheFrame)
   }
   EXPECT_EQ(handler->getRefCount(), 1);
   EXPECT_EQ(loop.timerCount(), 0);
+}
+
+// A component that keeps its controller in another class.
+struct CComponentOnly : SingleComponentEffect
+{
+  static int sTerminated;
+  static int sDestroyed;
+  ~CComponentOnly() override { ++sDestroyed; }
+  tresult PLUGIN_API queryInterface(const TUID iid, void** object) override
+  {
+    if (iidEqual(iid, IEditController::iid)) {
+      *object = nullptr;
+      return kNoInterface;
+    }
+    return SingleComponentEffect::queryInterface(iid, object);
+  }
+  tresult PLUGIN_API getControllerClassId(TUID classId) override
+  {
+    const TUID controller = ZAN_VST3_IID(0xC0, 0x11, 0x7, 0x1);
+    std::memcpy(classId, controller, sizeof(TUID));
+    return kResultOk;
+  }
+  tresult PLUGIN_API terminate() override
+  {
+    ++sTerminated;
+    return SingleComponentEffect::terminate();
+  }
+};
+int CComponentOnly::sTerminated = 0;
+int CComponentOnly::sDestroyed = 0;
+
+TEST(Vst3HostInstance, AComponentWithItsControllerApartIsNamedUnsupportedAndLetGo)
+{
+  IPtr<CPluginFactory> factory = owned(new CPluginFactory(PFactoryInfo{}));
+  PClassInfo apart{};
+  const TUID cid = ZAN_VST3_IID(0xA, 0xB, 0xC, 0xD);
+  std::memcpy(apart.cid, cid, sizeof cid);
+  const auto create = [](void*) -> FUnknown* { return static_cast<IComponent*>(new CComponentOnly); };
+  ASSERT_TRUE(factory->registerClass(&apart, create));
+  IPtr<zan::CHostApplication> host = owned(new zan::CHostApplication);
+  zan::CVst3Instance instance;
+  zan::CError* e = instance.create(factory.get(), cid, host->unknownCast());
+  ASSERT_NE(e, nullptr);
+  const std::string line = zan::takeFirstLine(e);
+  EXPECT_NE(line.find("keeps its edit controller apart (class 000000C0000000110000000700000001)"), std::string::npos)
+      << line;
+  EXPECT_NE(line.find("only components that are their own controller are supported"), std::string::npos) << line;
+  EXPECT_FALSE(instance.isCreated());
+  EXPECT_EQ(CComponentOnly::sTerminated, 1);
+  EXPECT_EQ(CComponentOnly::sDestroyed, 1);
+  EXPECT_EQ(host->getRefCount(), 1);
 }
 
 } // namespace

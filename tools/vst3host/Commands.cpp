@@ -1,5 +1,6 @@
 #include "tools/vst3host/Commands.h"
 
+#include "Sources/Core/Runtime/Arguments.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/HostText.h"
@@ -27,11 +28,34 @@ const CCommand kCommands[] = {
      &runInfoCommand},
 };
 
-void printUsage(std::FILE* to)
+// Words wrapped before column 80 (standard output), then a line end; an
+// indented paragraph has every line indented by two blanks.
+void printParagraph(const char* text, bool indent)
 {
-  std::fprintf(to, "Usage: vst3host <command> <words>\n\nLoads a VST3 bundle in process as a host does.\n\n");
-  for (const CCommand& command : kCommands)
-    std::fprintf(to, "  %s %s\n      %s\n", command.name, command.words, command.description);
+  int32_t column = 0;
+  for (const char* word = text; *word;) {
+    const char* end = std::strchr(word, ' ');
+    const size_t length = end ? size_t(end - word) : std::strlen(word);
+    CString piece(indent && column == 0 ? "  " : "");
+    piece.appendBytes(word, int32_t(length));
+    CArguments::printWord(piece, column, indent);
+    word += length;
+    while (*word == ' ')
+      ++word;
+  }
+  std::printf("\n");
+}
+
+// The usage goes to standard output.
+void printUsage()
+{
+  std::printf("Usage: vst3host <command> <words>\n\n");
+  printParagraph("Loads a VST3 bundle in process as a host does.", false);
+  for (const CCommand& command : kCommands) {
+    std::printf("\n%s %s\n", command.name, command.words);
+    printParagraph(command.description, true);
+  }
+  std::fflush(stdout);
 }
 
 // The report's first line, then the report is gone.
@@ -64,14 +88,13 @@ int runInfoCommand(const std::vector<std::string>& words, std::FILE* out, std::F
 int runVst3Host(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
 {
   if (argc < 2 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
-    printUsage(argc < 2 ? err : out);
+    printUsage();
     return argc < 2 ? 2 : 0;
   }
   for (const CCommand& command : kCommands)
     if (std::strcmp(argv[1], command.name) == 0)
       return command.run(std::vector<std::string>(argv + 2, argv + argc), out, err);
-  std::fprintf(err, "vst3host: unknown command \"%s\"\n", argv[1]);
-  printUsage(err);
+  std::fprintf(err, "vst3host: unknown command \"%s\"; vst3host --help lists them\n", argv[1]);
   return 2;
 }
 

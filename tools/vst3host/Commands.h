@@ -14,8 +14,10 @@ namespace zan {
 // lists. 0, or 1 on failure, 2 for wrong words.
 int runInfoCommand(const std::vector<std::string>& words, std::FILE* out, std::FILE* err);
 
-// Dispatches argv to the command it names; prints the usage for none, an
-// unknown one, "-h" or "--help".
+// Dispatches argv to the command it names; the usage goes to standard
+// output for none (answer 2), "-h" or "--help" (answer 0); an unknown
+// command is one line on err and 2. Until the command line is declared
+// through CArguments, only its word printer serves (the usage).
 int runVst3Host(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
 } // namespace zan

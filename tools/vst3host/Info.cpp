@@ -171,7 +171,7 @@ void printUnits(IUnitInfo* units, std::string& out)
 
 CError* printInfo(IPluginFactory* factory, FUnknown* hostContext, std::string& out)
 {
-  ZAN_CHECK_RETURN(factory != nullptr, ZAN_ERROR_NEW(gEmptyString, "@zanstr_printInfo_printInfo_NoFactory No factory."));
+  ZAN_CHECK_RETURN(factory != nullptr, ZAN_ERROR_NEW(gEmptyString, "@zanstr_Info_printInfo_NoFactory No factory."));
   PFactoryInfo info{};
   const tresult result = factory->getFactoryInfo(&info);
   line(out, 0, "factory");

@@ -3,12 +3,17 @@
 #include "tools/vst3host/HostText.h"
 #include "vst3/helpers/Names.h"
 
+#include <algorithm>
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace zan {
 
 namespace {
+
+// Busses activated per list at most; a plug-in may claim any count.
+constexpr int32 kMaxBusses = 1024;
 
 CString resultText(tresult result)
 {
@@ -110,7 +115,7 @@ CError* CVst3Instance::startProcessing(const ProcessSetup& setup)
                          resultText(set));
   for (MediaType type : {kAudio, kEvent}) {
     for (BusDirection direction : {kInput, kOutput}) {
-      const int32 count = mComponent->getBusCount(type, direction);
+      const int32 count = std::min(mComponent->getBusCount(type, direction), kMaxBusses);
       for (int32 i = 0; i < count; ++i) {
         BusInfo info{};
         if (mComponent->getBusInfo(type, direction, i, info) == kResultOk && (info.flags & BusInfo::kDefaultActive))

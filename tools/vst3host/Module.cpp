@@ -66,7 +66,8 @@ CError* CVst3Module::load(const std::string& bundlePath, FUnknown* hostContext)
   struct stat status;
   if (library.empty() || stat(library.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
     return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CVst3Module_load_NoBundle %1 is no VST3 bundle: no %2.",
-                         text(bundlePath), text(library.empty() ? "<name>.vst3/Contents/x86_64-linux/<name>.so" : library));
+                         text(bundlePath),
+                         text(library.empty() ? "<name>.vst3/Contents/x86_64-linux/<name>.so" : library));
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
@@ -152,7 +153,8 @@ CError* readClassRecord(IPluginFactory* factory, int32_t index, CClassRecord& re
     record.form = 1;
   }
   if (result != kResultOk)
-    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CVst3Module_readClassRecord_Failed Class %1 of the factory gives no information (%2).",
+    return ZAN_ERROR_NEW(gEmptyString,
+                         "@zanstr_CVst3Module_readClassRecord_Failed Class %1 of the factory gives no information (%2).",
                          CString::fromInt(index), CString(resultName(result)));
   return nullptr;
 }
