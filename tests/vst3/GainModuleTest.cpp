@@ -58,11 +58,16 @@ struct GainHost
     else
       ADD_FAILURE() << "no watch";
   }
+  // Every test's references balance: when the module exits, none of its
+  // objects is left, the factory included.
   ~GainHost()
   {
-    if (module.isLoaded())
-      if (auto attach = reinterpret_cast<ZanGainWatchFunction>(dlsym(module.libraryHandle(), "zanGainWatch")))
-        attach(nullptr);
+    if (!module.isLoaded())
+      return;
+    module.unload();
+    EXPECT_EQ(watch.moduleExits, 1);
+    EXPECT_EQ(watch.liveAtExit, 0);
+    EXPECT_EQ(watch.factoryAtExit, 0);
   }
 
   void create(CVst3Instance& instance, IComponentHandler* handler = nullptr)
