@@ -720,6 +720,8 @@ TEST(Vst3GainModule, TheProgramPrintsInfoAndSaysWhereABadModuleFails)
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
   EXPECT_EQ(runHost({"info"}).status, 2);
+  EXPECT_EQ(runHost({"info", "--help"}).status, 0);
+  EXPECT_EQ(runHost({"info", "-x", kGain}).status, 2);
   EXPECT_EQ(runHost({"render", kGain}).status, 2);
 }
 

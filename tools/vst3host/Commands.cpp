@@ -1,6 +1,7 @@
 #include "tools/vst3host/Commands.h"
 
 #include "Sources/Core/Runtime/Arguments.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/HostText.h"
@@ -8,6 +9,8 @@
 #include "tools/vst3host/Module.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace Steinberg;
 
@@ -15,46 +18,31 @@ namespace zan {
 
 namespace {
 
+// The help's header: version, then the year of the copyright line.
+constexpr const char* kHeader = "v1.7.0 2025";
+
 struct CCommand
 {
   const char* name;
-  const char* words;
   const char* description;
-  int (*run)(const std::vector<std::string>& words, std::FILE* out, std::FILE* err);
+  int (*run)(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 };
 
 const CCommand kCommands[] = {
-    {"info", "<bundle>", "Prints the factory, the classes and each effect's busses, parameters, units and programs.",
+    {"info", "Prints the factory, the classes and each effect's busses, parameters, units and programs.",
      &runInfoCommand},
 };
 
-// Words wrapped before column 80 (standard output), then a line end; an
-// indented paragraph has every line indented by two blanks.
-void printParagraph(const char* text, bool indent)
-{
-  int32_t column = 0;
-  for (const char* word = text; *word;) {
-    const char* end = std::strchr(word, ' ');
-    const size_t length = end ? size_t(end - word) : std::strlen(word);
-    CString piece(indent && column == 0 ? "  " : "");
-    piece.appendBytes(word, int32_t(length));
-    CArguments::printWord(piece, column, indent);
-    word += length;
-    while (*word == ' ')
-      ++word;
-  }
-  std::printf("\n");
-}
-
-// The usage goes to standard output.
-void printUsage()
+// The command list, on standard output.
+void printCommands()
 {
   std::printf("Usage: vst3host <command> <words>\n\n");
-  printParagraph("Loads a VST3 bundle in process as a host does.", false);
-  for (const CCommand& command : kCommands) {
-    std::printf("\n%s %s\n", command.name, command.words);
-    printParagraph(command.description, true);
-  }
+  CArguments::printParagraph("Loads a VST3 bundle in process as a host does.", false, true);
+  CArguments::printParagraph("* Commands:", false, false);
+  for (const CCommand& command : kCommands)
+    CArguments::printParagraph(CString(command.name) + ": " + command.description, true, false);
+  std::printf("\n");
+  CArguments::printParagraph("vst3host <command> --help describes the command's words.", false, false);
   std::fflush(stdout);
 }
 
@@ -65,17 +53,47 @@ int fail(CError* report, std::FILE* err)
   return 1;
 }
 
-} // namespace
-
-int runInfoCommand(const std::vector<std::string>& words, std::FILE* out, std::FILE* err)
+// A command line CArguments refused: one line on err, or nothing when it
+// printed the help instead (a report without message).
+int refuse(CError* report, int argc, const char* const* argv, std::FILE* err)
 {
-  if (words.size() != 1) {
-    std::fprintf(err, "vst3host: info takes one bundle\n");
+  const std::string line = takeFirstLine(report);
+  std::fflush(stdout);
+  if (!line.empty()) {
+    std::fprintf(err, "vst3host: %s\n", line.c_str());
     return 2;
   }
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0)
+      return 0;
+  return 2;
+}
+
+std::string utf8(const CString& text)
+{
+  const CByteBuffer bytes = text.toUTF8();
+  std::string s(bytes.chars(), bytes.size());
+  while (!s.empty() && s.back() == 0)
+    s.pop_back();
+  return s;
+}
+
+} // namespace
+
+int runInfoCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
+{
+  CArguments args(kHeader,
+                  "Loads a VST3 bundle as a host does and prints what a host learns of it without processing: the "
+                  "factory, its classes, and for each audio effect its busses, parameters, units and program lists.");
+  const CArguments::CPositional* bundle =
+      args.addPositional("bundle", CArguments::kFolder, "The bundle, a folder <name>.vst3.");
+  args.setWords(argc, argv);
+  if (CError* e = args.check())
+    return refuse(e, argc, argv, err);
+
   IPtr<CHostApplication> host = owned(new CHostApplication);
   CVst3Module module;
-  if (CError* e = module.load(words[0], host->unknownCast()))
+  if (CError* e = module.load(utf8(args.wordOf(bundle)), host->unknownCast()))
     return fail(e, err);
   std::string text;
   CError* e = printInfo(module.factory(), host->unknownCast(), text);
@@ -88,12 +106,18 @@ int runInfoCommand(const std::vector<std::string>& words, std::FILE* out, std::F
 int runVst3Host(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
 {
   if (argc < 2 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
-    printUsage();
+    printCommands();
     return argc < 2 ? 2 : 0;
   }
-  for (const CCommand& command : kCommands)
-    if (std::strcmp(argv[1], command.name) == 0)
-      return command.run(std::vector<std::string>(argv + 2, argv + argc), out, err);
+  for (const CCommand& command : kCommands) {
+    if (std::strcmp(argv[1], command.name) != 0)
+      continue;
+    // The command's help names it after the program.
+    const std::string program = std::string(argv[0] ? argv[0] : "vst3host") + " " + command.name;
+    std::vector<const char*> words{program.c_str()};
+    words.insert(words.end(), argv + 2, argv + argc);
+    return command.run(int(words.size()), words.data(), out, err);
+  }
   std::fprintf(err, "vst3host: unknown command \"%s\"; vst3host --help lists them\n", argv[1]);
   return 2;
 }
