@@ -6,13 +6,13 @@
 // text must stay within its records and hold no control characters. The
 // same bytes also go through the layer's reading of a host's parameter text.
 
+#include "tests/fuzz/FuzzCheck.h"
 #include "tools/vst3host/Info.h"
 #include "vst3/UnitInfo.h"
 #include "vst3/helpers/PluginFactory.h"
 #include "vst3/helpers/SingleComponentEffect.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -21,11 +21,7 @@ namespace {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-void check(bool condition)
-{
-  if (!condition)
-    std::abort();
-}
+using zanfuzz::check;
 
 // The input, taken front to back; what runs out reads as zeros.
 struct CBytes
