@@ -9,6 +9,7 @@
 #include "Sources/Audio/Graph/FFTConvolver.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "fft/Fft.h"
+#include "tests/audio/SignalTestUtil.h"
 
 #include <benchmark/benchmark.h>
 #include <zita-convolver.h>
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
-#include <random>
 #include <sched.h>
 #include <vector>
 
@@ -26,15 +26,7 @@ constexpr int32_t kSampleRate = 48000;
 constexpr int32_t kTaps = 8192;
 constexpr int kChannels = 2;
 
-std::vector<double> noise(size_t n, uint32_t seed)
-{
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  std::vector<double> v(n);
-  for (double& x : v)
-    x = uniform(random);
-  return v;
-}
+using zantest::noise;
 
 double processSeconds()
 {

@@ -1,5 +1,8 @@
 #include "product/TypeTables.h"
 
+#include "Sources/Audio/Filters/AudioFilterGenArray.h"
+#include "Sources/Audio/Filters/AudioFilterMagnusGen.h"
+#include "Sources/Audio/Filters/AudioFilterRBJGen.h"
 #include "Sources/Core/Objects/AttrDoubler.h"
 #include "Sources/Core/Objects/Object.h"
 #include "Sources/Core/Objects/SharedAttribute.h"
@@ -13,6 +16,7 @@ namespace {
 constexpr CCreatorEntry kEnd = {"", nullptr, nullptr};
 
 const CCreatorEntry kTable1[] = {
+    {"audio:fltgen-rbj", &CAudioFilterRBJGen::createObject, &CObject::initObjectClass},
     kEnd,
 };
 
@@ -32,21 +36,25 @@ const CCreatorEntry kTable4[] = {
 };
 
 const CCreatorEntry kTable5[] = {
+    {"audio:fltgen-array", &CAudioFilterGenArray::createObject, &CObject::initObjectClass},
     {"core:shared-attribute", &CSharedAttribute::createObject, &CSharedAttribute::initObjectClass},
     kEnd,
 };
 
 const CCreatorEntry kTable6[] = {
+    {"audio:fltgen-array-item", &CAudioFilterGenArrayItem::createObject, &CObject::initObjectClass},
     {"core:timer", &CTimerQueued::createObject, &CTimerQueued::initObjectClass},
     kEnd,
 };
 
 const CCreatorEntry kTable7[] = {
+    {"audio:fltgen-bypass", &CAudioFilterBypassGen::createObject, &CObject::initObjectClass},
     {"ui:textview-p", &CObject::createObject, &CObject::initObjectClass},
     kEnd,
 };
 
 const CCreatorEntry kTable8[] = {
+    {"audio:fltgen-magnus", &CAudioFilterMagnusGen::createObject, &CObject::initObjectClass},
     {"ui:param-data", &CObject::createObject, &CObject::initObjectClass},
     {"ui:ui-event-bridge", &CStdEventBridge::createObject, &CObject::initObjectClass},
     kEnd,

@@ -2,6 +2,7 @@
 
 #include "Sources/Core/Runtime/Error.h"
 #include "fft/Fft.h"
+#include "tests/audio/SignalTestUtil.h"
 #include "tests/fft/FftReference.h"
 
 #include <gtest/gtest.h>
@@ -58,13 +59,7 @@ std::vector<double> direct(const std::vector<double>& h, const std::vector<doubl
   return y;
 }
 
-double peak(const std::vector<double>& v)
-{
-  double m = 0;
-  for (double x : v)
-    m = std::max(m, std::fabs(x));
-  return m;
-}
+using zantest::peak;
 
 // The largest difference, and where.
 std::pair<double, size_t> worst(const std::vector<double>& a, const std::vector<double>& b)

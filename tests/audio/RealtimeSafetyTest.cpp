@@ -1,8 +1,12 @@
 // What runs on the audio thread (pool blocks, work buffers, the spin lock, the
-// convolution's transforms and kernels, delay lines and convolvers, a block
-// through the VST3 layer and the test host) takes nothing from the system
-// allocator, waits on no mutex and does no I/O once its memory is in place.
+// convolution's transforms and kernels, delay lines and convolvers, filter
+// regeneration and the biquad blocks, a block through the VST3 layer and the
+// test host) takes nothing from the system allocator, waits on no mutex and
+// does no I/O once its memory is in place.
 
+#include "Sources/Audio/Filters/AudioFilterMagnusGen.h"
+#include "Sources/Audio/Filters/AudioFilterRBJGen.h"
+#include "Sources/Audio/Filters/KELDABiquad.h"
 #include "Sources/Audio/Graph/AudioBufferPool.h"
 #include "Sources/Audio/Graph/DSPModDelay.h"
 #include "Sources/Audio/Graph/FFTConvolver.h"
@@ -250,4 +254,93 @@ TEST(RealtimeSafety, ATestHostBlockThroughTheLayer)
     block(round);
   expectClean(probe.stop(), "test host block");
   EXPECT_EQ(instance.controller()->getParamNormalized(zantest::CGainEffect::kGainId), 0.6);
+}
+
+// Three equaliser bands on two channels as the filter module runs them: new
+// values regenerate the points, whose coefficients start or queue fades in
+// running sections; each band filters into a new pooled buffer. The first
+// regeneration makes the workspace's block sets and the first run stocks the
+// pools.
+TEST(RealtimeSafety, FilterRegenerationUpdatesAndFades)
+{
+  constexpr int32_t kBlock = 256;
+  zan::CAudioBufferPoolSet context;
+  zan::CAudioBufferPool* pool = context.getPool(0);
+  zan::CAudioFilterGen* gens[3];
+  gens[0] = static_cast<zan::CAudioFilterGen*>(zan::CAudioFilterRBJGen::createObject());
+  gens[1] = static_cast<zan::CAudioFilterGen*>(zan::CAudioFilterMagnusGen::createObject());
+  gens[2] = static_cast<zan::CAudioFilterGen*>(zan::CAudioFilterRBJGen::createObject());
+  const char* types[3] = {"7", "1", "8"};
+  for (int b = 0; b < 3; ++b) {
+    ASSERT_EQ(gens[b]->setAttribute("type", types[b], true), nullptr);
+    ASSERT_EQ(gens[b]->init(), nullptr);
+  }
+  zan::CFilterNameMap names;
+  names.findOrAdd("freq")->value = 0;
+  names.findOrAdd("gain")->value = 1;
+  names.findOrAdd("bw")->value = 2;
+  double values[3][3] = {{121, 1.5, 2.62}, {641, 0.5, 4.82}, {3300, 2, 2.62}};
+  zan::CFilterPoints points[3];
+  void* states[2][3] = {};
+  auto* input = static_cast<double*>(pool->alloc(kBlock * 8));
+  for (int32_t i = 0; i < kBlock; ++i)
+    input[i] = (i % 17) / 17.0 - 0.5;
+
+  auto regenerate = [&](int b) {
+    zan::destroyFilterPoints(points[b], 0);
+    gens[b]->generateFilter(points[b], {&names, 3, values[b]}, &context, 48000);
+    const zan::CKELDABlockSet* set = points[b][0].blockSet;
+    auto* coefficients = static_cast<double*>(pool->alloc(5 * 8));
+    points[b][0].copyCoefficients(coefficients);
+    for (auto& channel : states) {
+      if (!channel[b]) {
+        channel[b] = pool->alloc(int32_t(set->stateSize));
+        zan::runKELDABlock(&context, set->init, 0, channel[b], coefficients, 48000);
+      } else {
+        zan::runKELDABlock(&context, set->update, 0, channel[b], coefficients, 48000);
+      }
+    }
+    zan::CAudioBufferPool::release(coefficients);
+  };
+  auto filter = [&](int32_t blocks) {
+    for (int32_t k = 0; k < blocks; ++k)
+      for (auto& channel : states) {
+        void* previous = input;
+        for (int b = 0; b < 3; ++b) {
+          void* out = pool->alloc(kBlock * 8);
+          zan::runKELDABlock3(&context, points[b][0].blockSet->process, kBlock, out, channel[b], previous);
+          if (previous != input)
+            zan::CAudioBufferPool::release(previous);
+          previous = out;
+        }
+        zan::CAudioBufferPool::release(previous);
+      }
+  };
+  auto script = [&] {
+    for (int round = 0; round < 3; ++round) {
+      for (int b = 0; b < 3; ++b) {
+        values[b][0] *= 1.1; // a fade starts
+        regenerate(b);
+      }
+      filter(2);
+      for (int b = 0; b < 3; ++b) {
+        values[b][1] *= 1.2; // queued behind it
+        regenerate(b);
+      }
+      filter(12); // both fades run out, one of them inside a block
+    }
+  };
+  for (int b = 0; b < 3; ++b)
+    regenerate(b);
+  script();
+  RealtimeProbe probe;
+  script();
+  expectClean(probe.stop(), "filter regeneration and biquad blocks");
+
+  zan::CAudioBufferPool::release(input);
+  for (auto& channel : states)
+    for (void* state : channel)
+      zan::CAudioBufferPool::release(state);
+  for (auto* gen : gens)
+    zan::CObject::destroyObject(gen);
 }
