@@ -85,7 +85,7 @@ void CCSVTable::sortByColumn(int32_t column, bool ascending)
     if (column >= 0 && column < cells.count()) {
       const CString& cell = cells[column];
       bool ok = false;
-      const double value = cell.isWide() ? parseDouble(cell.wide(), &ok) : parseDouble(cell.narrow(), &ok);
+      const double value = parseDouble(cell, &ok);
       if (ok)
         key = value;
     }

@@ -186,6 +186,33 @@ TEST(ByteBuffer, ResizeKeepsSetSizeDoesNot)
   EXPECT_NE(copy.data(), b.data());
 }
 
+TEST(ByteBuffer, TakeFromHandsTheBlockOverAndEmptiesTheSource)
+{
+  CByteBuffer big;
+  big.setSize(100);
+  big.data()[99] = 7;
+  const uint8_t* block = big.data();
+  CByteBuffer taker;
+  taker.setSize(200); // its own block is released
+  taker.takeFrom(big);
+  EXPECT_EQ(taker.data(), block);
+  EXPECT_EQ(taker.size(), 100u);
+  EXPECT_EQ(taker.data()[99], 7);
+  EXPECT_EQ(big.size(), 0u);
+  EXPECT_EQ(big.data(), nullptr);
+
+  CByteBuffer small;
+  small.setSize(3);
+  small.data()[2] = 9;
+  taker.takeFrom(small); // inline bytes are copied into the taker's own room
+  EXPECT_TRUE(taker.isInline());
+  EXPECT_EQ(taker.size(), 3u);
+  EXPECT_EQ(taker.data()[2], 9);
+  EXPECT_EQ(small.data(), nullptr);
+  taker.takeFrom(taker);
+  EXPECT_EQ(taker.size(), 3u);
+}
+
 // --- maps -------------------------------------------------------------------------
 
 using IntMap = CMap<int32_t, int32_t>;

@@ -351,6 +351,29 @@ TEST(StringNumbers, ParseDoubleTable)
     EXPECT_EQ(ok, c.ok) << c.text;
   }
   EXPECT_TRUE(std::signbit(zan::parseDouble("-")));
+  // Beyond the range of a double: overflow gives inf, never NaN.
+  const std::string nines(400, '9');
+  const struct
+  {
+    std::string text;
+    double value;
+  } extremes[] = {
+      {"0e400", 0},
+      {",0e351", 0},
+      {"1e400", HUGE_VAL},
+      {"-1e400", -HUGE_VAL},
+      {"1e-400", 0},
+      {"0." + nines, 1},
+      {nines, HUGE_VAL},
+      {nines + "e-400", HUGE_VAL},
+      {"0.000000000000000000000012345", 1.2345e-23},
+  };
+  for (const auto& c : extremes) {
+    bool ok = false;
+    const double v = zan::parseDouble(c.text.c_str(), &ok);
+    EXPECT_TRUE(ok) << c.text;
+    EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+  }
   // Four-decimal texts read back to the double they were printed from.
   for (int64_t v : {1LL, 3LL, 12345LL, -98765LL, 1000001LL}) {
     const CString text = zan::formatFixedPoint(v, 4);
@@ -469,6 +492,68 @@ TEST(StringSearch, SplitTable)
   EXPECT_EQ(piecesOf(kept), (std::vector<std::string>{"first", "x", "y"}));
   CString("z").split(kept, ';', false, true);
   EXPECT_EQ(piecesOf(kept), (std::vector<std::string>{"z"}));
+}
+
+TEST(StringSearch, StartsWithAcrossWidths)
+{
+  struct Case
+  {
+    CString text;
+    CString prefix;
+    bool expected;
+  } cases[] = {
+      {CString("shared::audio"), CString("shared::"), true},
+      {CString("shared:"), CString("shared::"), false},
+      {CString("abc"), CString(""), true},
+      {CString(""), CString(""), true},
+      {CString(""), CString("a"), false},
+      {CString("abc"), CString("abd"), false},
+      {wideOf("shared::x"), CString("shared::"), true},
+      {CString("shared::x"), wideOf("shared::"), true},
+      {wideOf({'a', 0x100}), wideOf({'a', 0x100}), true},
+      {CString("a\xC4"), wideOf({'a', 0x100}), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.text.startsWith(c.prefix), c.expected)
+        << c.text.getNarrow().narrow() << " / " << c.prefix.getNarrow().narrow();
+}
+
+TEST(StringSearch, SplitNamePrefixTable)
+{
+  struct Case
+  {
+    CString name;
+    const char* prefix;
+    const char* rest;
+  } cases[] = {
+      {CString("12:Init"), "12", "Init"},
+      {CString(":x"), "", "x"},
+      {CString("a:"), "a", ""},
+      {CString("abc"), "", "abc"},
+      {CString("a:b:c"), "a", "b:c"},
+      {CString(""), "", ""},
+      {wideOf("7:Hall"), "7", "Hall"},
+  };
+  for (const Case& c : cases) {
+    CString prefix("stale");
+    CString rest("stale");
+    zan::splitNamePrefix(c.name, prefix, rest);
+    EXPECT_TRUE(prefix == c.prefix) << c.name.getNarrow().narrow() << " -> " << prefix.getNarrow().narrow();
+    EXPECT_TRUE(rest == c.rest) << c.name.getNarrow().narrow() << " -> " << rest.getNarrow().narrow();
+  }
+  // A zero unit ends the search in an 8-bit name: the whole name is the rest.
+  CString withZero("ab:c");
+  withZero.narrow()[1] = 0;
+  CString prefix;
+  CString rest;
+  zan::splitNamePrefix(withZero, prefix, rest);
+  EXPECT_TRUE(prefix.isEmpty());
+  EXPECT_EQ(rest.length(), 4);
+  // The name may be one of the outputs.
+  CString name("9:Room");
+  zan::splitNamePrefix(name, name, rest);
+  EXPECT_TRUE(name == "9");
+  EXPECT_TRUE(rest == "Room");
 }
 
 // --- comparison ---------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "Sources/Core/Objects/AttrValue.h"
 
+#include "Sources/Core/Runtime/Rounding.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -7,21 +9,6 @@
 namespace zan {
 
 namespace {
-
-// Half away from zero: a negative v becomes -floor(0.5 - v).
-// Saturates beyond 64 bits (and gives 0 for NaN), where the plain cast
-// would be undefined.
-int64_t roundHalfAway(double v)
-{
-  const double r = v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5);
-  if (!(r == r))
-    return 0;
-  if (r >= 9223372036854775807.0)
-    return INT64_MAX;
-  if (r <= -9223372036854775808.0)
-    return INT64_MIN;
-  return int64_t(r);
-}
 
 const char* const kTrue = "true";
 const char* const kFalse = "false";
@@ -38,8 +25,8 @@ struct CAttrConversions
   static bool boolToString(CAttrValue& v) { v.stringValue = v.boolValue ? kTrue : kFalse; return true; }
 
   static bool doubleToBool(CAttrValue& v) { v.boolValue = v.doubleValue <= -0.5 || v.doubleValue >= 0.5; return true; }
-  static bool doubleToInt(CAttrValue& v) { v.intValue = int32_t(uint32_t(uint64_t(roundHalfAway(v.doubleValue)))); return true; }
-  static bool doubleToString(CAttrValue& v) { v.stringValue = formatFixedPoint(roundHalfAway(v.doubleValue * 10000.0), 4); return true; }
+  static bool doubleToInt(CAttrValue& v) { v.intValue = int32_t(uint32_t(uint64_t(roundHalfAwayToInt64(v.doubleValue)))); return true; }
+  static bool doubleToString(CAttrValue& v) { v.stringValue = formatFixedPoint(roundHalfAwayToInt64(v.doubleValue * 10000.0), 4); return true; }
 
   static bool intToBool(CAttrValue& v) { v.boolValue = v.intValue != 0; return true; }
   static bool intToDouble(CAttrValue& v) { v.doubleValue = v.intValue; return true; }
@@ -56,8 +43,7 @@ struct CAttrConversions
   static bool stringToDouble(CAttrValue& v)
   {
     bool ok = false;
-    const CString& s = v.stringValue;
-    const double d = s.isWide() ? parseDouble(s.wide(), &ok) : parseDouble(s.narrow(), &ok);
+    const double d = parseDouble(v.stringValue, &ok);
     if (ok)
       v.doubleValue = d;
     return ok;

@@ -25,16 +25,6 @@ void splitName(const CString& name, CString& base, int32_t& index)
   index = name.substr(hash + 1).toInt(0);
 }
 
-bool startsWithShared(const CString& path)
-{
-  if (path.length() < kSharedPrefix.length())
-    return false;
-  for (int32_t i = 0; i < kSharedPrefix.length(); ++i)
-    if (path.unitAt(i) != kSharedPrefix.unitAt(i))
-      return false;
-  return true;
-}
-
 } // namespace
 
 CString CObject::joinFullName(const CString& parentName, const CString& rest)
@@ -342,7 +332,7 @@ CObject* CObject::startOfPath(const CString& path, int32_t& position)
     position = 0;
     return this;
   }
-  if (startsWithShared(path)) {
+  if (path.startsWith(kSharedPrefix)) {
     position = kSharedPrefix.length();
     return gSharedObject ? gSharedObject->root : nullptr;
   }

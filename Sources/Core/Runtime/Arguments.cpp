@@ -322,7 +322,7 @@ CError* CArguments::parseArgValue(CValue& out, CString& text, int32_t kind, cons
   }
   case kDouble: {
     bool ok = false;
-    const double value = text.isWide() ? parseDouble(text.wide(), &ok) : parseDouble(text.narrow(), &ok);
+    const double value = parseDouble(text, &ok);
     out.number = ok ? value : 0.0;
     if (!ok)
       return ZAN_ERROR_NEW(gEmptyString,

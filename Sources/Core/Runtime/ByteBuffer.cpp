@@ -54,4 +54,22 @@ void CByteBuffer::setSize(uint32_t n)
   mSize = n;
 }
 
+void CByteBuffer::takeFrom(CByteBuffer& other)
+{
+  if (&other == this)
+    return;
+  if (other.isBlock()) {
+    if (isBlock())
+      CMemPool::free(mData);
+    mData = other.mData;
+    mSize = other.mSize;
+  } else {
+    setSize(other.mSize);
+    if (other.mSize)
+      std::memcpy(mData, other.mData, other.mSize);
+  }
+  other.mData = nullptr;
+  other.mSize = 0;
+}
+
 } // namespace zan

@@ -24,6 +24,9 @@ public:
   void resize(int32_t n);
   // Sets the size without keeping the content; a block is released first.
   void setSize(uint32_t n);
+  // Takes other's bytes (its block, without copying, when it has one) and
+  // leaves other with no bytes and no storage.
+  void takeFrom(CByteBuffer& other);
 
   uint32_t size() const { return mSize; }
   uint8_t* data() { return mData; }

@@ -444,6 +444,16 @@ CString CString::trim() const
   return substr(first, uint32_t(end - first));
 }
 
+bool CString::startsWith(const CString& prefix) const
+{
+  if (prefix.mLength > mLength)
+    return false;
+  for (int32_t i = 0; i < prefix.mLength; ++i)
+    if (unitAt(i) != prefix.unitAt(i))
+      return false;
+  return true;
+}
+
 CString CString::toLower() const
 {
   // The C locale's mapping, the only one the framework runs under.
@@ -666,7 +676,7 @@ bool CString::toBool(bool defaultValue, bool* ok) const
   } else if (*this == "1" || *this == "true") {
     result = true;
   } else {
-    const double v = mWide ? parseDouble(wide(), &parsed) : parseDouble(narrow(), &parsed);
+    const double v = parseDouble(*this, &parsed);
     if (parsed)
       result = v >= 0.5 || v <= -0.5;
   }
@@ -689,10 +699,19 @@ double powerOfTen(int32_t k)
 }
 
 // value × 10^e, dividing for negative e so that 0.015 reads as 15 / 1000.
+// Zero and infinities stay as they are: 10^e may itself be infinite, and
+// 0 × inf or inf / inf would be NaN.
 double scaleByTen(double value, int32_t e)
 {
+  if (value == 0 || std::isinf(value))
+    return value;
   return e >= 0 ? value * powerOfTen(e) : value / powerOfTen(-e);
 }
+
+// Once the fraction's digits pass this, further ones cannot change a double:
+// they are checked but not accumulated, so a long fraction cannot overflow
+// into inf / inf. Leading zeros still count toward the scale.
+constexpr double kFractionLimit = 1e19;
 
 inline bool isDigit(int32_t u)
 {
@@ -723,7 +742,13 @@ double parseNumber(const U* text, bool* ok)
   if (at(i) == '.' || at(i) == ',') {
     ++i;
     double fraction = 0;
-    const int32_t count = readDigits(fraction);
+    int32_t count = 0;
+    int32_t used = 0;
+    for (; isDigit(at(i)); ++i, ++count)
+      if (fraction < kFractionLimit) {
+        fraction = fraction * 10 + (at(i) - '0');
+        ++used;
+      }
     exponentAllowed = count > 0;
     good = count > 0;
     const int32_t u = at(i);
@@ -734,7 +759,7 @@ double parseNumber(const U* text, bool* ok)
       return negative ? -value : value;
     }
     if (count > 0)
-      value += scaleByTen(fraction, -count);
+      value += scaleByTen(fraction, -used);
   }
   if (exponentAllowed && (at(i) == 'e' || at(i) == 'E')) {
     ++i;
@@ -766,6 +791,34 @@ double parseDouble(const int32_t* text, bool* ok)
 {
   static const int32_t kEmpty[1] = {0};
   return parseNumber(text ? text : kEmpty, ok);
+}
+
+double parseDouble(const CString& text, bool* ok)
+{
+  return text.isWide() ? parseNumber(text.wide(), ok) : parseNumber(text.narrow(), ok);
+}
+
+void splitNamePrefix(const CString& name, CString& prefix, CString& rest)
+{
+  int32_t colon = -1;
+  for (int32_t i = 0; i < name.length(); ++i) {
+    const int32_t u = name.unitAt(i);
+    if (u == ':') {
+      colon = i;
+      break;
+    }
+    if (u == 0 && !name.isWide())
+      break;
+  }
+  if (colon < 0) {
+    // rest first: name may be one of the outputs
+    rest = name;
+    prefix = "";
+    return;
+  }
+  CString before = name.substr(0, uint32_t(colon));
+  rest = name.substr(colon + 1);
+  prefix = before;
 }
 
 // UTF-8 ------------------------------------------------------------------------------

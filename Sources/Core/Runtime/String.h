@@ -86,6 +86,8 @@ public:
   void split(CStringArray& array, int32_t separator, bool skipEmpty, bool clearFirst) const;
   CString trim() const;
   CString toLower() const;
+  // Unit by unit, either width; the empty prefix always matches.
+  bool startsWith(const CString& prefix) const;
 
   // Comparison --------------------------------------------------------------
 
@@ -149,6 +151,13 @@ CString formatFixedPoint(int64_t value, uint32_t decimals);
 // text was read.
 double parseDouble(const char* text, bool* ok = nullptr);
 double parseDouble(const int32_t* text, bool* ok = nullptr);
+// The units of text, in its width.
+double parseDouble(const CString& text, bool* ok = nullptr);
+
+// Splits name at its first ':' ("12:Init" gives "12" and "Init"); without
+// one, prefix is empty and rest the whole name. An 8-bit name is searched up
+// to its first zero unit.
+void splitNamePrefix(const CString& name, CString& prefix, CString& rest);
 
 // The empty text passed wherever none is meant; never changed.
 extern const CString gEmptyString;

@@ -5,6 +5,8 @@
 // only at 32768: anything within 128 units of opaque counts as opaque), in
 // between it is blended with the units as the factor.
 
+#include "Sources/Core/Runtime/Rounding.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -14,11 +16,7 @@ constexpr int32_t kOpacityOne = 32768;
 constexpr int32_t kOpacityMin = 129;
 constexpr int32_t kOpacityStore = 32640;
 
-// R(x) of the rasteriser: halves away from zero.
-inline double roundHalfAway(double x)
-{
-  return x >= 0 ? std::floor(x + 0.5) : -std::floor(0.5 - x);
-}
+// R(x) of the rasteriser is roundHalfAway (Rounding.h): halves away from zero.
 
 // R(x) as an integer within [lo, hi]. The clamp comes first, so a NaN (taken
 // as 0) or an infinity never reaches the integer conversion, which would be
