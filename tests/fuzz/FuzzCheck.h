@@ -1,17 +1,20 @@
 #pragma once
-// Checks of the fuzz targets: a broken property aborts, so libFuzzer keeps
-// the input.
+// Checks of the fuzz targets: a broken property names its place and aborts,
+// so libFuzzer keeps the input.
 
 #include "Sources/Core/Runtime/Error.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace zanfuzz {
 
-inline void check(bool condition)
+inline void check(bool condition, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-  if (!condition)
-    std::abort();
+  if (condition)
+    return;
+  std::fprintf(stderr, "check failed: %s( %d )\n", file, line);
+  std::abort();
 }
 
 // True on success; a report is consumed.

@@ -7,6 +7,7 @@
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Streams/MemoryReader.h"
 #include "Sources/Core/Streams/Sqzr.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <zlib.h>
 
@@ -17,11 +18,7 @@
 
 namespace {
 
-void check(bool condition)
-{
-  if (!condition)
-    std::abort();
-}
+using zanfuzz::check;
 
 constexpr uint32_t kLargestTried = 1u << 24;
 

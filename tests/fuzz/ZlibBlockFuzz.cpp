@@ -6,6 +6,7 @@
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Streams/MemoryReader.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <zlib.h>
 
@@ -16,11 +17,7 @@
 
 namespace {
 
-void check(bool condition)
-{
-  if (!condition)
-    std::abort();
-}
+using zanfuzz::check;
 
 constexpr uint32_t kLargestTried = 1u << 24; // larger accepted sizes only cost time
 
