@@ -1,5 +1,13 @@
 #include "product/TypeTables.h"
 
+#include "Sources/Audio/Converters/AudioParamConverterBW.h"
+#include "Sources/Audio/Converters/AudioParamConverterEnum.h"
+#include "Sources/Audio/Converters/AudioParamConverterFreq.h"
+#include "Sources/Audio/Converters/AudioParamConverterGain.h"
+#include "Sources/Audio/Converters/AudioParamConverterPercent.h"
+#include "Sources/Audio/Converters/AudioParamConverterReal.h"
+#include "Sources/Audio/Converters/AudioParamConverterText.h"
+#include "Sources/Audio/Converters/AudioParamConverterTime.h"
 #include "Sources/Audio/Filters/AudioFilterGenArray.h"
 #include "Sources/Audio/Filters/AudioFilterMagnusGen.h"
 #include "Sources/Audio/Filters/AudioFilterRBJGen.h"
@@ -16,44 +24,52 @@ namespace {
 constexpr CCreatorEntry kEnd = {"", nullptr, nullptr};
 
 const CCreatorEntry kTable1[] = {
+    {"audio:cvt-text", &CAudioParamConverterText::createObject, &CObject::initObjectClass},
     {"audio:fltgen-rbj", &CAudioFilterRBJGen::createObject, &CObject::initObjectClass},
     kEnd,
 };
 
 const CCreatorEntry kTable2[] = {
+    {"audio:cvt-time", &CAudioParamConverterTime::createObject, &CObject::initObjectClass},
     {"ui:state-data", &CObject::createObject, &CObject::initObjectClass},
     kEnd,
 };
 
 const CCreatorEntry kTable3[] = {
+    {"audio:cvt-bw", &CAudioParamConverterBW::createObject, &CObject::initObjectClass},
     {"core:attr-doubler", &CAttrDoubler::createObject, &CAttrDoubler::initObjectClass},
     kEnd,
 };
 
 const CCreatorEntry kTable4[] = {
+    {"audio:cvt-enum", &CAudioParamConverterEnum::createObject, &CAudioParamConverterEnum::initObjectClass},
     {"core:object", &CObject::createObject, &CObject::initObjectClass},
     kEnd,
 };
 
 const CCreatorEntry kTable5[] = {
+    {"audio:cvt-freq", &CAudioParamConverterFreq::createObject, &CObject::initObjectClass},
     {"audio:fltgen-array", &CAudioFilterGenArray::createObject, &CObject::initObjectClass},
     {"core:shared-attribute", &CSharedAttribute::createObject, &CSharedAttribute::initObjectClass},
     kEnd,
 };
 
 const CCreatorEntry kTable6[] = {
+    {"audio:cvt-gain", &CAudioParamConverterGain::createObject, &CObject::initObjectClass},
     {"audio:fltgen-array-item", &CAudioFilterGenArrayItem::createObject, &CObject::initObjectClass},
     {"core:timer", &CTimerQueued::createObject, &CTimerQueued::initObjectClass},
     kEnd,
 };
 
 const CCreatorEntry kTable7[] = {
+    {"audio:cvt-percent", &CAudioParamConverterPercent::createObject, &CObject::initObjectClass},
     {"audio:fltgen-bypass", &CAudioFilterBypassGen::createObject, &CObject::initObjectClass},
     {"ui:textview-p", &CObject::createObject, &CObject::initObjectClass},
     kEnd,
 };
 
 const CCreatorEntry kTable8[] = {
+    {"audio:cvt-real", &CAudioParamConverterReal::createObject, &CObject::initObjectClass},
     {"audio:fltgen-magnus", &CAudioFilterMagnusGen::createObject, &CObject::initObjectClass},
     {"ui:param-data", &CObject::createObject, &CObject::initObjectClass},
     {"ui:ui-event-bridge", &CStdEventBridge::createObject, &CObject::initObjectClass},

@@ -1,8 +1,8 @@
 // What runs on the audio thread (pool blocks, work buffers, the spin lock, the
 // convolution's transforms and kernels, delay lines and convolvers, filter
-// regeneration and the biquad blocks, a block through the VST3 layer and the
-// test host) takes nothing from the system allocator, waits on no mutex and
-// does no I/O once its memory is in place.
+// regeneration and the biquad blocks, the converters' mappings, a block
+// through the VST3 layer and the test host) takes nothing from the system
+// allocator, waits on no mutex and does no I/O once its memory is in place.
 
 #include "Sources/Audio/Filters/AudioFilterMagnusGen.h"
 #include "Sources/Audio/Filters/AudioFilterRBJGen.h"
@@ -14,6 +14,7 @@
 #include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/Platform/UnfairLock.h"
 #include "fft/Fft.h"
+#include "tests/audio/ConverterTestUtil.h"
 #include "tests/audio/RealtimeProbe.h"
 #include "tests/vst3/dummy/GainEffect.h"
 #include "tools/vst3host/ComponentHandler.h"
@@ -343,4 +344,34 @@ TEST(RealtimeSafety, FilterRegenerationUpdatesAndFades)
       zan::CAudioBufferPool::release(state);
   for (auto* gen : gens)
     zan::CObject::destroyObject(gen);
+}
+
+// Host automation reaches the parameters on the audio thread as normalised
+// values, which the converters map.
+using RealtimeConverters = zantest::ConverterWorld;
+
+TEST_F(RealtimeConverters, MappingsOfEveryConverter)
+{
+  const zan::CAudioParamConverter* converters[] = {
+      make("audio:cvt-bw", {}),
+      make("audio:cvt-enum", {{"state-names", "Off;On"}}),
+      make("audio:cvt-freq", {{"scale-power", "2"}}),
+      make("audio:cvt-gain", {{"scale-threshold", "0.5"}}),
+      make("audio:cvt-percent", {}),
+      make("audio:cvt-real", {}),
+      make("audio:cvt-text", {}),
+      make("audio:cvt-time", {{"scale", "0.001"}}),
+      make("audio:cvt-time", {{"scale", "1"}, {"is-log", "true"}}),
+  };
+  const zantest::Range desc(0.1, 20);
+  double sum = 0;
+  RealtimeProbe probe;
+  for (const zan::CAudioParamConverter* cvt : converters)
+    for (double n = 0; n <= 1; n += 0.125) {
+      const double v = cvt->normalisedToValue(desc, 0, n);
+      sum += cvt->valueToNormalised(desc, 0, v) + cvt->normalisedToDisplay(desc, 0, n) +
+             cvt->displayToNormalised(desc, 0, v);
+    }
+  expectClean(probe.stop(), "converter mappings");
+  EXPECT_TRUE(sum == sum);
 }

@@ -75,4 +75,25 @@ TEST_F(TypeTablesRegistered, SharedAttributeAndDoublerRecords)
   EXPECT_EQ(doubler->record->events.count(), 1u);
 }
 
+// Converters read their attributes at initialisation; only the enumeration
+// converter binds two of them to handlers.
+TEST_F(TypeTablesRegistered, ConverterRecords)
+{
+  for (const zan::CCreatorEntry* table : zan::gCreatorTables)
+    ASSERT_EQ(zantest::firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+  for (const char* type : {"audio:cvt-bw", "audio:cvt-freq", "audio:cvt-gain", "audio:cvt-percent", "audio:cvt-real",
+                           "audio:cvt-text", "audio:cvt-time"}) {
+    const zan::CCreator* creator = zan::CCreatorRegistry::find(type);
+    ASSERT_NE(creator, nullptr) << type;
+    EXPECT_TRUE(creator->record->attrHandlers.isEmpty()) << type;
+    EXPECT_EQ(creator->record->events.count(), 1u) << type;
+  }
+  const zan::CCreator* enumeration = zan::CCreatorRegistry::find("audio:cvt-enum");
+  ASSERT_NE(enumeration, nullptr);
+  EXPECT_EQ(enumeration->record->attrHandlers.count(), 2u);
+  EXPECT_NE(enumeration->record->attrHandlers.find("is-boolean"), nullptr);
+  EXPECT_NE(enumeration->record->attrHandlers.find("state-names"), nullptr);
+  EXPECT_NE(enumeration->record->events.find("release-child-bridged"), nullptr);
+}
+
 } // namespace
