@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -457,6 +458,28 @@ TEST(StringSearch, SubstrTrimLowerReplace)
   EXPECT_TRUE(CString("aaaa").replaceAll(CString("aa"), CString("b")) == "bb");
   EXPECT_TRUE(CString("abc").replaceAll(CString(""), CString("x")) == "abc");
   EXPECT_EQ(unitsOf(CString("a-b").replaceAll(CString("-"), wideOf({0x2014}))), U"a\u2014b");
+}
+
+TEST(StringSearch, CutAtNulKeepsWidthAndWhatPrecedes)
+{
+  CString narrow;
+  char* units = static_cast<char*>(narrow.setLength(5, false));
+  std::memcpy(units, "ab\0cd", 5);
+  narrow.cutAtNul();
+  EXPECT_TRUE(narrow == "ab");
+  EXPECT_EQ(narrow.length(), 2);
+
+  CString wide = wideOf({'x', 0x20AC, 0, 'y'});
+  wide.cutAtNul();
+  EXPECT_TRUE(wide.isWide());
+  EXPECT_EQ(unitsOf(wide), std::u32string({'x', 0x20AC}));
+
+  CString whole("whole");
+  whole.cutAtNul();
+  EXPECT_TRUE(whole == "whole");
+  CString leading = wideOf({0, 'z'});
+  leading.cutAtNul();
+  EXPECT_TRUE(leading.isEmpty());
 }
 
 TEST(StringSearch, SplitTable)

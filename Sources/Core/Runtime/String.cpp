@@ -161,6 +161,15 @@ void CString::makeWide(int32_t n)
   mWide = 1;
 }
 
+void CString::cutAtNul()
+{
+  int32_t n = 0;
+  while (n < mLength && unitAt(n) != 0)
+    ++n;
+  if (n < mLength)
+    setLength(uint32_t(n), true);
+}
+
 CString CString::getNarrow() const
 {
   if (!mWide)

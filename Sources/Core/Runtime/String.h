@@ -53,6 +53,8 @@ public:
   // length is not changed.
   void makeWide(int32_t n);
   CString getNarrow() const;
+  // Ends the text before its first zero unit, when it holds one.
+  void cutAtNul();
 
   // Appending ---------------------------------------------------------------
 

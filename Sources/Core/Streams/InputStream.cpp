@@ -93,7 +93,7 @@ CError* CInputStream::readFixedString(int32_t count, CString& text)
     text = "";
     return ZAN_ERROR_PASS(e, gEmptyString);
   }
-  text.setLength(uint32_t(strnlen(units, size_t(count))), true);
+  text.cutAtNul();
   return nullptr;
 }
 

@@ -1,0 +1,41 @@
+#pragma once
+// The framework's one pseudo-random generator: three 64-bit words (seed, a
+// counter and a hash) stepped by multiplication, rotation and addition, all
+// modulo 2^64. Each step gives one 64-bit output. Not for secrets.
+//
+// Users keep a state each (per channel, per module, per instance) and step
+// it on their own thread; nothing here locks except drawing a seed from the
+// process.
+
+#include <cstdint>
+
+namespace zan {
+
+struct CMokHash
+{
+  uint64_t seed;
+  uint64_t lcg;
+  uint64_t hash;
+
+  // seed = s, lcg = hash = 0, then five steps whose outputs are dropped.
+  // A caller holding a signed 32-bit seed widens it with its sign first.
+  void start(uint64_t s);
+  // start() from the next value of the process-wide seed: two states
+  // started this way never share a sequence.
+  void startFromProcessSeed();
+
+  uint64_t step()
+  {
+    seed *= lcg * 2 + 1;
+    const uint64_t rotated = seed << 32 | seed >> 32;
+    hash += rotated + 0xAAAAAAAAAAAAAAAAull;
+    lcg += seed + 0x5555555555555555ull;
+    seed ^= hash;
+    return lcg ^ rotated;
+  }
+};
+
+// Kept in arrays and records of other types, and copied as bytes.
+static_assert(sizeof(CMokHash) == 24, "three words, nothing else");
+
+} // namespace zan
