@@ -98,6 +98,102 @@ inline Bytes ds64Body(uint64_t riffSize, uint64_t dataSize)
   return cat({le64(riffSize), le64(dataSize), le64(0), le32(0)});
 }
 
+// Metadata chunks of the RIFF family -------------------------------------------
+
+// A LIST body: its type and the sub-chunks.
+inline Bytes listBody(const char* type, const Bytes& items)
+{
+  return cat({text(type), items});
+}
+
+// The text and its NUL, as INFO items and labels store them.
+inline Bytes zText(const char* chars)
+{
+  return cat({text(chars), Bytes{0}});
+}
+
+inline Bytes cuePoint(uint32_t id, uint32_t position, const char* chunk = "data", uint32_t blockStart = 0,
+                      uint32_t sampleOffset = 0)
+{
+  return cat({le32(id), le32(position), text(chunk), le32(0), le32(blockStart), le32(sampleOffset)});
+}
+
+// The count (that of the points unless given), then the points.
+inline Bytes cueBody(const std::vector<Bytes>& points, int64_t count = -1)
+{
+  Bytes body = le32(count >= 0 ? uint32_t(count) : uint32_t(points.size()));
+  for (const Bytes& point : points)
+    body = cat({body, point});
+  return body;
+}
+
+inline Bytes lablBody(uint32_t id, const Bytes& label)
+{
+  return cat({le32(id), label});
+}
+
+inline Bytes ltxtBody(uint32_t id, uint32_t length, const char* purpose = "rgn ")
+{
+  return cat({le32(id), le32(length), text(purpose), Bytes(8, 0)});
+}
+
+// Seven numbers 1 to 7, the loops (six u32 each) and the sampler bytes;
+// the counts as given when not -1.
+inline Bytes smplBody(const std::vector<std::vector<uint32_t>>& loops, const Bytes& data, int64_t loopCount = -1,
+                      int64_t dataSize = -1)
+{
+  Bytes body;
+  auto add = [&body](uint32_t v) {
+    const Bytes b = le32(v);
+    body.insert(body.end(), b.begin(), b.end());
+  };
+  for (uint32_t k = 1; k <= 7; ++k)
+    add(k);
+  add(loopCount >= 0 ? uint32_t(loopCount) : uint32_t(loops.size()));
+  add(dataSize >= 0 ? uint32_t(dataSize) : uint32_t(data.size()));
+  for (const auto& loop : loops)
+    for (uint32_t field : loop)
+      add(field);
+  body.insert(body.end(), data.begin(), data.end());
+  return body;
+}
+
+// A field of width bytes: the text, then zeros.
+inline Bytes field(const char* chars, size_t width)
+{
+  Bytes bytes = text(chars);
+  bytes.resize(width, 0);
+  return bytes;
+}
+
+// The 602 fixed bytes of "bext" and the coding history after them.
+inline Bytes bextBody(const char* description, const char* originator, const char* reference, const char* date,
+                      const char* time, uint64_t timeReference, const Bytes& history)
+{
+  Bytes umid(64);
+  Bytes reserved(190);
+  for (size_t i = 0; i < umid.size(); ++i)
+    umid[i] = uint8_t(i + 1);
+  for (size_t i = 0; i < reserved.size(); ++i)
+    reserved[i] = uint8_t(200 - i);
+  return cat({field(description, 256), field(originator, 32), field(reference, 32), field(date, 10), field(time, 8),
+              le64(timeReference), le16(1), umid, reserved, history});
+}
+
+// A 16-bit mono file of four frames with more chunks after its data.
+inline Bytes taggedWave(const Bytes& chunks)
+{
+  return riffFile(cat({riffChunk("fmt ", fmtBody(1, 1, 44100, 2, 16)), riffChunk("data", Bytes(8, 0)), chunks}));
+}
+
+inline Bytes utf16(std::initializer_list<uint16_t> units)
+{
+  Bytes bytes;
+  for (uint16_t unit : units)
+    bytes = cat({bytes, le16(unit)});
+  return bytes;
+}
+
 // WAVE64 ---------------------------------------------------------------------
 
 constexpr zan::CWaveFile::CGUID kW64Riff = {0x66666972, 0x912E, 0x11CF, {0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00}};
@@ -105,6 +201,9 @@ constexpr zan::CWaveFile::CGUID kW64Wave = {0x65766177, 0xACF3, 0x11D3, {0x8C, 0
 constexpr zan::CWaveFile::CGUID kW64Fmt = {0x20746D66, 0xACF3, 0x11D3, {0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A}};
 constexpr zan::CWaveFile::CGUID kW64Data = {0x61746164, 0xACF3, 0x11D3, {0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A}};
 constexpr zan::CWaveFile::CGUID kW64Other = {0x12345678, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
+constexpr zan::CWaveFile::CGUID kW64Bext = {0x74786562, 0xACF3, 0x11D3, {0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A}};
+constexpr zan::CWaveFile::CGUID kW64Summary = {0x925F94BC, 0x525A, 0x11D2, {0x86, 0xDC, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A}};
+constexpr zan::CWaveFile::CGUID kW64Markers = {0xABF76256, 0x392D, 0x11D2, {0x86, 0xC7, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A}};
 
 // GUID, u64 size counting the 24-byte header (as given, or the true one),
 // body, alignment to 8.
@@ -119,6 +218,24 @@ inline Bytes w64Chunk(const zan::CWaveFile::CGUID& guid, const Bytes& body, int6
 inline Bytes w64File(const Bytes& chunks, const zan::CWaveFile::CGUID& form = kW64Wave)
 {
   return cat({guidBytes(kW64Riff), le64(40 + chunks.size()), guidBytes(form), chunks});
+}
+
+// One summary list entry: id, byte length, UTF-16 text.
+inline Bytes w64SummaryEntry(const char* id, const Bytes& utf16Text)
+{
+  return cat({text(id), le32(uint32_t(utf16Text.size())), utf16Text});
+}
+
+inline Bytes w64Marker(uint32_t id, uint64_t position, int64_t length, const Bytes& utf16Name)
+{
+  return cat({le32(id), le32(0), le64(position), le64(uint64_t(length)), le32(uint32_t(utf16Name.size())), le32(0),
+              utf16Name});
+}
+
+// A float mono WAVE64 file of one frame with more chunks after its data.
+inline Bytes taggedW64(const Bytes& chunks)
+{
+  return w64File(cat({w64Chunk(kW64Fmt, fmtBody(3, 1, 48000, 4, 32)), w64Chunk(kW64Data, Bytes(4, 0)), chunks}));
 }
 
 // AIFF -----------------------------------------------------------------------
@@ -191,6 +308,20 @@ inline std::vector<std::pair<std::string, Bytes>> seedFiles()
                                      aiffChunk("SSND", ssndBody({0x00, 0x80, 0xFF}, 4))}))},
       {"aifc_sowt24", aiffPcm(2, 24, frames24, "AIFC", "sowt")},
       {"aifc_fl32", aiffPcm(1, 32, {0x3F, 0xC0, 0x00, 0x00, 0xBF, 0x80, 0x00, 0x00}, "AIFC", "fl32")},
+      // Metadata: every reader once, small enough to damage byte by byte.
+      {"wav_tagged",
+       taggedWave(cat({riffChunk("cue ", cueBody({cuePoint(1, 2, "data", 0, 4), cuePoint(2, 3, "slnt")})),
+                       riffChunk("LIST", listBody("adtl", cat({riffChunk("ltxt", ltxtBody(1, 2)),
+                                                               riffChunk("labl", lablBody(1, zText("Go")))}))),
+                       riffChunk("LIST", listBody("INFO", cat({riffChunk("INAM", zText("Nm")), riffChunk("IART", zText("A"))}))),
+                       riffChunk("smpl", smplBody({{1, 0, 0, 3, 0, 0}}, {9, 9, 9}))}))},
+      {"wav_bext", taggedWave(riffChunk("bext", bextBody("D", "O", "R", "2024-01-02", "03:04:05", 7, text("A=PCM\r\n"))))},
+      {"w64_tagged", taggedW64(cat({w64Chunk(kW64Summary, cat({le32(2), w64SummaryEntry("INAM", utf16({'W', 0x20AC})),
+                                                               w64SummaryEntry("ICMT", utf16({'c'}))})),
+                                    w64Chunk(kW64Markers, cat({le32(1), w64Marker(5, 1, -1, utf16({'m', 'k'}))}))}))},
+      {"aiff_texts", aiffFile(cat({aiffChunk("COMM", commBody(1, 2, 16)), aiffChunk("NAME", text("name")),
+                                   aiffChunk("AUTH", text("au")), aiffChunk("(c) ", text("cr")),
+                                   aiffChunk("ANNO", text("note")), aiffChunk("SSND", ssndBody(Bytes(4, 0)))}))},
   };
 }
 

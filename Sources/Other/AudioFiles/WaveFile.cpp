@@ -22,6 +22,13 @@ constexpr uint32_t kData = makeBlockId("data");
 constexpr uint32_t kBext = makeBlockId("bext");
 constexpr uint32_t kCOMM = makeBlockId("COMM");
 constexpr uint32_t kSSND = makeBlockId("SSND");
+constexpr uint32_t kLIST = makeBlockId("LIST");
+constexpr uint32_t kCue = makeBlockId("cue ");
+constexpr uint32_t kSmpl = makeBlockId("smpl");
+constexpr uint32_t kNAME = makeBlockId("NAME");
+constexpr uint32_t kAUTH = makeBlockId("AUTH");
+constexpr uint32_t kCopyright = makeBlockId("(c) ");
+constexpr uint32_t kANNO = makeBlockId("ANNO");
 
 constexpr uint16_t kTagPCM = 1;
 constexpr uint16_t kTagFloat = 3;
@@ -40,18 +47,6 @@ CError* readU16BE(CInputStream& input, uint16_t& value)
   if (CError* e = input.read(b, 2))
     return ZAN_ERROR_PASS(e, gEmptyString);
   value = loadU16BE(b);
-  return nullptr;
-}
-
-CError* readU64LE(CInputStream& input, uint64_t& value)
-{
-  uint32_t low = 0;
-  uint32_t high = 0;
-  if (CError* e = input.readU32LE(low))
-    return ZAN_ERROR_PASS(e, gEmptyString);
-  if (CError* e = input.readU32LE(high))
-    return ZAN_ERROR_PASS(e, gEmptyString);
-  value = uint64_t(high) << 32 | low;
   return nullptr;
 }
 
@@ -217,7 +212,7 @@ CError* CWaveFile::openFile(CPosInputStream* input)
     // Another GUID is no file we know: it fails below with nothing read.
     if (isGUIDEqual(form, kWave64File)) {
       uint64_t fileSize = 0;
-      if (CError* e = readU64LE(*input, fileSize))
+      if (CError* e = readU64LE(fileSize))
         return ZAN_ERROR_PASS(e, gEmptyString);
       // Sizes below the header or of 2^63 and more come out negative and
       // fail at the first budget test.
@@ -235,6 +230,11 @@ CError* CWaveFile::openFile(CPosInputStream* input)
   if (!mHasFormat || !mHasData)
     return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CWaveFile_openFile_InvalidFile File lacks recognized PCM sound data.");
   // checkFormat accepted the last format chunk, so blockAlign is at least 1.
+  // Cue points give bytes; markers hold frames.
+  for (CMarker* marker : mMarkers) {
+    marker->blockStart /= int64_t(mBlockAlign);
+    marker->sampleOffset /= int64_t(mBlockAlign);
+  }
   mFrameCount = mDataSize / int64_t(mBlockAlign);
   mReadable = 1;
   if (CError* e = setSamplePos(0)) {
@@ -299,6 +299,30 @@ CError* CWaveFile::readWAVE(int64_t& budget)
       mDataSize = size;
       mHasData = 1;
       break;
+    case kLIST:
+      if (CError* e = readWAVELIST(size))
+        return ZAN_ERROR_PASS(e, gEmptyString);
+      break;
+    case kCue:
+      if (CError* e = readWAVEcue(size))
+        return ZAN_ERROR_PASS(e, gEmptyString);
+      break;
+    case kSmpl:
+      if (CError* e = readWAVEsmpl(size))
+        return ZAN_ERROR_PASS(e, gEmptyString);
+      break;
+    case kBext:
+      if (CError* e = readWAVEbext(size))
+        return ZAN_ERROR_PASS(e, gEmptyString);
+      break;
+    case kChunkWave64Summary:
+      if (CError* e = readWAVE64SummaryList(size))
+        return ZAN_ERROR_PASS(e, gEmptyString);
+      break;
+    case kChunkWave64Markers:
+      if (CError* e = readWAVE64Markers(size))
+        return ZAN_ERROR_PASS(e, gEmptyString);
+      break;
     default:
       // Chunks without a reader here are passed over.
       break;
@@ -340,7 +364,7 @@ CError* CWaveFile::readChunkHeader(int64_t& budget, uint64_t& id, int64_t& size,
     if (CError* e = readGUID(guid))
       return ZAN_ERROR_PASS(e, gEmptyString);
     uint64_t chunkSize = 0;
-    if (CError* e = readU64LE(*mInput, chunkSize))
+    if (CError* e = readU64LE(chunkSize))
       return ZAN_ERROR_PASS(e, gEmptyString);
     mStreamPos += 24;
     // A size below the header's 24 bytes comes out negative and is refused,
@@ -455,6 +479,15 @@ CError* CWaveFile::readAIFF(int64_t& budget)
       mHasData = 1;
       break;
     }
+    case kNAME:
+    case kAUTH:
+    case kCopyright:
+    case kANNO: {
+      CString& field = id == kNAME ? mInfoName : id == kAUTH ? mInfoAuthor : id == kCopyright ? mInfoCopyright : mInfoComment;
+      if (CError* e = readFixedString(field, uint32_t(size)))
+        return ZAN_ERROR_PASS(e, gEmptyString);
+      break;
+    }
     default:
       break;
     }
@@ -489,6 +522,18 @@ CError* CWaveFile::readGUID(CGUID& guid)
     return ZAN_ERROR_PASS(e, gEmptyString);
   if (CError* e = mInput->read(guid.data4, 8))
     return ZAN_ERROR_PASS(e, gEmptyString);
+  return nullptr;
+}
+
+CError* CWaveFile::readU64LE(uint64_t& value)
+{
+  uint32_t low = 0;
+  uint32_t high = 0;
+  if (CError* e = mInput->readU32LE(low))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  if (CError* e = mInput->readU32LE(high))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  value = uint64_t(high) << 32 | low;
   return nullptr;
 }
 
@@ -821,6 +866,15 @@ CError* CWaveFile::close()
   if (mInput == &mFileReader)
     if (CError* e = mFileReader.close())
       return ZAN_ERROR_PASS(e, gEmptyString);
+  mInfoName = "";
+  mInfoAuthor = "";
+  mInfoCopyright = "";
+  mInfoComment = "";
+  mInfoSoftware = "";
+  mInfoOther.clear();
+  mMarkers.clear();
+  mSampler.reset();
+  mBroadcastInfo.reset();
   return nullptr;
 }
 
