@@ -1,17 +1,81 @@
 // Outside bytes as an audio file through a positioned memory stream: the
 // open either fails with a report or leaves a consistent reader, the chunk
 // walk never goes back, and reading, skipping and positioning stay inside
-// the data.
+// the data. What opened is written again with its format and metadata, and
+// that file opens with the same frames, markers and loops.
 
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzTempFile.h"
 #include "tests/other/WaveTestUtil.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 using zanfuzz::check;
 using zanfuzz::ok;
+
+namespace {
+
+// Texts the readers took that the writer may make too long to read again
+// (a line more of coding history, an AIFF text of any length as INFO).
+bool textsFitAgain(const zan::CWaveFile& file)
+{
+  constexpr int32_t kRoom = 65536;
+  const zan::CString* texts[] = {&file.infoName(), &file.infoAuthor(), &file.infoCopyright(), &file.infoComment(),
+                                 &file.infoSoftware()};
+  for (const zan::CString* text : texts)
+    if (text->length() >= kRoom)
+      return false;
+  for (const auto& item : file.infoOther())
+    if (item.value.length() >= kRoom)
+      return false;
+  for (const zan::CWaveFile::CMarker* marker : file.markers())
+    if (marker->label.length() >= kRoom)
+      return false;
+  return !file.broadcastInfo() || file.broadcastInfo()->codingHistory.length() < kRoom;
+}
+
+void writeAgain(const zan::CWaveFile& read)
+{
+  static const std::string path = [] {
+    const std::string written = zanfuzz::tempFilePath() + ".wav";
+    std::atexit([] { unlink((zanfuzz::tempFilePath() + ".wav").c_str()); });
+    return written;
+  }();
+  zan::CWaveFile copy;
+  copy.copyFormat(read);
+  copy.copyInfo(read);
+  copy.copyMetadata(read);
+  // A rate of 0 or beyond 32 bits is refused, and nothing is made.
+  if (!ok(copy.createFile(zan::CString(path.c_str()))))
+    return;
+  const int32_t frames = int32_t(read.frameCount() < 64 ? read.frameCount() : 64);
+  std::vector<double> zeros(64, 0.0);
+  std::vector<const double*> in(size_t(read.channelCount()), zeros.data());
+  check(ok(copy.writeSamples(in.data(), frames)));
+  check(ok(copy.finishFile()));
+
+  zan::CWaveFile again;
+  const bool reopened = ok(again.openFile(zan::CString(path.c_str())));
+  check(reopened || !textsFitAgain(read));
+  if (!reopened)
+    return;
+  check(again.frameCount() == frames);
+  check(again.markers().count() == read.markers().count());
+  check((again.sampler() != nullptr) == (read.sampler() != nullptr));
+  if (read.sampler()) {
+    check(again.sampler()->loopCount() == read.sampler()->loopCount());
+    check(again.sampler()->samplerDataSize() == read.sampler()->samplerDataSize());
+  }
+  check((again.broadcastInfo() != nullptr) == (read.broadcastInfo() != nullptr));
+  check(again.infoName() == read.infoName() || read.infoName().isWide());
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -55,5 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   }
   check(!ok(file.setSamplePos(frames + 1)));
   check(!reader.exhausted);
+  writeAgain(file);
   return 0;
 }

@@ -138,6 +138,15 @@ TEST(WaveFileWriter, SmallFileLayout)
     EXPECT_TRUE(sample >= -1 && sample <= 1) << sample;
   }
   EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"small.wav"});
+
+  // Frames go nowhere once the file is finished, or before one is created.
+  const std::vector<double> one(1, 0.0);
+  const double* in[2] = {one.data(), one.data()};
+  EXPECT_EQ(takeMessage(file.writeSamples(in, 1)), "No audio file is open for writing.");
+  EXPECT_EQ(takeMessage(file.finishFile()), "No audio file is open for writing.");
+  CWaveFile fresh;
+  fresh.setFormat(44100, 2, 16, 16, false);
+  EXPECT_EQ(takeMessage(fresh.writeSamples(in, 1)), "No audio file is open for writing.");
 }
 
 TEST(WaveFileWriter, FormatChunks)

@@ -204,7 +204,7 @@ public:
   // Stores count frames, samples[c][0 … count − 1] for each channel c;
   // blocks of kBlockFrames reach the file as they fill. Allocates nothing.
   // After a failure the frames stay buffered and the next call writes them
-  // first.
+  // first. Without a file created and not yet finished, fails.
   [[nodiscard]] CError* writeSamples(const double* const* samples, int32_t count);
   // Writes the buffered frames, the trailing chunks and the sizes (the RF64
   // form beyond 4 GiB) and renames the file over its target. After a

@@ -10,6 +10,7 @@
 #include "Sources/Core/Streams/ByteOrder.h"
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -140,7 +141,7 @@ struct CStore32
 // (the difference of two uniform 32-bit values), rounded half away from
 // zero, moved up to the container and clipped.
 template <class Store>
-void storeIntegers(CMokHash& noise, const double* x, uint8_t* p, uint32_t stride, int32_t count, double scale,
+void storeIntegers(CMokHash& state, const double* x, uint8_t* p, uint32_t stride, int32_t count, double scale,
                    uint32_t shift)
 {
   // One step beyond each end of the real range: every value past it stores
@@ -149,18 +150,22 @@ void storeIntegers(CMokHash& noise, const double* x, uint8_t* p, uint32_t stride
   const double top = scale;
   const double bottom = -scale - 1.0;
   const int64_t factor = int64_t(1) << shift;
+  // A local copy: stores through p could alias the state and force it
+  // through memory at every step.
+  CMokHash noise = state;
   for (int32_t i = 0; i < count; ++i, p += stride) {
     const uint64_t o = noise.step();
     double v = x[i] * scale + double(int64_t(o & 0xFFFFFFFFu) - int64_t(o >> 32)) * (1.0 / 4294967296.0);
     if (!(v == v))
       v = 0.0; // NaN
-    v = v < bottom ? bottom : (v > top ? top : v);
-    // Half away from zero by truncation of a positive value.
-    const int64_t r = v >= 0 ? int64_t(v + 0.5) : -int64_t(0.5 - v);
-    int64_t w = r * factor;
-    w = w < Store::kMin ? Store::kMin : (w > Store::kMax ? Store::kMax : w);
+    v = std::min(std::max(v, bottom), top);
+    // Half away from zero: truncating v ± 0.5 is floor(v + 0.5) above 0 and
+    // -floor(0.5 - v) below, without a branch on the sign of noise.
+    int64_t w = int64_t(v + std::copysign(0.5, v)) * factor;
+    w = std::min(std::max(w, Store::kMin), Store::kMax);
     Store::put(p, w);
   }
+  state = noise;
 }
 
 void storeFloats(const double* x, uint8_t* p, uint32_t stride, int32_t count)
@@ -414,8 +419,21 @@ CError* CWaveFile::writeWAVEFormat()
   return nullptr;
 }
 
+namespace {
+
+CError* notWriting()
+{
+  return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CWaveFile_writeSamples_NotOpen No audio file is open for writing.");
+}
+
+} // namespace
+
 CError* CWaveFile::writeSamples(const double* const* samples, int32_t count)
 {
+  // The frame buffer and the dither exist only between createFile and
+  // finishFile.
+  if (!mWriting)
+    return notWriting();
   // Frames left from a failed write go first.
   if (mBufferPos == kBlockFrames)
     if (CError* e = flushFrames(kBlockFrames))
@@ -447,6 +465,8 @@ CError* CWaveFile::flushFrames(uint32_t frames)
 
 CError* CWaveFile::finishFile()
 {
+  if (!mWriting)
+    return notWriting();
   if (mBufferPos > 0)
     if (CError* e = flushFrames(mBufferPos))
       return ZAN_ERROR_PASS(e, gEmptyString);
