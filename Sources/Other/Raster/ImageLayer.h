@@ -1,0 +1,38 @@
+#pragma once
+// One layer of an image: its pixels and geometry, the view colour slot whose
+// ramp draws it (for 1 and 2 bytes per pixel), and the renditions made from
+// it for other drawing scales. A rendition is itself a layer without
+// renditions. The layer owns its renditions and its owned pixels; in-place
+// pixels belong to the image set it was read from, which must outlive it.
+//
+// Stream form: i16 colour slot, then the layer data.
+
+#include "Sources/Core/Runtime/Array.h"
+#include "Sources/Other/Raster/ImageLayerData.h"
+
+#include <cstdint>
+
+namespace zan {
+
+class CImageLayer : public CImageLayerData
+{
+public:
+  CImageLayer() = default;
+  // Destroys the renditions, last first.
+  ~CImageLayer() = default;
+
+  [[nodiscard]] CError* read(CInputStream& stream);
+  [[nodiscard]] CError* write(COutputStream& stream) const;
+
+  // Fills the geometry from arguments (raw, the pixel bytes untouched). A
+  // shade below 0 is derived from rawPixels, of bitsPerRawPixel bits, by the
+  // shade rule. Returns the shade stored.
+  int32_t setData(int32_t colorSlot, int32_t width, int32_t height, int32_t offsetX, int32_t offsetY,
+                  int32_t extraWidth, int32_t extraHeight, int32_t alignment, int32_t bytesPerPixel, int32_t shade,
+                  const uint8_t* rawPixels, int32_t bitsPerRawPixel, double scale, double advance);
+
+  COwnedArray<CImageLayer> renditions;
+  int32_t colorSlot = 0;
+};
+
+} // namespace zan
