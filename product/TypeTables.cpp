@@ -15,6 +15,8 @@
 #include "Sources/Core/Objects/Object.h"
 #include "Sources/Core/Objects/SharedAttribute.h"
 #include "Sources/Core/Runtime/TimerQueued.h"
+#include "Sources/UI/Resources/FontObject.h"
+#include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/StdEventBridge.h"
 
 namespace zan {
@@ -64,6 +66,7 @@ const CCreatorEntry kTable6[] = {
 const CCreatorEntry kTable7[] = {
     {"audio:cvt-percent", &CAudioParamConverterPercent::createObject, &CObject::initObjectClass},
     {"audio:fltgen-bypass", &CAudioFilterBypassGen::createObject, &CObject::initObjectClass},
+    {"font", &CFontObject::createObject, &CObject::initObjectClass},
     {"ui:textview-p", &CObject::createObject, &CObject::initObjectClass},
     kEnd,
 };
@@ -71,6 +74,7 @@ const CCreatorEntry kTable7[] = {
 const CCreatorEntry kTable8[] = {
     {"audio:cvt-real", &CAudioParamConverterReal::createObject, &CObject::initObjectClass},
     {"audio:fltgen-magnus", &CAudioFilterMagnusGen::createObject, &CObject::initObjectClass},
+    {"imageset", &CImageSetObject::createObject, &CImageSetObject::initObjectClass},
     {"ui:param-data", &CObject::createObject, &CObject::initObjectClass},
     {"ui:ui-event-bridge", &CStdEventBridge::createObject, &CObject::initObjectClass},
     kEnd,

@@ -1,6 +1,8 @@
 #include "product/TypeTables.h"
 
 #include "Sources/Core/Objects/Object.h"
+#include "Sources/UI/Resources/FontObject.h"
+#include "Sources/UI/Resources/ImageSetObject.h"
 #include "tests/core/ObjectTestUtil.h"
 
 #include <cstring>
@@ -94,6 +96,32 @@ TEST_F(TypeTablesRegistered, ConverterRecords)
   EXPECT_NE(enumeration->record->attrHandlers.find("is-boolean"), nullptr);
   EXPECT_NE(enumeration->record->attrHandlers.find("state-names"), nullptr);
   EXPECT_NE(enumeration->record->events.find("release-child-bridged"), nullptr);
+}
+
+TEST_F(TypeTablesRegistered, FontAndImageSetRecordsAndEmptyObjects)
+{
+  for (const zan::CCreatorEntry* table : zan::gCreatorTables)
+    ASSERT_EQ(zantest::firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+  const zan::CCreator* font = zan::CCreatorRegistry::find("font");
+  ASSERT_NE(font, nullptr);
+  EXPECT_TRUE(font->record->attrHandlers.isEmpty());
+  EXPECT_EQ(font->record->events.count(), 1u);
+  const zan::CCreator* imageSet = zan::CCreatorRegistry::find("imageset");
+  ASSERT_NE(imageSet, nullptr);
+  EXPECT_EQ(imageSet->record->attrHandlers.count(), 1u);
+  EXPECT_NE(imageSet->record->attrHandlers.find("file"), nullptr);
+  EXPECT_EQ(imageSet->record->events.count(), 1u);
+
+  zan::CObject* made = font->create();
+  auto* fontObject = dynamic_cast<zan::CFontObject*>(made);
+  ASSERT_NE(fontObject, nullptr);
+  EXPECT_EQ(fontObject->getStyleCount(), 0);
+  delete made;
+  made = imageSet->create();
+  auto* setObject = dynamic_cast<zan::CImageSetObject*>(made);
+  ASSERT_NE(setObject, nullptr);
+  EXPECT_EQ(setObject->getImageSet(), nullptr);
+  delete made;
 }
 
 } // namespace

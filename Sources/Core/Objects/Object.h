@@ -14,6 +14,7 @@
 #include "Sources/Core/Objects/TemplateBody.h"
 
 #include <cstddef>
+#include <cstring>
 #include <new>
 #include <pthread.h>
 
@@ -204,6 +205,17 @@ protected:
   {
     void* block = CMemPool::allocate(sizeof(T));
     return block ? new (block) T() : nullptr;
+  }
+  // For the types whose create function clears the whole block before
+  // constructing: what no constructor sets reads as zero.
+  template <class T>
+  static T* createZeroedInPool()
+  {
+    void* block = CMemPool::allocate(sizeof(T));
+    if (!block)
+      return nullptr;
+    std::memset(block, 0, sizeof(T));
+    return new (block) T();
   }
 
 private:
