@@ -145,6 +145,48 @@ TEST(RasterBlend, SpansMatchFormAForEveryBytePair)
       ASSERT_EQ(dst[i], referenceA(before[i], src[i], k)) << "pixel " << i << " factor " << k;
   }
 
+  // A factor of its own for every pixel: the factors rotate through the list
+  // at a step that is prime to 4, so each lane position meets each factor.
+  std::vector<uint16_t> perPixel(65536 + 1);
+  for (int i = 0; i <= 65536; ++i)
+    perPixel[i] = uint16_t(factors[(i * 5) % 9]);
+  const std::vector<CPixel> before = dst;
+  zan::blendSpanFactors(dst.data() + 1, src.data() + 1, perPixel.data() + 1, 65536);
+  for (int i = 1; i <= 65536; ++i)
+    ASSERT_EQ(dst[i], referenceA(before[i], src[i], perPixel[i])) << "pixel " << i << " factor " << perPixel[i];
+  // Coverages 0 to 255 the same way, for form B with 8 fraction bits.
+  for (int i = 0; i <= 65536; ++i)
+    perPixel[i] = uint16_t((i * 37) & 255);
+  const std::vector<CPixel> beforeB = dst;
+  zan::blendSpanCoverage(dst.data() + 1, src.data() + 1, perPixel.data() + 1, 65536);
+  for (int i = 1; i <= 65536; ++i) {
+    CPixel expected = beforeB[i];
+    expected.r = uint8_t(referenceB(beforeB[i].r, src[i].r, perPixel[i] << 7));
+    expected.g = uint8_t(referenceB(beforeB[i].g, src[i].g, perPixel[i] << 7));
+    expected.b = uint8_t(referenceB(beforeB[i].b, src[i].b, perPixel[i] << 7));
+    ASSERT_EQ(dst[i], expected) << "pixel " << i << " coverage " << perPixel[i];
+  }
+  for (int count = 0; count <= 9; ++count) {
+    std::vector<CPixel> row(12, CPixel{9, 99, 199, 7});
+    zan::blendSpanCoverage(row.data() + 1, src.data(), perPixel.data(), count);
+    for (int i = 0; i < 12; ++i) {
+      CPixel expected{9, 99, 199, 7};
+      if (i >= 1 && i <= count)
+        zan::blendPixelB(expected, src[i - 1], perPixel[i - 1], 8);
+      ASSERT_EQ(row[i], expected) << "count " << count << " index " << i;
+    }
+  }
+  for (int i = 0; i <= 65536; ++i)
+    perPixel[i] = uint16_t(factors[(i * 5) % 9]);
+  for (int count = 0; count <= 9; ++count) {
+    std::vector<CPixel> row(12, CPixel{9, 99, 199, 7});
+    zan::blendSpanFactors(row.data() + 1, src.data(), perPixel.data(), count);
+    for (int i = 0; i < 12; ++i)
+      ASSERT_EQ(row[i], (i >= 1 && i <= count) ? referenceA(CPixel{9, 99, 199, 7}, src[i - 1], perPixel[i - 1])
+                                               : CPixel({9, 99, 199, 7}))
+          << "count " << count << " index " << i;
+  }
+
   for (int k : factors)
     for (int count = 0; count <= 9; ++count)
       for (int c = 0; c < 256; c += 15) {

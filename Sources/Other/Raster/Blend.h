@@ -48,5 +48,10 @@ void fillSpan(CPixel* dst, int32_t count, CPixel p);
 void blendSpanSolid(CPixel* dst, int32_t count, CPixel p, int32_t k);
 // Form A toward src pixel by pixel, factor 0 to 32767.
 void blendSpan(CPixel* dst, const CPixel* src, int32_t count, int32_t k);
+// Form A toward src pixel by pixel, each with its own factor 0 to 32767.
+void blendSpanFactors(CPixel* dst, const CPixel* src, const uint16_t* factors, int32_t count);
+// Form B with 8 fraction bits toward src pixel by pixel, each with its own
+// factor 0 to 255 (a coverage); the fourth byte stays.
+void blendSpanCoverage(CPixel* dst, const CPixel* src, const uint16_t* factors, int32_t count);
 
 } // namespace zan

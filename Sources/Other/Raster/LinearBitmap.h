@@ -7,12 +7,13 @@
 // once with opacityUnits; below kOpacityMin they draw nothing, from
 // kOpacityStore they store, in between they blend with form A (Blend.h).
 //
-// No primitive clips except blitRect: rectangles, lines and columns must lie
-// inside the bitmap (the views' drawing helpers clip first); assertion builds
-// check it. One thread draws a bitmap at a time (a render worker per tile).
+// No primitive clips except blitRect and drawImage: rectangles, lines and
+// columns must lie inside the bitmap (the views' drawing helpers clip
+// first); assertion builds check it. One thread draws a bitmap at a time (a render worker per tile).
 
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/MemPool.h"
+#include "Sources/Other/Raster/ImageDrawInfo.h"
 #include "Sources/Other/Raster/IntRect.h"
 #include "Sources/Other/Raster/Pixel.h"
 
@@ -22,6 +23,7 @@ namespace zan {
 
 class CColor;
 class CStrokeCoverage;
+struct CImageLayerData;
 
 class CLinearBitmap : public CZanMemAllocator
 {
@@ -84,6 +86,18 @@ public:
   void blendFrom(const CLinearBitmap& source, double opacity);
   // Every byte up to 239, the fourth included, raised by 16.
   void lighten();
+
+  // Run-length images (RunLength.h). prepareImageDraw fills the record of
+  // one encoded layer (a rendition) for a colour and an opacity: nothing
+  // will be drawn below an effective opacity of 0.005 or for an empty
+  // layer; below kOpacityStore the blending span operations are used. The
+  // colour needs its ramp for 1 and 2 bytes per pixel.
+  static void prepareImageDraw(CImageDrawInfo& record, const CImageLayerData& rendition, const CColor& color,
+                               bool ignoreColorOpacity, double opacity);
+  // The layer's top-left pixel at (x + x offset, y + y offset), clipped to
+  // clip and to the bitmap. Any thread drawing its own bitmap; it only
+  // reads the record, the block and the ramp.
+  void drawImage(const CImageDrawInfo& record, int32_t x, int32_t y, const CIntRect& clip);
 
   // Column operations on rows y1 to y2 - 1 of column x (nothing when y2 <=
   // y1), form A of P = (r, g, b, 255) or of a pixel table entry per row;
