@@ -15,8 +15,7 @@ namespace zan {
 class CFont : public CImageSet
 {
 public:
-  // "font"
-  static constexpr uint32_t kTypeTag = 0x746E6F66u;
+  static constexpr uint32_t kTypeTag = makeBlockId("font");
 
   CFont() = default;
   ~CFont() override = default;

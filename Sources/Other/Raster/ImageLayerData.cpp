@@ -1,6 +1,7 @@
 #include "Sources/Other/Raster/ImageLayerData.h"
 
 #include "Sources/Core/Runtime/String.h"
+#include "Sources/Core/Streams/ByteOrder.h"
 #include "Sources/Core/Streams/InputStream.h"
 #include "Sources/Core/Streams/OutputStream.h"
 #include "Sources/Other/Raster/Opacity.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace zan {
 
@@ -106,9 +106,7 @@ uint32_t CImageLayerData::pixelByteCount() const
 {
   if (!inPlacePixels)
     return ownedPixels.size();
-  uint32_t count;
-  std::memcpy(&count, inPlacePixels - sizeof(count), sizeof(count));
-  return count;
+  return loadU32LE(inPlacePixels - sizeof(uint32_t));
 }
 
 CError* CImageLayerData::checkPixels() const

@@ -18,6 +18,7 @@
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Map.h"
 #include "Sources/Core/Runtime/MemPool.h"
+#include "Sources/Core/Streams/ByteOrder.h"
 #include "Sources/Core/Streams/DataSet.h"
 #include "Sources/Other/Raster/Image.h"
 
@@ -37,8 +38,7 @@ static_assert(sizeof(CImageRange) == 8, "two u32 slots, as stored");
 class CImageSet : public CDataSet, public CZanMemAllocator
 {
 public:
-  // "imgs"
-  static constexpr uint32_t kTypeTag = 0x73676D69u;
+  static constexpr uint32_t kTypeTag = makeBlockId("imgs");
   static constexpr uint32_t kVersion = 1;
   // Slots a file may name: the list grows to the highest one.
   static constexpr uint32_t kMaxSlot = 65535;

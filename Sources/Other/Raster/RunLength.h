@@ -21,9 +21,9 @@
 // and 255).
 
 #include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Streams/ByteOrder.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace zan::runlength {
 
@@ -47,9 +47,7 @@ inline int32_t opaqueBytes(int32_t bytesPerPixel)
 // the check by wrapping.
 inline int32_t rowOffset(const uint8_t* block, int32_t row)
 {
-  int32_t offset;
-  std::memcpy(&offset, block + 2 + 4 * row, sizeof(offset));
-  return offset;
+  return int32_t(loadU32LE(block + 2 + 4 * int64_t(row)));
 }
 
 // The header at p; p moves past it.
