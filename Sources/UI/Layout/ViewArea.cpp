@@ -12,9 +12,9 @@ const CViewArea::CAxisQuantities& CViewArea::axisQuantities(Axis axis)
 {
   static const CAxisQuantities kAxes[2] = {
     {kWidth, kAvailableWidth, kOuterLeft, kOuterRight, kCompactWidth, kInnerLeft, kInnerRight, kScrollerWidth,
-     kMinWidth, kMaxWidth},
+     kMinWidth, kMaxWidth, kX, kPlacementX, kPlacementWidth, kOffsetX, kRatioX},
     {kHeight, kAvailableHeight, kOuterTop, kOuterBottom, kCompactHeight, kInnerTop, kInnerBottom, kScrollerHeight,
-     kMinHeight, kMaxHeight},
+     kMinHeight, kMaxHeight, kY, kPlacementY, kPlacementHeight, kOffsetY, kRatioY},
   };
   return kAxes[axis];
 }
@@ -56,6 +56,9 @@ CViewArea::CViewArea(CViewAreaUpdateHandler* owner, CViewArea* parent, bool scro
 
 CViewArea::~CViewArea()
 {
+  // First: a follower that is a child files this area, which removeArea
+  // below takes off again.
+  detachMatchLinks();
   for (CViewAreaList*& list : mRunMarkers) {
     if (list)
       list->removeFirst(this);
@@ -76,6 +79,19 @@ CViewArea::~CViewArea()
     delete mSolver;
     delete mScale;
   }
+}
+
+void CViewArea::detachMatchLinks()
+{
+  if (mMatchTarget)
+    mMatchTarget->mMatchFollowers.removeFirst(this);
+  mMatchTarget = nullptr;
+  // Their parents' next rebuild must not read this area's variables.
+  for (CViewArea* follower : mMatchFollowers) {
+    follower->mMatchTarget = nullptr;
+    follower->fileParentForLayout();
+  }
+  mMatchFollowers.clear();
 }
 
 void CViewArea::fileParentForLayout()

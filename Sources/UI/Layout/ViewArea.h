@@ -107,6 +107,7 @@ public:
   struct CAxisQuantities
   {
     Quantity size, available, outerStart, outerEnd, compact, innerStart, innerEnd, scroller, min, max;
+    Quantity position, placementStart, placementSize, offset, ratio; // offset and ratio: scroll areas
   };
   static const CAxisQuantities& axisQuantities(Axis axis);
 
@@ -180,6 +181,8 @@ public:
   double minRatioX() const { return mMinRatio[kHorizontal]; }
   double minRatioY() const { return mMinRatio[kVertical]; }
   CViewArea* matchTarget() const { return mMatchTarget; }
+  // Areas whose match target this area is.
+  const CArray<CViewArea*, 2>& matchFollowers() const { return mMatchFollowers; }
   const CLayoutRect& clipRect() const { return mClip; }
   const CLayoutRect& totalRect() const { return mTotal; }
 
@@ -218,6 +221,74 @@ public:
 
   // Five console lines: compact size, x/y/width/height, borders, placement.
   void dumpDebug(const CString& indent) const;
+
+  // Layout update loop (LayoutUpdate.cpp) ---------------------------------------
+
+  // Settles the whole tree: rebuilds child layouts, places changed areas and
+  // has changed contents measured, until nothing is filed. Failures come
+  // from the owners; what is still filed then waits for the next update.
+  // After kMaxLayoutCycles cycles it writes one console line and returns
+  // success, leaving what is filed for the next update.
+  [[nodiscard]] CError* updateLayout();
+  [[nodiscard]] CError* processLayoutQueues();
+  static constexpr int32_t kMaxLayoutCycles = 1000;
+  // Places area (of this tree): total and clip rectangles from its
+  // quantities, spread and ancestors, handed to its owner when they changed
+  // or a redraw was asked for; then the area is filed for redraw. A hidden
+  // area gets zero rectangles and is not filed.
+  [[nodiscard]] CError* propagatePlacement(CViewArea* area);
+  // Clips rect by this area's ancestors: level > 0 passes over that many;
+  // ancestorPlaced is set when a waiting ancestor had to be placed first.
+  [[nodiscard]] CError* clipToAncestors(CLayoutRect& rect, int32_t level, bool& ancestorPlaced);
+  // The same for unclip level -1: only ancestors with scroll support clip.
+  [[nodiscard]] CError* clipToScrollAncestors(CLayoutRect& rect, bool& ancestorPlaced);
+
+  // Child layout rebuild (ViewAreaRebuild.cpp) -------------------------------------
+  //
+  // Rewrites every expression that places the children: rows, automatic
+  // compact sizes, flow child count, the box term lists, then the docked,
+  // inline and overlay passes. Run by the layout loop; the steps are public
+  // for tests and tools and are meant to run in rebuildChildLayout's order.
+
+  void rebuildChildLayout();
+  // Groups the visible inline children into rows; a row ends only before a
+  // child marked new-inline-row (visible or not).
+  void rebuildInlineRows();
+  void buildInlineRow(int32_t first, int32_t last);
+  void buildAutoCompactWidth() { buildAutoCompactSize(kHorizontal); }
+  void buildAutoCompactHeight() { buildAutoCompactSize(kVertical); }
+  // Empties expr, then the sum of the rows' fixed thicknesses (the largest
+  // of their fixed lengths), or the constant 0; false without rows.
+  bool buildRowsSum(CViewAreaExpr& expr);
+  bool buildRowsMax(CViewAreaExpr& expr);
+  // [constant n, max of N].
+  void appendMaxOfN(CViewAreaExpr& expr, int32_t n);
+  // Visible children placed inline, full or docked, as a plain value.
+  void updateFlowChildCount();
+  // The box offered to the children: inside the inner border with inner,
+  // else the whole area; for a scroll area the scrolled content box.
+  void buildChildTermLists(bool inner);
+  // Every child's position and placement quantities become plain values,
+  // and every child is filed as changed.
+  void clearChildExpressions();
+  // Capacity n rows; the rows present are kept.
+  void reserveInlineRows(int32_t n) { mInlineRows.reserve(n); }
+
+  // Full, top, bottom, left and right children take their outer sizes out
+  // of the box in child order (ViewAreaDocked.cpp).
+  void layoutDockedChildren();
+  // Rows of inline children in the box the docked ones left
+  // (ViewAreaInline.cpp).
+  void layoutInlineChildren();
+  void alignInlineRowBlock();
+  // Overlays, window overlays, matches and scrollers (ViewAreaOverlay.cpp).
+  void layoutOverlayChildren();
+
+  // The box term lists as the last step left them.
+  const CViewAreaExpr& boxLeft() const { return mBoxLeft; }
+  const CViewAreaExpr& boxTop() const { return mBoxTop; }
+  const CViewAreaExpr& boxWidth() const { return mBoxWidth; }
+  const CViewAreaExpr& boxHeight() const { return mBoxHeight; }
 
   // Setters of the layout attributes ---------------------------------------------
 
@@ -295,6 +366,12 @@ public:
   void setWidthFraction(double f) { setSizeFraction(kHorizontal, f); }
   void setHeightFraction(double f) { setSizeFraction(kVertical, f); }
 
+  // The area a "match" placement follows; null for none. Both sides keep
+  // the link: a destroyed target clears its followers' targets and files
+  // their parents for layout, a destroyed or re-targeted follower leaves its
+  // old target. A target of another tree is refused (false, no target).
+  bool setMatchTarget(CViewArea* target);
+
 private:
   enum Side : int32_t
   {
@@ -340,6 +417,40 @@ private:
   void addSnapToPoints(CViewAreaExpr& e) const;
   void setQuantityExpression(int32_t k, const CViewAreaExpr& e) { mSolver->setExpression(mQuantityVars[k], e); }
 
+  // Rebuild and placement passes; called on the child they place unless
+  // said otherwise.
+  void buildAutoCompactSize(Axis axis); // on the parent
+  // core (the size, or with compactCore compact + inner borders), add when
+  // addCore, + outer start + outer end.
+  void addOuterTerms(CViewAreaExpr& e, Axis axis, bool compactCore, bool addCore) const;
+  // The outer size: size + outer start + outer end.
+  void addOuterSize(CViewAreaExpr& e, Axis axis) const { addOuterTerms(e, axis, false, false); }
+  // + nothing (alignment < 0), half of (space − outer size) (0), or all of it.
+  void addAlignmentShift(CViewAreaExpr& e, int32_t alignment, uint32_t spaceVar, Axis axis) const;
+  // The six placement quantities.
+  void offerBox(const CViewAreaExpr& left, const CViewAreaExpr& top, const CViewAreaExpr& width,
+                const CViewAreaExpr& height, const CViewAreaExpr& availableWidth,
+                const CViewAreaExpr& availableHeight);
+  CViewAreaExpr& boxStart(Axis axis) { return axis == kHorizontal ? mBoxLeft : mBoxTop; }
+  CViewAreaExpr& boxSize(Axis axis) { return axis == kHorizontal ? mBoxWidth : mBoxHeight; }
+
+  // Layout loop.
+  enum CycleEnd
+  {
+    kCycleDone,
+    kCycleAfterChanged, // the changed list filled again while areas were placed
+    kCycleAfterContent  // contents were measured
+  };
+  [[nodiscard]] CError* runLayoutCycle(CycleEnd& end);
+  // Both rectangles of one computation; on the area being placed.
+  [[nodiscard]] CError* computePlacement(CLayoutRect& clip, CLayoutRect& total, bool& ancestorPlaced);
+  // Places the parent first when it still waits in a detached changed list.
+  [[nodiscard]] CError* placeWaitingParent(bool& ancestorPlaced);
+  // One clipping step by the parent's rectangles.
+  void clipByParent(CLayoutRect& rect) const;
+  [[nodiscard]] CError* clipWalk(CLayoutRect& rect, int32_t level, bool scrollOnly, bool& ancestorPlaced);
+  void detachMatchLinks();
+
   CArray<CViewArea*, 8> mChildren;
   // The box the area offers its children, as term lists.
   CViewAreaExpr mBoxLeft;
@@ -350,6 +461,7 @@ private:
   CLayoutRect mClip;
   CArray<CInlineRow, 1> mInlineRows;
   CViewArea* mMatchTarget = nullptr;
+  CArray<CViewArea*, 2> mMatchFollowers;
   SizeMode mMaxMode[2] = {kModeNone, kModeNone};
   double mMinRatio[2] = {0.0001, 0.0001};
   SizeMode mMinMode[2] = {kModeNone, kModeNone};

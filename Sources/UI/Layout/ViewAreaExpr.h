@@ -5,6 +5,7 @@
 
 #include "Sources/Core/Runtime/Array.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -48,6 +49,15 @@ public:
   {
     add(kAreaOpVariable);
     add(index);
+    return *this;
+  }
+
+  // Appends the words of other (a term list inside a longer formula).
+  CViewAreaExpr& words(const CViewAreaExpr& other)
+  {
+    assert(&other != this);
+    for (uint32_t word : other)
+      add(word);
     return *this;
   }
 

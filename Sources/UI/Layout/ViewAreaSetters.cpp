@@ -98,6 +98,23 @@ void CViewArea::setPlacement(int32_t kind)
   fileParentForLayout();
 }
 
+bool CViewArea::setMatchTarget(CViewArea* target)
+{
+  // Variable indices of another tree name records of another solver.
+  const bool accepted = !target || target->mSolver == mSolver;
+  if (!accepted)
+    target = nullptr;
+  if (target == mMatchTarget)
+    return accepted;
+  if (mMatchTarget)
+    mMatchTarget->mMatchFollowers.removeFirst(this);
+  mMatchTarget = target;
+  if (target)
+    target->mMatchFollowers.add(this);
+  fileParentForLayout();
+  return accepted;
+}
+
 void CViewArea::setSpread(Side side, double v)
 {
   mSpread[side] = v / drawingScale();

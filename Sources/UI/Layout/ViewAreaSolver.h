@@ -12,6 +12,7 @@
 #include "Sources/Core/Runtime/Array.h"
 #include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/Core/Runtime/OwnedPtr.h"
+#include "Sources/UI/Layout/LayoutRect.h"
 #include "Sources/UI/Layout/ViewAreaExpr.h"
 
 #include <cassert>
@@ -30,6 +31,13 @@ using CViewAreaList = CArray<CViewArea*, 8>;
 inline bool layoutValueDiffers(double a, double b)
 {
   return std::fabs(a - b) > (std::fabs(a) + std::fabs(b)) * 2.2204461e-16;
+}
+
+// The same test on every component.
+inline bool layoutRectDiffers(const CLayoutRect& a, const CLayoutRect& b)
+{
+  return layoutValueDiffers(a.x, b.x) || layoutValueDiffers(a.y, b.y) || layoutValueDiffers(a.width, b.width) ||
+         layoutValueDiffers(a.height, b.height);
 }
 
 class CViewAreaSolver : public CZanMemAllocator

@@ -4,6 +4,7 @@
 
 #include "Sources/UI/Layout/ViewArea.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,18 +20,26 @@ struct RecordingHandler : zan::CViewAreaUpdateHandler
   };
   std::vector<Update> updates;
   int compactSizeCalls = 0;
+  // Run after the call is recorded; their report is the call's.
+  std::function<zan::CError*()> onUpdate;
+  std::function<zan::CError*()> onCompactSize;
 
   zan::CError* handleViewAreaUpdate(const zan::CLayoutRect& total, const zan::CLayoutRect& clip) override
   {
     updates.push_back({total, clip});
-    return nullptr;
+    return onUpdate ? onUpdate() : nullptr;
   }
   zan::CError* updateCompactSize() override
   {
     ++compactSizeCalls;
-    return nullptr;
+    return onCompactSize ? onCompactSize() : nullptr;
   }
 };
+
+inline RecordingHandler& handlerOf(const zan::CViewArea* area)
+{
+  return *static_cast<RecordingHandler*>(area->owner());
+}
 
 // Areas and their owners; destroyed newest first, so the root goes last.
 class AreaTree
@@ -83,6 +92,36 @@ inline void drainLists(zan::CViewAreaSolver& solver)
 {
   for (int i = 0; i < zan::CViewAreaSolver::kListCount; ++i)
     zan::COwnedPtr<zan::CViewAreaList> detached(solver.detachList(zan::CViewAreaSolver::EList(i)));
+}
+
+// The value of a term list, through a scratch variable of owner's solver.
+inline double valueOf(zan::CViewArea* owner, const zan::CViewAreaExpr& expr)
+{
+  zan::CViewAreaSolver& solver = *owner->solver();
+  zan::CViewAreaSolver::CVariable* record;
+  const uint32_t n = uint32_t(solver.allocVariable(owner, &record));
+  solver.setExpression(n, expr);
+  const double v = record->value;
+  solver.freeVariable(n);
+  return v;
+}
+
+// x, y, width, height as the solver holds them.
+inline std::vector<double> placed(const zan::CViewArea* area)
+{
+  using A = zan::CViewArea;
+  return {area->value(A::kX), area->value(A::kY), area->value(A::kWidth), area->value(A::kHeight)};
+}
+
+inline std::vector<double> rectOf(const zan::CLayoutRect& r)
+{
+  return {r.x, r.y, r.width, r.height};
+}
+
+// Plain values for quantities the passes would give.
+inline void give(zan::CViewArea* area, int32_t k, double v)
+{
+  area->solver()->setValue(area->quantityVariable(k), v);
 }
 
 inline std::vector<uint32_t> wordsOf(const zan::CViewAreaExpr& expr)
