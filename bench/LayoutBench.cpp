@@ -2,12 +2,20 @@
 // variables): every scaled quantity, and what reads it, is evaluated again.
 // The reference computes the same formulas once each over flat arrays, the
 // floor for any propagation scheme.
+//
+// Then the whole editor: 300 areas shaped like it (docked header, footer and
+// side panel, 13 docked panels each with a label, an inline row of 16 knobs
+// and a highlight overlay, one scrolling list of 40 rows with its bar), laid
+// out by the update loop: the first full layout (under 2 ms), a UI-scale
+// change 1 -> 2 (under 2 ms) and one knob's width changed (under 50 us). The
+// reference places the same boxes directly, once, in one recursive walk.
 
 #include "Sources/UI/Layout/ViewArea.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -142,6 +150,300 @@ void scaleChangeReference(benchmark::State& state)
   }
 }
 BENCHMARK(scaleChangeReference)->Unit(benchmark::kMicrosecond);
+
+// --- the whole editor -----------------------------------------------------------------
+
+// One area of the editor: how it is placed and sized, in layout units.
+struct AreaSpec
+{
+  int parent; // index, -1 for the root
+  int32_t kind;
+  double width;  // > 0 fixed, 0 full, -1 compact
+  double height;
+  double outer;  // every outer border
+  double inner;  // every inner border
+  bool scroll;
+  bool newRow;
+};
+
+constexpr double kFull = 0;
+constexpr double kCompact = -1;
+
+std::vector<AreaSpec> editorSpecs()
+{
+  std::vector<AreaSpec> specs;
+  auto add = [&](int parent, int32_t kind, double width, double height, double outer = 0, double inner = 0,
+                 bool scroll = false, bool newRow = false) {
+    specs.push_back({parent, kind, width, height, outer, inner, scroll, newRow});
+    return int(specs.size()) - 1;
+  };
+  const int root = add(-1, CViewArea::kPlaceFull, 858, 520);
+  const int header = add(root, CViewArea::kPlaceTop, kFull, 40, 0, 4);
+  for (int i = 0; i < 4; ++i)
+    add(header, CViewArea::kPlaceInline, 80, 32, 3);
+  const int footer = add(root, CViewArea::kPlaceBottom, kFull, 24, 0, 2);
+  for (int i = 0; i < 2; ++i)
+    add(footer, CViewArea::kPlaceInline, 120, 20, 2);
+  const int side = add(root, CViewArea::kPlaceLeft, 160, kFull, 0, 4);
+  const int list = add(side, CViewArea::kPlaceFull, kFull, kFull, 0, 0, true);
+  add(list, CViewArea::kPlaceScrollerV, 10, kFull);
+  for (int i = 0; i < 40; ++i)
+    add(list, CViewArea::kPlaceInline, kFull, 18, 0, 0, false, true);
+  const int main = add(root, CViewArea::kPlaceFull, kFull, kFull, 0, 6);
+  for (int p = 0; p < 13; ++p) {
+    const int panel = add(main, CViewArea::kPlaceTop, kFull, kCompact, 2, 4);
+    add(panel, CViewArea::kPlaceTop, kFull, 12);
+    for (int k = 0; k < 16; ++k)
+      add(panel, CViewArea::kPlaceInline, 36, 44, 2);
+    add(panel, CViewArea::kPlaceOverlay, kFull, kFull);
+  }
+  return specs;
+}
+
+struct CountingOwner : zan::CViewAreaUpdateHandler
+{
+  int64_t updates = 0;
+  zan::CError* handleViewAreaUpdate(const zan::CLayoutRect&, const zan::CLayoutRect&) override
+  {
+    ++updates;
+    return nullptr;
+  }
+};
+
+struct Editor
+{
+  CountingOwner owner;
+  std::vector<CViewArea*> areas;
+
+  Editor()
+  {
+    for (const AreaSpec& spec : editorSpecs()) {
+      CViewArea* parent = spec.parent < 0 ? nullptr : areas[size_t(spec.parent)];
+      CViewArea* area = new CViewArea(&owner, parent, spec.scroll);
+      areas.push_back(area);
+      area->setPlacement(spec.kind);
+      if (spec.width > 0)
+        area->setFixedWidth(spec.width);
+      else if (spec.width == kFull)
+        area->setWidthFull();
+      else
+        area->setWidthCompact();
+      if (spec.height > 0)
+        area->setFixedHeight(spec.height);
+      else if (spec.height == kFull)
+        area->setHeightFull();
+      else
+        area->setHeightCompact();
+      if (spec.outer > 0) {
+        area->setOuterBorderLeft(spec.outer);
+        area->setOuterBorderRight(spec.outer);
+        area->setOuterBorderTop(spec.outer);
+        area->setOuterBorderBottom(spec.outer);
+      }
+      if (spec.inner > 0) {
+        area->setInnerBorderLeft(spec.inner);
+        area->setInnerBorderRight(spec.inner);
+        area->setInnerBorderTop(spec.inner);
+        area->setInnerBorderBottom(spec.inner);
+      }
+      area->setNewInlineRow(spec.newRow);
+      if (spec.scroll) {
+        area->setScrollerWidth(10);
+        area->setRatioY(0.25);
+      }
+    }
+  }
+  ~Editor()
+  {
+    for (size_t i = areas.size(); i-- > 0;)
+      delete areas[i];
+  }
+
+  void update()
+  {
+    if (zan::CError* e = areas[0]->updateLayout()) {
+      zan::CError::print(e);
+      zan::CError::destroy(e);
+      std::abort();
+    }
+  }
+};
+
+void editorFirstLayout(benchmark::State& state)
+{
+  int64_t updates = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Editor* editor = new Editor();
+      state.ResumeTiming();
+      editor->update();
+      state.PauseTiming();
+      updates = editor->owner.updates;
+      delete editor;
+    }
+    state.ResumeTiming();
+  }
+  state.counters["areas"] = double(editorSpecs().size());
+  state.counters["owner calls"] = double(updates);
+}
+BENCHMARK(editorFirstLayout)->Unit(benchmark::kMicrosecond);
+
+void editorScaleChange(benchmark::State& state)
+{
+  Editor editor;
+  editor.update();
+  double scale = 1.0;
+  const int64_t before = editor.owner.updates;
+  for (auto _ : state) {
+    scale = scale == 1.0 ? 2.0 : 1.0;
+    editor.areas[0]->setPixelScale(scale, 1.0);
+    editor.update();
+  }
+  state.counters["owner calls"] =
+    benchmark::Counter(double(editor.owner.updates - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(editorScaleChange)->Unit(benchmark::kMicrosecond);
+
+void editorOneWidth(benchmark::State& state)
+{
+  Editor editor;
+  editor.update();
+  // A knob in the middle of the seventh panel's row.
+  CViewArea* knob = editor.areas[0]->children()[3]->children()[6]->children()[8];
+  double width = 36;
+  const int64_t before = editor.owner.updates;
+  for (auto _ : state) {
+    width = width == 36 ? 40 : 36;
+    knob->setFixedWidth(width);
+    editor.update();
+  }
+  state.counters["owner calls"] =
+    benchmark::Counter(double(editor.owner.updates - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(editorOneWidth)->Unit(benchmark::kMicrosecond);
+
+// The reference: every box placed once, straight from the specs, in one
+// walk with the same kinds, sizes, rows and borders; no expressions, no
+// clipping, no change tracking.
+struct RefBox
+{
+  double x, y, w, h;
+};
+
+struct RefEditor
+{
+  std::vector<AreaSpec> specs = editorSpecs();
+  std::vector<std::vector<int>> children;
+  std::vector<RefBox> boxes;
+  double sink = 0;
+
+  RefEditor() : children(specs.size()), boxes(specs.size())
+  {
+    for (size_t i = 1; i < specs.size(); ++i)
+      children[size_t(specs[i].parent)].push_back(int(i));
+  }
+
+  double size(double spec, double available, double outer, double compact, double s) const
+  {
+    if (spec > 0)
+      return std::round(spec * s);
+    return spec == kFull ? std::round(available - 2 * outer) : std::round(compact);
+  }
+
+  // Rows plus docked tops: all a compact panel needs.
+  double compactHeight(int n, double s) const
+  {
+    double rows = 0;
+    double docked = 0;
+    for (int c : children[size_t(n)]) {
+      const AreaSpec& k = specs[size_t(c)];
+      const double outer = std::round(k.outer * s) * 2;
+      if (k.kind == CViewArea::kPlaceInline)
+        rows = std::fmax(rows, std::round(k.height * s) + outer);
+      else if (k.kind == CViewArea::kPlaceTop)
+        docked += std::round(k.height * s) + outer;
+    }
+    return rows + docked + std::round(specs[size_t(n)].inner * s) * 2;
+  }
+
+  void place(int n, const RefBox& offered, double s)
+  {
+    const AreaSpec& spec = specs[size_t(n)];
+    const double outer = std::round(spec.outer * s);
+    RefBox& b = boxes[size_t(n)];
+    b.w = size(spec.width, offered.w, outer, 0, s);
+    b.h = size(spec.height, offered.h, outer, compactHeight(n, s), s);
+    if (spec.kind == CViewArea::kPlaceBottom)
+      b.y = offered.y + offered.h - (b.h + 2 * outer);
+    sink += b.x + b.y + b.w + b.h;
+
+    const double inner = std::round(spec.inner * s);
+    RefBox box{b.x + inner, b.y + inner, b.w - 2 * inner, b.h - 2 * inner};
+    if (spec.scroll)
+      box.h = b.h / 0.25;
+    double rowY = box.y;
+    double cursor = box.x;
+    double thickness = 0;
+    for (int c : children[size_t(n)]) {
+      const AreaSpec& k = specs[size_t(c)];
+      const double o = std::round(k.outer * s);
+      RefBox& cb = boxes[size_t(c)];
+      switch (k.kind) {
+      case CViewArea::kPlaceInline:
+        if (k.newRow) {
+          rowY += thickness;
+          cursor = box.x;
+          thickness = 0;
+        }
+        cb.x = cursor + o;
+        cb.y = rowY + o;
+        place(c, box, s);
+        cursor = cb.x + cb.w + o;
+        thickness = std::fmax(thickness, cb.h + 2 * o);
+        break;
+      case CViewArea::kPlaceOverlay:
+      case CViewArea::kPlaceScrollerV:
+        cb.x = b.x;
+        cb.y = b.y;
+        place(c, b, s);
+        break;
+      default: { // docked: top, bottom, left or full
+        cb.x = box.x + o;
+        cb.y = box.y + o;
+        place(c, box, s);
+        const double ow = cb.w + 2 * o;
+        const double oh = cb.h + 2 * o;
+        if (k.kind == CViewArea::kPlaceTop) {
+          box.y += oh;
+          box.h -= oh;
+        } else if (k.kind == CViewArea::kPlaceBottom) {
+          box.h -= oh;
+        } else if (k.kind == CViewArea::kPlaceLeft) {
+          box.x += ow;
+          box.w -= ow;
+        }
+        rowY = box.y;
+        cursor = box.x;
+        break;
+      }
+      }
+    }
+  }
+};
+
+void editorLayoutReference(benchmark::State& state)
+{
+  RefEditor editor;
+  double scale = 1.0;
+  for (auto _ : state) {
+    scale = scale == 1.0 ? 2.0 : 1.0;
+    editor.boxes[0] = RefBox{0, 0, 0, 0};
+    editor.place(0, RefBox{0, 0, 858 * scale, 520 * scale}, scale);
+    benchmark::DoNotOptimize(editor.sink);
+  }
+}
+BENCHMARK(editorLayoutReference)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
