@@ -18,6 +18,7 @@
 #include "Sources/Core/Runtime/ThreadNames.h"
 #include "Sources/Core/Objects/UpdateNotifier.h"
 #include "Sources/Core/Runtime/WorkerThreadPool.h"
+#include "Sources/Other/Raster/BrushCache.h"
 #include "Sources/Platform/ModulePath.h"
 
 #include <unistd.h>
@@ -107,6 +108,7 @@ const CStartupStep gStartupSteps[] = {
     {14, "live-notifier table", &createLiveNotifierTable, &destroyLiveNotifierTable},
     {15, "resource map", &clearResourceMap, &clearResourceMap},
     {16, "application data stores", &createStores, &destroyAppDataStores},
+    {17, "brush cache", &createBrushCache, &destroyBrushCache},
     {18, "shared object", nullptr, &destroySharedObject},
     {19, "root class record", nullptr, &CCreatorRegistry::clearRootClass},
     {20, "creator registry", nullptr, &CCreatorRegistry::clearCreators},
