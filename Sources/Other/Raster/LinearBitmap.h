@@ -21,8 +21,11 @@
 
 namespace zan {
 
+class CBrush;
 class CColor;
 class CStrokeCoverage;
+struct CCurveInfo;
+struct CCurvePoint;
 struct CImageLayerData;
 
 class CLinearBitmap : public CZanMemAllocator
@@ -116,6 +119,51 @@ public:
   // pixels[i] at k = o, stored from kOpacityStore
   void columnPixels(int32_t x, int32_t y1, int32_t y2, const CPixel* pixels, int32_t o);
 
+  // Curves (CurveInfo.h): the routines a curve record's dispatcher picks,
+  // each drawing the record's points shifted by the origin, cut to the clip
+  // (which lies inside the bitmap). The aliased ones are here
+  // (LinearBitmapCurve.cpp), the strokes of a pen below.
+  void drawNothing(const CCurveInfo& curve, int32_t xOrigin, int32_t yOrigin, const CIntRect& clip);
+  // Segments cut to the clip, Bresenham from the floored ends (an integer
+  // point is a pixel's top-left corner), the last end pixel set as well.
+  void drawPolyline(const CCurveInfo& curve, int32_t xOrigin, int32_t yOrigin, const CIntRect& clip);
+  // A graph: one vertical run per column reaching halfway to each
+  // neighbouring sample, so that columns join.
+  void drawGraph(const CCurveInfo& curve, int32_t xOrigin, int32_t yOrigin, const CIntRect& clip);
+  // The area under (or above, toward the base line, or between two) graph
+  // curves with a vertical gradient of the colour (mode 0) or the opacity.
+  void fillUnderCurveGradient(const CCurveInfo& curve, int32_t xOrigin, int32_t yOrigin, const CIntRect& clip);
+
+  // Anti-aliased strokes (LinearBitmapStroke.cpp): the pen is stamped in 20-bit
+  // fixed point into the coverage buffer, which keeps the largest coverage
+  // per pixel, and the colour is then blended through it. Stamp positions
+  // limit the buffer to bitmaps below kStrokeLimit pixels a side; a stroke
+  // into a larger one draws nothing.
+  static constexpr uint32_t kStrokeLimit = 2016;
+  void strokeCurve(const CCurveInfo& curve, int32_t xOrigin, int32_t yOrigin, const CIntRect& clip);
+  // A graph curve; the samples within the pen size of the clip are stroked.
+  void strokeGraph(const CCurveInfo& curve, int32_t xOrigin, int32_t yOrigin, const CIntRect& clip);
+  // The coverage buffer for the bitmap's current size, made or remade as
+  // needed; null for an empty bitmap or one of kStrokeLimit pixels or more.
+  CStrokeCoverage* strokeCoverage();
+  // Empties the buffer and stamps the polyline (pen size and sub-pixel bits
+  // as the pen's); the disc's centre follows the points.
+  static void strokePolyline(CStrokeCoverage& coverage, const CCurvePoint* points, int32_t count, const CBrush& pen,
+                             double xOrigin, double yOrigin);
+  // count stamps from (x, y) on by (stepX, stepY), all in 20-bit fixed point
+  // coverage coordinates; every pixel keeps the largest value laid on it.
+  static void accumulateStrokeCoverage(CStrokeCoverage& coverage, int32_t x, int32_t y, int32_t stepX,
+                                       int32_t stepY, int32_t count);
+  // The colour (white for none) through the coverage: form A with k =
+  // coverage x q, q = R(opacity x 128 x colour opacity) within 0 to 128;
+  // coverage below 3 leaves a pixel alone.
+  void applyCoverage(const CStrokeCoverage& coverage, const CIntRect& clip, const CColor* color, uint32_t shade,
+                     double opacity);
+  // The pen stamped straight into the pixels within the clip, form B per
+  // stamp byte, so overlapping stamps compound. Nothing calls it.
+  void strokePolylineDirect(const CCurvePoint* points, int32_t count, const CBrush& pen, double xOrigin,
+                            double yOrigin, const CIntRect& clip, const CColor* color, uint32_t shade, double opacity);
+
 private:
   // Form A of P, or a store from kOpacityStore, on every pixel of a rectangle.
   void paintRect(const CIntRect& rect, CPixel p, int32_t o);
@@ -133,5 +181,8 @@ private:
   uint32_t* mRowTable;
   uint32_t mRowInline[kInlineRows];
 };
+
+using CCurveRoutine = void (CLinearBitmap::*)(const CCurveInfo& curve, int32_t xOrigin, int32_t yOrigin,
+                                              const CIntRect& clip);
 
 } // namespace zan
