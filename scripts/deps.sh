@@ -8,6 +8,7 @@ packages=(
   libpixman-1-dev
   libzita-convolver-dev
   libsndfile1-dev sndfile-programs sox # audio-file tests and benchmark only
+  libcairo2-dev
 )
 
 missing=()
