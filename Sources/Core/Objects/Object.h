@@ -170,7 +170,14 @@ public:
   [[nodiscard]] CError* findObjectByAttr(T*& object, const CString& attrName, bool required);
   // The object at path, checked to be a T.
   template <class T>
-  [[nodiscard]] CError* findObjectChecked(T*& object, const CString& path);
+  [[nodiscard]] CError* findObjectChecked(T*& object, const CString& path)
+  {
+    return findObjectChecked(this, object, path);
+  }
+  // The same with the path resolved from start (an object of another tree,
+  // say); a report names this object as the caller.
+  template <class T>
+  [[nodiscard]] CError* findObjectChecked(CObject* start, T*& object, const CString& path);
 
   // Fields --------------------------------------------------------------------
 
@@ -285,18 +292,18 @@ template <class T>
 }
 
 template <class T>
-[[nodiscard]] CError* CObject::findObjectChecked(T*& object, const CString& path)
+[[nodiscard]] CError* CObject::findObjectChecked(CObject* start, T*& object, const CString& path)
 {
-  CObject* found = findObject(path);
+  CObject* found = start->findObject(path);
   if (!found)
     return ZAN_ERROR_NEW(getFullName(), "@zanstr_CObject_findObjectChecked_FindError Unable to find object '%1' ('%2') at %3.",
-                         path, makeFullName(path), getFullName());
+                         path, start->makeFullName(path), getFullName());
   object = dynamic_cast<T*>(found);
   if (object)
     return nullptr;
   return ZAN_ERROR_NEW(getFullName(),
                        "@zanstr_CObject_findObjectChecked_CastError Incompatible type of object '%1' ('%2') at %3.", path,
-                       makeFullName(path), getFullName());
+                       start->makeFullName(path), getFullName());
 }
 
 } // namespace zan

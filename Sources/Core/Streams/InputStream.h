@@ -66,6 +66,9 @@ public:
   // lie when the stream has them in memory.
   [[nodiscard]] CError* readCompressedDataSQZR(CByteBuffer& data, uint32_t id);
 
+  // The bytes a positioned stream has left; false when it cannot tell.
+  bool bytesLeft(uint64_t& left);
+
   // Integers, floats and four-character codes in memory order.
   template <class T>
   [[nodiscard]] CError* readValue(T& value)
@@ -88,8 +91,6 @@ private:
   }
   // The u32 count of a buffer, refused when it cannot be a real one.
   [[nodiscard]] CError* readBufferCount(uint32_t& count);
-  // The bytes a positioned stream has left; false when it cannot tell.
-  bool bytesLeft(uint64_t& left);
 };
 
 } // namespace zan

@@ -18,6 +18,16 @@ public:
   }
   ~CMemoryReader() override = default;
 
+  // Aims the reader at another block, from its start.
+  void setBlock(const void* data, int32_t size)
+  {
+    mData = static_cast<const uint8_t*>(data);
+    mSize = size;
+    mPosition = 0;
+  }
+  // Aims the reader at the block that other reads, from its start.
+  void setBlock(const CMemoryReader& other) { setBlock(other.mData, other.mSize); }
+
   // Negative counts are refused like counts beyond the end.
   [[nodiscard]] CError* skip(int32_t count) override;
   [[nodiscard]] CError* read(void* buffer, int32_t count) override;
