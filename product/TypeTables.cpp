@@ -15,6 +15,7 @@
 #include "Sources/Core/Objects/Object.h"
 #include "Sources/Core/Objects/SharedAttribute.h"
 #include "Sources/Core/Runtime/TimerQueued.h"
+#include "Sources/Other/Interface/ParamInterfaceConnectorUni.h"
 #include "Sources/UI/Resources/FontObject.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/StdEventBridge.h"
@@ -33,6 +34,8 @@ const CCreatorEntry kTable1[] = {
 
 const CCreatorEntry kTable2[] = {
     {"audio:cvt-time", &CAudioParamConverterTime::createObject, &CObject::initObjectClass},
+    {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::createObject,
+     &CObject::initObjectClass},
     {"ui:state-data", &CObject::createObject, &CObject::initObjectClass},
     kEnd,
 };
@@ -40,6 +43,8 @@ const CCreatorEntry kTable2[] = {
 const CCreatorEntry kTable3[] = {
     {"audio:cvt-bw", &CAudioParamConverterBW::createObject, &CObject::initObjectClass},
     {"core:attr-doubler", &CAttrDoubler::createObject, &CAttrDoubler::initObjectClass},
+    {"other:param-interface-client-connector-uni", &CParamInterfaceClientConnectorUni::createObject,
+     &CParamInterfaceClientConnectorUni::initObjectClass},
     kEnd,
 };
 

@@ -124,4 +124,22 @@ TEST_F(TypeTablesRegistered, FontAndImageSetRecordsAndEmptyObjects)
   delete made;
 }
 
+TEST_F(TypeTablesRegistered, InterfaceConnectorRecords)
+{
+  for (const zan::CCreatorEntry* table : zan::gCreatorTables)
+    ASSERT_EQ(zantest::firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+  const zan::CCreator* base = zan::CCreatorRegistry::find("other:param-interface-base-connector-uni");
+  ASSERT_NE(base, nullptr);
+  EXPECT_TRUE(base->record->attrHandlers.isEmpty());
+  EXPECT_EQ(base->record->events.count(), 1u);
+
+  const zan::CCreator* client = zan::CCreatorRegistry::find("other:param-interface-client-connector-uni");
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(client->record->attrHandlers.count(), 1u);
+  EXPECT_NE(client->record->attrHandlers.find("fps"), nullptr);
+  EXPECT_EQ(client->record->events.count(), 3u);
+  for (const char* event : {"release-child-bridged", "process-base-data", "timer"})
+    EXPECT_NE(client->record->events.find(event), nullptr) << event;
+}
+
 } // namespace

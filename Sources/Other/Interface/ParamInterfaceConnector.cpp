@@ -1,0 +1,197 @@
+#include "Sources/Other/Interface/ParamInterfaceConnector.h"
+
+#include "Sources/Audio/Interface/ParamInterfaceBase.h"
+#include "Sources/Audio/Interface/ParamInterfaceClient.h"
+#include "Sources/Core/Streams/MemoryReader.h"
+#include "Sources/Platform/RecursiveMutex.h"
+
+#include <new>
+
+namespace zan {
+
+namespace {
+
+const CString kProxyEvent("process-base-data-proxy");
+const CString kProcessEvent("process-base-data");
+
+// Reads the name of the message that the end's reader is aimed at and runs
+// the end's event of that name; the connector adds its location line.
+CError* runMessage(CObject* end, CMemoryReader& reader, CObject* connector)
+{
+  CString name;
+  if (CError* e = reader.readString(name))
+    return ZAN_ERROR_PASS(e, connector->getFullName());
+  if (CError* e = end->runEvent(name))
+    return ZAN_ERROR_PASS(e, connector->getFullName());
+  return nullptr;
+}
+
+} // namespace
+
+// Base connector -------------------------------------------------------------------
+
+CParamInterfaceBaseConnector::CParamInterfaceBaseConnector()
+{
+  initRecursiveMutex(&baseMutex);
+}
+
+CParamInterfaceBaseConnector::~CParamInterfaceBaseConnector()
+{
+  pthread_mutex_destroy(&baseMutex);
+}
+
+void CParamInterfaceBaseConnector::setBase(CParamInterfaceBase* newBase)
+{
+  CMutexGuard guard(&baseMutex);
+  base = newBase;
+}
+
+CError* CParamInterfaceBaseConnector::processClientData(CMemoryReader& message)
+{
+  CMutexGuard guard(&baseMutex);
+  if (!base)
+    return ZAN_ERROR_NEW(getFullName(),
+                         "@zanstr_CParamInterfaceBaseConnector_processClientData_NoBaseObject No base object defined.");
+  CMutexGuard messageGuard(&base->msgMutex);
+  base->msgReader.setBlock(message);
+  return runMessage(base, base->msgReader, this);
+}
+
+void CParamInterfaceBaseConnector::pushClientData(uint32_t clientId, CByteBuffer& block)
+{
+  if (block.size() == 0)
+    return;
+  clientQueues.findOrAdd(clientId)->value.addNew()->takeFrom(block);
+}
+
+void CParamInterfaceBaseConnector::dropClientQueue(uint32_t clientId)
+{
+  clientQueues.removeKey(clientId);
+}
+
+bool CParamInterfaceBaseConnector::takeClientData(uint32_t clientId, CByteBuffer& out)
+{
+  out.setSize(0);
+  CUnfairLockGuard guard(queueLock);
+  auto* queue = clientQueues.find(clientId);
+  if (!queue || queue->value.isEmpty())
+    return false;
+  out.takeFrom(queue->value[0]);
+  queue->value.removeAt(0);
+  return true;
+}
+
+uint32_t CParamInterfaceBaseConnector::getPendingSize(uint32_t clientId)
+{
+  CUnfairLockGuard guard(queueLock);
+  const auto* queue = clientQueues.find(clientId);
+  return queue && !queue->value.isEmpty() ? queue->value[0].size() : 0;
+}
+
+// Client connector -----------------------------------------------------------------
+
+CParamInterfaceClientConnector::CParamInterfaceClientConnector()
+{
+  initRecursiveMutex(&clientMutex);
+}
+
+CParamInterfaceClientConnector::~CParamInterfaceClientConnector()
+{
+  freeBatch(batch);
+  batch = nullptr;
+  pthread_mutex_destroy(&clientMutex);
+}
+
+void CParamInterfaceClientConnector::initObjectClass(CObjectClass* record)
+{
+  CObject::initObjectClass(record);
+  record->events.bindPlain(kProcessEvent, &CParamInterfaceClientConnector::bindProcessBaseData);
+}
+
+CError* CParamInterfaceClientConnector::bindProcessBaseData(CObject* object)
+{
+  if (CError* e = static_cast<CParamInterfaceClientConnector*>(object)->onProcessBaseData())
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  return nullptr;
+}
+
+void CParamInterfaceClientConnector::freeBatch(CMessageQueue* taken)
+{
+  if (!taken)
+    return;
+  taken->~CMessageQueue();
+  CMemPool::free(taken);
+}
+
+CError* CParamInterfaceClientConnector::init()
+{
+  if (CError* e = CObject::init())
+    return ZAN_ERROR_PASS(e, getFullName());
+  listenObject(getFullName(), kProxyEvent, kProcessEvent);
+  return nullptr;
+}
+
+uint32_t CParamInterfaceClientConnector::setClient(CParamInterfaceClient* newClient)
+{
+  CMutexGuard guard(&clientMutex);
+  client = newClient;
+  return clientId;
+}
+
+void CParamInterfaceClientConnector::unsetClient()
+{
+  CMutexGuard guard(&clientMutex);
+  client = nullptr;
+}
+
+CError* CParamInterfaceClientConnector::pullBaseData()
+{
+  return nullptr;
+}
+
+void CParamInterfaceClientConnector::postBaseData(CByteBuffer& block)
+{
+  {
+    CUnfairLockGuard guard(batchLock);
+    if (!batch)
+      batch = new (CMemPool::allocateOrAbort(sizeof(CMessageQueue))) CMessageQueue();
+    batch->addNew()->takeFrom(block);
+  }
+  if (CError* e = runEventBridged(kProxyEvent, false)) {
+    CError::print(e);
+    CError::destroy(e);
+  }
+}
+
+CError* CParamInterfaceClientConnector::onProcessBaseData()
+{
+  CMessageQueue* taken = nullptr;
+  {
+    CUnfairLockGuard guard(batchLock);
+    taken = batch;
+    batch = nullptr;
+  }
+  if (!taken)
+    return nullptr;
+  CError* report = nullptr;
+  {
+    CMutexGuard guard(&clientMutex);
+    if (!client) {
+      report = ZAN_ERROR_NEW(getFullName(),
+                             "@zanstr_CParamInterfaceClientConnector_onProcessBaseData_NoClientObject No client object "
+                             "defined.");
+    } else {
+      CMutexGuard messageGuard(&client->msgMutex);
+      for (CByteBuffer* block : *taken) {
+        client->msgReader.setBlock(block->data(), int32_t(block->size()));
+        report = runMessage(client, client->msgReader, this);
+        if (report)
+          break;
+      }
+    }
+  }
+  freeBatch(taken);
+  return report;
+}
+
+} // namespace zan

@@ -1,0 +1,121 @@
+#pragma once
+// The transport between the two ends of the parameter interface. A message
+// is one block: its name as a framework string, then its payload. Handing a
+// block to a connector moves it (the sender's buffer is left empty).
+//
+// Client to base is synchronous: the client's connector runs the message on
+// the base at once, on the main thread. Base to client is queued: the base
+// sends from any thread into a queue per client, and each client's
+// connector drains its queue on the main thread from a timer.
+//
+// Lock order: base mutex, then the base's message mutex, then queueLock;
+// on the client side the client mutex, then the client's message mutex. The
+// base side never takes a client-side lock.
+
+#include "Sources/Core/Objects/Object.h"
+#include "Sources/Core/Runtime/Array.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Runtime/Map.h"
+#include "Sources/Platform/UnfairLock.h"
+
+#include <pthread.h>
+
+namespace zan {
+
+class CMemoryReader;
+class CParamInterfaceBase;
+class CParamInterfaceClient;
+
+// Message blocks, oldest first.
+using CMessageQueue = COwnedArray<CByteBuffer>;
+
+class CParamInterfaceBaseConnector : public CObject
+{
+public:
+  // As a destination: every registered client. Never a live client id.
+  static constexpr uint32_t kAllClients = 0xFFFFFFFFu;
+
+  CParamInterfaceBaseConnector();
+  ~CParamInterfaceBaseConnector() override;
+
+  // Main thread: the base's init registers it, its teardown clears it.
+  void setBase(CParamInterfaceBase* base);
+
+  // Any thread: queues the block for one client, or for every registered
+  // client with kAllClients. A block of size 0 is never queued.
+  virtual void sendBaseData(uint32_t clientId, CByteBuffer& block) = 0;
+  // Main thread: runs one client message on the base; the base's report,
+  // "No base object defined." without a base, or "Unknown event ..." for a
+  // name the base does not handle.
+  [[nodiscard]] virtual CError* processClientData(CMemoryReader& message);
+
+  // Any thread: moves the client's oldest block into out (whose old content
+  // is released); false when none waits.
+  bool takeClientData(uint32_t clientId, CByteBuffer& out);
+  // Any thread: the size of the client's oldest block, 0 when none waits.
+  uint32_t getPendingSize(uint32_t clientId);
+
+protected:
+  // Caller holds queueLock. Appends a new buffer holding the block to the
+  // client's queue, made on first use.
+  void pushClientData(uint32_t clientId, CByteBuffer& block);
+  // Caller holds queueLock. Frees the client's queue with its blocks.
+  void dropClientQueue(uint32_t clientId);
+
+  // Guards clientQueues (and the Uni connector's registrations); held only
+  // for map and array work and block copies, never while calling out.
+  CUnfairLock queueLock;
+  // A queue stays, possibly empty, until its client is unregistered.
+  CMap<uint32_t, CMessageQueue> clientQueues;
+  // Guards base.
+  pthread_mutex_t baseMutex;
+  CParamInterfaceBase* base = nullptr;
+};
+
+class CParamInterfaceClientConnector : public CObject
+{
+public:
+  CParamInterfaceClientConnector();
+  ~CParamInterfaceClientConnector() override;
+
+  // Subscribes itself to its own "process-base-data-proxy", handled by
+  // "process-base-data", so deliveries run on the tree's thread.
+  [[nodiscard]] CError* init() override;
+
+  // Main thread: the client's init registers it and takes the client id.
+  uint32_t setClient(CParamInterfaceClient* client);
+  void unsetClient();
+
+  // Main thread: runs the message on the base before returning; true when
+  // the base reported no failure. The block is left as it was.
+  virtual bool sendClientData(CByteBuffer& block) = 0;
+  // Main thread: delivers the blocks queued for this client, oldest first.
+  [[nodiscard]] virtual CError* pullBaseData();
+  // Handler of "process-base-data": runs the mailbox's messages on the
+  // client, stopping at the first failure; the mailbox is emptied either way.
+  [[nodiscard]] virtual CError* onProcessBaseData();
+
+  // Moves the block into the mailbox and raises "process-base-data-proxy";
+  // a failed delivery is printed to the console.
+  void postBaseData(CByteBuffer& block);
+
+  uint32_t getClientId() const { return clientId; }
+
+  // "release-child-bridged" and "process-base-data".
+  static void initObjectClass(CObjectClass* record);
+
+protected:
+  uint32_t clientId = 0;
+  // Guards client.
+  pthread_mutex_t clientMutex;
+  CParamInterfaceClient* client = nullptr;
+  // Guards batch, the one-slot mailbox.
+  CUnfairLock batchLock;
+  CMessageQueue* batch = nullptr;
+
+private:
+  [[nodiscard]] static CError* bindProcessBaseData(CObject* object);
+  static void freeBatch(CMessageQueue* taken);
+};
+
+} // namespace zan

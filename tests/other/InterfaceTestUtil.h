@@ -1,0 +1,259 @@
+#pragma once
+// Two object trees joined by the in-process connector pair: an instance tree
+// ("plugin" with its base connector and a recording base) and the editor
+// tree of the bridge world, whose root leads to the instance through
+// "BaseConnectorRootPtr". Editors are opened below "ui" with a client
+// connector and a recording client; the loop runs on a virtual clock, and
+// "timer-tag" is a run-time template of type "core:timer".
+//
+// Both recording ends handle "note" (a string payload, appended to notes)
+// and "note-pair" (two u32, appended as "a:b"); the base also handles
+// "echo" (u32 client id, string: sends "note" with the string to that
+// client) and the client "fail" (returns a report).
+
+#include "tests/core/BridgeTestUtil.h"
+
+#include "Sources/Audio/Interface/ParamInterfaceBase.h"
+#include "Sources/Audio/Interface/ParamInterfaceClient.h"
+#include "Sources/Core/Objects/TemplateBody.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Runtime/TimerQueued.h"
+#include "Sources/Core/Streams/WriteSeqBuffer.h"
+#include "Sources/Other/Interface/ParamInterfaceConnectorUni.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zantest {
+
+constexpr int64_t kMs = 1000000;
+
+// Reads the payloads of the recording ends from their message reader.
+inline zan::CError* readNote(zan::CObject* end, zan::CMemoryReader& reader, std::vector<std::string>& notes)
+{
+  zan::CString note;
+  if (zan::CError* e = reader.readString(note))
+    return ZAN_ERROR_PASS(e, end->getFullName());
+  notes.push_back(text(note));
+  return nullptr;
+}
+
+inline zan::CError* readPair(zan::CObject* end, zan::CMemoryReader& reader, std::vector<std::string>& notes)
+{
+  uint32_t a = 0, b = 0;
+  if (zan::CError* e = reader.readValue(a))
+    return ZAN_ERROR_PASS(e, end->getFullName());
+  if (zan::CError* e = reader.readValue(b))
+    return ZAN_ERROR_PASS(e, end->getFullName());
+  notes.push_back(std::to_string(a) + ":" + std::to_string(b));
+  return nullptr;
+}
+
+// A message block: the name, then the strings as payload.
+inline zan::CByteBuffer message(const char* name, std::initializer_list<const char*> strings = {})
+{
+  zan::CWriteSeqBuffer w;
+  EXPECT_EQ(firstLine(w.writeString(name)), "");
+  for (const char* s : strings)
+    EXPECT_EQ(firstLine(w.writeString(s)), "");
+  zan::CByteBuffer block;
+  w.getData(block);
+  return block;
+}
+
+struct TestBase : zan::CParamInterfaceBase
+{
+  std::vector<std::string> notes;
+
+  static zan::CObject* createObject() { return createInPool<TestBase>(); }
+  static void initObjectClass(zan::CObjectClass* record)
+  {
+    zan::CParamInterfaceBase::initObjectClass(record);
+    record->events.bindPlain("note", &note);
+    record->events.bindPlain("note-pair", &notePair);
+    record->events.bindPlain("echo", &echo);
+  }
+  [[nodiscard]] static zan::CError* note(zan::CObject* o)
+  {
+    TestBase* self = static_cast<TestBase*>(o);
+    return readNote(self, self->msgReader, self->notes);
+  }
+  [[nodiscard]] static zan::CError* notePair(zan::CObject* o)
+  {
+    TestBase* self = static_cast<TestBase*>(o);
+    return readPair(self, self->msgReader, self->notes);
+  }
+  [[nodiscard]] static zan::CError* echo(zan::CObject* o)
+  {
+    TestBase* self = static_cast<TestBase*>(o);
+    uint32_t clientId = 0;
+    zan::CString note;
+    if (zan::CError* e = self->msgReader.readValue(clientId))
+      return ZAN_ERROR_PASS(e, self->getFullName());
+    if (zan::CError* e = self->msgReader.readString(note))
+      return ZAN_ERROR_PASS(e, self->getFullName());
+    zan::CWriteSeqBuffer reply;
+    EXPECT_EQ(firstLine(reply.writeString("note")), "");
+    EXPECT_EQ(firstLine(reply.writeString(note)), "");
+    self->sendToClient(clientId, reply);
+    return nullptr;
+  }
+};
+
+struct TestClient : zan::CParamInterfaceClient
+{
+  std::vector<std::string> notes;
+
+  static zan::CObject* createObject() { return createInPool<TestClient>(); }
+  static void initObjectClass(zan::CObjectClass* record)
+  {
+    zan::CParamInterfaceClient::initObjectClass(record);
+    record->events.bindPlain("note", &note);
+    record->events.bindPlain("note-pair", &notePair);
+    record->events.bindPlain("fail", &fail);
+  }
+  [[nodiscard]] static zan::CError* note(zan::CObject* o)
+  {
+    TestClient* self = static_cast<TestClient*>(o);
+    return readNote(self, self->msgReader, self->notes);
+  }
+  [[nodiscard]] static zan::CError* notePair(zan::CObject* o)
+  {
+    TestClient* self = static_cast<TestClient*>(o);
+    return readPair(self, self->msgReader, self->notes);
+  }
+  [[nodiscard]] static zan::CError* fail(zan::CObject* o)
+  {
+    return ZAN_ERROR_NEW(o->getFullName(), "Refused.");
+  }
+};
+
+// The loader's stored node, reduced to its type.
+struct TypeOnlyBody : zan::CTemplateBody
+{
+  zan::CString type;
+  explicit TypeOnlyBody(const char* t) : type(t) {}
+  const zan::CString& getTypeString() const override { return type; }
+  zan::CError* readAttributes(zan::CObject*) override { return nullptr; }
+  zan::CError* readChildren(zan::CObject*) override { return nullptr; }
+};
+
+struct Editor
+{
+  zan::CParamInterfaceClientConnectorUni* connector = nullptr;
+  TestClient* client = nullptr;
+};
+
+using Attributes = std::vector<std::pair<const char*, const char*>>;
+
+class InterfaceWorld : public BridgeWorld
+{
+protected:
+  InterfaceWorld() : BridgeWorld(true) {}
+
+  void SetUp() override
+  {
+    BridgeWorld::SetUp();
+    static const zan::CCreatorEntry table[] = {
+        {"core:timer", &zan::CTimerQueued::createObject, &zan::CTimerQueued::initObjectClass},
+        {"other:param-interface-base-connector-uni", &zan::CParamInterfaceBaseConnectorUni::createObject,
+         &zan::CObject::initObjectClass},
+        {"other:param-interface-client-connector-uni", &zan::CParamInterfaceClientConnectorUni::createObject,
+         &zan::CParamInterfaceClientConnectorUni::initObjectClass},
+        {"test:base", &TestBase::createObject, &TestBase::initObjectClass},
+        {"test:client", &TestClient::createObject, &TestClient::initObjectClass},
+        {"", nullptr, nullptr}};
+    ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+    zan::CObject* timerTemplate = add(root, "timer-tag", "template");
+    timerTemplate->templateBody.reset(
+        new (zan::CMemPool::allocateOrAbort(sizeof(TypeOnlyBody))) TypeOnlyBody("core:timer"));
+    root->templates.findOrAdd("timer-tag")->value = timerTemplate;
+
+    instance = zan::CObject::createObject();
+    instance->initRoot(zan::CObjectTree::create());
+    zan::CObject* plugin = add(instance, "plugin");
+    ASSERT_EQ(firstLine(make(plugin, "interface-base-connector", "other:param-interface-base-connector-uni", {},
+                             baseConnector)),
+              "");
+    ASSERT_EQ(firstLine(make(plugin, "interface-base", "test:base", {{"base-connector", "^interface-base-connector"}},
+                             base)),
+              "");
+    instanceRoot = instance;
+    ASSERT_EQ(firstLine(root->setAttrPointer("BaseConnectorRootPtr", &instanceRoot, true)), "");
+  }
+
+  void TearDown() override
+  {
+    for (zan::CObject* editor : editors)
+      zan::CObject::destroyObject(editor);
+    editors.clear();
+    zan::CObject::destroyObject(instance);
+    instance = nullptr;
+    BridgeWorld::TearDown();
+  }
+
+  // An object of that type with the attributes as definition data gives
+  // them, initialised; the report of the first stage that fails.
+  template <class T>
+  zan::CError* make(zan::CObject* parent, const char* name, const char* type, Attributes attributes, T*& made)
+  {
+    made = nullptr;
+    zan::CObject* child = nullptr;
+    if (zan::CError* e = parent->addChild(child, type, name, false))
+      return e;
+    made = dynamic_cast<T*>(child);
+    for (const auto& [key, value] : attributes)
+      EXPECT_EQ(firstLine(child->setAttribute(key, value, false)), "");
+    if (zan::CError* e = child->init())
+      return e;
+    if (zan::CError* e = child->initAttrs())
+      return e;
+    return child->initChilds();
+  }
+
+  // An editor below "ui": its client connector (with these attributes on
+  // top of timer-tag and base-connector), then its client.
+  Editor openEditor(const char* name, Attributes connectorAttributes = {{"fps", "40"}},
+                    const char* basePath = "plugin.interface-base-connector")
+  {
+    Editor editor;
+    zan::CObject* top = add(ui, name);
+    editors.push_back(top);
+    Attributes attributes = {{"timer-tag", "timer-tag"}, {"base-connector", basePath}};
+    attributes.insert(attributes.end(), connectorAttributes.begin(), connectorAttributes.end());
+    EXPECT_EQ(firstLine(make(top, "interface-client-connector", "other:param-interface-client-connector-uni",
+                             attributes, editor.connector)),
+              "");
+    EXPECT_EQ(firstLine(make(top, "interface-client", "test:client",
+                             {{"client-connector", "^interface-client-connector"}}, editor.client)),
+              "");
+    return editor;
+  }
+
+  void closeEditor(Editor& editor)
+  {
+    zan::CObject* top = editor.connector->parent;
+    editors.erase(std::find(editors.begin(), editors.end(), top));
+    zan::CObject::destroyObject(top);
+    editor = Editor();
+  }
+
+  // Lets the update timers fire once (40 frames per second) and runs what
+  // they posted.
+  void tick()
+  {
+    loop.runFor(30 * kMs);
+    loop.runPending();
+  }
+
+  zan::CObject* instance = nullptr;
+  zan::CObject* instanceRoot = nullptr; // where "BaseConnectorRootPtr" leads
+  zan::CParamInterfaceBaseConnectorUni* baseConnector = nullptr;
+  TestBase* base = nullptr;
+  std::vector<zan::CObject*> editors;
+};
+
+} // namespace zantest
