@@ -18,6 +18,7 @@
 #include "Sources/Core/Runtime/ThreadNames.h"
 #include "Sources/Core/Objects/UpdateNotifier.h"
 #include "Sources/Core/Runtime/WorkerThreadPool.h"
+#include "Sources/Other/Interface/AudioVizSlotManager.h"
 #include "Sources/Other/Raster/BrushCache.h"
 #include "Sources/Platform/ModulePath.h"
 
@@ -114,6 +115,8 @@ const CStartupStep gStartupSteps[] = {
     {20, "creator registry", nullptr, &CCreatorRegistry::clearCreators},
     {21, "tree registry", nullptr, &CObjectTree::clearRegistry},
     {22, "class-record list", nullptr, &CCreatorRegistry::clearClassRecords},
+    // Its creation mutex is constant; the first exporting collector makes the table.
+    {23, "visualisation slot table", nullptr, &CAudioVizSlotManager::destroyShared},
     {32, "FFT setup cache", &setupFFTSetupCache, &teardownFFTSetupCache},
     {33, "bootstrap", &runBootstrap, nullptr},
     {34, "application exit hook", nullptr, &finalizeApplicationAtExit},

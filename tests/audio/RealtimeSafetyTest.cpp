@@ -12,6 +12,8 @@
 #include "Sources/Audio/Graph/FFTConvolver.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/MemPool.h"
+#include "Sources/Other/Interface/AudioVizData.h"
+#include "Sources/Other/Interface/AudioVizSlotManager.h"
 #include "Sources/Platform/UnfairLock.h"
 #include "fft/Fft.h"
 #include "tests/audio/ConverterTestUtil.h"
@@ -374,4 +376,35 @@ TEST_F(RealtimeConverters, MappingsOfEveryConverter)
     }
   expectClean(probe.stop(), "converter mappings");
   EXPECT_TRUE(sum == sum);
+}
+
+// The owner's side of an export slot: entries added and purged on the audio
+// thread, under the slot's data mutex only (one lock per entry added, one
+// per scan, one per entry released) once the name's queue exists.
+TEST(RealtimeSafety, ExportSlotEntriesAddedAndPurged)
+{
+  constexpr int kEntries = 8;
+  uint32_t id = 0;
+  zan::CAudioVizSlotManager* manager = zan::CAudioVizSlotManager::acquireShared(id);
+  zan::CAudioVizSlotManager::CSlot* slot = manager->acquireSlot(0, id);
+  ASSERT_NE(slot, nullptr);
+  zan::CAudioVizData* packets[kEntries];
+  auto round = [&](double time) {
+    for (zan::CAudioVizData* packet : packets)
+      slot->addEntry("spectrum", packet, 1, time);
+    slot->purge(time + 1.0);
+  };
+  for (zan::CAudioVizData*& packet : packets)
+    packet = new zan::CAudioVizDataSpectrum();
+  round(1.0); // makes the queue and stocks the pool
+  for (zan::CAudioVizData*& packet : packets)
+    packet = new zan::CAudioVizDataSpectrum();
+  RealtimeProbe probe;
+  round(2.0);
+  const RealtimeViolations v = probe.stop();
+  EXPECT_EQ(v.allocations, 0);
+  EXPECT_EQ(v.io, 0);
+  EXPECT_EQ(v.waits, 2 * kEntries + 1);
+  manager->releaseSlot(0, id);
+  zan::CAudioVizSlotManager::destroyShared();
 }

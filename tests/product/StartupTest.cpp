@@ -8,6 +8,7 @@
 #include "Sources/Core/Runtime/ProcessSeed.h"
 #include "Sources/Core/Streams/ResourceReader.h"
 #include "Sources/Core/Runtime/System.h"
+#include "Sources/Other/Interface/AudioVizSlotManager.h"
 #include "tests/core/ObjectTestUtil.h"
 
 #include <set>
@@ -77,8 +78,13 @@ TEST(Startup, RunsTheListAndTearsItDownInReverse)
   EXPECT_EQ(zantest::text(zan::CSystem::appPath()), exeFolder);
   EXPECT_EQ(zantest::text(zan::CSystem::appFolder()), exeFolder.substr(0, exeFolder.rfind('/') + 1));
 
+  // The first exporting collector makes the slot table; unloading ends it.
+  uint32_t collectorId = 0;
+  ASSERT_NE(zan::CAudioVizSlotManager::acquireShared(collectorId), nullptr);
+
   for (auto it = gTeardowns.rbegin(); it != gTeardowns.rend(); ++it)
     (*it)();
+  EXPECT_EQ(zan::CAudioVizSlotManager::getShared(), nullptr);
   EXPECT_EQ(console.lines.back(), "Finalizing application...");
   EXPECT_TRUE(console.sharedAliveAtFinalize);
   EXPECT_EQ(zan::CApplication::get(), nullptr);
