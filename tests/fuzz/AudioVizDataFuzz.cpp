@@ -8,6 +8,7 @@
 #include "Sources/Core/Streams/MemoryReader.h"
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
 #include "Sources/Other/Interface/AudioVizData.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,24 +17,9 @@
 
 namespace {
 
-void check(bool condition)
-{
-  if (!condition)
-    std::abort();
-}
-
-bool ok(zan::CError* report)
-{
-  zan::CError::destroy(report);
-  return report == nullptr;
-}
-
-uint64_t positionOf(zan::CMemoryReader& reader)
-{
-  uint64_t position = 0;
-  check(ok(reader.getPosition(position)));
-  return position;
-}
+using zanfuzz::check;
+using zanfuzz::ok;
+using zanfuzz::positionOf;
 
 std::vector<uint8_t> recordOf(zan::CAudioVizData& packet)
 {

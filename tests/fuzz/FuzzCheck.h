@@ -3,7 +3,9 @@
 // so libFuzzer keeps the input.
 
 #include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Streams/MemoryReader.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,6 +24,13 @@ inline bool ok(zan::CError* report)
 {
   zan::CError::destroy(report);
   return report == nullptr;
+}
+
+inline uint64_t positionOf(zan::CMemoryReader& reader)
+{
+  uint64_t position = 0;
+  check(ok(reader.getPosition(position)));
+  return position;
 }
 
 } // namespace zanfuzz

@@ -6,6 +6,7 @@
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Streams/MemoryReader.h"
+#include "tests/fuzz/FuzzCheck.h"
 #include "Sources/Core/Streams/Sqzr.h"
 #include "tests/fuzz/FuzzCheck.h"
 

@@ -18,13 +18,7 @@ namespace {
 
 using zanfuzz::check;
 using zanfuzz::ok;
-
-uint64_t positionOf(zan::CMemoryReader& reader)
-{
-  uint64_t position = 0;
-  check(ok(reader.getPosition(position)));
-  return position;
-}
+using zanfuzz::positionOf;
 
 void roundTrip(const zan::CString& text)
 {

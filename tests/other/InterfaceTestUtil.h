@@ -31,27 +31,6 @@ namespace zantest {
 
 constexpr int64_t kMs = 1000000;
 
-// Reads the payloads of the recording ends from their message reader.
-inline zan::CError* readNote(zan::CObject* end, zan::CMemoryReader& reader, std::vector<std::string>& notes)
-{
-  zan::CString note;
-  if (zan::CError* e = reader.readString(note))
-    return ZAN_ERROR_PASS(e, end->getFullName());
-  notes.push_back(text(note));
-  return nullptr;
-}
-
-inline zan::CError* readPair(zan::CObject* end, zan::CMemoryReader& reader, std::vector<std::string>& notes)
-{
-  uint32_t a = 0, b = 0;
-  if (zan::CError* e = reader.readValue(a))
-    return ZAN_ERROR_PASS(e, end->getFullName());
-  if (zan::CError* e = reader.readValue(b))
-    return ZAN_ERROR_PASS(e, end->getFullName());
-  notes.push_back(std::to_string(a) + ":" + std::to_string(b));
-  return nullptr;
-}
-
 // A message block: the name, then the strings as payload.
 inline zan::CByteBuffer message(const char* name, std::initializer_list<const char*> strings = {})
 {
@@ -64,27 +43,48 @@ inline zan::CByteBuffer message(const char* name, std::initializer_list<const ch
   return block;
 }
 
-struct TestBase : zan::CParamInterfaceBase
+// An interface end (Self, derived from End) that records "note" and
+// "note-pair" from its message reader.
+template <class End, class Self>
+struct RecordingEnd : End
 {
   std::vector<std::string> notes;
 
-  static zan::CObject* createObject() { return createInPool<TestBase>(); }
+  static zan::CObject* createObject() { return zan::CObject::createInPool<Self>(); }
   static void initObjectClass(zan::CObjectClass* record)
   {
-    zan::CParamInterfaceBase::initObjectClass(record);
+    End::initObjectClass(record);
     record->events.bindPlain("note", &note);
     record->events.bindPlain("note-pair", &notePair);
-    record->events.bindPlain("echo", &echo);
   }
   [[nodiscard]] static zan::CError* note(zan::CObject* o)
   {
-    TestBase* self = static_cast<TestBase*>(o);
-    return readNote(self, self->msgReader, self->notes);
+    Self* self = static_cast<Self*>(o);
+    zan::CString text;
+    if (zan::CError* e = self->msgReader.readString(text))
+      return ZAN_ERROR_PASS(e, self->getFullName());
+    self->notes.push_back(zantest::text(text));
+    return nullptr;
   }
   [[nodiscard]] static zan::CError* notePair(zan::CObject* o)
   {
-    TestBase* self = static_cast<TestBase*>(o);
-    return readPair(self, self->msgReader, self->notes);
+    Self* self = static_cast<Self*>(o);
+    uint32_t a = 0, b = 0;
+    if (zan::CError* e = self->msgReader.readValue(a))
+      return ZAN_ERROR_PASS(e, self->getFullName());
+    if (zan::CError* e = self->msgReader.readValue(b))
+      return ZAN_ERROR_PASS(e, self->getFullName());
+    self->notes.push_back(std::to_string(a) + ":" + std::to_string(b));
+    return nullptr;
+  }
+};
+
+struct TestBase : RecordingEnd<zan::CParamInterfaceBase, TestBase>
+{
+  static void initObjectClass(zan::CObjectClass* record)
+  {
+    RecordingEnd::initObjectClass(record);
+    record->events.bindPlain("echo", &echo);
   }
   [[nodiscard]] static zan::CError* echo(zan::CObject* o)
   {
@@ -103,32 +103,14 @@ struct TestBase : zan::CParamInterfaceBase
   }
 };
 
-struct TestClient : zan::CParamInterfaceClient
+struct TestClient : RecordingEnd<zan::CParamInterfaceClient, TestClient>
 {
-  std::vector<std::string> notes;
-
-  static zan::CObject* createObject() { return createInPool<TestClient>(); }
   static void initObjectClass(zan::CObjectClass* record)
   {
-    zan::CParamInterfaceClient::initObjectClass(record);
-    record->events.bindPlain("note", &note);
-    record->events.bindPlain("note-pair", &notePair);
+    RecordingEnd::initObjectClass(record);
     record->events.bindPlain("fail", &fail);
   }
-  [[nodiscard]] static zan::CError* note(zan::CObject* o)
-  {
-    TestClient* self = static_cast<TestClient*>(o);
-    return readNote(self, self->msgReader, self->notes);
-  }
-  [[nodiscard]] static zan::CError* notePair(zan::CObject* o)
-  {
-    TestClient* self = static_cast<TestClient*>(o);
-    return readPair(self, self->msgReader, self->notes);
-  }
-  [[nodiscard]] static zan::CError* fail(zan::CObject* o)
-  {
-    return ZAN_ERROR_NEW(o->getFullName(), "Refused.");
-  }
+  [[nodiscard]] static zan::CError* fail(zan::CObject* o) { return ZAN_ERROR_NEW(o->getFullName(), "Refused."); }
 };
 
 // The loader's stored node, reduced to its type.
