@@ -19,6 +19,9 @@
 #include "Sources/UI/Resources/FontObject.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/StdEventBridge.h"
+#include "Sources/UI/Views/ViewCommand.h"
+#include "Sources/UI/Views/ViewState.h"
+#include "Sources/UI/Window/WindowSharedData.h"
 
 namespace zan {
 
@@ -45,12 +48,15 @@ const CCreatorEntry kTable3[] = {
     {"core:attr-doubler", &CAttrDoubler::createObject, &CAttrDoubler::initObjectClass},
     {"other:param-interface-client-connector-uni", &CParamInterfaceClientConnectorUni::createObject,
      &CParamInterfaceClientConnectorUni::initObjectClass},
+    {"ui:view-command", &CViewCommand::createObject, &CObject::initObjectClass},
+    {"ui:window-shared-data", &CWindowSharedData::createObject, &CObject::initObjectClass},
     kEnd,
 };
 
 const CCreatorEntry kTable4[] = {
     {"audio:cvt-enum", &CAudioParamConverterEnum::createObject, &CAudioParamConverterEnum::initObjectClass},
     {"core:object", &CObject::createObject, &CObject::initObjectClass},
+    {"ui:view-state", &CViewState::createObject, &CObject::initObjectClass},
     kEnd,
 };
 

@@ -1,0 +1,38 @@
+#pragma once
+// The input state of an editor's windows: pointer position, buttons and
+// modifier keys, and the drags to tell when the program moves the pointer.
+// One record lives in the window shared data; main thread only.
+
+#include "Sources/Core/Runtime/Array.h"
+#include "Sources/Core/Runtime/CheckedObject.h"
+
+#include <cstdint>
+
+namespace zan {
+
+// A drag that follows pointer moves made by the program.
+class CHIDInfoUpdateHandler : public CCheckedObject
+{
+public:
+  virtual ~CHIDInfoUpdateHandler() = default;
+  // The record has been updated after the pointer was moved.
+  virtual void onHIDInfoUpdate() = 0;
+};
+
+struct CHIDInfo
+{
+  int32_t pointerHideCount = 0; // kept by the window shared data's cursor hiding
+  bool alt = false;
+  bool ctrl = false; // the framework's "ctrl" modifier
+  bool pointerHidden = false;
+  bool leftButton = false;
+  bool rightButton = false;
+  bool shift = false;
+  double x = 0.0; // latest pointer position, screen points
+  double y = 0.0;
+  double trackedX = 0.0; // where drags measure from
+  double trackedY = 0.0;
+  CArray<CHIDInfoUpdateHandler*, 8> updateListeners; // not owned
+};
+
+} // namespace zan
