@@ -1,0 +1,159 @@
+#pragma once
+// A small window for the view-layer tests: "ui" owns a bridge that runs on
+// the test thread (so "render" reaches the views' "timer" directly), with
+// the window shared data, a plain object as the window renderer
+// ("ui.window") and a root view ("ui.main"). The leaf view class stands in
+// for the view class: a settable clock, and records of its hooks.
+
+#include "tests/core/EventTestUtil.h"
+
+#include "Sources/UI/Views/ViewBase.h"
+#include "Sources/UI/Views/ViewCommand.h"
+#include "Sources/UI/Views/ViewState.h"
+#include "Sources/UI/Window/WindowSharedData.h"
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace viewtest {
+
+using zantest::firstLine;
+using zantest::text;
+
+struct TestView : zan::CViewBase
+{
+  static double sNow;
+  std::vector<std::pair<zan::CLayoutRect, std::string>> sectorUpdates;
+  int refreshHoverCalls = 0;
+  int mouseExitCalls = 0;
+  int disabledChangedCalls = 0;
+
+  static zan::CObject* createObject() { return createInPool<TestView>(); }
+
+  double getTime() override { return sNow; }
+  void updateSectorPlacement(const zan::CLayoutRect& rect, zan::CViewBasePlacement* view) override
+  {
+    sectorUpdates.emplace_back(rect, text(view->getFullName()));
+  }
+  zan::CError* refreshHover() override
+  {
+    ++refreshHoverCalls;
+    return nullptr;
+  }
+  zan::CError* onMouseExit() override
+  {
+    ++mouseExitCalls;
+    return CViewBaseCtlEvents::onMouseExit();
+  }
+  zan::CError* onDisabledChanged() override
+  {
+    ++disabledChangedCalls;
+    return CViewBaseCtlEvents::onDisabledChanged();
+  }
+};
+
+inline double TestView::sNow = 0.0;
+
+using Attrs = std::initializer_list<std::pair<const char*, const char*>>;
+
+class ViewWorld : public zantest::ObjectWorld
+{
+protected:
+  void SetUp() override
+  {
+    ObjectWorld::SetUp();
+    static const zan::CCreatorEntry table[] = {
+        {"test:probe", &zantest::Probe::createObject, &zantest::Probe::initObjectClass},
+        {"test:view", &TestView::createObject, &zan::CViewBaseCtlEvents::initObjectClass},
+        {"ui:param-data", &zan::CObject::createObject, &zan::CObject::initObjectClass},
+        {"ui:view-command", &zan::CViewCommand::createObject, &zan::CObject::initObjectClass},
+        {"ui:view-state", &zan::CViewState::createObject, &zan::CObject::initObjectClass},
+        {"ui:window-shared-data", &zan::CWindowSharedData::createObject, &zan::CObject::initObjectClass},
+        {"", nullptr, nullptr}};
+    ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+    zantest::recorder().take();
+    TestView::sNow = 0.0;
+    ui = add(root, "ui");
+    ui->inheritBridge = 0;
+    ui->bridgeThreadId = pthread_self();
+    ui->eventBridge = &bridge;
+    shared = static_cast<zan::CWindowSharedData*>(add(ui, "window-shared-data", "ui:window-shared-data"));
+    window = add(ui, "window");
+    main = view(ui, "main", {{"is-root-view", "1"}, {"window", "ui.window"}});
+  }
+
+  void TearDown() override
+  {
+    zantest::recorder().take();
+    ObjectWorld::TearDown();
+  }
+
+  // An object made, given its attributes and initialised as the loader
+  // does: init, the attribute handlers, and (with finish) initChilds.
+  zan::CObject* make(zan::CObject* parent, const char* tag, const char* name, Attrs attrs, bool finish = true,
+                     std::string* failure = nullptr)
+  {
+    zan::CObject* child = nullptr;
+    EXPECT_EQ(firstLine(parent->addChild(child, tag, name, false)), "");
+    for (const auto& a : attrs)
+      EXPECT_EQ(firstLine(child->setAttribute(a.first, a.second, false)), "");
+    std::string error = firstLine(child->init());
+    if (error.empty())
+      error = firstLine(child->initAttrs());
+    if (error.empty() && finish)
+      error = firstLine(child->initChilds());
+    if (failure)
+      *failure = error;
+    else
+      EXPECT_EQ(error, "") << name;
+    return child;
+  }
+
+  TestView* view(zan::CObject* parent, const char* name, Attrs attrs = {}, bool finish = true)
+  {
+    return static_cast<TestView*>(make(parent, "test:view", name, attrs, finish));
+  }
+
+  zan::CObject* state(zan::CObject* parent, const char* name, Attrs attrs)
+  {
+    return make(parent, "ui:view-state", name, attrs);
+  }
+
+  zan::CObject* command(zan::CObject* parent, const char* name, Attrs attrs)
+  {
+    return make(parent, "ui:view-command", name, attrs);
+  }
+
+  zantest::Probe* probe(zan::CObject* parent, const char* name)
+  {
+    return static_cast<zantest::Probe*>(add(parent, name, "test:probe"));
+  }
+
+  // One render tick at time t.
+  void tick(double t)
+  {
+    TestView::sNow = t;
+    EXPECT_EQ(firstLine(window->runEventBridged("render", false)), "");
+  }
+
+  std::string setAttr(zan::CObject* o, const char* name, const char* value)
+  {
+    return firstLine(o->setAttribute(name, value, true));
+  }
+
+  void setDrawingScale(double scale)
+  {
+    main->area()->scaleRecord()->drawingScale = scale;
+    main->area()->setPixelScale(scale, scale);
+  }
+
+  zantest::KeepingBridge bridge;
+  zan::CObject* ui = nullptr;
+  zan::CWindowSharedData* shared = nullptr;
+  zan::CObject* window = nullptr;
+  TestView* main = nullptr;
+};
+
+} // namespace viewtest
