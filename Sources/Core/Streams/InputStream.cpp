@@ -129,6 +129,21 @@ bool CInputStream::bytesLeft(uint64_t& left)
   return true;
 }
 
+CError* CInputStream::checkCountLeft(uint64_t count, uint64_t bytesEach)
+{
+  uint64_t left = 0;
+  if (!bytesLeft(left))
+    return nullptr;
+  // Both factors stay below 2^32 in every caller, so the product cannot wrap;
+  // larger ones are refused outright.
+  if (count < (uint64_t(1) << 32) && bytesEach < (uint64_t(1) << 32) && count * bytesEach <= left)
+    return nullptr;
+  return ZAN_ERROR_NEW(gEmptyString,
+                       "@zanstr_CInputStream_checkCountLeft_BeyondEnd Count %1 of %2-byte entries beyond the %3 bytes left.",
+                       CString::fromInt64(int64_t(count)), CString::fromInt64(int64_t(bytesEach)),
+                       CString::fromInt64(int64_t(left)));
+}
+
 CError* CInputStream::readBuffer(CByteBuffer& buffer)
 {
   uint32_t count = 0;

@@ -66,6 +66,11 @@ public:
   // lie when the stream has them in memory.
   [[nodiscard]] CError* readCompressedDataSQZR(CByteBuffer& data, uint32_t id);
 
+  // Refuses a count read from the stream when count entries of at least
+  // bytesEach bytes cannot fit in what a positioned stream has left (64-bit
+  // product); a stream that cannot tell passes. Call before sizing anything
+  // by the count.
+  [[nodiscard]] CError* checkCountLeft(uint64_t count, uint64_t bytesEach);
   // The bytes a positioned stream has left; false when it cannot tell.
   bool bytesLeft(uint64_t& left);
 
