@@ -168,7 +168,8 @@ TEST_F(ParamInfo, DamagedRecordsAreRefusedAndLoadNewDropsTheDescription)
   };
   const Case cases[] = {
       {"version", 0, 2, "Unsupported data set version 2."},
-      {"element size 0", elementSizeAt, 0, "Unsupported element size 0."},
+      {"element size 0", elementSizeAt, 0, "Unsupported layout (esize=0, dtype=0)."},
+      {"data type 3", elementSizeAt + 4, 3, "Unsupported layout (esize=1, dtype=3)."},
       {"element size", elementSizeAt, 1000000000u, "Count 1000000000 of 20-byte entries beyond"},
       {"state count", stateCountAt, 0x7FFFFFFFu, "Count 2147483647 of 8-byte entries beyond"},
       {"switch count", stateCountAt + 4, 0xFFFFFFFFu, "Count 4294967295 too large."},

@@ -442,6 +442,7 @@ TEST_F(ParamStorage, ValueSetRecordsThatCannotBeMeantAreRefused)
       {"strings of size 2", {0, 0, 1, 0, 2, 1, 0, 0}, "Unsupported value set"},
       {"group past 9999", {10000, 0, 0, 0, 1, 0, 0, 0}, "Unsupported value set"},
       {"first far away", {0, 0x7FFFFFFFu, 0, 0, 1, 0, 0, 0}, "Unsupported value set"},
+      {"gap of wide elements", {0, 40000, 0, 0, 2, 0, 0, 0}, "Unsupported value set"},
       {"id without item", {0, 0, 1, 0, 1, 1, 0, 0}, "Item id 3 missing from the record's items."},
   };
   for (const Case& c : cases) {

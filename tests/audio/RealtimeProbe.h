@@ -4,6 +4,8 @@
 // or do file I/O. The probe replaces those C library entry points in the
 // test program, so it is built without sanitizers, which replace them too.
 
+#include <gtest/gtest.h>
+
 namespace zantest {
 
 struct RealtimeViolations
@@ -24,5 +26,13 @@ public:
 
   RealtimeViolations stop();
 };
+
+// Expects nothing counted; what names the case.
+inline void expectNoViolations(const RealtimeViolations& v, const char* what)
+{
+  EXPECT_EQ(v.allocations, 0) << what;
+  EXPECT_EQ(v.waits, 0) << what;
+  EXPECT_EQ(v.io, 0) << what;
+}
 
 } // namespace zantest

@@ -137,11 +137,11 @@ CError* CAudioParamInfo::load(CInputStream& stream)
     e = readFlag(stream, mLayout.singleElement);
   if (e)
     return ZAN_ERROR_PASS(e, gEmptyString);
-  // Every element needs a converter and a range; the storage divides by
-  // the size.
-  if (elementSize < 1)
-    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAudioParamInfo_load_ElementSize Unsupported element size %1.",
-                         CString::fromInt64(elementSize));
+  // Only layouts a definition can give: the storage divides by the element
+  // size, and string and raw elements are single ids.
+  if (elementSize < 1 || mLayout.dataType > kParamRaw || (mLayout.dataType != kParamFloat && elementSize != 1))
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAudioParamInfo_load_LayoutError Unsupported layout (esize=%1, dtype=%2).",
+                         CString::fromInt64(elementSize), CString::fromInt64(mLayout.dataType));
   // Per element a name (at least its length) and two f64.
   if (CError* e2 = checkCount(stream, elementSize, 4 + 8 + 8))
     return ZAN_ERROR_PASS(e2, gEmptyString);

@@ -544,7 +544,7 @@ CError* CAudioParamStorage::loadValueSet(CAudioParamValueHolder& holder, CInputS
   const bool isFloat = set.layout.dataType == kParamFloat;
   // Group, first element and element size decide what applying the set
   // allocates: refused beyond what a value set can mean.
-  if (set.group > CAudioParamValueSet::kWholeStorage || set.first > CAudioParamValueSet::kMaxFirst ||
+  if (set.group > CAudioParamValueSet::kWholeStorage || uint64_t(set.first) * elementSize > CAudioParamValueSet::kMaxGapValues ||
       elementSize < 1 || elementSize > kMaxCount || (!isFloat && elementSize != 1) || count > kMaxCount)
     return ZAN_ERROR_NEW(gEmptyString,
                          "@zanstr_CAudioParamStorage_loadValueSet_FormatError Unsupported value set (group %1, first %2, "

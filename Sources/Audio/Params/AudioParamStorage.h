@@ -46,9 +46,9 @@ struct CAudioParamLayout
 struct CAudioParamValueSet
 {
   static constexpr uint32_t kWholeStorage = 9999;
-  // The first element a value set from outside may address: gaps before it
-  // are filled, so it sizes memory.
-  static constexpr uint32_t kMaxFirst = 1u << 16;
+  // Values before the first element of a set read from outside (first x
+  // element size): a gap there is filled, so it sizes memory.
+  static constexpr uint64_t kMaxGapValues = 1u << 16;
 
   uint32_t group = 0;
   uint32_t first = 0;
@@ -109,7 +109,8 @@ public:
   void setBaseFromFirstGroup();
 
   // Merges a value set; one of another layout, or any but a whole-storage
-  // set before a layout was given, changes nothing.
+  // set before a layout was given, changes nothing. The values of a
+  // whole-storage set must not lie in this storage (it is cleared first).
   void applyValues(const CAudioParamValueSet& set);
   // Layout, base values and groups from the description's defaults: all
   // groups (group -1) or one, each cut to maxElement + 1 elements unless
