@@ -171,6 +171,7 @@ TEST_F(ParamInfo, DamagedRecordsAreRefusedAndLoadNewDropsTheDescription)
       {"element size 0", elementSizeAt, 0, "Unsupported layout (esize=0, dtype=0)."},
       {"data type 3", elementSizeAt + 4, 3, "Unsupported layout (esize=1, dtype=3)."},
       {"element size", elementSizeAt, 1000000000u, "Count 1000000000 of 20-byte entries beyond"},
+      {"NaN minimum", elementSizeAt + 16 + 4 + 12 + 4, 0xFFF80000u, "Invalid range of element 0."},
       {"state count", stateCountAt, 0x7FFFFFFFu, "Count 2147483647 of 8-byte entries beyond"},
       {"switch count", stateCountAt + 4, 0xFFFFFFFFu, "Count 4294967295 too large."},
       {"defaults' layout", stateCountAt + 8 + 4, 3, "Unsupported storage format (esize=3"},

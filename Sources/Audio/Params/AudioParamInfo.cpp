@@ -160,6 +160,10 @@ CError* CAudioParamInfo::load(CInputStream& stream)
       e = stream.readValue(maxValue);
     if (e)
       return ZAN_ERROR_PASS(e, gEmptyString);
+    // A NaN bound would let every value through the clamp.
+    if (minValue != minValue || maxValue != maxValue)
+      return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAudioParamInfo_load_RangeError Invalid range of element %1.",
+                           CString::fromInt64(i));
     addRange(minValue, maxValue);
   }
   mConverters.clear();
