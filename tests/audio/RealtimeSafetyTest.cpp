@@ -35,19 +35,9 @@
 #include <unistd.h>
 #include <vector>
 
+using zantest::expectNoViolations;
 using zantest::RealtimeProbe;
 using zantest::RealtimeViolations;
-
-namespace {
-
-void expectClean(const RealtimeViolations& v, const char* what)
-{
-  EXPECT_EQ(v.allocations, 0) << what;
-  EXPECT_EQ(v.waits, 0) << what;
-  EXPECT_EQ(v.io, 0) << what;
-}
-
-} // namespace
 
 // Without this the other tests could pass by counting nothing.
 TEST(RealtimeProbe, SeesAllocationsWaitsAndIo)
@@ -89,7 +79,7 @@ TEST(RealtimeSafety, PoolBlocksOnceTheirClassesAreStocked)
   cycle(); // stocks every class
   RealtimeProbe probe;
   cycle();
-  expectClean(probe.stop(), "memory pool");
+  expectNoViolations(probe.stop(), "memory pool");
 }
 
 TEST(RealtimeSafety, WorkBuffersAndTheSpinLock)
@@ -106,7 +96,7 @@ TEST(RealtimeSafety, WorkBuffersAndTheSpinLock)
       lock.unlock();
       zan::CAudioBufferPool::release(buffer);
     }
-  expectClean(probe.stop(), "work buffers");
+  expectNoViolations(probe.stop(), "work buffers");
 }
 
 // The convolution's sizes in every build: transforms with their work areas
@@ -130,7 +120,7 @@ TEST(RealtimeSafety, TransformsAndSpectrumKernels)
       zan::vecCplxMul(spectrum.data(), filter.data(), sum.data(), int32_t(n / 2));
       zan::vecCplxMulAdd(spectrum.data(), filter.data(), sum.data(), int32_t(n / 2));
       zan::fftInvReal(sum.data(), signal.data(), setup, work.data());
-      expectClean(probe.stop(), "transforms");
+      expectNoViolations(probe.stop(), "transforms");
     }
   }
   zan::fftForceBuildIndex(0);
@@ -167,7 +157,7 @@ TEST(RealtimeSafety, DelayLinesWithRunningAndQueuedFades)
   script();
   RealtimeProbe probe;
   script();
-  expectClean(probe.stop(), "delay lines");
+  expectNoViolations(probe.stop(), "delay lines");
 }
 
 // Blocks of 1 to 4096 samples and new impulses of the same first-stage size
@@ -217,7 +207,7 @@ TEST(RealtimeSafety, ConvolversWithNewImpulses)
     zan::CError* failure = script();
     const RealtimeViolations v = probe.stop();
     EXPECT_EQ(failure, nullptr);
-    expectClean(v, "convolvers");
+    expectNoViolations(v, "convolvers");
   }
 }
 
@@ -255,7 +245,7 @@ TEST(RealtimeSafety, ATestHostBlockThroughTheLayer)
   RealtimeProbe probe;
   for (int round = 1; round <= 4; ++round)
     block(round);
-  expectClean(probe.stop(), "test host block");
+  expectNoViolations(probe.stop(), "test host block");
   EXPECT_EQ(instance.controller()->getParamNormalized(zantest::CGainEffect::kGainId), 0.6);
 }
 
@@ -338,7 +328,7 @@ TEST(RealtimeSafety, FilterRegenerationUpdatesAndFades)
   script();
   RealtimeProbe probe;
   script();
-  expectClean(probe.stop(), "filter regeneration and biquad blocks");
+  expectNoViolations(probe.stop(), "filter regeneration and biquad blocks");
 
   zan::CAudioBufferPool::release(input);
   for (auto& channel : states)
@@ -374,7 +364,7 @@ TEST_F(RealtimeConverters, MappingsOfEveryConverter)
       sum += cvt->valueToNormalised(desc, 0, v) + cvt->normalisedToDisplay(desc, 0, n) +
              cvt->displayToNormalised(desc, 0, v);
     }
-  expectClean(probe.stop(), "converter mappings");
+  expectNoViolations(probe.stop(), "converter mappings");
   EXPECT_TRUE(sum == sum);
 }
 
