@@ -20,6 +20,7 @@
 #include "Sources/Core/Runtime/WorkerThreadPool.h"
 #include "Sources/Other/Interface/AudioVizSlotManager.h"
 #include "Sources/Other/Raster/BrushCache.h"
+#include "Sources/Other/Raster/Renditions.h"
 #include "Sources/Platform/ModulePath.h"
 
 #include <unistd.h>
@@ -117,6 +118,7 @@ const CStartupStep gStartupSteps[] = {
     {22, "class-record list", nullptr, &CCreatorRegistry::clearClassRecords},
     // Its creation mutex is constant; the first exporting collector makes the table.
     {23, "visualisation slot table", nullptr, &CAudioVizSlotManager::destroyShared},
+    {31, "rendition lock and resampler states", &setupRenditionStates, &teardownRenditionStates},
     {32, "FFT setup cache", &setupFFTSetupCache, &teardownFFTSetupCache},
     {33, "bootstrap", &runBootstrap, nullptr},
     {34, "application exit hook", nullptr, &finalizeApplicationAtExit},
