@@ -43,6 +43,21 @@ Bytes expectedBlock(Bytes raw, int32_t width, int32_t height, int32_t bytesPerPi
   return zantest::encodePixels(raw, width, height, bytesPerPixel);
 }
 
+// What a rendition of that geometry is coded from.
+Bytes resampleAs(const zan::CImageLayer::RenditionGeometry& g, const Bytes& raw, int32_t width, int32_t height,
+                 int32_t bytesPerPixel)
+{
+  Bytes out(size_t(g.width * g.height * bytesPerPixel));
+  zan::CImageResampleParams params;
+  params.xStep = params.yStep = -g.step;
+  params.xOrigin = g.originX;
+  params.yOrigin = g.originY;
+  zan::CImageResampler resampler;
+  EXPECT_EQ(resampler.resample(raw.data(), width, height, out.data(), g.width, g.height, bytesPerPixel, &params),
+            g.height);
+  return out;
+}
+
 class Renditions : public ::testing::Test
 {
 protected:
@@ -213,13 +228,7 @@ TEST_F(Renditions, OneRenditionPerScaleMadeOnce)
   const auto g = zan::CImageLayer::computeRenditionGeometry(layer, 1.0);
   ASSERT_EQ(half->width, g.width);
   ASSERT_EQ(half->height, g.height);
-  Bytes resampled(size_t(g.width * g.height * 2));
-  zan::CImageResampleParams params;
-  params.xStep = params.yStep = -g.step;
-  params.xOrigin = g.originX;
-  params.yOrigin = g.originY;
-  zan::CImageResampler resampler;
-  ASSERT_EQ(resampler.resample(raw.data(), 16, 12, resampled.data(), g.width, g.height, 2, &params), g.height);
+  const Bytes resampled = resampleAs(g, raw, 16, 12, 2);
   EXPECT_EQ(blockOf(*half), expectedBlock(resampled, g.width, g.height, 2));
 }
 
@@ -239,13 +248,7 @@ TEST_F(Renditions, ANegativeShadeComesFromTheResampledPixels)
   EXPECT_EQ(same->shade, 200);
   const zan::CImageLayer* half = layer.getRendition(1.0);
   const auto g = zan::CImageLayer::computeRenditionGeometry(layer, 1.0);
-  Bytes resampled(size_t(g.width * g.height * 4));
-  zan::CImageResampleParams params;
-  params.xStep = params.yStep = -g.step;
-  params.xOrigin = g.originX;
-  params.yOrigin = g.originY;
-  zan::CImageResampler resampler;
-  ASSERT_GT(resampler.resample(raw.data(), 16, 16, resampled.data(), g.width, g.height, 4, &params), 0);
+  const Bytes resampled = resampleAs(g, raw, 16, 16, 4);
   EXPECT_EQ(half->shade, zan::CImageLayerData::deriveShade(resampled.data(), g.width, g.height, 32));
   EXPECT_LT(half->shade, 150);
 }
