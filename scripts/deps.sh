@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build ccache g++ clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libfftw3-dev libpugixml-dev
   libpixman-1-dev
+  libfreetype-dev fonts-dejavu-core # the font generator
   libzita-convolver-dev
   libsndfile1-dev sndfile-programs sox # audio-file tests and benchmark only
   libcairo2-dev

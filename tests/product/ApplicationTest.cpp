@@ -3,10 +3,15 @@
 #include "product/TypeTables.h"
 #include "Sources/Core/Objects/Object.h"
 #include "Sources/Core/Objects/ObjectTree.h"
+#include "Sources/Other/Raster/Font.h"
+#include "Sources/Other/Raster/Image.h"
 #include "Sources/Platform/MainLoop.h"
+#include "Sources/UI/Resources/FontObject.h"
 #include "tests/core/ObjectTestUtil.h"
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,6 +166,67 @@ TEST(ApplicationRun, RunsTheThreadsLoopUntilTerminated)
   zan::CApplication::terminate();
   zan::CApplication::run();
   EXPECT_EQ(zan::CMainLoop::current(), nullptr);
+}
+
+TEST_F(Application, TheSharedDataHoldsTheSevenFontsAndTheirStyles)
+{
+  using Style = zan::CFontObject::Style;
+  struct Case
+  {
+    const char* name;
+    std::vector<std::pair<Style, const char*>> styles;
+  };
+  const Case cases[] = {
+      {"base", {{Style::kRegular, "base.fnt"}, {Style::kBold, "base_b.fnt"}, {Style::kSuperscript, "small.fnt"}}},
+      {"compact", {{Style::kRegular, "compact.fnt"}, {Style::kSuperscript, "compact-small.fnt"}}},
+      {"micro", {{Style::kRegular, "micro.fnt"}}},
+      {"micro-sm", {{Style::kRegular, "micro-sm.fnt"}}},
+      {"micro-sm2", {{Style::kRegular, "micro-sm2.fnt"}}},
+      {"small", {{Style::kRegular, "small.fnt"}}},
+      {"title", {{Style::kRegular, "title.fnt"}}},
+  };
+  zan::CObject* fonts = zan::CObject::getSharedObject()->findChild(zan::CString("font"));
+  ASSERT_NE(fonts, nullptr);
+  EXPECT_EQ(fonts->children.count(), 7);
+  for (const Case& c : cases) {
+    auto* object = dynamic_cast<zan::CFontObject*>(fonts->findChild(zan::CString(c.name)));
+    ASSERT_NE(object, nullptr) << c.name;
+    int32_t loaded = 0;
+    for (int32_t style = 0; style < zan::CFontObject::kStyleCount; ++style)
+      loaded += object->getFont(style) != nullptr;
+    EXPECT_EQ(loaded, int32_t(c.styles.size())) << c.name;
+    for (const auto& [style, file] : c.styles) {
+      zan::CFont* font = object->getFont(style);
+      ASSERT_NE(font, nullptr) << c.name << " " << file;
+      for (int32_t slot : {46, 63, 164, 65, 8710}) {
+        const zan::CImage* glyph = font->getImage(slot);
+        ASSERT_NE(glyph, nullptr) << file << " slot " << slot;
+        ASSERT_EQ(glyph->layers.count(), 1);
+        const zan::CImageLayer& layer = glyph->layers[0];
+        EXPECT_EQ(layer.bytesPerPixel, 1);
+        EXPECT_EQ(layer.encoded, 0);
+        EXPECT_EQ(layer.scale, 2.0);
+        EXPECT_EQ(layer.colorSlot, 0);
+        EXPECT_GT(layer.advance, 0.0) << file << " slot " << slot;
+        EXPECT_LT(layer.offsetY, 0) << "glyphs stand on the baseline";
+      }
+      EXPECT_GT(font->ascent, font->fontHeight);
+      EXPECT_GT(font->descent, 0.0);
+
+      // Written again, a loaded font gives the generated file's bytes.
+      zan::CByteBuffer rewritten;
+      ASSERT_EQ(zantest::firstLine(font->saveToBuffer(rewritten)), "");
+      std::ifstream in(std::string(ZAN_FONT_DIR) + "/" + file, std::ios::binary);
+      const std::string generated{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      EXPECT_EQ(std::string(rewritten.chars(), rewritten.size()), generated) << file;
+    }
+  }
+  // The regular text font holds the metrics of the text layout's example.
+  const zan::CFont* base = dynamic_cast<zan::CFontObject*>(fonts->findChild(zan::CString("base")))->getFont(Style::kRegular);
+  EXPECT_EQ(base->ascent, 14.5);
+  EXPECT_EQ(base->descent, 3.25);
+  EXPECT_EQ(base->thirdMetric, 3.0);
+  EXPECT_EQ(base->fontHeight, 10.5);
 }
 
 } // namespace

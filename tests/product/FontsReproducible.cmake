@@ -1,0 +1,21 @@
+# Runs the font generator again into OUT with FREETYPE_PROPERTIES set to
+# settings that would change hinted output, and compares every file with the
+# build's copy in BUILT.
+file(REMOVE_RECURSE "${OUT}")
+file(MAKE_DIRECTORY "${OUT}")
+set(ENV{FREETYPE_PROPERTIES} "truetype:interpreter-version=35 autofitter:no-stem-darkening=0 cff:no-stem-darkening=0")
+execute_process(COMMAND "${FONTGEN}" "${DEJAVU}" "${OUT}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "zan_fontgen failed: ${result}")
+endif()
+file(GLOB built RELATIVE "${BUILT}" "${BUILT}/*.fnt")
+list(LENGTH built count)
+if(NOT count EQUAL 9)
+  message(FATAL_ERROR "expected nine fonts in ${BUILT}, found ${count}")
+endif()
+foreach(font IN LISTS built)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${BUILT}/${font}" "${OUT}/${font}" RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "${font} differs between two runs")
+  endif()
+endforeach()
