@@ -5,8 +5,9 @@
 // layer the reader accepts (the images read before a failure included) is
 // blitted into a small bitmap at both opacity classes, partly outside it and
 // clipped through its runs: under ASan nothing may be read outside its
-// block. An accepted set writes back a form that reads and writes again the
-// same.
+// block. Raw layers are drawn through their renditions at 1.5 and at their
+// own scale (those of up to 1 MiB; larger ones only cost the fuzzer time).
+// An accepted set writes back a form that reads and writes again the same.
 
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Error.h"
@@ -16,6 +17,7 @@
 #include "Sources/Other/Raster/Font.h"
 #include "Sources/Other/Raster/ImageSet.h"
 #include "Sources/Other/Raster/LinearBitmap.h"
+#include "Sources/Other/Raster/RunLength.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <cstdint>
@@ -45,6 +47,26 @@ std::vector<uint8_t> wrapped(const uint8_t* body, size_t size, bool font)
   return bytes;
 }
 
+// The layers to draw for a layer: itself when encoded, else its renditions.
+std::vector<const zan::CImageLayer*> drawnLayers(zan::CImageLayer& layer)
+{
+  if (layer.encoded)
+    return {&layer};
+  std::vector<const zan::CImageLayer*> out;
+  for (double scale : {1.5, layer.scale}) {
+    const zan::CImageLayer::RenditionGeometry g = zan::CImageLayer::computeRenditionGeometry(layer, scale);
+    if (double(g.width) * g.height * layer.bytesPerPixel > double(1 << 20))
+      continue;
+    const zan::CImageLayer* rendition = layer.getRendition(scale);
+    check(rendition->encoded == 1);
+    zan::CError* e = zan::runlength::checkBlock(rendition->pixels(), rendition->pixelByteCount(), rendition->width,
+                                                rendition->height, rendition->bytesPerPixel);
+    check(e == nullptr);
+    out.push_back(rendition);
+  }
+  return out;
+}
+
 void blitAll(const zan::CImageSet& set)
 {
   zan::CColor color;
@@ -57,16 +79,16 @@ void blitAll(const zan::CImageSet& set)
     if (!image)
       continue;
     for (int32_t l = 0; l < image->layers.count(); ++l) {
-      const zan::CImageLayer& layer = image->layers[l];
-      if (!layer.encoded)
-        continue; // raw layers are drawn through their renditions
-      for (double opacity : {1.0, 0.5}) {
-        zan::CImageDrawInfo record{};
-        zan::CLinearBitmap::prepareImageDraw(record, layer, color, false, opacity);
-        bitmap.drawImage(record, 0, 0, whole);
-        bitmap.drawImage(record, -layer.offsetX - layer.width / 2, -layer.offsetY - layer.height / 2, whole);
-        bitmap.drawImage(record, -layer.offsetX, -layer.offsetY, zan::CIntRect{3, 1, 5, 30});
-        bitmap.drawImage(record, 40 - layer.offsetX - layer.width, 2 - layer.offsetY, zan::CIntRect{1, 0, 46, 39});
+      for (const zan::CImageLayer* drawn : drawnLayers(const_cast<zan::CImageLayer&>(image->layers[l]))) {
+        const zan::CImageLayer& layer = *drawn;
+        for (double opacity : {1.0, 0.5}) {
+          zan::CImageDrawInfo record{};
+          zan::CLinearBitmap::prepareImageDraw(record, layer, color, false, opacity);
+          bitmap.drawImage(record, 0, 0, whole);
+          bitmap.drawImage(record, -layer.offsetX - layer.width / 2, -layer.offsetY - layer.height / 2, whole);
+          bitmap.drawImage(record, -layer.offsetX, -layer.offsetY, zan::CIntRect{3, 1, 5, 30});
+          bitmap.drawImage(record, 40 - layer.offsetX - layer.width, 2 - layer.offsetY, zan::CIntRect{1, 0, 46, 39});
+        }
       }
     }
   }
