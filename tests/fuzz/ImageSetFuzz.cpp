@@ -6,7 +6,7 @@
 // blitted into a small bitmap at both opacity classes, partly outside it and
 // clipped through its runs: under ASan nothing may be read outside its
 // block. Raw layers are drawn through their renditions at 1.5 and at their
-// own scale (those of up to 1 MiB; larger ones only cost the fuzzer time).
+// own scale (those of up to 1 MiB whose weight tables stay small).
 // An accepted set writes back a form that reads and writes again the same.
 
 #include "Sources/Core/Runtime/ByteBuffer.h"
@@ -15,6 +15,7 @@
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
 #include "Sources/Other/Raster/Color.h"
 #include "Sources/Other/Raster/Font.h"
+#include "Sources/Other/Raster/ImageResampler.h"
 #include "Sources/Other/Raster/ImageSet.h"
 #include "Sources/Other/Raster/LinearBitmap.h"
 #include "Sources/Other/Raster/RunLength.h"
@@ -55,7 +56,10 @@ std::vector<const zan::CImageLayer*> drawnLayers(zan::CImageLayer& layer)
   std::vector<const zan::CImageLayer*> out;
   for (double scale : {1.5, layer.scale}) {
     const zan::CImageLayer::RenditionGeometry g = zan::CImageLayer::computeRenditionGeometry(layer, scale);
-    if (double(g.width) * g.height * layer.bytesPerPixel > double(1 << 20))
+    // Large results, and weight tables of very large steps (a layer made for
+    // a huge scale), are within the product's caps but only slow the fuzzer.
+    if (double(g.width) * g.height * layer.bytesPerPixel > double(1 << 20) ||
+        zan::CImageResampler::Kernel::blockBytes(3.0, g.step, layer.bytesPerPixel) > (16u << 20))
       continue;
     const zan::CImageLayer* rendition = layer.getRendition(scale);
     check(rendition->encoded == 1);

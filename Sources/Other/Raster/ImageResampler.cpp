@@ -89,7 +89,6 @@ struct Pass
   uint8_t* dest;
   int64_t destStride;
   int32_t destWidth;
-  int32_t channels;
   const CImageResampler::ContribList* vertical;
   const CImageResampler::ContribList* horizontal;
   const CImageResampler::Kernel* verticalKernel;
@@ -468,8 +467,8 @@ int32_t CImageResampler::resample(const uint8_t* source, int32_t sourceWidth, in
       !growBuffer(mBand, mBandFloats, int64_t(bandFloats)))
     return 0;
 
-  Pass pass{source, sourceStride, sourceWidth, sourceHeight, dest, destStride, destWidth, channels,
-            &mVerticalList, &mHorizontalList, &mVertical, horizontalKernel, mBand, mColumn, int64_t(extendedRow)};
+  Pass pass{source, sourceStride, sourceWidth, sourceHeight, dest, destStride, destWidth, &mVerticalList,
+            &mHorizontalList, &mVertical, horizontalKernel, mBand, mColumn, int64_t(extendedRow)};
   const int32_t rows = int32_t(bandRows);
   switch (channels) {
   case 1: runBands<1>(*this, pass, destHeight, rows); break;
