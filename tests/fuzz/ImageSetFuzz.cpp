@@ -58,7 +58,7 @@ std::vector<const zan::CImageLayer*> drawnLayers(zan::CImageLayer& layer)
     const zan::CImageLayer::RenditionGeometry g = zan::CImageLayer::computeRenditionGeometry(layer, scale);
     // Large results, and weight tables of very large steps (a layer made for
     // a huge scale), are within the product's caps but only slow the fuzzer.
-    if (double(g.width) * g.height * layer.bytesPerPixel > double(1 << 20) ||
+    if ((double(g.width) * layer.bytesPerPixel + 4) * g.height > double(1 << 20) ||
         zan::CImageResampler::Kernel::blockBytes(3.0, g.step, layer.bytesPerPixel) > (16u << 20))
       continue;
     const zan::CImageLayer* rendition = layer.getRendition(scale);

@@ -269,6 +269,20 @@ TEST_F(Renditions, OversizedRenditionsStayEmptyAndEmptyLayersCodeAHeader)
     EXPECT_EQ(blockOf(*r), Bytes({0, 0}));
   }
 
+  // A layer made for a tiny scale: the offset leaves the 32-bit range.
+  zan::CImageLayer far;
+  setRaw(far, 1, 1, 1, {255}, 1e-9);
+  far.offsetX = 3000;
+  const zan::CImageLayer* r0 = far.getRendition(1.0);
+  EXPECT_EQ(r0->width, 0);
+  EXPECT_EQ(r0->offsetX, 0);
+  // No columns but 2^30 rows: the row table alone would pass 2^31 bytes.
+  zan::CImageLayer tall;
+  setRaw(tall, 0, 1 << 30, 1, {}, 1.0);
+  const zan::CImageLayer* r1 = tall.getRendition(1.0);
+  EXPECT_EQ(r1->height, 0);
+  EXPECT_EQ(blockOf(*r1), Bytes({0, 0}));
+
   zan::CImageLayer empty;
   setRaw(empty, 0, 0, 2, {});
   const zan::CImageLayer* r = empty.getRendition(1.0);

@@ -67,12 +67,17 @@ void makeRendition(CImageLayer& rendition, const CImageLayer& layer, double scal
   const CImageLayer::RenditionGeometry g = CImageLayer::computeRenditionGeometry(layer, scale);
   const int32_t p = layer.bytesPerPixel;
   const int64_t bytes = int64_t(std::max(g.width, 0)) * std::max(g.height, 0) * p;
-  if (g.width < 0 || g.height < 0 || bytes >= kMaxRenditionBytes) {
-    // Nothing this large is drawn; an empty block keeps drawing safe.
+  // The block's row table too: a zero-width rendition may still claim rows.
+  const int64_t header = runlength::headerBytes(std::max(g.height, 0));
+  const auto saturated = [](int32_t v) { return v == INT32_MIN || v == INT32_MAX; };
+  if (g.width < 0 || g.height < 0 || bytes >= kMaxRenditionBytes || header >= kMaxRenditionBytes ||
+      saturated(g.offsetX) || saturated(g.offsetY)) {
+    // Nothing this large or this far out is drawn (a scale far from the
+    // layer's); an empty block keeps drawing safe.
     rendition.width = 0;
     rendition.height = 0;
-    rendition.offsetX = g.offsetX;
-    rendition.offsetY = g.offsetY;
+    rendition.offsetX = 0;
+    rendition.offsetY = 0;
     rendition.shade = layer.shade >= 0 ? layer.shade : 255;
     CImageLayer::encodePixels(rendition, nullptr, 8 * p);
     return;
