@@ -11,6 +11,8 @@
 #include "Sources/Audio/Filters/AudioFilterGenArray.h"
 #include "Sources/Audio/Filters/AudioFilterMagnusGen.h"
 #include "Sources/Audio/Filters/AudioFilterRBJGen.h"
+#include "Sources/Audio/Params/AudioEnv.h"
+#include "Sources/Audio/Params/AudioParamCollector.h"
 #include "Sources/Core/Objects/AttrDoubler.h"
 #include "Sources/Core/Objects/Object.h"
 #include "Sources/Core/Objects/SharedAttribute.h"
@@ -30,8 +32,10 @@ namespace {
 constexpr CCreatorEntry kEnd = {"", nullptr, nullptr};
 
 const CCreatorEntry kTable1[] = {
+    {"audio:audio-env", &CAudioEnv::createObject, &CObject::initObjectClass},
     {"audio:cvt-text", &CAudioParamConverterText::createObject, &CObject::initObjectClass},
     {"audio:fltgen-rbj", &CAudioFilterRBJGen::createObject, &CObject::initObjectClass},
+    {"audio:param-collector", &CAudioParamCollector::createObject, &CObject::initObjectClass},
     kEnd,
 };
 

@@ -1,0 +1,10 @@
+#include "Sources/Audio/Params/AudioEnv.h"
+
+namespace zan {
+
+CObject* CAudioEnv::createObject()
+{
+  return createInPool<CAudioEnv>();
+}
+
+} // namespace zan

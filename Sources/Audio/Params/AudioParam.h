@@ -1,0 +1,162 @@
+#pragma once
+// One parameter of a plug-in instance: a slot of the instance's collector
+// holding the current values, the defaults and the copy the audio thread
+// reads. Every change goes through setValues, which writes the current
+// values, hands a copy to the audio side, tells the listeners filed with
+// the collector under the parameter's address, all under the parameter's
+// lock.
+//
+// Threads: any thread may change a parameter; the recursive mutex
+// serialises them, and code called back from a change (listeners) passes on
+// the lock it received so it never waits on itself. Lock order: parameter
+// mutex, then the collector notifier's mutex, then the environment's spin
+// lock. The audio values storage and the watch flags belong to the audio
+// thread (written by CAudioParamCollector::applyAudioChanges).
+
+#include "Sources/Audio/Params/AudioParamStorage.h"
+#include "Sources/Core/Objects/UpdateNotifier.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
+
+#include <cstdint>
+#include <pthread.h>
+
+namespace zan {
+
+class CAudioParam;
+class CAudioParamChangeList;
+class CAudioParamCollector;
+class CAudioParamInfo;
+class CAudioParamUndoData;
+
+// A parameter lock on the caller's stack. Without an outer lock it raises
+// the collector's parameter-level update counter and takes the mutex; with
+// one it joins the outermost lock and takes nothing. Released by unlock or
+// the destructor, whichever comes first.
+class CAudioParamLock
+{
+public:
+  CAudioParamLock(CAudioParam* param, CAudioParamLock* outer);
+  ~CAudioParamLock() { unlock(); }
+  CAudioParamLock(const CAudioParamLock&) = delete;
+  CAudioParamLock& operator=(const CAudioParamLock&) = delete;
+
+  // The lock's own release ends the collector's update (which may deliver
+  // the pending host notifications); a joined lock does nothing.
+  void unlock();
+
+  CAudioParam* param;
+  CAudioParamLock* outer;
+};
+
+// What travels with a change. batch: audio-side copies go there instead of
+// the queue; applyNow (without batch): the audio values are written at once,
+// only where no block can run meanwhile.
+struct CAudioParamChangeContext
+{
+  CAudioParamUndoData* undoData = nullptr;
+  CAudioParamChangeList* batch = nullptr;
+  bool applyNow = false;
+};
+
+// Handed to the listeners of a parameter; sender is the changer, key the
+// parameter. Valid only during the call.
+struct CAudioParamUpdate : CUpdate
+{
+  CAudioParam* param;
+  const CAudioParamValueSet* valueSet;
+  CAudioParamLock* lock;
+  CAudioParamChangeContext* context;
+};
+
+// An audio-side change watch; records come from the collector's pool.
+struct CAudioParamWatch
+{
+  CAudioParam* param;
+  uint8_t* changed;
+  uint32_t* groupMask;
+  int32_t group;   // -1: every group
+  int32_t element; // -1: every element
+  CAudioParamWatch* previous;
+  CAudioParamWatch* next; // also the pool's free list
+  void* ownerLink;        // the watcher's own chain
+};
+
+class CAudioParam : public CCheckedObject
+{
+public:
+  CAudioParam();
+  ~CAudioParam();
+  CAudioParam(const CAudioParam&) = delete;
+  CAudioParam& operator=(const CAudioParam&) = delete;
+
+  // The collector makes a new slot its own once.
+  void attach(CAudioParamCollector* collector, const CString* name);
+
+  // The hub of every change (see the header comment); context never null.
+  void setValues(const CAudioParamValueSet& set, CAudioParamLock* outer, CAudioParamChangeContext* context);
+  // Float parameters: the group holds exactly one element of one value.
+  void setValue(uint32_t group, const void* changer, CAudioParamLock* outer, double value);
+  // String (data type 1) and raw (2) parameters: one element as a new item.
+  void setString(uint32_t group, uint32_t element, const CString& text, const void* changer, CAudioParamLock* outer,
+                 CAudioParamChangeContext* context);
+  void setRaw(uint32_t group, uint32_t element, CByteBuffer& bytes, const void* changer, CAudioParamLock* outer,
+              CAudioParamChangeContext* context);
+  // The text of a string parameter's value; takes no lock.
+  CString getString(int32_t group, int32_t element);
+  // Back to the defaults: group < 0 every group, element -1 a whole group,
+  // else one element (with useFirstDefault the default of group 0,
+  // element 0).
+  void reset(int32_t group, int32_t element, CAudioParamLock* outer, CAudioParamChangeContext* context,
+             bool useFirstDefault);
+  // Binds a description (not owned) and loads its defaults; an equal one
+  // bound already changes nothing.
+  void setInfo(const CAudioParamInfo* info, CAudioParamLock* outer, CAudioParamChangeContext* context);
+
+  // Registers a watch; *values gets the audio values storage and *groupMask
+  // its first value. Done where processes are made, never on the audio
+  // thread while it applies changes.
+  CAudioParamWatch* addAudioWatch(const CAudioParamStorage** values, uint8_t* changed, uint32_t* groupMask,
+                                  int32_t group, int32_t element);
+  void removeAudioWatch(CAudioParamWatch* watch);
+
+  // The value of (group, element) by the reading rule: the element when it
+  // exists, else base element e (or 0), 0.0 before a layout.
+  static double readValue(const CAudioParamStorage& storage, int32_t group, int32_t element);
+
+  CAudioParamCollector* getCollector() const { return mCollector; }
+  const CString& getName() const { return *mName; }
+  const CAudioParamInfo* getInfo() const { return mInfo; }
+  // Under the parameter lock.
+  const CAudioParamStorage& getValues() const { return mValues; }
+  const CAudioParamStorage& getDefaults() const { return mDefaults; }
+  // Audio thread (or applyNow writers).
+  const CAudioParamStorage& getAudioValues() const { return mAudioValues; }
+  CAudioParamStorage& audioValues() { return mAudioValues; }
+  CAudioParamWatch* firstWatch() const { return mWatchHead; }
+
+private:
+  friend class CAudioParamLock;
+  friend class CAudioParamCollector; // links watch records under its pool lock
+
+  // setValues of a set starting behind the group's end: a widened copy
+  // filled from the base values goes through in its place.
+  void setWidened(const CAudioParamValueSet& set, uint32_t groupCount, CAudioParamLock* lock,
+                  CAudioParamChangeContext* context);
+  // reset of one whole group from the defaults.
+  void resetGroup(int32_t group, CAudioParamLock* lock, CAudioParamChangeContext* context);
+  // One element from the values' base values, or from a defaults element.
+  void setFromElement(uint32_t group, uint32_t element, const CAudioParamStorage& source, const double* values,
+                      CAudioParamLock* lock, CAudioParamChangeContext* context);
+
+  pthread_mutex_t mMutex;
+  CAudioParamCollector* mCollector = nullptr;
+  const CAudioParamInfo* mInfo = nullptr;
+  const CString* mName = nullptr;
+  CAudioParamStorage mValues;
+  CAudioParamStorage mDefaults;
+  CAudioParamWatch* mWatchHead = nullptr;
+  CAudioParamWatch* mWatchTail = nullptr;
+  CAudioParamStorage mAudioValues;
+};
+
+} // namespace zan

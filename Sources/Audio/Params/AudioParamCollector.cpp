@@ -1,0 +1,317 @@
+#include "Sources/Audio/Params/AudioParamCollector.h"
+
+#include "Sources/Audio/Params/AudioEnv.h"
+#include "Sources/Audio/Params/AudioExtParamHostBridge.h"
+#include "Sources/Core/Runtime/Console.h"
+#include "Sources/Core/Runtime/MemPool.h"
+#include "Sources/Platform/RecursiveMutex.h"
+
+#include <new>
+
+namespace zan {
+
+CAudioParamCollector::CAudioParamCollector()
+{
+  initRecursiveMutex(&mMutex);
+}
+
+CAudioParamCollector::~CAudioParamCollector()
+{
+  retire();
+  for (int32_t i = mShared.count() - 1; i >= 0; --i) {
+    mShared[i]->~CSharedParam();
+    CMemPool::free(mShared[i]);
+  }
+  mShared.clear();
+  mRemaps.clear();
+  if (mPending) {
+    mPending->~CNotifications();
+    CMemPool::free(mPending);
+    mPending = nullptr;
+  }
+  for (CAudioParamWatch* block : mWatchBlocks)
+    CMemPool::free(block);
+  mWatchBlocks.clear();
+  mParams.clear();
+  pthread_mutex_destroy(&mMutex);
+  CAudioParamChangeList::destroy(mQueue);
+  mQueue = nullptr;
+}
+
+CObject* CAudioParamCollector::createObject()
+{
+  return createZeroedInPool<CAudioParamCollector>();
+}
+
+CError* CAudioParamCollector::init()
+{
+  if (CError* e = CObject::init())
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (CError* e = findObjectByAttr(mEnv, "env", true))
+    return ZAN_ERROR_PASS(e, getFullName());
+  CMutexGuard guard(&mMutex);
+  mInitialised = false;
+  CUnfairLockGuard spin(mSpin);
+  mParamUpdates = 0;
+  mRegistryUpdates = 0;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Parameters
+
+CAudioParam* CAudioParamCollector::findParam(const CString& name)
+{
+  CMutexGuard guard(&mMutex);
+  auto* node = mParams.findOrAdd(name);
+  CAudioParam& param = node->value;
+  if (!param.getCollector())
+    param.attach(this, &node->key);
+  // Offering a new parameter to the registries joins here with them.
+  return &param;
+}
+
+CAudioParam* CAudioParamCollector::findRemappedParam(const CString& name)
+{
+  CString current = name;
+  {
+    // The table is read under the mutex: processes of other threads may
+    // register remappings meanwhile.
+    CMutexGuard guard(&mMutex);
+    const uint32_t limit = mRemaps.count();
+    uint32_t links = 0;
+    while (auto* entry = mRemaps.find(current)) {
+      if (links++ == limit) {
+        const CString line = "Parameter remapping of '" + name + "' forms a loop; stopped at '" + current + "'";
+        writeConsole(line.getNarrow().narrow(), true);
+        break;
+      }
+      current = entry->value.target;
+    }
+  }
+  return findParam(current);
+}
+
+bool CAudioParamCollector::isParamRemapped(const CString& name)
+{
+  CMutexGuard guard(&mMutex);
+  auto* entry = mRemaps.find(name);
+  return entry && entry->value.target != name;
+}
+
+void CAudioParamCollector::addRemapUse(const CString& name, const CString& target)
+{
+  CMutexGuard guard(&mMutex);
+  CRemap& entry = mRemaps.findOrAdd(name)->value;
+  entry.target = target;
+  ++entry.uses;
+}
+
+void CAudioParamCollector::removeRemapUse(const CString& name)
+{
+  CMutexGuard guard(&mMutex);
+  auto* entry = mRemaps.find(name);
+  if (entry && --entry->value.uses == 0)
+    mRemaps.remove(entry);
+}
+
+void CAudioParamCollector::bindAllParams()
+{
+  CMutexGuard guard(&mMutex);
+  if (mInitialised)
+    return;
+  mInitialised = true;
+  // Offering the parameters made so far and each registry's initial program
+  // join here with the registries.
+}
+
+bool CAudioParamCollector::isInitialised()
+{
+  CMutexGuard guard(&mMutex);
+  return mInitialised;
+}
+
+// ---------------------------------------------------------------------------
+// Updates and host notifications
+
+void CAudioParamCollector::beginParamUpdate()
+{
+  CUnfairLockGuard spin(mSpin);
+  ++mParamUpdates;
+}
+
+void CAudioParamCollector::beginRegistryUpdate()
+{
+  CUnfairLockGuard spin(mSpin);
+  ++mRegistryUpdates;
+}
+
+void CAudioParamCollector::endUpdate(int32_t n)
+{
+  for (;;) {
+    mSpin.lock();
+    const int32_t p = mParamUpdates + n - 1;
+    const int32_t r = mRegistryUpdates - n;
+    if (p > 0 || r > 0 || !mPending) {
+      mParamUpdates = p;
+      mRegistryUpdates = r;
+      mSpin.unlock();
+      return;
+    }
+    // The counters stay raised while delivering: locks taken by the
+    // bridge meanwhile deliver nothing of their own.
+    CNotifications* pending = mPending;
+    mPending = nullptr;
+    mSpin.unlock();
+    for (const CHostNotification& entry : *pending)
+      entry.listener->performEdit(entry.index, entry.value);
+    pending->~CNotifications();
+    CMemPool::free(pending);
+  }
+}
+
+void CAudioParamCollector::postHostNotification(CAudioExtParamHostBridge* listener, uint32_t index, double value)
+{
+  CUnfairLockGuard spin(mSpin);
+  if (!mPending)
+    mPending = new (CMemPool::allocateOrAbort(sizeof(CNotifications))) CNotifications();
+  mPending->add(CHostNotification{listener, index, value});
+}
+
+// ---------------------------------------------------------------------------
+// Watch pool
+
+CAudioParamWatch* CAudioParamCollector::addWatch(CAudioParam* param, uint8_t* changed, uint32_t* groupMask,
+                                                 int32_t group, int32_t element)
+{
+  CUnfairLockGuard spin(mWatchSpin);
+  if (!mFreeWatches) {
+    auto* block = static_cast<CAudioParamWatch*>(CMemPool::allocateOrAbort(sizeof(CAudioParamWatch) * kWatchBlock));
+    mWatchBlocks.add(block);
+    for (int32_t i = kWatchBlock - 1; i >= 0; --i) {
+      block[i].next = mFreeWatches;
+      mFreeWatches = &block[i];
+    }
+  }
+  CAudioParamWatch* watch = mFreeWatches;
+  mFreeWatches = watch->next;
+  watch->param = param;
+  watch->changed = changed;
+  watch->groupMask = groupMask;
+  watch->group = group;
+  watch->element = element;
+  watch->ownerLink = nullptr;
+  watch->next = nullptr;
+  watch->previous = param->mWatchTail;
+  if (param->mWatchTail)
+    param->mWatchTail->next = watch;
+  else
+    param->mWatchHead = watch;
+  param->mWatchTail = watch;
+
+  const CAudioParamStorage& values = param->getAudioValues();
+  uint32_t mask = 0;
+  if (values.isInitialised()) {
+    const int32_t groups = values.getGroupCount();
+    if (group == -1)
+      mask = groups >= 32 ? ~0u : (1u << groups) - 1;
+    else if (group >= 0 && group < groups)
+      mask = 1u << (group % 32);
+  }
+  *groupMask = mask;
+  return watch;
+}
+
+void CAudioParamCollector::removeWatch(CAudioParamWatch* watch)
+{
+  CUnfairLockGuard spin(mWatchSpin);
+  CAudioParam* param = watch->param;
+  if (watch->previous)
+    watch->previous->next = watch->next;
+  else
+    param->mWatchHead = watch->next;
+  if (watch->next)
+    watch->next->previous = watch->previous;
+  else
+    param->mWatchTail = watch->previous;
+  watch->param = nullptr;
+  watch->previous = nullptr;
+  watch->next = mFreeWatches;
+  mFreeWatches = watch;
+}
+
+// ---------------------------------------------------------------------------
+// Audio change queue
+
+void CAudioParamCollector::queueAudioChange(CAudioParam* param, const CAudioParamValueSet& set, bool applyNow)
+{
+  if (applyNow) {
+    applyAudioChange(param, set);
+    return;
+  }
+  CAudioParamQueuedChange* change = CAudioParamQueuedChange::create(param, set);
+  mEnv->lock.lock();
+  if (!mQueue)
+    mQueue = CAudioParamChangeList::create();
+  const bool merged = !mEnv->processingActive && mQueue->mergeChange(param, set);
+  if (!merged)
+    mQueue->append(change);
+  mEnv->lock.unlock();
+  if (merged)
+    CAudioParamQueuedChange::destroy(change);
+}
+
+void CAudioParamCollector::queueChangeList(CAudioParamChangeList** list)
+{
+  if (!*list)
+    return;
+  CUnfairLockGuard spin(mEnv->lock);
+  if (!mQueue) {
+    mQueue = *list;
+    *list = nullptr;
+  } else if (mEnv->processingActive) {
+    mQueue->appendList(**list);
+  } else {
+    mQueue->mergeList(**list);
+  }
+}
+
+CAudioParamChangeList* CAudioParamCollector::takeAudioQueue()
+{
+  CAudioParamChangeList* queue = mQueue;
+  mQueue = nullptr;
+  return queue;
+}
+
+void CAudioParamCollector::applyAudioChanges(const CAudioParamChangeList* list)
+{
+  if (!list)
+    return;
+  for (const CAudioParamQueuedChange* r = list->head; r; r = r->next)
+    applyAudioChange(r->param, r->set);
+}
+
+void CAudioParamCollector::applyAudioChange(CAudioParam* param, const CAudioParamValueSet& set)
+{
+  param->audioValues().applyValues(set);
+  const bool whole = set.group == CAudioParamValueSet::kWholeStorage;
+  const uint32_t mask = whole ? ~0u : 1u << (set.group % 32);
+  const int64_t first = set.first;
+  const int64_t end = first + set.count;
+  for (CAudioParamWatch* w = param->firstWatch(); w; w = w->next) {
+    bool match = whole;
+    if (!match) {
+      const bool groupFits =
+          w->group == -1 || uint32_t(w->group) == set.group || (set.layout.singleGroup && set.group == 0);
+      const bool elementFits = w->element == -1 || (set.layout.singleElement && first == 0) ||
+                               (w->element >= first && (set.truncate || w->element < end));
+      match = groupFits && elementFits;
+    }
+    if (match) {
+      *w->changed = 1;
+      *w->groupMask |= mask;
+    }
+  }
+}
+
+} // namespace zan

@@ -1,0 +1,171 @@
+#pragma once
+// "audio:param-collector": the named set of one instance's parameters. It
+// makes a parameter the first time anyone asks for its name, is the notifier
+// every parameter listener registers with (keyed by the parameter's
+// address), counts open parameter locks and registry operations and delivers
+// the host notifications posted meanwhile when the outermost one ends, owns
+// the pool of audio watch records, the audio change queue, the name-remap
+// table of the process graph and the shared parameters that mirror a
+// parameter into an application data store.
+//
+// Locks: mMutex (recursive) guards the parameter map, the remap table, the
+// shared parameters and the initialised flag; mSpin the update counters and
+// the pending notifications; mWatchSpin the watch pool and every watch list;
+// the environment's spin lock the audio change queue. Spin locks are held
+// for a few instructions and never while waiting for another lock.
+
+#include "Sources/Audio/Params/AudioParam.h"
+#include "Sources/Audio/Params/AudioParamChangeList.h"
+#include "Sources/Core/Objects/AppData.h"
+#include "Sources/Core/Objects/Object.h"
+#include "Sources/Core/Objects/UpdateNotifier.h"
+#include "Sources/Core/Runtime/Array.h"
+#include "Sources/Core/Runtime/Map.h"
+#include "Sources/Platform/UnfairLock.h"
+
+#include <cstdint>
+#include <pthread.h>
+
+namespace zan {
+
+class CAudioEnv;
+class CAudioExtParamHostBridge;
+
+class CAudioParamCollector : public CObject, public CUpdateNotifier
+{
+public:
+  class CSharedParam;
+
+  CAudioParamCollector();
+  ~CAudioParamCollector() override;
+
+  static CObject* createObject();
+  // Resolves the required "env" (a CAudioEnv).
+  [[nodiscard]] CError* init() override;
+
+  // Parameters ---------------------------------------------------------------
+
+  // The parameter of that name, made when missing; never null.
+  CAudioParam* findParam(const CString& name);
+  // findParam of the name after the remap chain. A chain that comes back
+  // on itself stops after as many links as the table has entries.
+  CAudioParam* findRemappedParam(const CString& name);
+  // True when the table maps the name to another one.
+  bool isParamRemapped(const CString& name);
+  // One more use of a remapping (the target replaces an earlier one).
+  void addRemapUse(const CString& name, const CString& target);
+  // One use less; the entry goes at 0. An unknown name does nothing.
+  void removeRemapUse(const CString& name);
+
+  // Once, after the instance is built; from then on new parameters are
+  // offered to the registries at once.
+  void bindAllParams();
+  bool isInitialised();
+
+  CAudioEnv* getEnv() const { return mEnv; }
+
+  // Shared parameters: the parameter follows the store's item under
+  // dataName, and the item follows the parameter's own changes.
+  void addSharedParam(const CString& paramName, CAppData* store, const CString& dataName);
+
+  // Updates and host notifications -----------------------------------------
+
+  // Counters raised before a parameter lock or registry operation takes its
+  // own mutex.
+  void beginParamUpdate();
+  void beginRegistryUpdate();
+  // n 0 ends a parameter lock, 1 a registry operation. Ending the outermost
+  // one delivers the pending host notifications, also those posted during
+  // delivery, before the counters drop.
+  void endUpdate(int32_t n);
+  void postHostNotification(CAudioExtParamHostBridge* listener, uint32_t index, double value);
+
+  // Watch pool ---------------------------------------------------------------
+
+  // Links a pool record at the tail of param's list and fills it; its
+  // group mask gets its first value from param's audio values.
+  CAudioParamWatch* addWatch(CAudioParam* param, uint8_t* changed, uint32_t* groupMask, int32_t group,
+                             int32_t element);
+  void removeWatch(CAudioParamWatch* watch);
+
+  // Audio change queue -------------------------------------------------------
+
+  // A copy of set for the audio side: applied at once with applyNow (no
+  // lock), else queued; while processing is stopped it merges into the
+  // queue's record of the same parameter and group where it can.
+  void queueAudioChange(CAudioParam* param, const CAudioParamValueSet& set, bool applyNow);
+  // Hands a batch to the queue in one step; *list is null afterwards when
+  // the batch became the queue, else empty.
+  void queueChangeList(CAudioParamChangeList** list);
+  // The queue, left absent. The caller holds the environment's spin lock.
+  CAudioParamChangeList* takeAudioQueue();
+  // Audio thread: writes every record into its parameter's audio values and
+  // raises the matching watches. Takes no lock and allocates nothing for
+  // float changes of steady size.
+  static void applyAudioChanges(const CAudioParamChangeList* list);
+  // One value set into param's audio values, then its watches.
+  static void applyAudioChange(CAudioParam* param, const CAudioParamValueSet& set);
+
+private:
+  struct CRemap
+  {
+    CString target;
+    uint32_t uses = 0;
+  };
+  struct CHostNotification
+  {
+    CAudioExtParamHostBridge* listener;
+    uint32_t index;
+    double value;
+  };
+  using CNotifications = CArray<CHostNotification, 2>;
+
+  static constexpr int32_t kWatchBlock = 256;
+
+  bool mInitialised = false;
+  CAudioEnv* mEnv = nullptr;
+  CAudioParamChangeList* mQueue = nullptr;
+  pthread_mutex_t mMutex;
+  CMap<CString, CAudioParam> mParams;
+  CUnfairLock mWatchSpin;
+  CArray<CAudioParamWatch*> mWatchBlocks;
+  CAudioParamWatch* mFreeWatches = nullptr;
+  CNotifications* mPending = nullptr;
+  int32_t mRegistryUpdates = 0;
+  int32_t mParamUpdates = 0;
+  CUnfairLock mSpin;
+  CMap<CString, CRemap> mRemaps;
+  CArray<CSharedParam*> mShared;
+};
+
+// A parameter mirrored into an application data store.
+class CAudioParamCollector::CSharedParam : public CUpdateListener
+{
+public:
+  // Follows the store's item through its owner.
+  class CDataListener : public CAppDataListener<CSharedParam>
+  {
+  public:
+    explicit CDataListener(CSharedParam* owner) : CAppDataListener<CSharedParam>(owner) {}
+    void onUpdate(const CUpdate* update) override;
+  };
+
+  CSharedParam(CAudioParamCollector* collector, const CString& paramName, CAppData* store, const CString& dataName);
+  ~CSharedParam() override;
+
+  // The parameter changed: element 0 of group 0 to the store, unless this
+  // entry made the change.
+  void onUpdate(const CUpdate* update) override;
+  // The stored value (or the default text) into the parameter.
+  void loadValue(CAudioParamLock* outer);
+
+private:
+  CDataListener mDataListener;
+  CSharedParam* mOwner = nullptr;
+  CAudioParam* mParam = nullptr;
+  CAppData* mStore = nullptr;
+  CString mDataName;
+  CString mDefaultText;
+};
+
+} // namespace zan
