@@ -13,6 +13,7 @@
 #include "Sources/Audio/Filters/AudioFilterRBJGen.h"
 #include "Sources/Audio/Params/AudioEnv.h"
 #include "Sources/Audio/Params/AudioParamCollector.h"
+#include "Sources/Audio/Params/AudioParamDef.h"
 #include "Sources/Core/Objects/AttrDoubler.h"
 #include "Sources/Core/Objects/Object.h"
 #include "Sources/Core/Objects/SharedAttribute.h"
@@ -81,6 +82,7 @@ const CCreatorEntry kTable6[] = {
 const CCreatorEntry kTable7[] = {
     {"audio:cvt-percent", &CAudioParamConverterPercent::createObject, &CObject::initObjectClass},
     {"audio:fltgen-bypass", &CAudioFilterBypassGen::createObject, &CObject::initObjectClass},
+    {"audio:param", &CAudioParamDef::createObject, &CObject::initObjectClass},
     {"font", &CFontObject::createObject, &CObject::initObjectClass},
     {"ui:textview-p", &CObject::createObject, &CObject::initObjectClass},
     kEnd,

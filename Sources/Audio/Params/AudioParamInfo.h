@@ -88,6 +88,9 @@ public:
   // Special values shown and typed as a name; only the first one counts.
   void addSwitch(double value, const CString& name);
   void clearSwitches();
+  int32_t getSwitchCount() const { return mSwitchValues.count(); }
+  double getSwitchValueAt(int32_t i) const { return mSwitchValues[i]; }
+  const CString& getSwitchNameAt(int32_t i) const { return mSwitchNames[i]; }
   // Switch value 0 when name equals switch name 0 unit by unit.
   bool getSwitchValue(const CString& name, double& value) const;
   // Switch name 0 when value lies within 0.005, or within 0.005 times
