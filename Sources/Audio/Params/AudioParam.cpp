@@ -3,6 +3,7 @@
 #include "Sources/Audio/Params/AudioParamChangeList.h"
 #include "Sources/Audio/Params/AudioParamCollector.h"
 #include "Sources/Audio/Params/AudioParamInfo.h"
+#include "Sources/Audio/Params/AudioParamUndoData.h"
 #include "Sources/Platform/RecursiveMutex.h"
 
 #include <cstring>
@@ -105,9 +106,14 @@ void CAudioParam::setValues(const CAudioParamValueSet& set, CAudioParamLock* out
       return;
     }
   }
-  // Undo snapshots and the selector registry's reaction join here with the
-  // undo history and the registries.
+  // The selector registry's reaction joins here with the registries.
+  CAudioParamUndoData* undo =
+      context->undoData && mInfo && (mInfo->isStorable() || mInfo->isPersistent()) ? context->undoData : nullptr;
+  if (undo)
+    undo->recordOld(*mName, int32_t(set.group), mValues, false);
   mValues.applyValues(set);
+  if (undo)
+    undo->recordNew(*mName, int32_t(set.group), mValues, false);
   if (context->batch)
     context->batch->append(CAudioParamQueuedChange::create(this, set));
   else
