@@ -4,7 +4,14 @@
 #include "Sources/Audio/Params/AudioParamCollector.h"
 #include "Sources/Audio/Params/AudioParamInfo.h"
 #include "Sources/Audio/Params/AudioParamUndoData.h"
+#include "Sources/Audio/Params/AudioParamDef.h"
+#include "Sources/Core/Objects/Object.h"
+#include "Sources/Core/Runtime/Console.h"
+#include "Sources/Core/Streams/MemoryReader.h"
+#include "Sources/Core/Streams/WriteSeqBuffer.h"
 #include "Sources/Platform/RecursiveMutex.h"
+
+#include <cstdio>
 
 #include <cstring>
 
@@ -38,6 +45,38 @@ CAudioParamValueSet makeSet(uint32_t group, uint32_t first, int32_t count, bool 
   set.values = values;
   set.items = items;
   return set;
+}
+
+int32_t baseElementCount(const CAudioParamStorage& storage)
+{
+  const int32_t size = storage.getLayout().elementSize;
+  return size > 0 ? storage.getBaseValues().count() / size : 0;
+}
+
+// target's groups := source's (same layout), base values untouched.
+void takeGroups(CAudioParamStorage& target, const CAudioParamStorage& source)
+{
+  for (int32_t i = source.getGroupCount() - 1; i >= 0; --i) {
+    const CAudioParamValueSet set = makeSet(uint32_t(i), 0, source.getElementCount(i), true, nullptr,
+                                            source.getLayout(), source.getGroupValues(i), &source.getItems());
+    target.applyValues(set);
+  }
+  target.setGroupCount(source.getGroupCount());
+}
+
+// The two element-count messages of the 9999 selection; the reset's names
+// the parameter inside the line too.
+void printCountMismatch(bool reset, int32_t e, int32_t expected, const CString& name)
+{
+  char line[64];
+  std::snprintf(line, sizeof line, reset ? "Unexpected Element %i (expected %i), param '" : "Unexpected LoadElement %i (expected %i).",
+                int(e), int(expected));
+  CString text(line);
+  if (reset)
+    text = text + name + "'.";
+  if (!name.isEmpty())
+    text = text + " // " + name;
+  writeConsole(text.getNarrow().narrow(), true);
 }
 
 } // namespace
@@ -114,6 +153,11 @@ void CAudioParam::setValues(const CAudioParamValueSet& set, CAudioParamLock* out
   mValues.applyValues(set);
   if (undo)
     undo->recordNew(*mName, int32_t(set.group), mValues, false);
+  announce(set, &lock, context);
+}
+
+void CAudioParam::announce(const CAudioParamValueSet& set, CAudioParamLock* lock, CAudioParamChangeContext* context)
+{
   if (context->batch)
     context->batch->append(CAudioParamQueuedChange::create(this, set));
   else
@@ -124,7 +168,7 @@ void CAudioParam::setValues(const CAudioParamValueSet& set, CAudioParamLock* out
   update.key = uint64_t(uintptr_t(this));
   update.param = this;
   update.valueSet = &set;
-  update.lock = &lock;
+  update.lock = lock;
   update.context = context;
   mCollector->notify(&update);
 }
@@ -277,6 +321,193 @@ void CAudioParam::setInfo(const CAudioParamInfo* info, CAudioParamLock* outer, C
     setValues(set, &lock, &inner);
     mDefaults.applyValues(set);
   }
+}
+
+// ---------------------------------------------------------------------------
+// State blobs
+
+void CAudioParam::save(CByteBuffer& blob, CAudioParamLock* outer, int32_t group)
+{
+  CAudioParamLock lock(this, outer);
+  CWriteSeqBuffer out;
+  CError* e = out.writeString(mInfo ? mInfo->getFullName() : gEmptyString);
+  if (!e)
+    e = mValues.save(out, group);
+  if (e) {
+    CError::print(e);
+    CError::destroy(e);
+  }
+  blob.setSize(out.getSize());
+  if (out.getSize() > 0)
+    out.copyTo(blob.data());
+}
+
+CError* CAudioParam::load(const CByteBuffer& blob, CAudioParamLock* outer, bool asDefaults,
+                          CAudioParamChangeContext* context, int32_t g, int32_t e, bool t)
+{
+  CAudioParamLock lock(this, outer);
+  CMemoryReader reader(blob.data(), int32_t(blob.size()));
+  CString blobName;
+  if (CError* error = reader.readString(blobName))
+    return ZAN_ERROR_PASS(error, getName());
+  if (!mInfo)
+    return ZAN_ERROR_NEW(getName(), "@zanstr_CAudioParam_load_Unbound Parameter has no description.");
+
+  // Read whole before anything changes.
+  CAudioParamStorage record;
+  record.setLayout(mInfo->getLayout());
+  if (CError* error = record.load(reader))
+    return ZAN_ERROR_PASS(error, getName());
+  record.clampValues(*mInfo);
+
+  if (asDefaults) {
+    takeGroups(mDefaults, record);
+    return nullptr;
+  }
+  if (g < 0) {
+    loadAllGroups(record, &lock, context);
+    return nullptr;
+  }
+  if (record.getGroupCount() == 0 || record.getElementCount(0) == 0) {
+    resetToBase(g, e, t, &lock, context);
+    return nullptr;
+  }
+  CAudioParamValueSet set = makeSet(uint32_t(g), 0, 1, true, this, record.getLayout(), record.getGroupValues(0),
+                                    &record.getItems());
+  CArray<double> values;
+  if (e == -1) {
+    set.count = record.getElementCount(0);
+  } else if (g != int32_t(CAudioParamValueSet::kWholeStorage)) {
+    set.first = uint32_t(e);
+    set.truncate = t;
+  } else if (e >= 1) {
+    if (!withBaseElements(e, record.getGroupValues(0), nullptr, record.items(), values, false))
+      return nullptr;
+    set.count = e + 1;
+    set.values = values.data();
+  }
+  setValues(set, &lock, context);
+  return nullptr;
+}
+
+bool CAudioParam::withBaseElements(int32_t e, const double* last, const CAudioParamData* lastItems,
+                                   CAudioParamData& items, CArray<double>& values, bool reset)
+{
+  const int32_t bases = baseElementCount(mValues);
+  if (bases != e) {
+    printCountMismatch(reset, e, bases, getName());
+    return false;
+  }
+  const bool isFloat = mValues.isFloat();
+  const int32_t per = isFloat ? mValues.getLayout().elementSize : 1;
+  const CArray<double>& base = mValues.getBaseValues();
+  for (int32_t i = 0; i < e * per; ++i)
+    values.add(isFloat ? base[i] : double(items.copyItem(mValues.getItems(), paramItemId(base[i]))));
+  for (int32_t j = 0; j < per; ++j)
+    values.add(isFloat || !lastItems ? last[j] : double(items.copyItem(*lastItems, paramItemId(last[j]))));
+  return true;
+}
+
+void CAudioParam::loadAllGroups(CAudioParamStorage& record, CAudioParamLock* lock, CAudioParamChangeContext* context)
+{
+  CAudioParamUndoData* undo = context->undoData;
+  const int32_t o = mValues.getGroupCount();
+  if (undo)
+    for (int32_t i = 0; i < o; ++i)
+      undo->recordOld(getName(), i, mValues, false);
+  takeGroups(mValues, record);
+  const int32_t n = mValues.getGroupCount();
+  if (undo) {
+    for (int32_t i = o; i < n; ++i)
+      undo->recordOld(getName(), i, mValues, true);
+    for (int32_t i = 0; i < n; ++i)
+      undo->recordNew(getName(), i, mValues, false);
+    for (int32_t i = n; i < o; ++i)
+      undo->recordNew(getName(), i, mValues, true);
+  }
+  // The selector registry's reaction joins here with the registries.
+  for (int32_t i = 0; i < n; ++i)
+    announce(makeSet(uint32_t(i), 0, mValues.getElementCount(i), true, this, mValues.getLayout(),
+                     mValues.getGroupValues(i), &mValues.getItems()),
+             lock, context);
+  for (int32_t i = n; i < o; ++i)
+    announce(makeSet(uint32_t(i), 0, 0, true, this, mValues.getLayout(), nullptr, &mValues.getItems()), lock,
+             context);
+}
+
+void CAudioParam::resetToBase(int32_t g, int32_t e, bool t, CAudioParamLock* outer, CAudioParamChangeContext* context)
+{
+  CAudioParamLock lock(this, outer);
+  if (!mInfo)
+    return;
+  const CAudioParamLayout& layout = mValues.getLayout();
+  const CArray<double>& base = mValues.getBaseValues();
+  const int32_t bases = baseElementCount(mValues);
+  const CAudioParamStorage& defaults = mInfo->getDefaults();
+  const bool defaultsHaveGroup = defaults.isInitialised() && defaults.getGroupCount() > 0;
+  if (g < 0) {
+    const int32_t groups = mValues.getGroupCount() > 1 ? mValues.getGroupCount() : 1;
+    for (int32_t i = 0; i < groups; ++i) {
+      const CAudioParamValueSet set = makeSet(uint32_t(i), 0, i == 0 ? bases : 0, true, this, layout,
+                                              i == 0 && bases > 0 ? base.data() : nullptr, &mValues.getItems());
+      setValues(set, &lock, context);
+    }
+    return;
+  }
+  const bool whole = g == int32_t(CAudioParamValueSet::kWholeStorage);
+  if (e == -1) {
+    if (whole) {
+      if (defaultsHaveGroup)
+        setValues(makeSet(uint32_t(g), 0, defaults.getElementCount(0), true, this, defaults.getLayout(),
+                          defaults.getGroupValues(0), &defaults.getItems()),
+                  &lock, context);
+      return;
+    }
+    setValues(makeSet(uint32_t(g), 0, g == 0 ? bases : 0, true, this, layout,
+                      g == 0 && bases > 0 ? base.data() : nullptr, &mValues.getItems()),
+              &lock, context);
+    return;
+  }
+  if (!whole) {
+    if (bases > 0)
+      setValues(makeSet(uint32_t(g), uint32_t(e), 1, t, this, layout, base.data(), &mValues.getItems()), &lock,
+                context);
+    return;
+  }
+  if (!defaultsHaveGroup || defaults.getElementCount(0) < 1)
+    return;
+  if (e < 1) {
+    setValues(makeSet(uint32_t(g), 0, 1, true, this, defaults.getLayout(), defaults.getGroupValues(0),
+                      &defaults.getItems()),
+              &lock, context);
+    return;
+  }
+  const int32_t per = defaults.isFloat() ? defaults.getLayout().elementSize : 1;
+  const double* last = defaults.getGroupValues(0) + (defaults.getElementCount(0) > e ? int64_t(e) * per : 0);
+  CAudioParamData items;
+  CArray<double> values;
+  if (!withBaseElements(e, last, &defaults.getItems(), items, values, true))
+    return;
+  setValues(makeSet(uint32_t(g), 0, e + 1, true, this, layout, values.data(), &items), &lock, context);
+}
+
+bool CAudioParam::ensureInfo(const CStringArray& pairs, CAudioParamLock* outer, CAudioParamChangeContext* context)
+{
+  CAudioParamLock lock(this, outer);
+  if (mInfo)
+    return true;
+  CObject* shared = CObject::getSharedObject();
+  for (int32_t i = 0; shared && i + 1 < pairs.count(); i += 2) {
+    const CString& instancePrefix = pairs[i];
+    if (!getName().startsWith(instancePrefix))
+      continue;
+    const CString path = "shared::" + pairs[i + 1] + getName().substr(instancePrefix.length());
+    if (auto* def = dynamic_cast<CAudioParamDef*>(shared->findObject(path))) {
+      setInfo(&def->getInfo(), &lock, context);
+      return true;
+    }
+  }
+  return false;
 }
 
 CAudioParamWatch* CAudioParam::addAudioWatch(const CAudioParamStorage** values, uint8_t* changed,

@@ -16,6 +16,7 @@
 #include "Sources/Audio/Params/AudioParamStorage.h"
 #include "Sources/Core/Objects/UpdateNotifier.h"
 #include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Runtime/StringArray.h"
 
 #include <cstdint>
 #include <pthread.h>
@@ -112,6 +113,23 @@ public:
   // bound already changes nothing.
   void setInfo(const CAudioParamInfo* info, CAudioParamLock* outer, CAudioParamChangeContext* context);
 
+  // State blobs: the description's full name, then the storage record of
+  // every group (group -1) or of one. Errors are printed, not reported.
+  void save(CByteBuffer& blob, CAudioParamLock* outer, int32_t group);
+  // A blob back: as defaults, or as current values of every group (group
+  // -1), of one group (9999: the whole layout) or of one element. The
+  // record is read whole before anything changes, so a report leaves
+  // values, defaults, audio side, listeners and undo entry as they were.
+  [[nodiscard]] CError* load(const CByteBuffer& blob, CAudioParamLock* outer, bool asDefaults,
+                             CAudioParamChangeContext* context, int32_t group, int32_t element, bool truncate);
+  // The selection set from the base values where a preset has no entry.
+  void resetToBase(int32_t group, int32_t element, bool truncate, CAudioParamLock* outer,
+                   CAudioParamChangeContext* context);
+  // Binds an unbound parameter to the definition its name leads to through
+  // the (instance prefix, definition prefix) pairs, taken two strings at a
+  // time; true when bound.
+  bool ensureInfo(const CStringArray& pairs, CAudioParamLock* outer, CAudioParamChangeContext* context);
+
   // Registers a watch; *values gets the audio values storage and *groupMask
   // its first value. Done where processes are made, never on the audio
   // thread while it applies changes.
@@ -142,6 +160,15 @@ private:
   // filled from the base values goes through in its place.
   void setWidened(const CAudioParamValueSet& set, uint32_t groupCount, CAudioParamLock* lock,
                   CAudioParamChangeContext* context);
+  // Steps after the write: the audio-side copy, then the listeners.
+  void announce(const CAudioParamValueSet& set, CAudioParamLock* lock, CAudioParamChangeContext* context);
+  // load of every group, from a record read whole into source.
+  void loadAllGroups(CAudioParamStorage& source, CAudioParamLock* lock, CAudioParamChangeContext* context);
+  // The e base elements followed by last for the 9999 selection, ids copied
+  // into items (last's from lastItems; null: they are items' already);
+  // false, with the console line of reset or load, without e base elements.
+  bool withBaseElements(int32_t e, const double* last, const CAudioParamData* lastItems, CAudioParamData& items,
+                        CArray<double>& values, bool reset);
   // reset of one whole group from the defaults.
   void resetGroup(int32_t group, CAudioParamLock* lock, CAudioParamChangeContext* context);
   // One element from the values' base values, or from a defaults element.
