@@ -6,6 +6,7 @@
 #include "Sources/Audio/Params/AudioEnv.h"
 #include "Sources/Audio/Params/AudioParamCollector.h"
 #include "tests/audio/ParamCollectorTestUtil.h"
+#include "tests/audio/ParamUndoTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -16,31 +17,7 @@ namespace {
 
 using zantest::firstLine;
 using zantest::text;
-
-// What the interface base does of the history: its init, then the required
-// "param-collector"; counts the history-changed calls.
-class TestUndo : public zan::CAudioParamUndo
-{
-public:
-  static zan::CObject* createObject() { return createInPool<TestUndo>(); }
-  zan::CError* init() override
-  {
-    if (zan::CError* e = zan::CAudioParamUndo::init())
-      return ZAN_ERROR_PASS(e, getFullName());
-    zan::CAudioParamCollector* c = nullptr;
-    if (zan::CError* e = findObjectByAttr(c, "param-collector", true))
-      return ZAN_ERROR_PASS(e, getFullName());
-    setCollector(c);
-    return nullptr;
-  }
-  void onUndoHistoryChanged() override { ++changes; }
-  int changes = 0;
-};
-
-const zan::CCreatorEntry kTestTypes[] = {
-    {"test:param-undo", &TestUndo::createObject, &zan::CObject::initObjectClass},
-    {"", nullptr, nullptr},
-};
+using zantest::TestUndo;
 
 // Empties the queue whenever a parameter changes and notes how many records
 // were there: a step handed over in one piece shows up whole, after its
@@ -91,7 +68,7 @@ protected:
   void SetUp() override
   {
     zantest::CollectorWorld::SetUp();
-    ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(kTestTypes)), "");
+    ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(zantest::kUndoTestTypes)), "");
     a = storable("plugin.a", "0");
     b = storable("plugin.b", "0");
     undo = makeUndo("32");
