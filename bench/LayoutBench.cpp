@@ -217,37 +217,37 @@ struct Editor
 
   Editor()
   {
-    for (const AreaSpec& spec : editorSpecs()) {
-      CViewArea* parent = spec.parent < 0 ? nullptr : areas[size_t(spec.parent)];
-      CViewArea* area = new CViewArea(&owner, parent, spec.scroll);
+    for (const AreaSpec& shape : editorSpecs()) {
+      CViewArea* parent = shape.parent < 0 ? nullptr : areas[size_t(shape.parent)];
+      CViewArea* area = new CViewArea(&owner, parent, shape.scroll);
       areas.push_back(area);
-      area->setPlacement(spec.kind);
-      if (spec.width > 0)
-        area->setFixedWidth(spec.width);
-      else if (spec.width == kFull)
+      area->setPlacement(shape.kind);
+      if (shape.width > 0)
+        area->setFixedWidth(shape.width);
+      else if (shape.width == kFull)
         area->setWidthFull();
       else
         area->setWidthCompact();
-      if (spec.height > 0)
-        area->setFixedHeight(spec.height);
-      else if (spec.height == kFull)
+      if (shape.height > 0)
+        area->setFixedHeight(shape.height);
+      else if (shape.height == kFull)
         area->setHeightFull();
       else
         area->setHeightCompact();
-      if (spec.outer > 0) {
-        area->setOuterBorderLeft(spec.outer);
-        area->setOuterBorderRight(spec.outer);
-        area->setOuterBorderTop(spec.outer);
-        area->setOuterBorderBottom(spec.outer);
+      if (shape.outer > 0) {
+        area->setOuterBorderLeft(shape.outer);
+        area->setOuterBorderRight(shape.outer);
+        area->setOuterBorderTop(shape.outer);
+        area->setOuterBorderBottom(shape.outer);
       }
-      if (spec.inner > 0) {
-        area->setInnerBorderLeft(spec.inner);
-        area->setInnerBorderRight(spec.inner);
-        area->setInnerBorderTop(spec.inner);
-        area->setInnerBorderBottom(spec.inner);
+      if (shape.inner > 0) {
+        area->setInnerBorderLeft(shape.inner);
+        area->setInnerBorderRight(shape.inner);
+        area->setInnerBorderTop(shape.inner);
+        area->setInnerBorderBottom(shape.inner);
       }
-      area->setNewInlineRow(spec.newRow);
-      if (spec.scroll) {
+      area->setNewInlineRow(shape.newRow);
+      if (shape.scroll) {
         area->setScrollerWidth(10);
         area->setRatioY(0.25);
       }
@@ -344,11 +344,11 @@ struct RefEditor
       children[size_t(specs[i].parent)].push_back(int(i));
   }
 
-  double size(double spec, double available, double outer, double compact, double s) const
+  double size(double shape, double available, double outer, double compact, double s) const
   {
-    if (spec > 0)
-      return std::round(spec * s);
-    return spec == kFull ? std::round(available - 2 * outer) : std::round(compact);
+    if (shape > 0)
+      return std::round(shape * s);
+    return shape == kFull ? std::round(available - 2 * outer) : std::round(compact);
   }
 
   // Rows plus docked tops: all a compact panel needs.
@@ -369,18 +369,18 @@ struct RefEditor
 
   void place(int n, const RefBox& offered, double s)
   {
-    const AreaSpec& spec = specs[size_t(n)];
-    const double outer = std::round(spec.outer * s);
+    const AreaSpec& shape = specs[size_t(n)];
+    const double outer = std::round(shape.outer * s);
     RefBox& b = boxes[size_t(n)];
-    b.w = size(spec.width, offered.w, outer, 0, s);
-    b.h = size(spec.height, offered.h, outer, compactHeight(n, s), s);
-    if (spec.kind == CViewArea::kPlaceBottom)
+    b.w = size(shape.width, offered.w, outer, 0, s);
+    b.h = size(shape.height, offered.h, outer, compactHeight(n, s), s);
+    if (shape.kind == CViewArea::kPlaceBottom)
       b.y = offered.y + offered.h - (b.h + 2 * outer);
     sink += b.x + b.y + b.w + b.h;
 
-    const double inner = std::round(spec.inner * s);
+    const double inner = std::round(shape.inner * s);
     RefBox box{b.x + inner, b.y + inner, b.w - 2 * inner, b.h - 2 * inner};
-    if (spec.scroll)
+    if (shape.scroll)
       box.h = b.h / 0.25;
     double rowY = box.y;
     double cursor = box.x;
