@@ -7,12 +7,19 @@
 
 #include "tests/core/EventTestUtil.h"
 
+#include "Sources/Other/Raster/Color.h"
+#include "Sources/UI/Palette/DynamicPalette.h"
+#include "Sources/UI/Views/View.h"
 #include "Sources/UI/Views/ViewBase.h"
+#include "Sources/UI/Views/ViewColorSlot.h"
+#include "Sources/UI/Views/ViewColors.h"
 #include "Sources/UI/Views/ViewCommand.h"
 #include "Sources/UI/Views/ViewState.h"
+#include "Sources/UI/Window/WindowRenderer.h"
 #include "Sources/UI/Window/WindowSharedData.h"
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,6 +161,50 @@ protected:
   zan::CWindowSharedData* shared = nullptr;
   zan::CObject* window = nullptr;
   TestView* main = nullptr;
+};
+
+// The same window with the view class itself: a palette at "ui.palette"
+// whose colours the test registers by name, a window renderer at
+// "ui.renderer" (no native window) and a root view "ui.root".
+class ViewObjectWorld : public ViewWorld
+{
+protected:
+  void SetUp() override
+  {
+    ViewWorld::SetUp();
+    static const zan::CCreatorEntry table[] = {
+        {"test:window-renderer", &zan::CWindowRenderer::createObject, &zan::CWindowRenderer::initObjectClass},
+        {"ui:dynamic-palette", &zan::CDynamicPalette::createObject, &zan::CObject::initObjectClass},
+        {"ui:view", &zan::CView::createObject, &zan::CView::initObjectClass},
+        {"ui:view-color-slot", &zan::CViewColorSlot::createObject, &zan::CObject::initObjectClass},
+        {"", nullptr, nullptr}};
+    ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+    palette = static_cast<zan::CDynamicPalette*>(add(ui, "palette", "ui:dynamic-palette"));
+    renderer = static_cast<zan::CWindowRenderer*>(add(ui, "renderer", "test:window-renderer"));
+    rootView = cview(ui, "root", {{"is-root-view", "1"}, {"window", "ui.renderer"}});
+    ASSERT_NE(rootView, nullptr);
+    console.lines.clear();
+  }
+
+  zan::CView* cview(zan::CObject* parent, const char* name, Attrs attrs = {}, std::string* failure = nullptr)
+  {
+    return dynamic_cast<zan::CView*>(make(parent, "ui:view", name, attrs, true, failure));
+  }
+
+  // A colour the palette knows by name; its opacity tells it apart.
+  const zan::CColor* paint(const char* name, double opacity)
+  {
+    colours.push_back(std::make_unique<zan::CColor>());
+    colours.back()->setLinear(10, 20, 30);
+    colours.back()->setOpacity(opacity);
+    palette->registerColor(colours.back().get(), name, "");
+    return colours.back().get();
+  }
+
+  zan::CDynamicPalette* palette = nullptr;
+  zan::CWindowRenderer* renderer = nullptr;
+  zan::CView* rootView = nullptr;
+  std::vector<std::unique_ptr<zan::CColor>> colours;
 };
 
 } // namespace viewtest

@@ -1,0 +1,194 @@
+#pragma once
+// "ui:view", the class of every visible element: a container that draws
+// nothing of its own, and the base of every control, text view and frame.
+// On top of the chain below it adds the window links (shared data,
+// renderer, root view, and for a root view the render tile grid), the
+// colour record, clip slots with the drawing helpers, the debug dump, and
+// prepare and draw, which the window renderer calls.
+//
+// Ownership: a root view (one without a parent view) owns its tile grid;
+// every view owns its clip slots and holds one use of its colour record
+// (its own, or another view's through "shared-color"). Children are
+// initialised after their parent and detached before it.
+// Threads: everything on the main thread except draw and the drawing
+// helpers, which tile workers run, several at once for one view, each with
+// its own tile; they only read the view (the colour state they draw in
+// comes from the tile, see CViewDrawState).
+
+#include "Sources/Core/Runtime/Array.h"
+#include "Sources/Core/Runtime/Map.h"
+#include "Sources/Other/Raster/IntRect.h"
+#include "Sources/UI/Views/SectorMap.h"
+#include "Sources/UI/Views/ViewBase.h"
+
+#include <cstdint>
+
+namespace zan {
+
+class CColor;
+class CDynamicPalette;
+class CImageSet;
+class CViewColors;
+class CWindowRenderer;
+class CWindowSharedData;
+struct CHIDInfo;
+
+// One clip slot: integer rectangles in window pixels. Slot 0 is the view's
+// visible part, slot 1 its whole box cut to slot 0 (with the opaque part),
+// later slots sub-regions of derived views, cut to slot 0.
+struct CViewClipSlot
+{
+  bool hasOpaque = false;
+  CViewClipSlot* parent = nullptr;
+  CIntRect opaque{0, 0, 0, 0};
+  CIntRect current{0, 0, 0, 0};
+  CIntRect base{0, 0, 0, 0};
+};
+
+// Each edge rounded to 1/128 and then to an integer, halves away from zero.
+CIntRect toIntRect(const CLayoutRect& rect);
+// rect cut to parent; an empty result keeps rect's origin with sizes 0.
+CIntRect intersectKeepingOrigin(const CIntRect& rect, const CIntRect& parent);
+
+class CView : public CViewBase
+{
+public:
+  CView();
+  ~CView() override;
+
+  [[nodiscard]] CError* init() override;
+  [[nodiscard]] CError* initAttrs() override;
+  [[nodiscard]] CError* initChilds() override;
+  void detach() override;
+
+  static CObject* createObject();
+  // The chain's names, then the view's attributes and events.
+  static void initObjectClass(CObjectClass* record);
+
+  // Placement layer --------------------------------------------------------
+
+  void updateSectorPlacement(const CLayoutRect& rect, CViewBasePlacement* view) override;
+  [[nodiscard]] CError* refreshHover() override;
+  double getTime() override;
+  // Keeps the last rectangles, moves the view's registration in the root's
+  // tile grid and updates the clip slots.
+  [[nodiscard]] CError* handleViewAreaUpdate(const CLayoutRect& total, const CLayoutRect& clip) override;
+
+  // Operations the window renderer calls ------------------------------------
+
+  // True: the view draws in this frame.
+  virtual bool prepare();
+  // Draws into the tile's target bitmap through its clip rectangle.
+  virtual void draw(CSector* context);
+
+  // Attribute and event handlers ---------------------------------------------
+
+  [[nodiscard]] virtual CError* attrColor(CAttrValue& value);
+  [[nodiscard]] virtual CError* attrDebugArea(CAttrValue& value);
+  [[nodiscard]] virtual CError* attrImageSet(CAttrValue& value);
+  [[nodiscard]] virtual CError* attrImageSetRange(CAttrValue& value);
+  [[nodiscard]] virtual CError* attrIsGradientAnimated(CAttrValue& value);
+  // Window, popup and error-window events: bound here, doing nothing until
+  // the window system lands.
+  [[nodiscard]] virtual CError* onCloseWindow(CAttrList& parameters);
+  [[nodiscard]] virtual CError* onDropFiles(CAttrList& parameters);
+  [[nodiscard]] virtual CError* onDynamicPaletteUpdated(CAttrList& parameters);
+  [[nodiscard]] virtual CError* onGradientTimer(CAttrList& parameters);
+  [[nodiscard]] virtual CError* onMinimizeWindow(CAttrList& parameters);
+  [[nodiscard]] virtual CError* onPreCloseWindow(CAttrList& parameters);
+  [[nodiscard]] virtual CError* onPopupClosed(CAttrList& parameters);
+  [[nodiscard]] virtual CError* onPopupCreated(CAttrList& parameters);
+  [[nodiscard]] virtual CError* onPopupToggle(CAttrList& parameters);
+  [[nodiscard]] virtual CError* onPopupResult(CAttrList& parameters);
+  [[nodiscard]] virtual CError* onRequestViewAreaUpdates(CAttrList& parameters);
+
+  // Window links ---------------------------------------------------------------
+
+  // The object named by the root view's "window", or null.
+  CWindowRenderer* getWindowRenderer();
+  CHIDInfo* getHIDInfo();
+  // Pointer position in window pixels; local: relative to the clip (useClip)
+  // or total rectangle. Without an open native window (-1, -1) and false.
+  bool getMousePos(double& x, double& y, bool useClip, bool local);
+  void setMousePos(double x, double y);
+  void setMousePosLocal(double x, double y);
+  void setMousePosScreen(double x, double y);
+  bool isPointerInWindow();
+  double getPointerScale();
+  void getWindowOrigin(double& x, double& y);
+  void* getNativeWindow();
+  void* const* getNativeHandles();
+  CView* getMainRootView();
+  void setCursorVisible(bool visible);
+  // The view's event handlerEvent runs on every "render" of its renderer.
+  void addRenderListener(const CString& handlerEvent);
+
+  // Colours --------------------------------------------------------------------
+
+  // Colour index of the record in its current state (Part of the text
+  // views' contract); "WRONG COLOR INDEX …" when out of range.
+  static const CColor* getSlotColor(CViewColors* record, int32_t index);
+  CViewColors* colors() const { return mColors; }
+  bool isColorShared() const { return mColorShared; }
+  // Unless the record is shared: the colour state's index, added when new.
+  int32_t selectColorState(const CString& name);
+
+  // Clip slots -------------------------------------------------------------------
+
+  int32_t addClipArea();
+  // n >= 2 only; rect in view coordinates.
+  void setClipArea(int32_t n, const CLayoutRect& rect);
+  void clearClipArea(int32_t n);
+  // The slot's current rectangle in context coordinates cut to the context
+  // clip; false (out unchanged) when empty.
+  static bool clipSlotToContext(const CViewClipSlot& slot, const CSector* context, CIntRect& out);
+  static bool getOpaqueRectInContext(const CViewClipSlot& slot, const CSector* context, CIntRect& out);
+  CViewClipSlot& clipSlot(int32_t n) { return *mClipSlots[n]; }
+  int32_t clipSlotCount() const { return mClipSlots.count(); }
+  // The slot update of a layout result.
+  void updateClipSlots(const CLayoutRect& total, const CLayoutRect& clip);
+
+  // Accessors ------------------------------------------------------------------------
+
+  CSectorMap* sectorMap() const { return mSectorMap; }
+  CWindowSharedData* sharedData() const { return mShared; }
+  CView* parentViewObject() const { return mParent; }
+  CView* rootViewObject() const { return mRoot; }
+  CImageSet* imageSet() const { return mImageSet; }
+  bool isGradientAnimated() const { return mGradientAnimated; }
+  bool isWindowDraggable() const { return mWindowDraggable; }
+  bool isDrawnDisabled() const { return mDrawnDisabled; }
+  void setDrawnDisabled(bool on) { mDrawnDisabled = on; }
+  bool isPrepared() const { return mPrepared; }
+  void setPrepared(bool on) { mPrepared = on; }
+  const CLayoutRect& lastClipRect() const { return mLastClip; }
+  const CLayoutRect& lastTotalRect() const { return mLastTotal; }
+
+private:
+  void destroyClipSlots();
+  void destroySectorMap();
+
+  CWindowSharedData* mShared = nullptr;
+  CSectorMap* mSectorMap = nullptr;
+  CArray<CViewClipSlot*, 8> mClipSlots;
+  CViewColors* mColors = nullptr;
+  double mGradientStart = 0.0;
+  CImageSet* mImageSet = nullptr;
+  bool mAutoRatioX = false;
+  bool mAutoRatioY = false;
+  bool mColorShared = false;
+  bool mDrawnDisabled = false;
+  bool mGradientAnimated = false;
+  bool mLocalPopupOpen = false;
+  bool mPrepared = false;
+  bool mAreaUpdatesRequested = false;
+  bool mWindowDraggable = false;
+  CLayoutRect mLastClip;
+  CLayoutRect mLastTotal;
+  CMap<CString, CString> mPopups; // window tag -> window path
+  CView* mParent = nullptr;
+  CString* mLocalPopupPath = nullptr;
+  CView* mRoot = nullptr;
+};
+
+} // namespace zan
