@@ -19,9 +19,12 @@
 #include "Sources/Core/Objects/SharedAttribute.h"
 #include "Sources/Core/Runtime/TimerQueued.h"
 #include "Sources/Other/Interface/ParamInterfaceConnectorUni.h"
+#include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Resources/FontObject.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/StdEventBridge.h"
+#include "Sources/UI/Views/View.h"
+#include "Sources/UI/Views/ViewColorSlot.h"
 #include "Sources/UI/Views/ViewCommand.h"
 #include "Sources/UI/Views/ViewState.h"
 #include "Sources/UI/Window/WindowSharedData.h"
@@ -37,6 +40,7 @@ const CCreatorEntry kTable1[] = {
     {"audio:cvt-text", &CAudioParamConverterText::createObject, &CObject::initObjectClass},
     {"audio:fltgen-rbj", &CAudioFilterRBJGen::createObject, &CObject::initObjectClass},
     {"audio:param-collector", &CAudioParamCollector::createObject, &CObject::initObjectClass},
+    {"ui:view", &CView::createObject, &CView::initObjectClass},
     kEnd,
 };
 
@@ -45,6 +49,7 @@ const CCreatorEntry kTable2[] = {
     {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::createObject,
      &CObject::initObjectClass},
     {"ui:state-data", &CObject::createObject, &CObject::initObjectClass},
+    {"ui:view-color-slot", &CViewColorSlot::createObject, &CObject::initObjectClass},
     kEnd,
 };
 
@@ -92,6 +97,7 @@ const CCreatorEntry kTable8[] = {
     {"audio:cvt-real", &CAudioParamConverterReal::createObject, &CObject::initObjectClass},
     {"audio:fltgen-magnus", &CAudioFilterMagnusGen::createObject, &CObject::initObjectClass},
     {"imageset", &CImageSetObject::createObject, &CImageSetObject::initObjectClass},
+    {"ui:dynamic-palette", &CDynamicPalette::createObject, &CObject::initObjectClass},
     {"ui:param-data", &CObject::createObject, &CObject::initObjectClass},
     {"ui:ui-event-bridge", &CStdEventBridge::createObject, &CObject::initObjectClass},
     kEnd,

@@ -33,8 +33,8 @@ TEST_F(TypeTablesRegistered, PlainTypesAnswerOnlyReleaseChildBridged)
 {
   for (const zan::CCreatorEntry* table : zan::gCreatorTables)
     ASSERT_EQ(zantest::firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
-  for (const char* type : {"core:object", "ui:state-data", "ui:textview-p", "ui:param-data", "ui:view-command",
-                           "ui:view-state", "ui:window-shared-data"}) {
+  for (const char* type : {"core:object", "ui:dynamic-palette", "ui:state-data", "ui:textview-p", "ui:param-data",
+                           "ui:view-color-slot", "ui:view-command", "ui:view-state", "ui:window-shared-data"}) {
     zan::CObject* child = nullptr;
     ASSERT_EQ(zantest::firstLine(root->addChild(child, type, "data", false)), "") << type;
     EXPECT_EQ(zantest::text(child->tag), type);
@@ -56,6 +56,21 @@ TEST_F(TypeTablesRegistered, PlainTypesAnswerOnlyReleaseChildBridged)
       EXPECT_EQ(report, nullptr);
     }
   }
+}
+
+TEST_F(TypeTablesRegistered, ViewRecordHoldsTheChainsNames)
+{
+  for (const zan::CCreatorEntry* table : zan::gCreatorTables)
+    ASSERT_EQ(zantest::firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+  const zan::CCreator* view = zan::CCreatorRegistry::find("ui:view");
+  ASSERT_NE(view, nullptr);
+  // 32 + 1 + 5 attributes, 1 + 3 + 19 + 11 events: the 72 names of the chain.
+  EXPECT_EQ(view->record->attrHandlers.count(), 38u);
+  EXPECT_EQ(view->record->events.count(), 34u);
+  for (const char* name : {"color", "debug-area", "image-set", "image-set-range", "is-gradient-animated", "width"})
+    EXPECT_NE(view->record->attrHandlers.find(name), nullptr) << name;
+  for (const char* name : {"gradient-timer", "dynamic-palette-updated", "popup-result", "timer", "mouse-press"})
+    EXPECT_NE(view->record->events.find(name), nullptr) << name;
 }
 
 TEST_F(TypeTablesRegistered, SharedAttributeAndDoublerRecords)

@@ -26,6 +26,14 @@ CError* attrStub(CObject* object, CAttrValue& value)
   return nullptr;
 }
 
+template <CError* (CView::*M)()>
+CError* plainStub(CObject* object)
+{
+  if (CError* e = (static_cast<CView*>(object)->*M)())
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  return nullptr;
+}
+
 template <CError* (CView::*M)(CAttrList&)>
 CError* eventStub(CObject* object, CAttrList& parameters)
 {
@@ -115,17 +123,18 @@ void CView::initObjectClass(CObjectClass* record)
   attrs.bind("image-set-range", &attrStub<&CView::attrImageSetRange>);
   attrs.bind("is-gradient-animated", &attrStub<&CView::attrIsGradientAnimated>);
   CEventMap& events = record->events;
-  events.bindWithParams("close-window", &eventStub<&CView::onCloseWindow>);
+  events.bindPlain("close-window", &plainStub<&CView::onCloseWindow>);
   events.bindWithParams("drop-files", &eventStub<&CView::onDropFiles>);
-  events.bindWithParams("dynamic-palette-updated", &eventStub<&CView::onDynamicPaletteUpdated>);
-  events.bindWithParams("gradient-timer", &eventStub<&CView::onGradientTimer>);
-  events.bindWithParams("minimize-window", &eventStub<&CView::onMinimizeWindow>);
+  events.bindPlain("dynamic-palette-updated", &plainStub<&CView::onDynamicPaletteUpdated>);
+  events.bindPlain("gradient-timer", &plainStub<&CView::onGradientTimer>);
+  events.bindPlain("minimize-window", &plainStub<&CView::onMinimizeWindow>);
   events.bindWithParams("pre-close-window", &eventStub<&CView::onPreCloseWindow>);
-  events.bindWithParams("popup-closed", &eventStub<&CView::onPopupClosed>);
+  events.bindPlain("popup-closed", &plainStub<&CView::onPopupClosed>);
   events.bindWithParams("popup-created", &eventStub<&CView::onPopupCreated>);
-  events.bindWithParams("popup-toggle", &eventStub<&CView::onPopupToggle>);
+  // "popup-result" is entered before "popup-toggle", unlike the handler order.
   events.bindWithParams("popup-result", &eventStub<&CView::onPopupResult>);
-  events.bindWithParams("request-view-area-updates", &eventStub<&CView::onRequestViewAreaUpdates>);
+  events.bindWithParams("popup-toggle", &eventStub<&CView::onPopupToggle>);
+  events.bindPlain("request-view-area-updates", &plainStub<&CView::onRequestViewAreaUpdates>);
 }
 
 // Lifecycle -------------------------------------------------------------------
@@ -343,18 +352,16 @@ CError* CView::attrIsGradientAnimated(CAttrValue& value)
   return nullptr;
 }
 
-CError* CView::onDynamicPaletteUpdated(CAttrList& parameters)
+CError* CView::onDynamicPaletteUpdated()
 {
-  (void)parameters;
   if (mColors)
     mColors->markForResolution();
   invalidate();
   return nullptr;
 }
 
-CError* CView::onGradientTimer(CAttrList& parameters)
+CError* CView::onGradientTimer()
 {
-  (void)parameters;
   if (mGradientAnimated) {
     const double phase = 0.5 + 0.5 * std::sin((getTime() - mGradientStart) * 6.366197723675814 - 1.5707963267948966);
     if (mColors)
@@ -371,19 +378,18 @@ CError* CView::onGradientTimer(CAttrList& parameters)
   return nullptr;
 }
 
-CError* CView::onRequestViewAreaUpdates(CAttrList& parameters)
+CError* CView::onRequestViewAreaUpdates()
 {
-  (void)parameters;
   mAreaUpdatesRequested = true;
   return nullptr;
 }
 
 // The window, popup and error-window events come with the window system.
-CError* CView::onCloseWindow(CAttrList&) { return nullptr; }
+CError* CView::onCloseWindow() { return nullptr; }
 CError* CView::onDropFiles(CAttrList&) { return nullptr; }
-CError* CView::onMinimizeWindow(CAttrList&) { return nullptr; }
+CError* CView::onMinimizeWindow() { return nullptr; }
 CError* CView::onPreCloseWindow(CAttrList&) { return nullptr; }
-CError* CView::onPopupClosed(CAttrList&) { return nullptr; }
+CError* CView::onPopupClosed() { return nullptr; }
 CError* CView::onPopupCreated(CAttrList&) { return nullptr; }
 CError* CView::onPopupToggle(CAttrList&) { return nullptr; }
 CError* CView::onPopupResult(CAttrList&) { return nullptr; }

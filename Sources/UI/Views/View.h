@@ -90,17 +90,17 @@ public:
   [[nodiscard]] virtual CError* attrIsGradientAnimated(CAttrValue& value);
   // Window, popup and error-window events: bound here, doing nothing until
   // the window system lands.
-  [[nodiscard]] virtual CError* onCloseWindow(CAttrList& parameters);
+  [[nodiscard]] virtual CError* onCloseWindow();
   [[nodiscard]] virtual CError* onDropFiles(CAttrList& parameters);
-  [[nodiscard]] virtual CError* onDynamicPaletteUpdated(CAttrList& parameters);
-  [[nodiscard]] virtual CError* onGradientTimer(CAttrList& parameters);
-  [[nodiscard]] virtual CError* onMinimizeWindow(CAttrList& parameters);
+  [[nodiscard]] virtual CError* onDynamicPaletteUpdated();
+  [[nodiscard]] virtual CError* onGradientTimer();
+  [[nodiscard]] virtual CError* onMinimizeWindow();
   [[nodiscard]] virtual CError* onPreCloseWindow(CAttrList& parameters);
-  [[nodiscard]] virtual CError* onPopupClosed(CAttrList& parameters);
+  [[nodiscard]] virtual CError* onPopupClosed();
   [[nodiscard]] virtual CError* onPopupCreated(CAttrList& parameters);
   [[nodiscard]] virtual CError* onPopupToggle(CAttrList& parameters);
   [[nodiscard]] virtual CError* onPopupResult(CAttrList& parameters);
-  [[nodiscard]] virtual CError* onRequestViewAreaUpdates(CAttrList& parameters);
+  [[nodiscard]] virtual CError* onRequestViewAreaUpdates();
 
   // Window links ---------------------------------------------------------------
 
