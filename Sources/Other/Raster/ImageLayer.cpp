@@ -3,7 +3,17 @@
 #include "Sources/Core/Streams/InputStream.h"
 #include "Sources/Core/Streams/OutputStream.h"
 
+#include <atomic>
+
 namespace zan {
+
+namespace {
+
+std::atomic<uint64_t> gNextLayerSerial{1};
+
+} // namespace
+
+CImageLayer::CImageLayer() : serial(gNextLayerSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
 CError* CImageLayer::read(CInputStream& stream)
 {

@@ -17,7 +17,7 @@ namespace zan {
 class CImageLayer : public CImageLayerData
 {
 public:
-  CImageLayer() = default;
+  CImageLayer();
   // Destroys the renditions, last first.
   ~CImageLayer() = default;
 
@@ -61,6 +61,9 @@ public:
   // Guarded by the rendition lock (Renditions.h).
   COwnedArray<CImageLayer> renditions;
   int32_t colorSlot = 0;
+  // Unique for the process: caches keyed by it never match a later layer
+  // that happens to get a freed layer's address.
+  const uint64_t serial;
 };
 
 } // namespace zan

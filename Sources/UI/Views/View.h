@@ -157,6 +157,11 @@ public:
   CImageSet* imageSet() const { return mImageSet; }
   bool isGradientAnimated() const { return mGradientAnimated; }
   bool isWindowDraggable() const { return mWindowDraggable; }
+  bool isAutoRatioX() const { return mAutoRatioX; }
+  bool isAutoRatioY() const { return mAutoRatioY; }
+  bool isLocalPopupOpen() const { return mLocalPopupOpen; }
+  bool areAreaUpdatesRequested() const { return mAreaUpdatesRequested; }
+  double gradientStart() const { return mGradientStart; }
   bool isDrawnDisabled() const { return mDrawnDisabled; }
   void setDrawnDisabled(bool on) { mDrawnDisabled = on; }
   bool isPrepared() const { return mPrepared; }

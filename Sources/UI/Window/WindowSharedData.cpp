@@ -7,7 +7,10 @@ namespace zan {
 CWindowSharedData::CClock CWindowSharedData::sClock = &CWindowSharedData::moduleClock;
 
 CWindowSharedData::CWindowSharedData() = default;
-CWindowSharedData::~CWindowSharedData() = default;
+CWindowSharedData::~CWindowSharedData()
+{
+  destroyPrepareData();
+}
 
 CObject* CWindowSharedData::createObject()
 {

@@ -7,13 +7,44 @@
 
 #include "Sources/Core/Objects/Object.h"
 #include "Sources/Core/Runtime/StringArray.h"
+#include "Sources/Other/Raster/ImageDrawInfo.h"
+#include "Sources/Platform/UnfairLock.h"
 #include "Sources/UI/Window/HIDInfo.h"
 
 #include <cstdint>
 
 namespace zan {
 
+class CColor;
+class CImageLayer;
 class CUpdateTimerGroup;
+
+// One image draw record of a paint, recycled through the shared data's free
+// and used lists; the prepare pass fills its draw information.
+struct CPrepareJob
+{
+  CImageDrawInfo info;
+  CPrepareJob* next;
+};
+
+// The requests of one drawing scale. Layers are known by their serial
+// number, never by an address a later layer could reuse.
+struct CPrepareGroup : public CZanMemAllocator
+{
+  struct CPending
+  {
+    CImageLayer* layer = nullptr;
+    CArray<CPrepareJob*, 8> jobs;
+  };
+
+  double scale = 1.0;
+  CMap<uint64_t, CImageLayer*> prepared; // layer serial -> rendition
+  CMap<uint64_t, CPending> pending;      // layer serial -> waiting records
+  int32_t jobCount = 0;
+  int64_t workA = 0; // pixels to produce
+  int64_t workB = 0; // bytes to touch
+  int32_t lastWorkers = 0; // workers started by the last pass (tests)
+};
 
 class CWindowSharedData : public CObject
 {
@@ -29,6 +60,29 @@ public:
   void updateTime();
 
   static CObject* createObject();
+
+  // Prepare pass ---------------------------------------------------------------
+
+  // A record for this paint, taken from the free list (grown by a block of
+  // kPrepareBlock records when empty) and put on the used list. Main thread.
+  CPrepareJob* takePrepareJob();
+  // Queues a layer for the pass at scale; an encoded layer, or one already
+  // prepared at that scale, fills the record at once. Main thread.
+  void addPrepareJob(CPrepareJob* job, CImageLayer* layer, const CColor* color, bool opacityIsFinal, double opacity,
+                     double scale);
+  // Runs every pending job: on this thread and up to limit workers per
+  // group, by the work estimate; then the used records go back to the free
+  // list. Main thread.
+  void runPreparePass(int32_t limit);
+  // One pending layer of group: its rendition, then every record waiting
+  // for it. True when more were pending. Any thread of the pass.
+  bool runPrepareJob(CPrepareGroup* group);
+  // The pass's worker limit for a processor count: min(ceil(p x 0.37), 9) - 1.
+  static int32_t prepareLimit(uint32_t processors);
+  const CArray<CPrepareGroup*, 8>& prepareGroups() const { return mPrepareGroups; }
+  int32_t prepareJobCapacity() const { return mPrepareBlocks.count() * kPrepareBlock; }
+
+  static constexpr int32_t kPrepareBlock = 2048;
 
   // The shared clock in seconds; tests replace it.
   using CClock = double (*)();
@@ -57,6 +111,17 @@ public:
   CString lastPressWindowPath;
   double frameTime = 0.0;
   CStringArray windowList;
+
+private:
+  CPrepareGroup* findPrepareGroup(double scale);
+  void destroyPrepareData();
+
+  CUnfairLock mPrepareLock;
+  CArray<CPrepareGroup*, 8> mPrepareGroups;
+  CArray<CPrepareJob*, 8> mPrepareBlocks;
+  CPrepareJob* mFreeJobs = nullptr;
+  CPrepareJob* mUsedJobs = nullptr;
+  CPrepareJob* mUsedTail = nullptr;
 };
 
 } // namespace zan
