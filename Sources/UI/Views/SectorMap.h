@@ -76,6 +76,9 @@ public:
   // Where views draw at this moment: the tile bitmap or an offscreen one.
   CLinearBitmap* target = nullptr;
   CString rangeName;
+  // The colour state the view being drawn looks its colours up in, set by
+  // drawView: several tiles draw one view at once, so the view keeps none.
+  int32_t colorState = 0;
   CLinearBitmap offscreenA;
   CLinearBitmap offscreenB;
   CLinearBitmap offscreenC;

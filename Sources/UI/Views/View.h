@@ -17,6 +17,7 @@
 
 #include "Sources/Core/Runtime/Array.h"
 #include "Sources/Core/Runtime/Map.h"
+#include "Sources/Core/Runtime/StringArray.h"
 #include "Sources/Other/Raster/IntRect.h"
 #include "Sources/UI/Views/SectorMap.h"
 #include "Sources/UI/Views/ViewBase.h"
@@ -25,9 +26,14 @@
 
 namespace zan {
 
+class CBrush;
 class CColor;
 class CDynamicPalette;
+class CImage;
+class CImageLayer;
 class CImageSet;
+struct CCurveInfo;
+struct CPrepareJob;
 class CViewColors;
 class CWindowRenderer;
 class CWindowSharedData;
@@ -43,6 +49,15 @@ struct CViewClipSlot
   CIntRect opaque{0, 0, 0, 0};
   CIntRect current{0, 0, 0, 0};
   CIntRect base{0, 0, 0, 0};
+};
+
+// What drawImageSet prepares and drawImage blits: the image's size in
+// window pixels and one prepared record per layer.
+struct CViewImageList
+{
+  int32_t width = 0;
+  int32_t height = 0;
+  CArray<CPrepareJob*, 8> jobs;
 };
 
 // Each edge rounded to 1/128 and then to an integer, halves away from zero.
@@ -148,6 +163,46 @@ public:
   // The slot update of a layout result.
   void updateClipSlots(const CLayoutRect& total, const CLayoutRect& clip);
 
+  // Drawing (tile workers unless noted) --------------------------------------------
+
+  // Resolves the colour record and notes the colour states drawView passes
+  // to the lookups: the current look's, and during a morph the target's.
+  // Main thread, before prepare.
+  void prepareColorStates();
+  // Draws the view into the tile: opacity through offscreen A, a look morph
+  // as the cross-fade of both states through B and C, the debug mark.
+  void drawView(CSector* context);
+  // The colour of slot in the state the tile is drawing.
+  const CColor* slotColorIn(const CSector* context, int32_t slot);
+  void drawBrightenRect(CSector* context, int32_t n);
+  void fillRect(CSector* context, int32_t n, const CColor* color, uint32_t shade);
+  void drawLine(CSector* context, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const CColor* color,
+                uint32_t shade, double opacity);
+  // Main thread (prepare): queues every layer of image n for this paint.
+  void drawImageSet(CViewImageList& list, int32_t n, bool useRange, bool opacityIsFinal, const CColor* color,
+                    double opacity);
+  void prepareImageLayer(CPrepareJob*& job, CImageLayer* layer, const CColor* color, bool disabledText,
+                         bool opacityIsFinal, double opacity);
+  void drawImage(CSector* context, const CViewImageList& list, int32_t x, int32_t y, int32_t n, bool tileX,
+                 bool tileY);
+  bool getAlignedImageCoords(int32_t n, bool useRange, int32_t alignH, int32_t alignV, int32_t slot, int32_t& x,
+                             int32_t& y);
+  void getImageSize(int32_t n, bool useRange, double& width, double& height, bool scaled);
+  void getImageFrame(int32_t n, bool useRange, const CColor*& color, int32_t& shade);
+  // Picks the curve's routine and applies the view's draw opacity.
+  void drawCurve(CCurveInfo& curve, bool thin, bool graph, bool gradient, uint8_t mode, double a, double b,
+                 double c);
+  static void callDrawer(CSector* context, const CCurveInfo& curve);
+  // Image n (shifted by the range when asked), or null.
+  CImage* findImage(int32_t n, bool useRange);
+
+  // Debug dump -------------------------------------------------------------------------
+
+  // Console lines of object (null: this view) and its subtree as XML-like
+  // elements, a view with its area's lines; extra lines (may be null) come
+  // first. depth 0 adds the opening and closing lines.
+  [[nodiscard]] virtual CError* dumpDebug(CObject* object, int32_t depth, const CStringArray* extra);
+
   // Accessors ------------------------------------------------------------------------
 
   CSectorMap* sectorMap() const { return mSectorMap; }
@@ -155,6 +210,8 @@ public:
   CView* parentViewObject() const { return mParent; }
   CView* rootViewObject() const { return mRoot; }
   CImageSet* imageSet() const { return mImageSet; }
+  // What the image-set attribute resolves to; set directly by tests.
+  void setImageSet(CImageSet* set) { mImageSet = set; }
   bool isGradientAnimated() const { return mGradientAnimated; }
   bool isWindowDraggable() const { return mWindowDraggable; }
   bool isAutoRatioX() const { return mAutoRatioX; }
@@ -171,6 +228,8 @@ public:
 
 private:
   void destroyClipSlots();
+  // Image size of layer 0 at the window's drawing scale.
+  void scaledImageSize(const CImage* image, int32_t& width, int32_t& height);
   void destroySectorMap();
 
   CWindowSharedData* mShared = nullptr;
@@ -194,6 +253,8 @@ private:
   CView* mParent = nullptr;
   CString* mLocalPopupPath = nullptr;
   CView* mRoot = nullptr;
+  int32_t mColorStateCurrent = 0;
+  int32_t mColorStateTarget = 0;
 };
 
 } // namespace zan

@@ -192,10 +192,10 @@ protected:
   }
 
   // A colour the palette knows by name; its opacity tells it apart.
-  const zan::CColor* paint(const char* name, double opacity)
+  const zan::CColor* paint(const char* name, double opacity, int32_t r = 10, int32_t g = 20, int32_t b = 30)
   {
     colours.push_back(std::make_unique<zan::CColor>());
-    colours.back()->setLinear(10, 20, 30);
+    colours.back()->setLinear(r, g, b);
     colours.back()->setOpacity(opacity);
     palette->registerColor(colours.back().get(), name, "");
     return colours.back().get();
