@@ -282,6 +282,23 @@ TEST_F(ViewDrawTest, CurvesTakeTheRoutineAndTheDrawOpacity)
   EXPECT_EQ(gradient.mode, 1);
 }
 
+TEST_F(ViewDrawTest, ABorrowerDrawsAfterItsColourOwnerIsGone)
+{
+  CView* owner = cview(rootView, "owner", {{"color", "White"}});
+  auto* borrower = static_cast<RecordingView*>(make(rootView, "test:recording-view", "borrower",
+                                                    {{"shared-color", "ui.root.owner"},
+                                                     {"placement", "overlay"},
+                                                     {"outer-border", "l150 t10"},
+                                                     {"width", "20"},
+                                                     {"height", "20"}}));
+  ASSERT_EQ(firstLine(rootView->updateLayout()), "");
+  zan::CObject::destroyObject(owner);
+  borrower->prepareColorStates();
+  borrower->drawView(tile);
+  ASSERT_EQ(borrower->calls.size(), 1u);
+  EXPECT_EQ(at(155, 15).r, 255);
+}
+
 TEST_F(ViewDrawTest, DebugDump)
 {
   state(v, "hover", {{"state-name", "hover"}, {"state-attrs", "opacity"}});
