@@ -99,14 +99,14 @@ zan::CImage* makeGlyph(FT_Face face, uint32_t code)
   return image;
 }
 
-bool writeFont(FT_Library library, const std::string& fontDir, const std::string& outDir, const FontSpec& spec)
+bool writeFont(FT_Library library, const std::string& fontDir, const std::string& outDir, const FontSpec& entry)
 {
-  const std::string source = fontDir + (spec.bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+  const std::string source = fontDir + (entry.bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
   FT_Face face = nullptr;
   if (FT_New_Face(library, source.c_str(), 0, &face) != 0)
     return fail("cannot open " + source);
   // 26.6 fixed point: the size in pixels at the glyph scale, exactly.
-  const FT_F26Dot6 size = FT_F26Dot6(std::lround(spec.height * kGlyphScale * 64));
+  const FT_F26Dot6 size = FT_F26Dot6(std::lround(entry.height * kGlyphScale * 64));
   bool ok = FT_Set_Char_Size(face, 0, size, 72, 72) == 0;
   zan::CFont font;
   for (uint32_t code : characterCodes()) {
@@ -127,11 +127,11 @@ bool writeFont(FT_Library library, const std::string& fontDir, const std::string
   if (!ok)
     return false;
 
-  const double ratio = spec.height / 10.5;
+  const double ratio = entry.height / 10.5;
   font.ascent = quarter(14.5 * ratio);
   font.descent = quarter(3.25 * ratio);
   font.thirdMetric = quarter(3.0 * ratio);
-  font.fontHeight = spec.height;
+  font.fontHeight = entry.height;
 
   zan::CByteBuffer bytes;
   if (zan::CError* e = font.saveToBuffer(bytes)) {
@@ -139,7 +139,7 @@ bool writeFont(FT_Library library, const std::string& fontDir, const std::string
     zan::CError::destroy(e);
     return false;
   }
-  const std::string path = outDir + "/" + spec.file;
+  const std::string path = outDir + "/" + entry.file;
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out)
     return fail("cannot write " + path);
@@ -183,8 +183,8 @@ int main(int argc, char** argv)
   FT_Property_Set(library, "truetype", "interpreter-version", &interpreter);
   FT_Bool noDarkening = 1;
   FT_Property_Set(library, "autofitter", "no-stem-darkening", &noDarkening);
-  for (const FontSpec& spec : kFonts) {
-    if (!writeFont(library, argv[1], argv[2], spec)) {
+  for (const FontSpec& entry : kFonts) {
+    if (!writeFont(library, argv[1], argv[2], entry)) {
       FT_Done_Library(library);
       return 1;
     }

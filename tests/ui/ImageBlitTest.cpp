@@ -28,7 +28,7 @@ namespace runlength = zan::runlength;
 
 namespace {
 
-// The blends as the specification writes them, in floating point, so that
+// The blends in their defining form, in floating point, so that
 // no shift or rounding of the code is taken on trust.
 uint8_t formA(int d, int c, int64_t k)
 {
