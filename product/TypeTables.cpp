@@ -11,9 +11,16 @@
 #include "Sources/Audio/Filters/AudioFilterGenArray.h"
 #include "Sources/Audio/Filters/AudioFilterMagnusGen.h"
 #include "Sources/Audio/Filters/AudioFilterRBJGen.h"
+#include "Sources/Audio/Params/AudioCCTable.h"
 #include "Sources/Audio/Params/AudioEnv.h"
+#include "Sources/Audio/Params/AudioExtParam.h"
+#include "Sources/Audio/Params/AudioParamAllocDef.h"
 #include "Sources/Audio/Params/AudioParamCollector.h"
 #include "Sources/Audio/Params/AudioParamDef.h"
+#include "Sources/Audio/Params/AudioParamFilterBypassGroupSolo.h"
+#include "Sources/Audio/Params/AudioParamFilterMB.h"
+#include "Sources/Audio/Params/AudioParamRemapDef.h"
+#include "Sources/Audio/Params/AudioParamSharedStorage.h"
 #include "Sources/Core/Objects/AttrDoubler.h"
 #include "Sources/Core/Objects/Object.h"
 #include "Sources/Core/Objects/SharedAttribute.h"
@@ -37,15 +44,20 @@ constexpr CCreatorEntry kEnd = {"", nullptr, nullptr};
 
 const CCreatorEntry kTable1[] = {
     {"audio:audio-env", &CAudioEnv::createObject, &CObject::initObjectClass},
+    {"audio:cctable", &CAudioCCTable::createObject, &CObject::initObjectClass},
     {"audio:cvt-text", &CAudioParamConverterText::createObject, &CObject::initObjectClass},
     {"audio:fltgen-rbj", &CAudioFilterRBJGen::createObject, &CObject::initObjectClass},
     {"audio:param-collector", &CAudioParamCollector::createObject, &CObject::initObjectClass},
+    {"audio:param-remap", &CAudioParamRemapDef::createObject, &CObject::initObjectClass},
+    {"audio:param-shared-storage", &CAudioParamSharedStorage::createObject, &CObject::initObjectClass},
     {"ui:view", &CView::createObject, &CView::initObjectClass},
     kEnd,
 };
 
 const CCreatorEntry kTable2[] = {
     {"audio:cvt-time", &CAudioParamConverterTime::createObject, &CObject::initObjectClass},
+    {"audio:ext-param", &CAudioExtParam::createObject, &CObject::initObjectClass},
+    {"audio:ext-param-list", &CAudioExtParamList::createObject, &CObject::initObjectClass},
     {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::createObject,
      &CObject::initObjectClass},
     {"ui:state-data", &CObject::createObject, &CObject::initObjectClass},
@@ -88,6 +100,9 @@ const CCreatorEntry kTable7[] = {
     {"audio:cvt-percent", &CAudioParamConverterPercent::createObject, &CObject::initObjectClass},
     {"audio:fltgen-bypass", &CAudioFilterBypassGen::createObject, &CObject::initObjectClass},
     {"audio:param", &CAudioParamDef::createObject, &CObject::initObjectClass},
+    {"audio:param-alloc", &CAudioParamAllocDef::createObject, &CObject::initObjectClass},
+    {"audio:param-filter-bypass-group-solo", &CAudioParamFilterBypassGroupSoloDef::createObject, &CObject::initObjectClass},
+    {"audio:param-filter-mb", &CAudioParamFilterMBDef::createObject, &CObject::initObjectClass},
     {"font", &CFontObject::createObject, &CObject::initObjectClass},
     {"ui:textview-p", &CObject::createObject, &CObject::initObjectClass},
     kEnd,

@@ -2,6 +2,7 @@
 
 #include "Sources/Audio/Params/AudioParamChangeList.h"
 #include "Sources/Audio/Params/AudioParamCollector.h"
+#include "Sources/Audio/Params/AudioParamFilter.h"
 #include "Sources/Audio/Params/AudioParamInfo.h"
 #include "Sources/Audio/Params/AudioParamUndoData.h"
 #include "Sources/Audio/Params/AudioParamDef.h"
@@ -171,6 +172,36 @@ void CAudioParam::announce(const CAudioParamValueSet& set, CAudioParamLock* lock
   update.lock = lock;
   update.context = context;
   mCollector->notify(&update);
+
+  for (int32_t i = 0; i < mFilters.count(); ++i)
+    mFilters[i]->run(lock, set, context);
+}
+
+void CAudioParam::addFilter(CAudioParamFilter* filter, CAudioParamLock* lock)
+{
+  CAudioParamLock own(this, lock);
+  mFilters.add(filter);
+  if (!mInfo)
+    return;
+  CAudioParamChangeContext context;
+  context.applyNow = true;
+  const CAudioParamLayout& layout = mInfo->getLayout();
+  const CAudioParamData* items = &mInfo->getDefaults().getItems();
+  filter->run(&own,
+              makeSet(CAudioParamValueSet::kWholeStorage, 0, baseElementCount(mValues), true, this, layout,
+                      mValues.getBaseValues().data(), items),
+              &context);
+  for (int32_t g = 0; g < mValues.getGroupCount(); ++g)
+    filter->run(&own,
+                makeSet(uint32_t(g), 0, mValues.getElementCount(g), true, this, layout, mValues.getGroupValues(g),
+                        items),
+                &context);
+}
+
+void CAudioParam::removeFilter(CAudioParamFilter* filter, CAudioParamLock* lock)
+{
+  CAudioParamLock own(this, lock);
+  mFilters.removeFirst(filter);
 }
 
 void CAudioParam::setWidened(const CAudioParamValueSet& set, uint32_t n, CAudioParamLock* lock,

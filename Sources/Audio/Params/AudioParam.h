@@ -26,6 +26,7 @@ namespace zan {
 class CAudioParam;
 class CAudioParamChangeList;
 class CAudioParamCollector;
+class CAudioParamFilter;
 class CAudioParamInfo;
 class CAudioParamUndoData;
 
@@ -130,6 +131,13 @@ public:
   // time; true when bound.
   bool ensureInfo(const CStringArray& pairs, CAudioParamLock* outer, CAudioParamChangeContext* context);
 
+  // Appends a filter, run after every later change in the order added, and
+  // runs it at once for the base values and every group (when bound). The
+  // caller holds lock on this parameter.
+  void addFilter(CAudioParamFilter* filter, CAudioParamLock* lock);
+  // An attached filter's destructor leaves the list this way.
+  void removeFilter(CAudioParamFilter* filter, CAudioParamLock* lock);
+
   // Registers a watch; *values gets the audio values storage and *groupMask
   // its first value. Done where processes are made, never on the audio
   // thread while it applies changes.
@@ -181,6 +189,7 @@ private:
   const CString* mName = nullptr;
   CAudioParamStorage mValues;
   CAudioParamStorage mDefaults;
+  CArray<CAudioParamFilter*, 8> mFilters; // not owned
   CAudioParamWatch* mWatchHead = nullptr;
   CAudioParamWatch* mWatchTail = nullptr;
   CAudioParamStorage mAudioValues;

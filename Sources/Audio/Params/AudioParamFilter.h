@@ -1,0 +1,90 @@
+#pragma once
+// A parameter filter keeps destination parameters computed from source
+// parameters: attached, it runs after every change of a source, inside that
+// change and on its thread, and writes the destinations like any change.
+//
+// Locks: a run holds every parameter, sources before destinations, each in
+// list order (the triggering source is held by its caller already and is
+// joined), and releases them in reverse order, destinations first. The
+// collector's update counter therefore delays listeners' host notifications
+// until the last release.
+
+#include "Sources/Audio/Params/AudioParam.h"
+#include "Sources/Core/Runtime/CheckedObject.h"
+#include "Sources/Core/Runtime/StringArray.h"
+
+#include <cstdint>
+
+namespace zan {
+
+class CAudioParamFilterDef;
+
+// One parameter as a run sees it, under its lock.
+struct CAudioParamFilterRecord
+{
+  CAudioParam* param;
+  const CAudioParamInfo* info;
+  const CAudioParamStorage* values;
+  CAudioParamLock* lock;
+};
+
+class CAudioParamFilter : public CCheckedObject
+{
+public:
+  static constexpr int32_t kMaxParams = 9;
+
+  CAudioParamFilter() = default;
+  // An attached filter leaves its sources' filter lists first.
+  virtual ~CAudioParamFilter();
+  CAudioParamFilter(const CAudioParamFilter&) = delete;
+  CAudioParamFilter& operator=(const CAudioParamFilter&) = delete;
+
+  // Full names, already mapped by the owning process; each is resolved
+  // through the collector's remappings (the slot is made when new). The
+  // counts are checked first; nothing is resolved when one fails.
+  [[nodiscard]] virtual CError* init(CAudioParamFilterDef* def, CAudioParamCollector* collector,
+                                     const CStringArray& sources, const CStringArray& destinations);
+  // The fewest names the computation needs.
+  virtual int32_t getSrcParamCount() const = 0;
+  virtual int32_t getDstParamCount() const = 0;
+
+  // Registers with every source, which runs the filter at once for its
+  // present values and after every later change.
+  void attach();
+  // Called by a source after a change, with that source held by caller.
+  // Computes nothing while a source or destination has no layout.
+  void run(CAudioParamLock* caller, const CAudioParamValueSet& set, CAudioParamChangeContext* context);
+
+  // The reading rule for sources: 1.0 before a layout, element 0 of group g
+  // when it has one, else base value 0.
+  static double sourceValue(const CAudioParamFilterRecord& source, int32_t group);
+
+  CAudioParamFilterDef* getDef() const { return mDef; }
+  CAudioParamCollector* getCollector() const { return mCollector; }
+  int32_t sourceCount() const { return mSourceCount; }
+  int32_t destinationCount() const { return mDestinationCount; }
+  CAudioParam* source(int32_t i) const { return mSources[i]; }
+  CAudioParam* destination(int32_t i) const { return mDestinations[i]; }
+
+protected:
+  // The computation: reads the sources, writes every destination with
+  // setValues under its record's lock and context.
+  virtual void apply(const CAudioParamFilterRecord* sources, const CAudioParamFilterRecord* destinations,
+                     const CAudioParamValueSet& set, CAudioParamChangeContext* context) = 0;
+
+  // setValues of one destination: values[0 .. count) into group from
+  // element 0, truncating, in the destination's own layout.
+  static void write(const CAudioParamFilterRecord& destination, uint32_t group, const void* changer,
+                    const double* values, int32_t count, CAudioParamChangeContext* context);
+
+private:
+  bool mAttached = false;
+  CAudioParamFilterDef* mDef = nullptr;
+  CAudioParamCollector* mCollector = nullptr;
+  CAudioParam* mSources[kMaxParams] = {};
+  CAudioParam* mDestinations[kMaxParams] = {};
+  int32_t mSourceCount = 0;
+  int32_t mDestinationCount = 0;
+};
+
+} // namespace zan
