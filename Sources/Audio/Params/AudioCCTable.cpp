@@ -44,15 +44,20 @@ void CAudioCCTable::detachListeners()
 
 CError* CAudioCCTable::loadMap()
 {
-  CMutexGuard guard(&mMutex);
-  for (CAudioParam*& slot : mSlots)
-    slot = nullptr;
   CByteBuffer data;
   if (gAppDataLocal)
     gAppDataLocal->readData(mDataName, data, kAppDataRawId, false);
-  if (data.size() == 0)
+  return readMap(data.data(), int32_t(data.size()));
+}
+
+CError* CAudioCCTable::readMap(const uint8_t* data, int32_t size)
+{
+  CMutexGuard guard(&mMutex);
+  for (CAudioParam*& slot : mSlots)
+    slot = nullptr;
+  if (size <= 0)
     return nullptr;
-  CMemoryReader reader(data.data(), int32_t(data.size()));
+  CMemoryReader reader(data, size);
   uint32_t count = 0;
   if (CError* e = reader.readValue(count))
     return ZAN_ERROR_PASS(e, getFullName());

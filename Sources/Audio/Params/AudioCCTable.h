@@ -7,6 +7,7 @@
 #include "Sources/Core/Objects/Object.h"
 #include "Sources/Core/Objects/UpdateNotifier.h"
 
+#include <cstdint>
 #include <pthread.h>
 
 namespace zan {
@@ -34,6 +35,8 @@ public:
   // u32 controller number and a name). Entries read before a damaged one
   // stay; a controller number outside the slots is skipped.
   [[nodiscard]] CError* loadMap();
+  // The same over a record in memory.
+  [[nodiscard]] CError* readMap(const uint8_t* data, int32_t size);
 
   // Under the table mutex.
   CAudioParam* getSlot(int32_t controller);
