@@ -241,4 +241,158 @@ TEST_F(ParamFilterTest, MultibandWritesEveryDestination)
   EXPECT_EQ(values(bands), std::vector<double>{1.0});
 }
 
+// A filter of one value per element: destination d gets ten times the sum
+// of the sources' first sub-values plus d, for the first `computed`
+// destinations only; the groups it is asked about are kept.
+class ElementFilter : public zan::CAudioParamFilter
+{
+public:
+  int32_t getSrcParamCount() const override { return 1; }
+  int32_t getDstParamCount() const override { return 1; }
+  using zan::CAudioParamFilter::apply;
+
+  int32_t computed = 1;
+  std::vector<int32_t> groups;
+
+protected:
+  int32_t computeElement(const zan::CAudioParamFilterRecord* sources, int32_t group, int32_t element,
+                         double* out) override
+  {
+    groups.push_back(group);
+    double sum = 0.0;
+    for (int32_t i = 0; i < sourceCount(); ++i) {
+      const zan::CAudioParamStorage& s = *sources[i].values;
+      if (group < s.getGroupCount() && element < s.getElementCount(group))
+        sum += s.getGroupValues(group)[element * s.getLayout().elementSize];
+    }
+    for (int32_t d = 0; d < computed; ++d)
+      out[d] = 10.0 * sum + d;
+    return computed;
+  }
+};
+
+class ElementFilterTest : public ParamFilterTest
+{
+protected:
+  // A float parameter of (value, spare) pairs: not the destinations' layout.
+  zan::CAudioParam* pairParam(const char* name, const char* defText)
+  {
+    infos.push_back(std::make_unique<zan::CAudioParamInfo>());
+    describe(*infos.back(), 2, defText);
+    infos.back()->setNames(name, name, "");
+    zan::CAudioParam* param = collector->findParam(name);
+    zan::CAudioParamChangeContext context;
+    param->setInfo(infos.back().get(), nullptr, &context);
+    return param;
+  }
+
+  void init(ElementFilter& filter, const char* sources, const char* destinations)
+  {
+    zan::CStringArray src, dst;
+    zan::CString(sources).split(src, ',', true, true);
+    zan::CString(destinations).split(dst, ',', true, true);
+    ASSERT_EQ(firstLine(filter.init(nullptr, collector, src, dst)), "");
+  }
+
+  // apply without a run's gate, every parameter held as a run holds it.
+  void applyDirect(ElementFilter& filter, const zan::CAudioParamValueSet& set)
+  {
+    std::vector<std::unique_ptr<zan::CAudioParamLock>> locks;
+    auto records = [&](int32_t n, zan::CAudioParam* (zan::CAudioParamFilter::*at)(int32_t) const) {
+      std::vector<zan::CAudioParamFilterRecord> r;
+      for (int32_t i = 0; i < n; ++i) {
+        zan::CAudioParam* p = (filter.*at)(i);
+        locks.push_back(std::make_unique<zan::CAudioParamLock>(p, nullptr));
+        r.push_back({p, p->getInfo(), &p->getValues(), locks.back().get()});
+      }
+      return r;
+    };
+    const auto sources = records(filter.sourceCount(), &zan::CAudioParamFilter::source);
+    const auto destinations = records(filter.destinationCount(), &zan::CAudioParamFilter::destination);
+    zan::CAudioParamChangeContext context;
+    filter.apply(sources.data(), destinations.data(), set, &context);
+    while (!locks.empty())
+      locks.pop_back();
+  }
+
+  static zan::CAudioParamValueSet setOf(zan::CAudioParam* p, uint32_t group, uint32_t first, int32_t count,
+                                        bool truncate, const void* changer)
+  {
+    zan::CAudioParamValueSet set;
+    set.group = group;
+    set.first = first;
+    set.count = count;
+    set.truncate = truncate;
+    set.changer = changer;
+    set.layout = p->getValues().getLayout();
+    const zan::CAudioParamStorage& s = p->getValues();
+    set.values = group < uint32_t(s.getGroupCount()) ? s.getGroupValues(int32_t(group)) : s.getBaseValues().data();
+    return set;
+  }
+};
+
+TEST_F(ElementFilterTest, ComputesElementsAndKeepsTheRest)
+{
+  zan::CAudioParam* a = pairParam("a", "1 0,2 0,3 0;4 0,5 0,6 0");
+  zan::CAudioParam* d0 = floatParam("d0", "0");
+  zan::CAudioParam* d1 = floatParam("d1", "5,6,7;8"); // group 1 shorter than the base values
+  zan::CAudioParam* d2 = floatParam("d2", "9,10");    // no group 1, base values shorter than the set
+  zan::CAudioParam* d3 = collector->findParam("d3");  // never laid out
+  ElementFilter filter;
+  init(filter, "a", "d0,d1,d2,d3");
+  zantest::UpdateRecorder seen(collector, d0);
+  int changer = 0;
+
+  applyDirect(filter, setOf(a, 1, 0, 3, true, &changer));
+  EXPECT_EQ(values(d0, 1), (std::vector<double>{40, 50, 60})) << "in d0's layout, not the pairs'";
+  EXPECT_EQ(values(d1, 1), (std::vector<double>{8, 6, 7})) << "own element, then base elements 1 and 2";
+  EXPECT_EQ(values(d2, 1), (std::vector<double>{9, 10, 9})) << "base element 0 past the base values";
+  EXPECT_FALSE(d3->getValues().isInitialised());
+  ASSERT_EQ(seen.seen.size(), 1u);
+  EXPECT_EQ(seen.seen[0].changer, &changer);
+  EXPECT_EQ(seen.seen[0].group, 1u);
+  EXPECT_TRUE(seen.seen[0].truncate);
+
+  // The whole storage: computed from group 0, and a destination with no
+  // layout yet takes zeros for what is not computed.
+  filter.groups.clear();
+  filter.computed = 2;
+  applyDirect(filter, setOf(a, zan::CAudioParamValueSet::kWholeStorage, 0, 3, true, &changer));
+  EXPECT_EQ(filter.groups, (std::vector<int32_t>{0, 0, 0}));
+  EXPECT_EQ(values(d0), (std::vector<double>{10, 20, 30}));
+  EXPECT_EQ(values(d1), (std::vector<double>{11, 21, 31}));
+  EXPECT_EQ(values(d2), (std::vector<double>{9, 10, 9}));
+  EXPECT_EQ(values(d3), (std::vector<double>{0, 0, 0}));
+  EXPECT_EQ(seen.seen.back().group, zan::CAudioParamValueSet::kWholeStorage);
+}
+
+TEST_F(ElementFilterTest, TruncatingSetSpansTheLongestSource)
+{
+  pairParam("a", "1 0,2 0,3 0");
+  zan::CAudioParam* b = floatParam("b", "100");
+  zan::CAudioParam* d = floatParam("d", "0");
+  ElementFilter filter;
+  init(filter, "a,b", "d");
+  filter.attach();
+  EXPECT_EQ(values(d), (std::vector<double>{1010, 20, 30})) << "attaching computes every element";
+
+  // b's one element, truncating, from element 0 and from element 1.
+  const double one = 200;
+  zan::CAudioParamValueSet set = setOf(b, 0, 0, 1, true, nullptr);
+  set.values = &one;
+  zan::CAudioParamChangeContext context;
+  b->setValues(set, nullptr, &context);
+  EXPECT_EQ(values(d), (std::vector<double>{2010, 20, 30}));
+  set.first = 1;
+  b->setValues(set, nullptr, &context);
+  EXPECT_EQ(values(d), (std::vector<double>{2010, 2020, 30})) << "elements 1 and 2 only";
+
+  // Without truncation the set's own elements are all.
+  filter.groups.clear();
+  set.first = 0;
+  set.truncate = false;
+  b->setValues(set, nullptr, &context);
+  EXPECT_EQ(filter.groups.size(), 1u);
+}
+
 } // namespace

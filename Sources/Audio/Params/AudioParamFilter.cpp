@@ -1,5 +1,6 @@
 #include "Sources/Audio/Params/AudioParamFilter.h"
 
+#include "Sources/Audio/Params/AudioParamChangeList.h"
 #include "Sources/Audio/Params/AudioParamCollector.h"
 #include "Sources/Audio/Params/AudioParamFilterDef.h"
 #include "Sources/Audio/Params/AudioParamInfo.h"
@@ -122,6 +123,57 @@ void CAudioParamFilter::run(CAudioParamLock* caller, const CAudioParamValueSet& 
     return;
   CAudioParamChangeContext chained = *context;
   apply(sources, destinations, set, &chained);
+}
+
+void CAudioParamFilter::apply(const CAudioParamFilterRecord* sources, const CAudioParamFilterRecord* destinations,
+                              const CAudioParamValueSet& set, CAudioParamChangeContext* context)
+{
+  const int32_t g = set.group == CAudioParamValueSet::kWholeStorage ? 0 : int32_t(set.group);
+  const int64_t first = set.first;
+  int64_t n = set.count;
+  if (set.truncate)
+    for (int32_t i = 0; i < mSourceCount; ++i) {
+      const CAudioParamStorage& s = *sources[i].values;
+      if (s.isInitialised() && g < s.getGroupCount() && s.getElementCount(g) > first + n)
+        n = s.getElementCount(g) - first;
+    }
+
+  // Destination-major: destination d's values start at d x n.
+  CAudioParamValueArray values;
+  values.resize(int32_t(n * mDestinationCount));
+  for (int64_t k = 0; k < n; ++k) {
+    const int32_t e = int32_t(first + k);
+    double out[kMaxParams];
+    const int32_t m = computeElement(sources, g, e, out);
+    for (int32_t d = 0; d < mDestinationCount; ++d)
+      values[int32_t(d * n + k)] = d < m ? out[d] : currentValue(*destinations[d].values, g, e);
+  }
+
+  for (int32_t d = 0; d < mDestinationCount; ++d) {
+    CAudioParamValueSet copy = set;
+    copy.count = int32_t(n);
+    // The description's layout; a parameter never described has its storage's.
+    copy.layout = destinations[d].info ? destinations[d].info->getLayout() : destinations[d].values->getLayout();
+    copy.values = values.data() + d * n;
+    destinations[d].param->setValues(copy, destinations[d].lock, context);
+  }
+}
+
+int32_t CAudioParamFilter::computeElement(const CAudioParamFilterRecord*, int32_t, int32_t, double*)
+{
+  return 0;
+}
+
+double CAudioParamFilter::currentValue(const CAudioParamStorage& s, int32_t group, int32_t element)
+{
+  if (!s.isInitialised())
+    return 0.0;
+  if (group < s.getGroupCount() && s.getElementCount(group) > element)
+    return s.getGroupValues(group)[element];
+  const CArray<double>& base = s.getBaseValues();
+  if (base.isEmpty())
+    return 0.0;
+  return element < base.count() ? base[element] : base[0];
 }
 
 double CAudioParamFilter::sourceValue(const CAudioParamFilterRecord& source, int32_t group)

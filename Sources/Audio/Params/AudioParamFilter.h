@@ -68,9 +68,17 @@ public:
 
 protected:
   // The computation: reads the sources, writes every destination with
-  // setValues under its record's lock and context.
+  // setValues under its record's lock and context. This one serves filters
+  // of one value per element: each element of the triggering set (stretched
+  // to the longest source group when it truncates) is computed by
+  // computeElement, and every destination gets the set's copy in its own
+  // layout.
   virtual void apply(const CAudioParamFilterRecord* sources, const CAudioParamFilterRecord* destinations,
-                     const CAudioParamValueSet& set, CAudioParamChangeContext* context) = 0;
+                     const CAudioParamValueSet& set, CAudioParamChangeContext* context);
+  // Values of element e of group g for the first m destinations (out holds
+  // kMaxParams); returns m. The others keep their present values.
+  virtual int32_t computeElement(const CAudioParamFilterRecord* sources, int32_t group, int32_t element,
+                                 double* out);
 
   // setValues of one destination: values[0 .. count) into group from
   // element 0, truncating, in the destination's own layout.
@@ -78,6 +86,10 @@ protected:
                     const double* values, int32_t count, CAudioParamChangeContext* context);
 
 private:
+  // Element e of group g as it stands: the group's own, else the base
+  // values' (element 0 past their end), 0.0 before a layout.
+  static double currentValue(const CAudioParamStorage& values, int32_t group, int32_t element);
+
   bool mAttached = false;
   CAudioParamFilterDef* mDef = nullptr;
   CAudioParamCollector* mCollector = nullptr;
