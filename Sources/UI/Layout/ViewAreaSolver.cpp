@@ -132,7 +132,7 @@ void CViewAreaSolver::setValue(uint32_t n, double v)
   if (!layoutValueDiffers(record.value, v))
     return;
   record.value = v;
-  evaluateDependents(record, 0);
+  propagate(n, 0);
   markChanged(record.owner);
 }
 
@@ -337,8 +337,96 @@ void CViewAreaSolver::assignValue(uint32_t n, int32_t level, double v)
     return;
   }
   record.value = v;
-  evaluateDependents(record, level);
+  propagate(n, level);
   markChanged(record.owner);
+}
+
+// A variable read along several paths (a scale change reaches most of the
+// window through thousands of them) is evaluated once, after everything it
+// reads, instead of once per path. For an acyclic set of readers whose
+// longest chain stays within kMaxLevel this ends where the depth-first walk
+// ends; a cycle or a longer chain takes the depth-first walk itself.
+void CViewAreaSolver::propagate(uint32_t n, int32_t level)
+{
+  CVariable& record = variable(n);
+  if (mEagerDepth > 0 || record.dependents.isEmpty() || !orderReaders(n, level)) {
+    ++mEagerDepth;
+    evaluateDependents(record, level);
+    --mEagerDepth;
+    return;
+  }
+  const uint32_t visit = mVisit;
+  for (int32_t i = mOrder.count() - 1; i >= 0; --i) {
+    const uint32_t m = mOrder[i];
+    CVariable& reader = variable(m);
+    if (m != n) {
+      double result;
+      if (reader.dirty != visit || !runCode(reader.expression, result) || !layoutValueDiffers(reader.value, result))
+        continue;
+      reader.value = result;
+      reader.changed = visit;
+    }
+    for (uint32_t d : reader.dependents)
+      if (d < mCapacity)
+        variable(d).dirty = visit;
+  }
+  // Owners of deeper variables first, n's own owner by the caller.
+  for (int32_t i = 0; i + 1 < mOrder.count(); ++i) {
+    const CVariable& reader = variable(mOrder[i]);
+    if (reader.changed == visit)
+      markChanged(reader.owner);
+  }
+}
+
+// mOrder: n and the variables that read it, directly or not, in post order
+// (readers before what they read). False for a cycle or a chain longer than
+// the level limit allows.
+bool CViewAreaSolver::orderReaders(uint32_t n, int32_t level)
+{
+  if (++mVisit == 0) {
+    for (CVariable* block : mBlocks)
+      for (uint32_t i = 0; i < kBlockRecords; ++i)
+        block[i].visit = block[i].dirty = block[i].changed = 0;
+    mVisit = 1;
+  }
+  const uint32_t visit = mVisit;
+  mOrder.clear();
+  mWalk.clear();
+  variable(n).visit = visit;
+  variable(n).height = -1;
+  mWalk.add(CWalkStep{n, 0});
+  while (!mWalk.isEmpty()) {
+    CWalkStep& step = mWalk[mWalk.count() - 1];
+    CVariable& record = variable(step.n);
+    if (step.next < record.dependents.count()) {
+      const uint32_t d = record.dependents[step.next++];
+      if (d >= mCapacity)
+        continue;
+      CVariable& reader = variable(d);
+      if (reader.expression.isEmpty())
+        continue; // evaluates to nothing
+      if (reader.visit == visit) {
+        if (reader.height < 0)
+          return false; // a cycle
+        continue;
+      }
+      reader.visit = visit;
+      reader.height = -1;
+      if (level + mWalk.count() > kMaxLevel)
+        return false;
+      mWalk.add(CWalkStep{d, 0});
+      continue;
+    }
+    int32_t height = 0;
+    for (uint32_t d : record.dependents) {
+      if (d < mCapacity && variable(d).visit == visit && !variable(d).expression.isEmpty() && variable(d).height + 1 > height)
+        height = variable(d).height + 1;
+    }
+    record.height = height;
+    mOrder.add(step.n);
+    mWalk.removeAt(mWalk.count() - 1);
+  }
+  return level + variable(n).height <= kMaxLevel;
 }
 
 void CViewAreaSolver::evaluateDependents(CVariable& record, int32_t level)

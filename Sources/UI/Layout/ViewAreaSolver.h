@@ -62,6 +62,11 @@ public:
     CViewAreaExpr expression;   // empty: a plain value
     int32_t nextFree = -1;      // free-list link while free
     CDependents dependents;     // variables whose code reads this one, in link order, unique
+    // Scratch of one propagation (see propagate).
+    uint32_t visit = 0;         // the propagation that reached it
+    int32_t height = 0;         // longest reader chain below it; -1 while on the walk's path
+    uint32_t dirty = 0;         // the propagation in which a variable it reads changed
+    uint32_t changed = 0;       // the propagation that stored a new value
   };
 
   // The pending lists, in the order removeArea walks them.
@@ -188,6 +193,8 @@ private:
   bool acceptsCode(const CViewAreaExpr& expr) const;
   bool runCode(const CViewAreaExpr& expr, double& result) const;
   void evaluateDependents(CVariable& record, int32_t level);
+  void propagate(uint32_t n, int32_t level);
+  bool orderReaders(uint32_t n, int32_t level);
   void resetStorage(CVariable& record);
   void releaseBlock(CVariable* block);
 
@@ -198,6 +205,16 @@ private:
   uint32_t mCapacity = 0;
   uint32_t mLiveCount = 0;
   CArray<CVariable*, 8> mBlocks;
+  // The readers of one change, deepest first (reverse topological order).
+  CArray<uint32_t, 8> mOrder;
+  struct CWalkStep
+  {
+    uint32_t n;
+    int32_t next; // index into n's dependents
+  };
+  CArray<CWalkStep, 8> mWalk;
+  uint32_t mVisit = 0;
+  int32_t mEagerDepth = 0; // inside a depth-first fallback
 };
 
 } // namespace zan
