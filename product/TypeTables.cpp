@@ -26,6 +26,8 @@
 #include "Sources/Core/Objects/SharedAttribute.h"
 #include "Sources/Core/Runtime/TimerQueued.h"
 #include "Sources/Other/Interface/ParamInterfaceConnectorUni.h"
+#include "Sources/UI/Lists/DynList.h"
+#include "Sources/UI/Lists/ValueList.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Resources/FontObject.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
@@ -60,6 +62,7 @@ const CCreatorEntry kTable2[] = {
     {"audio:ext-param-list", &CAudioExtParamList::createObject, &CObject::initObjectClass},
     {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::createObject,
      &CObject::initObjectClass},
+    {"ui:dynlist-value-list", &CDynListValueList::createObject, &CDynListValueList::initObjectClass},
     {"ui:state-data", &CObject::createObject, &CObject::initObjectClass},
     {"ui:view-color-slot", &CViewColorSlot::createObject, &CObject::initObjectClass},
     kEnd,
@@ -70,6 +73,7 @@ const CCreatorEntry kTable3[] = {
     {"core:attr-doubler", &CAttrDoubler::createObject, &CAttrDoubler::initObjectClass},
     {"other:param-interface-client-connector-uni", &CParamInterfaceClientConnectorUni::createObject,
      &CParamInterfaceClientConnectorUni::initObjectClass},
+    {"ui:dynlist-whats-new", &CDynListWhatsNew::createObject, &CObject::initObjectClass},
     {"ui:view-command", &CViewCommand::createObject, &CObject::initObjectClass},
     {"ui:window-shared-data", &CWindowSharedData::createObject, &CObject::initObjectClass},
     kEnd,
@@ -115,6 +119,7 @@ const CCreatorEntry kTable8[] = {
     {"ui:dynamic-palette", &CDynamicPalette::createObject, &CObject::initObjectClass},
     {"ui:param-data", &CObject::createObject, &CObject::initObjectClass},
     {"ui:ui-event-bridge", &CStdEventBridge::createObject, &CObject::initObjectClass},
+    {"ui:value-list-manual", &CValueList::createObject, &CValueList::initObjectClass},
     kEnd,
 };
 

@@ -19,7 +19,7 @@ class CFontObject;
 class CImageLayer;
 class CView;
 struct CPrepareJob;
-struct CSector;
+class CSector;
 
 struct CCaptionEntry
 {

@@ -588,6 +588,9 @@ void CTextWrapper::restoreHistory(const EditSnapshot& snapshot)
   for (int32_t n = 0; line && n < snapshot.LineNumber; ++n)
     line = line->Next;
   Caret.LineY = line ? line->StartY : TextPosition::kNoLine;
+  // At another scale the line number may land in a shorter paragraph.
+  if (line && Caret.Index > uint32_t(paragraphLength(line->ParagraphIndex)))
+    Caret.Index = uint32_t(paragraphLength(line->ParagraphIndex));
   SelStart = Caret;
   SelEnd = Caret;
   updateSelectionRects();
