@@ -118,6 +118,8 @@ const CStartupStep gStartupSteps[] = {
     {22, "class-record list", nullptr, &CCreatorRegistry::clearClassRecords},
     // Its creation mutex is constant; the first exporting collector makes the table.
     {23, "visualisation slot table", nullptr, &CAudioVizSlotManager::destroyShared},
+    // Literals ("[N/A]", the rule paragraph text): nothing to make or free.
+    {28, "text constants", nullptr, nullptr},
     {31, "rendition lock and resampler states", &setupRenditionStates, &teardownRenditionStates},
     {32, "FFT setup cache", &setupFFTSetupCache, &teardownFFTSetupCache},
     {33, "bootstrap", &runBootstrap, nullptr},

@@ -555,7 +555,6 @@ void CTextWrapper::updateLayout()
     return;
   NeedsPlacement = 0;
   LastScale = s;
-  LineByY.clear();
   TextWidth = 0.0;
   double y = 0.0;
   const double m = roundHalfAway(LineHeightModifier * 0.5 * s);
@@ -589,14 +588,41 @@ void CTextWrapper::updateLayout()
   const double offset = IsTopAligned == 0 && !Paragraphs.isEmpty() ? (AvailableHeight - TextHeight) * 0.5 : 0.0;
   // Keys are the line-box tops after the centring offset, so lookups by a
   // line's own StartY find it in centred text too.
-  int32_t n = 0;
+  CArray<TextLine*, 64> lines;
   for (TextParagraph* paragraph : Paragraphs) {
     paragraph->StartY += offset;
     for (TextLine* line : paragraph->Lines) {
       line->StartY += offset;
-      LineByY.findOrAdd(tops[n++] + offset)->value = line;
+      lines.add(line);
     }
   }
+  indexLines(tops, lines, offset);
+}
+
+// Tops ascend with the lines, so when as many distinct tops as entries come
+// back (the usual case after an edit), the nodes take the new keys in
+// place and the tree stays ordered; otherwise it is built anew. A later
+// line with an equal top replaces the earlier, as an insertion would.
+void CTextWrapper::indexLines(const CArray<double, 64>& tops, const CArray<TextLine*, 64>& lines, double offset)
+{
+  int32_t distinct = 0;
+  for (int32_t i = 0; i < tops.count(); ++i)
+    if (i + 1 == tops.count() || tops[i + 1] != tops[i])
+      ++distinct;
+  if (uint32_t(distinct) == LineByY.count()) {
+    auto* node = LineByY.first();
+    for (int32_t i = 0; i < tops.count(); ++i) {
+      if (i + 1 < tops.count() && tops[i + 1] == tops[i])
+        continue;
+      node->key = tops[i] + offset;
+      node->value = lines[i];
+      node = CMap<double, TextLine*>::next(node);
+    }
+    return;
+  }
+  LineByY.clear();
+  for (int32_t i = 0; i < tops.count(); ++i)
+    LineByY.findOrAdd(tops[i] + offset)->value = lines[i];
 }
 
 void CTextWrapper::getTextSize(double& width, double& height)

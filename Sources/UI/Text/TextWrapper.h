@@ -277,6 +277,7 @@ private:
   void assignText(TextParagraph& paragraph, int32_t index, const CString& text);
   void wrapParagraph(int32_t index);
   void renumberLines(int32_t from);
+  void indexLines(const CArray<double, 64>& tops, const CArray<TextLine*, 64>& lines, double offset);
   double scale() const;
 
   // Editing internals.

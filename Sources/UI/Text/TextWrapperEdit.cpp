@@ -358,12 +358,20 @@ void CTextWrapper::blinkCaret()
   invalidateCaretAt(Caret);
 }
 
+// The selection ends are placed again too: after a new scale the line at
+// a stored height may belong to another, shorter paragraph.
 void CTextWrapper::refreshCaret()
 {
   TextLine* line = findLine(Caret.LineY, false);
   if (line)
     setPosition(line->ParagraphIndex, int32_t(std::min<uint32_t>(Caret.Index, 0x7FFFFFFF)), Caret, true, false,
                 false);
+  for (TextPosition* end : {&SelStart, &SelEnd})
+    if (TextLine* l = findLine(end->LineY, false))
+      setPosition(l->ParagraphIndex, std::min(int32_t(std::min<uint32_t>(end->Index, 0x7FFFFFFF)),
+                                              paragraphLength(l->ParagraphIndex)),
+                  *end, false, false, false);
+  updateSelectionRects();
 }
 
 // Accepted characters ---------------------------------------------------------------------
