@@ -359,6 +359,7 @@ void CTextWrapper::wrapParagraph(int32_t index)
     breakPoint.valid = false;
   };
 
+  int32_t nextClose = -2; // not searched yet; -1: none left
   int32_t pos = 0;
   while (pos <= length) {
     const int32_t c = pos == length ? 10 : text.unitAt(pos);
@@ -384,8 +385,15 @@ void CTextWrapper::wrapParagraph(int32_t index)
     int32_t next = pos + 1;
     bool consumed = false;
     if (c == '[') {
-      const int32_t close = text.find("]", pos + 1);
-      if (close > pos) {
+      // The first "]" after pos stays the same for every "[" before it, so
+      // a run of brackets costs one search.
+      if (nextClose != -1 && nextClose <= pos)
+        nextClose = text.find("]", pos + 1);
+      const int32_t close = nextClose;
+      // Only image tags are longer than four units: others are not copied.
+      const bool imageTag = close - pos - 1 > 4 && text.unitAt(pos + 1) == 'I' && text.unitAt(pos + 2) == 'M' &&
+                            text.unitAt(pos + 3) == 'G' && text.unitAt(pos + 4) == '=';
+      if (close > pos && (close - pos - 1 <= 4 || imageTag)) {
         const CString tag = text.substr(pos + 1, uint32_t(close - pos - 1));
         consumed = true;
         if (tag == "B")
@@ -517,6 +525,7 @@ void CTextWrapper::wrapParagraph(int32_t index)
         lineStart = resume;
         lastStepMadeRecord = false;
         pos = resume;
+        nextClose = -2; // the scan went back
         continue;
       }
     }

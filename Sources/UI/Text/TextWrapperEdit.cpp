@@ -232,7 +232,7 @@ int32_t CTextWrapper::wordDistance(const TextPosition& position, int32_t directi
       count += direction;
       break;
     }
-    if (Paragraphs[paragraph].Text.unitAt(index) == ' ')
+    if (index < paragraphLength(paragraph) && Paragraphs[paragraph].Text.unitAt(index) == ' ')
       break;
   }
   return count;

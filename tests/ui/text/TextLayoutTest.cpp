@@ -60,6 +60,8 @@ TEST_F(TextLayout, MarkupSwitchesStylesAndUnknownBracketsShowAsText)
       {"[I]a[B]b[/I]c", {11, 13, 12}},
       {"[SUP]a[/SUP]a", {6, 10}},
       {"a[C1]b[C2]c[/C2]d", {10, 10, 10, 10}},
+      {"[[[B]x", {10, 10, 12}},     // each "[" tried up to the first "]"
+      {"[IMG=x]y]", {10, 10, 10, 10, 10, 10, 10, 10, 10}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
