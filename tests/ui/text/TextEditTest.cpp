@@ -340,6 +340,24 @@ TEST_F(TextEdit, PointerPlacesTheCaretAndDoubleClickSelectsAll)
   EXPECT_EQ(wrapper.Caret.Index, 0u);
 }
 
+TEST_F(TextEdit, RefreshAfterANewScaleKeepsTheSelectionInsideItsParagraphs)
+{
+  wrapper.setTextWrapped(true);
+  wrapper.setWrapWidth(100);
+  setText({"aaaa bbbb cccc", "x", "y"});
+  ASSERT_EQ(wrapper.paragraphAt(0).Lines.count(), 2);
+  caretAt(1, 0);
+  const TextLine& last = wrapper.paragraphAt(0).Lines[1];
+  wrapper.trackPointer(true, 90, last.StartY + 1);
+  ASSERT_EQ(wrapper.SelEnd.Index, 14u);
+  // At half the scale paragraph 0 takes one line: the stored height now
+  // names paragraph 2.
+  owner.scale = 0.5;
+  wrapper.refreshCaret();
+  EXPECT_EQ(wrapper.paragraphOf(wrapper.SelEnd), 2);
+  EXPECT_LE(wrapper.SelEnd.Index, 1u);
+}
+
 TEST_F(TextEdit, EscapeFinishesAndReadOnlyRefusesEverything)
 {
   bool finished = false;
