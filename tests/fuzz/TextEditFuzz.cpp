@@ -7,9 +7,14 @@
 // paragraphs (separated by 0xFE), the clipboard text, the commands (two
 // bytes each: what, and a modifier or coordinate byte).
 
+#include "Sources/Core/Objects/ObjectClass.h"
 #include "Sources/Core/Runtime/Clipboard.h"
+#include "Sources/Other/Raster/ImageSet.h"
+#include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/Text/TextWrapper.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzObjectWorld.h"
+#include "tests/fuzz/FuzzTempFile.h"
 #include "tests/ui/text/SyntheticFont.h"
 
 #include <cstddef>
@@ -30,6 +35,50 @@ struct Owner : zan::CTextWrapperOwner
   void invalidateTextRect(double, double, double, double) override {}
   void invalidateText() override {}
   void markTextAreaChanged() override {}
+};
+
+void consume(zan::CError* report)
+{
+  zan::CError::destroy(report);
+}
+
+zan::CObject* make(zan::CObject* parent, const char* tag, const char* name)
+{
+  zan::CObject* child = nullptr;
+  consume(parent->addChild(child, tag, name, false));
+  check(child != nullptr);
+  consume(child->init());
+  consume(child->initAttrs());
+  consume(child->initChilds());
+  return child;
+}
+
+// Image sets for the image tags, made once: "is.button" with the rule and
+// a tall icon, "set" with a range "r".
+struct ImageSets
+{
+  zanfuzz::FuzzObjectWorld world;
+
+  ImageSets()
+  {
+    zan::CObject::initObjectClass(&zan::CObjectClass::rootClass());
+    static const zan::CCreatorEntry table[] = {
+        {"imageset", &zan::CImageSetObject::createObject, &zan::CImageSetObject::initObjectClass},
+        {"", nullptr, nullptr}};
+    consume(zan::CCreatorRegistry::registerCreators(table));
+    zan::CImageSet set;
+    consume(set.setImage(0, texttest::newImage(5, 5)));
+    consume(set.setImage(1, texttest::newImage(40, 3)));
+    consume(set.setImage(2, texttest::newImage(9, 30)));
+    set.insertRange("HR").firstSlot = 1;
+    set.insertRange("r").firstSlot = 2;
+    zan::CByteBuffer bytes;
+    consume(set.saveToBuffer(bytes));
+    const std::string& path = zanfuzz::writeTempFile(bytes.data(), bytes.size());
+    zan::CObject* is = make(world.shared, "content", "is");
+    consume(make(is, "imageset", "button")->setAttribute("file", path.c_str(), true));
+    consume(make(world.shared, "imageset", "set")->setAttribute("file", path.c_str(), true));
+  }
 };
 
 zan::CString unitsOf(const uint8_t* data, size_t size)
@@ -92,6 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (size < 4 || size > 65536)
     return 0;
   static std::unique_ptr<zan::CFont> font(texttest::makeFont(256, 7.5));
+  static ImageSets* sets = new ImageSets; // kept for the process
+  (void)sets;
   Owner owner;
   CTextWrapper w(&owner);
   zan::CFont* fonts[5] = {font.get(), font.get(), nullptr, font.get(), font.get()};
