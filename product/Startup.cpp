@@ -22,6 +22,7 @@
 #include "Sources/Other/Raster/BrushCache.h"
 #include "Sources/Other/Raster/Renditions.h"
 #include "Sources/Platform/ModulePath.h"
+#include "Sources/UI/Window/KeyWindowHolder.h"
 
 #include <unistd.h>
 
@@ -118,6 +119,7 @@ const CStartupStep gStartupSteps[] = {
     {22, "class-record list", nullptr, &CCreatorRegistry::clearClassRecords},
     // Its creation mutex is constant; the first exporting collector makes the table.
     {23, "visualisation slot table", nullptr, &CAudioVizSlotManager::destroyShared},
+    {26, "key-window holder", nullptr, &resetKeyWindow},
     // Literals ("[N/A]", the rule paragraph text): nothing to make or free.
     {28, "text constants", nullptr, nullptr},
     {31, "rendition lock and resampler states", &setupRenditionStates, &teardownRenditionStates},

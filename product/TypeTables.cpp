@@ -36,6 +36,11 @@
 #include "Sources/UI/Views/ViewColorSlot.h"
 #include "Sources/UI/Views/ViewCommand.h"
 #include "Sources/UI/Views/ViewState.h"
+#include "Sources/UI/Window/IntervalTimer.h"
+#include "Sources/UI/Window/UpdateTimer.h"
+#include "Sources/UI/Window/UpdateTimerGroup.h"
+#include "Sources/UI/Window/WindowCloser.h"
+#include "Sources/UI/Window/WindowOpener.h"
 #include "Sources/UI/Window/WindowSharedData.h"
 
 namespace zan {
@@ -52,7 +57,9 @@ const CCreatorEntry kTable1[] = {
     {"audio:param-collector", &CAudioParamCollector::createObject, &CObject::initObjectClass},
     {"audio:param-remap", &CAudioParamRemapDef::createObject, &CObject::initObjectClass},
     {"audio:param-shared-storage", &CAudioParamSharedStorage::createObject, &CObject::initObjectClass},
+    {"ui:interval-timer", &CIntervalTimer::createObject, &CIntervalTimer::initObjectClass},
     {"ui:view", &CView::createObject, &CView::initObjectClass},
+    {"ui:window-opener", &CWindowOpener::createObject, &CWindowOpener::initObjectClass},
     kEnd,
 };
 
@@ -82,6 +89,7 @@ const CCreatorEntry kTable3[] = {
 const CCreatorEntry kTable4[] = {
     {"audio:cvt-enum", &CAudioParamConverterEnum::createObject, &CAudioParamConverterEnum::initObjectClass},
     {"core:object", &CObject::createObject, &CObject::initObjectClass},
+    {"ui:update-timer", &CUpdateTimer::createObject, &CUpdateTimer::initObjectClass},
     {"ui:view-state", &CViewState::createObject, &CObject::initObjectClass},
     kEnd,
 };
@@ -90,6 +98,7 @@ const CCreatorEntry kTable5[] = {
     {"audio:cvt-freq", &CAudioParamConverterFreq::createObject, &CObject::initObjectClass},
     {"audio:fltgen-array", &CAudioFilterGenArray::createObject, &CObject::initObjectClass},
     {"core:shared-attribute", &CSharedAttribute::createObject, &CSharedAttribute::initObjectClass},
+    {"ui:update-timer-group", &CUpdateTimerGroup::createObject, &CUpdateTimerGroup::initObjectClass},
     kEnd,
 };
 
@@ -109,6 +118,7 @@ const CCreatorEntry kTable7[] = {
     {"audio:param-filter-mb", &CAudioParamFilterMBDef::createObject, &CObject::initObjectClass},
     {"font", &CFontObject::createObject, &CObject::initObjectClass},
     {"ui:textview-p", &CObject::createObject, &CObject::initObjectClass},
+    {"ui:window-closer", &CWindowCloser::createObject, &CWindowCloser::initObjectClass},
     kEnd,
 };
 

@@ -200,17 +200,22 @@ int32_t CMainLoop::runTimers(int64_t now, CTimerId idLimit)
     }
     if (due < 0)
       return ran;
-    CTimer& t = mTimers[size_t(due)];
-    // Next deadline first, the phase kept, so a call that removes its own
-    // timer or runs a nested drain sees a consistent list.
-    t.lastDrain = drain;
-    const int64_t missed = (now - t.deadline) / t.period;
-    t.deadline = addSaturated(t.deadline, addSaturated(missed < INT64_MAX / t.period ? missed * t.period : INT64_MAX,
-                                                       t.period));
-    const CTimer fired = t;
-    fired.call(fired.context, fired.value);
+    fireTimer(size_t(due), now, drain);
     ++ran;
   }
+}
+
+void CMainLoop::fireTimer(size_t index, int64_t now, uint64_t drain)
+{
+  CTimer& t = mTimers[index];
+  // Next deadline first, the phase kept, so a call that removes its own
+  // timer or runs a nested drain sees a consistent list.
+  t.lastDrain = drain;
+  const int64_t missed = (now - t.deadline) / t.period;
+  t.deadline =
+      addSaturated(t.deadline, addSaturated(missed < INT64_MAX / t.period ? missed * t.period : INT64_MAX, t.period));
+  const CTimer fired = t;
+  fired.call(fired.context, fired.value);
 }
 
 int32_t CMainLoop::runPending()
@@ -241,6 +246,58 @@ int32_t CMainLoop::runPending()
     armTimers();
   }
   return ran;
+}
+
+bool CMainLoop::runOne(int64_t timeoutNs)
+{
+  if (mFd < 0)
+    return false;
+  const int64_t end = addSaturated(mClock->nowNs(), clampDelay(timeoutNs));
+  for (;;) {
+    CCall call{};
+    bool haveCall = false;
+    {
+      std::lock_guard<std::mutex> guard(mMutex);
+      if (!mQueue.empty()) {
+        call = mQueue.front();
+        mQueue.erase(mQueue.begin());
+        haveCall = true;
+      }
+      if (mQueue.empty()) {
+        // A post after this writes again, so the descriptor never hides a
+        // call; the wake of a due timer on a virtual clock is renewed below.
+        uint64_t counter = 0;
+        while (read(mCallFd, &counter, sizeof counter) < 0 && errno == EINTR) {
+        }
+        mSignalled = false;
+      }
+    }
+    if (haveCall) {
+      call.call(call.context, call.value);
+      if (!mTimers.empty())
+        armTimers();
+      return true;
+    }
+    const int64_t now = mClock->nowNs();
+    const int32_t first = earliestTimer();
+    if (first >= 0 && mTimers[size_t(first)].deadline <= now) {
+      uint64_t counter = 0;
+      while (read(mTimerFd, &counter, sizeof counter) < 0 && errno == EINTR) {
+      }
+      fireTimer(size_t(first), now, ++mDrains);
+      armTimers();
+      return true;
+    }
+    if (now >= end)
+      return false;
+    if (mClock->isVirtual()) {
+      if (first < 0 || mTimers[size_t(first)].deadline > end)
+        return false;
+      mClock->advance(mTimers[size_t(first)].deadline - now);
+      continue;
+    }
+    waitForCalls(end - now);
+  }
 }
 
 void CMainLoop::waitForCalls(int64_t timeoutNs)

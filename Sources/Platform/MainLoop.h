@@ -121,6 +121,11 @@ public:
   // whether it did. A virtual clock jumps to the next deadline or the
   // time-out once nothing waits.
   bool runUntil(CDoneFunction done, void* context, int64_t timeoutNs);
+  // Loop thread: runs one event, the oldest posted call or else the most
+  // overdue timer, waiting at most timeoutNs for one (a virtual clock jumps
+  // to a deadline within it); false when none came. For code that runs its
+  // own modal loop.
+  bool runOne(int64_t timeoutNs);
 
 private:
   struct CCall
@@ -146,6 +151,8 @@ private:
   void wakeUp();
   // Runs the timers due at now that existed before idLimit; returns how many.
   int32_t runTimers(int64_t now, CTimerId idLimit);
+  // Moves timer index past now, keeping its phase, and runs its call.
+  void fireTimer(size_t index, int64_t now, uint64_t drain);
   // Index of the timer with the earliest deadline, -1 when none.
   int32_t earliestTimer() const;
   // Arms the timerfd for the earliest deadline (disarms without timers); a

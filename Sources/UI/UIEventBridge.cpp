@@ -4,6 +4,7 @@
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/Map.h"
 #include "Sources/Core/Runtime/MemPool.h"
+#include "Sources/Core/Runtime/WorkerThreadPool.h"
 #include "Sources/Platform/MainLoop.h"
 #include "Sources/Platform/UnfairLock.h"
 
@@ -52,6 +53,9 @@ CUIEventBridge::CUIEventBridge(CObjectEventBridgeHandler* owner) : mOwner(owner)
 CUIEventBridge::~CUIEventBridge()
 {
   unregister();
+  // The idle workers end with the bridge: an editor closing leaves no
+  // threads behind.
+  CWorkerThreadPool::releaseIdleThreads();
 }
 
 uint32_t CUIEventBridge::peekSequence()

@@ -1,5 +1,6 @@
 #include "tests/core/BridgeTestUtil.h"
 
+#include "Sources/Core/Runtime/WorkerThreadPool.h"
 #include "Sources/UI/UIEventBridge.h"
 
 #include <thread>
@@ -158,6 +159,29 @@ TEST_F(EventBridge, NumbersAreSharedAndADetachedBridgeTakesNoneAndDeliversNothin
   EXPECT_EQ(firstLine(ui->getBridge()->postEvent(params)), "");
   EXPECT_EQ(zan::CUIEventBridge::peekSequence(), before + 2);
   EXPECT_EQ(loop.runPending(), 0);
+}
+
+} // namespace
+
+namespace {
+
+struct IdleJob : zan::CWorkerThread
+{
+  zan::CError* run() override { return nullptr; }
+};
+
+TEST_F(EventBridge, DestroyingABridgeEndsTheIdleWorkers)
+{
+  {
+    zan::CWorkerThreadPool pool;
+    for (int i = 0; i < 2; ++i)
+      ASSERT_EQ(pool.runJob(new IdleJob), nullptr);
+    pool.startAll();
+    ASSERT_EQ(pool.waitAll(true), nullptr);
+  }
+  ASSERT_GE(zan::CWorkerThreadPool::countIdleThreads(), 2);
+  CObject::destroyObject(add(root, "second-ui", "ui:ui-event-bridge"));
+  EXPECT_EQ(zan::CWorkerThreadPool::countIdleThreads(), 0);
 }
 
 } // namespace

@@ -182,4 +182,22 @@ TEST(MainLoopRealClock, ATimerWakesTheOneDescriptorAndTicksOnTheLoopThread)
   EXPECT_EQ(ticks.seen.size(), 3u);
 }
 
+TEST_F(VirtualLoop, RunOneTakesTheOldestCallThenTheMostOverdueTimer)
+{
+  add(1, 30, 100);
+  add(2, 20, 100);
+  loop.post(&Ticks::record, &ticks, 7);
+  loop.post(&Ticks::record, &ticks, 8);
+  EXPECT_TRUE(loop.runOne(0));
+  EXPECT_TRUE(loop.runOne(0));
+  EXPECT_FALSE(loop.runOne(10 * kMs)); // nothing due within the wait
+  EXPECT_EQ(clock.nowNs(), 0);
+  EXPECT_TRUE(loop.runOne(20 * kMs)); // the clock jumps to the deadline
+  EXPECT_EQ(clock.nowNs(), 20 * kMs);
+  clock.advance(40 * kMs);
+  EXPECT_TRUE(loop.runOne(0));
+  EXPECT_EQ(ticks.seen, (Ticks::Seen{{7, 0}, {8, 0}, {2, 20 * kMs}, {1, 60 * kMs}}));
+  EXPECT_FALSE(readable(loop.getFd())) << "nothing left that is due";
+}
+
 } // namespace

@@ -260,8 +260,11 @@ void CView::updateSectorPlacement(const CLayoutRect& rect, CViewBasePlacement* v
 
 CError* CView::refreshHover()
 {
-  // The hover step after it comes with the window's hover tracking.
   if (CError* e = updateLayout())
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (!mShared || mShared->hitTestView(getWindowRenderer(), false, false) != this)
+    return nullptr;
+  if (CError* e = mShared->updateHover(this))
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
 }
@@ -507,8 +510,8 @@ CView* CView::getMainRootView()
 
 void CView::setCursorVisible(bool visible)
 {
-  // The pointer's hide counter comes with the window system.
-  (void)visible;
+  if (mShared)
+    mShared->setCursorVisible(visible);
 }
 
 void CView::addRenderListener(const CString& handlerEvent)

@@ -3,6 +3,7 @@
 // modifier keys, and the drags to tell when the program moves the pointer.
 // One record lives in the window shared data; main thread only.
 
+#include "Sources/Core/Objects/AttrValue.h"
 #include "Sources/Core/Runtime/Array.h"
 #include "Sources/Core/Runtime/CheckedObject.h"
 
@@ -33,6 +34,15 @@ struct CHIDInfo
   double trackedX = 0.0; // where drags measure from
   double trackedY = 0.0;
   CArray<CHIDInfoUpdateHandler*, 8> updateListeners; // not owned
+
+  // Buttons and modifiers from the desktop (the pointer service); with
+  // readPosition also the pointer, and with both flags the tracked position.
+  static void readSystemState(CHIDInfo& record, bool readPosition, bool alsoTracked);
+  // "x", "y" (0 when absent or no number) and, unless keepButtons, "is-button-l",
+  // "is-button-r" and the modifiers; the tracked position follows always.
+  static void readMouseParams(CHIDInfo& record, CAttrList& params, bool keepButtons);
+  // "is-alt", "is-ctrl", "is-shift" (false when absent).
+  static void readModifierParams(CHIDInfo& record, CAttrList& params);
 };
 
 } // namespace zan

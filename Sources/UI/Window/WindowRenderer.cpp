@@ -1,8 +1,23 @@
 #include "Sources/UI/Window/WindowRenderer.h"
 
 #include "Sources/Core/Objects/ObjectClass.h"
+#include "Sources/UI/Layout/ViewArea.h"
+#include "Sources/UI/Views/View.h"
+#include "Sources/UI/Window/WindowSharedData.h"
 
 namespace zan {
+
+namespace {
+
+void printAndDrop(CError* e)
+{
+  if (e) {
+    CError::print(e);
+    CError::destroy(e);
+  }
+}
+
+} // namespace
 
 CWindowRenderer::CWindowRenderer() = default;
 CWindowRenderer::~CWindowRenderer() = default;
@@ -20,6 +35,26 @@ void CWindowRenderer::initObjectClass(CObjectClass* record)
                                             "update-window-bounds", "update-window-origin", "wrap-around-mouse-cursor"};
   for (const char* name : kViewEvents)
     record->events.bindWithParams(name, [](CObject*, CAttrList&) -> CError* { return nullptr; });
+}
+
+CView* CWindowRenderer::rootView() const
+{
+  return mRootView ? mRootView : dynamic_cast<CView*>(parent);
+}
+
+CLayoutRect CWindowRenderer::getContentRect()
+{
+  printAndDrop(updateActualPos(true));
+  CLayoutRect rect;
+  rect.x = mContentOriginX;
+  rect.y = mContentOriginY;
+  CView* root = rootView();
+  if (root && root->area()) {
+    const double inverse = 1.0 / root->area()->pixelScale();
+    rect.width = root->area()->value(CViewArea::kWidth) * inverse;
+    rect.height = root->area()->value(CViewArea::kHeight) * inverse;
+  }
+  return rect;
 }
 
 CError* CWindowRenderer::updateActualPos(bool force)

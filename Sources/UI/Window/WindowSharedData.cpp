@@ -1,6 +1,8 @@
 #include "Sources/UI/Window/WindowSharedData.h"
 
 #include "Sources/Core/Runtime/Clock.h"
+#include "Sources/UI/Window/WindowCloser.h"
+#include "Sources/UI/Window/WindowOpener.h"
 
 namespace zan {
 
@@ -26,6 +28,10 @@ CError* CWindowSharedData::initChilds()
 {
   if (CError* e = CObject::initChilds())
     return ZAN_ERROR_PASS(e, getFullName());
+  windowCloser.init(this, CString(".window-closer"), gEmptyString, nullptr, gEmptyString);
+  windowCloser.required = 1;
+  windowOpener.init(this, CString(".window-opener"), gEmptyString, nullptr, gEmptyString);
+  windowOpener.required = 1;
   updateTime();
   return nullptr;
 }

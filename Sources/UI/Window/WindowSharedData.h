@@ -6,6 +6,7 @@
 // list, focus, hover, prepare pass) join this record as they land.
 
 #include "Sources/Core/Objects/Object.h"
+#include "Sources/Core/Objects/Target.h"
 #include "Sources/Core/Runtime/StringArray.h"
 #include "Sources/Other/Raster/ImageDrawInfo.h"
 #include "Sources/Platform/UnfairLock.h"
@@ -17,7 +18,13 @@ namespace zan {
 
 class CColor;
 class CImageLayer;
+class CUpdateTimer;
 class CUpdateTimerGroup;
+class CView;
+class CViewBasePlacement;
+class CWindowCloser;
+class CWindowOpener;
+class CWindowRenderer;
 
 // One image draw record of a paint, recycled through the shared data's free
 // and used lists; the prepare pass fills its draw information.
@@ -54,12 +61,70 @@ public:
   CWindowSharedData();
   ~CWindowSharedData() override;
 
-  // Starts the shared clock.
+  // Binds the closer and the opener and starts the shared clock.
   [[nodiscard]] CError* initChilds() override;
   // frameTime := seconds since the module started, from sClock.
   void updateTime();
 
   static CObject* createObject();
+
+  // Modal loop: dispatches at most maxEvents events of this thread's main
+  // loop (the first one waited for with wait); true while a registered
+  // window is not closing. A call from inside a dispatched event returns
+  // true at once.
+  bool processEvents(bool wait, int32_t maxEvents);
+
+  // Timer groups: one child "group-timer" per period in milliseconds, made
+  // from the template "ui:update-timer-group" for its first timer and
+  // destroyed with its last.
+  [[nodiscard]] CError* registerTimer(CUpdateTimer* timer);
+  void unregisterTimer(CUpdateTimer* timer);
+
+  // Windows ----------------------------------------------------------------------
+
+  [[nodiscard]] CError* addWindow(CWindowRenderer* renderer);
+  // Leaving the main window of a stand-alone program ends the program.
+  [[nodiscard]] CError* removeWindow(CWindowRenderer* renderer);
+  // "is-blocked" on every window's root view: all but the latest modal
+  // window and the windows inside it while a modal window is registered.
+  [[nodiscard]] CError* updateWindowBlocking();
+  // Asks the window, and every window inside it (modal ones first), through
+  // the window closer before the window closes.
+  [[nodiscard]] CError* closeWindow(CWindowRenderer* renderer);
+  CWindowRenderer* getMainWindow();
+  void setMainWindow(CWindowRenderer* renderer);
+  CWindowRenderer* getActivePopupWindow();
+  CView* getActivePopupRootView();
+  void setActivePopup(CObject* opener, CWindowRenderer* popup);
+  CWindowRenderer* getLastPressWindow();
+  void setLastPressWindow(CWindowRenderer* renderer);
+  CWindowRenderer* findWindowByUniqueName(const CString& name);
+  // Moves the key focus; "blur" to the old view, "focus" to a new one that
+  // can take it.
+  [[nodiscard]] CError* setKeyFocus(CView* view, bool isTab);
+  // The view under the pointer: the active popup's when the pointer is over
+  // it, else window's unless it is blocked; null on the inner border.
+  CView* hitTestView(CWindowRenderer* window, bool hintMode, bool pressMode);
+  // The window opener's request.
+  [[nodiscard]] CError* openWindow(const CString& parentPath, const CString& windowTag, const CString& name,
+                                   CAttrList& parameters, const CString& waitForPath, bool showErrors);
+
+  // Hover, hint and pointer (WindowSharedDataHover.cpp) ------------------------------
+
+  // Makes view (or none) the hovered one; enter and exit events to the views
+  // that change. A call from one of its own handlers is served after it.
+  [[nodiscard]] CError* updateHover(CView* view);
+  [[nodiscard]] CError* setHintView(CView* view, CWindowRenderer* window);
+  // The hint view's (or nearest ancestor's) "hint" into the hint window's
+  // status object's "title".
+  [[nodiscard]] CError* refreshHint();
+  // One hide (false) or show (true) request; the pointer shows again after
+  // the last show.
+  void setCursorVisible(bool visible);
+  void showCursorForced();
+
+  // The view or one of its ancestors is disabled.
+  static bool isViewDisabled(CViewBasePlacement* view);
 
   // Prepare pass ---------------------------------------------------------------
 
@@ -110,9 +175,15 @@ public:
   CString pendingHoverViewPath;
   CString lastPressWindowPath;
   double frameTime = 0.0;
+  CTarget<CWindowCloser*> windowCloser; // ".window-closer"
+  CTarget<CWindowOpener*> windowOpener; // ".window-opener"
   CStringArray windowList;
 
 private:
+  // Every window of windowList resolved, or the checked-find report.
+  [[nodiscard]] CError* resolveWindows(CArray<CWindowRenderer*, 8>& windows);
+  bool isWindowRegistered(const CString& fullName) const;
+
   CPrepareGroup* findPrepareGroup(double scale);
   void destroyPrepareData();
 
