@@ -30,6 +30,8 @@ public:
   // Also from the pass running now, so a removed timer does not fire later in it.
   void removeTimer(CUpdateTimer* timer);
   int32_t memberCount() const { return mMembers.count(); }
+  // A pass is running: the group must outlive it.
+  bool isFiring() const { return mRunning != nullptr; }
   CUpdateTimer* member(int32_t i) const { return mMembers[i]; }
 
   static CObject* createObject();

@@ -70,7 +70,12 @@ void CWindowSharedData::unregisterTimer(CUpdateTimer* timer)
   if (group->memberCount() > 0)
     return;
   timerGroups.remove(node);
-  destroyObject(group);
+  // A tick handler that ends the last timer of its own group: the group
+  // goes after its pass, on the loop.
+  if (group->isFiring())
+    group->releaseBridged();
+  else
+    destroyObject(group);
 }
 
 // Windows -----------------------------------------------------------------------------

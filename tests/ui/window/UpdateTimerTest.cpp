@@ -124,6 +124,24 @@ TEST_F(UpdateTimerTest, PassFiresByOrderAndSkipsTimersGoneMeanwhile)
   EXPECT_EQ(group(17)->memberCount(), 3);
 }
 
+TEST_F(UpdateTimerTest, ATimerEndingItselfLeavesItsGroupAfterThePass)
+{
+  CUpdateTimer* once = timer("once", {{"fps", "10"}});
+  zantest::Probe* p = probe(ui, "p");
+  p->listenObject(once->getFullName(), "tick", "ping");
+  p->onPing = [&](zantest::Probe*, zan::CAttrList&) -> zan::CError* {
+    zan::CObject::destroyObject(once);
+    return nullptr;
+  };
+  CUpdateTimerGroup* g = group(100);
+  EXPECT_EQ(firstLine(g->onSystemTimerTick()), "");
+  EXPECT_EQ(group(100), nullptr);
+  // The group's release waits on the bridge; delivering it destroys the group.
+  EXPECT_EQ(shared->findChild("group-timer"), g);
+  deliverPosts();
+  EXPECT_EQ(shared->findChild("group-timer"), nullptr);
+}
+
 TEST_F(UpdateTimerTest, FailingTickEndsThePassAndTheNextPassStartsOver)
 {
   CUpdateTimer* a = timer("a", {{"fps", "30"}, {"order-asc", "0"}});
