@@ -11,6 +11,7 @@
 #include "Sources/Audio/Filters/AudioFilterGenArray.h"
 #include "Sources/Audio/Filters/AudioFilterMagnusGen.h"
 #include "Sources/Audio/Filters/AudioFilterRBJGen.h"
+#include "Sources/Audio/Interface/AudioVizCollector.h"
 #include "Sources/Audio/Params/AudioCCTable.h"
 #include "Sources/Audio/Params/AudioEnv.h"
 #include "Sources/Audio/Params/AudioExtParam.h"
@@ -67,6 +68,7 @@ const CCreatorEntry kTable2[] = {
     {"audio:cvt-time", &CAudioParamConverterTime::createObject, &CObject::initObjectClass},
     {"audio:ext-param", &CAudioExtParam::createObject, &CObject::initObjectClass},
     {"audio:ext-param-list", &CAudioExtParamList::createObject, &CObject::initObjectClass},
+    {"audio:viz-collector", &CAudioVizCollector::createObject, &CObject::initObjectClass},
     {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::createObject,
      &CObject::initObjectClass},
     {"ui:dynlist-value-list", &CDynListValueList::createObject, &CDynListValueList::initObjectClass},

@@ -38,8 +38,15 @@ protected:
   template <class T = zan::CAudioParamConverter>
   T* make(const char* type, Attributes attributes, zan::CError** report = nullptr)
   {
+    return dynamic_cast<T*>(makeChild(root, type, "cvt", attributes, report));
+  }
+
+  // The same for any type, name and parent.
+  zan::CObject* makeChild(zan::CObject* parent, const char* type, const char* name, Attributes attributes,
+                          zan::CError** report = nullptr)
+  {
     zan::CObject* child = nullptr;
-    EXPECT_EQ(firstLine(root->addChild(child, type, "cvt", false)), "") << type;
+    EXPECT_EQ(firstLine(parent->addChild(child, type, name, false)), "") << type;
     if (!child)
       return nullptr;
     for (const auto& a : attributes)
@@ -52,8 +59,8 @@ protected:
     if (report)
       *report = e;
     else
-      EXPECT_EQ(firstLine(e), "") << type;
-    return dynamic_cast<T*>(child);
+      EXPECT_EQ(firstLine(e), "") << type << " " << name;
+    return child;
   }
 
   // The first line of the report of initialising such a converter; "" for none.

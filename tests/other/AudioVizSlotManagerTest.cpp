@@ -5,6 +5,7 @@
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
 #include "Sources/Other/Interface/AudioVizData.h"
 #include "tests/core/ObjectTestUtil.h"
+#include "tests/other/SlotNamesTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -27,20 +28,7 @@ std::vector<std::pair<uint32_t, std::string>> slotNames(CAudioVizSlotManager& ma
 {
   zan::CWriteSeqBuffer w;
   EXPECT_EQ(firstLine(manager.writeSlotNames(w)), "");
-  std::vector<uint8_t> bytes(w.getSize());
-  w.copyTo(bytes.data());
-  zan::CMemoryReader reader(bytes.data(), int32_t(bytes.size()));
-  uint32_t count = 0;
-  EXPECT_EQ(firstLine(reader.readValue(count)), "");
-  std::vector<std::pair<uint32_t, std::string>> out;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t index = 0;
-    zan::CString name;
-    EXPECT_EQ(firstLine(reader.readValue(index)), "");
-    EXPECT_EQ(firstLine(reader.readString(name)), "");
-    out.emplace_back(index, zantest::text(name));
-  }
-  return out;
+  return zantest::readSlotNames(w);
 }
 
 void claim(CAudioVizSlotManager& manager, uint32_t collector, std::vector<std::pair<int32_t, const char*>> names)

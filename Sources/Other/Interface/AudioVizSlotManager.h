@@ -80,6 +80,9 @@ public:
     // Releases every entry of a queue map taken out of this slot, then
     // frees the map.
     void releaseQueues(CQueueMap* taken);
+    // Under dataMutex: the packet's reference; then the entry itself. For an
+    // entry already unlinked from its queue.
+    void releaseEntry(CSlotEntry* entry);
 
     pthread_mutex_t dataMutex;
     pthread_mutex_t listenMutex;
@@ -93,9 +96,6 @@ public:
     // Made on first use, so an unused slot costs nothing.
     COwnedPtr<CQueueMap> queues;
 
-  private:
-    // Under dataMutex: the packet's reference; then the entry itself.
-    void releaseEntry(CSlotEntry* entry);
   };
 
   CAudioVizSlotManager();
