@@ -244,6 +244,15 @@ TEST_F(VizCollector, DestructionFreesQueuedPacketsAndPendingChanges)
   EXPECT_EQ(CountedMeter::sDeleted, 1);
 }
 
+TEST_F(VizCollector, TypeAddsNoHandlerOrEventToTheObjects)
+{
+  const zan::CCreator* creator = zan::CCreatorRegistry::find("audio:viz-collector");
+  ASSERT_NE(creator, nullptr);
+  EXPECT_TRUE(creator->record->attrHandlers.isEmpty());
+  ASSERT_EQ(creator->record->events.count(), 1u);
+  EXPECT_NE(creator->record->events.find("release-child-bridged"), nullptr);
+}
+
 struct InitCase
 {
   const char* what;
