@@ -108,8 +108,8 @@ void CAudioVizCollector::readSlotIndexes(int32_t indexes[kGroupCount])
   CAudioParamLock lock(param, nullptr);
   for (int32_t g = 0; g < kGroupCount; ++g) {
     // Values 1 to 48 pick slots 0 to 47; anything else, none.
-    const int64_t index = roundHalfAwayToInt64(CAudioParam::readValue(param->getValues(), g, 0)) - 1;
-    indexes[g] = index >= 0 && index < CAudioVizSlotManager::kSlotCount ? int32_t(index) : -1;
+    const int64_t value = roundHalfAwayToInt64(CAudioParam::readValue(param->getValues(), g, 0));
+    indexes[g] = value >= 1 && value <= CAudioVizSlotManager::kSlotCount ? int32_t(value - 1) : -1;
   }
 }
 
