@@ -185,7 +185,8 @@ CError* CViewArea::propagatePlacement(CViewArea* area)
     if (CError* e = area->computePlacement(clip, total, again))
       return e;
   }
-  if (!layoutRectDiffers(clip, area->mClip) && !layoutRectDiffers(total, area->mTotal) && !area->mNeedsRedraw)
+  const bool moved = layoutRectDiffers(clip, area->mClip) || layoutRectDiffers(total, area->mTotal);
+  if (!moved && !area->mNeedsRedraw)
     return nullptr;
   area->mClip = clip;
   area->mTotal = total;
@@ -193,7 +194,22 @@ CError* CViewArea::propagatePlacement(CViewArea* area)
   if (CError* e = area->mOwner->handleViewAreaUpdate(total, clip))
     return ZAN_ERROR_PASS(e, gEmptyString);
   mSolver->markRedraw(area);
+  // Descendants clip by these rectangles even when none of their own
+  // quantities changed; without this they would keep a stale clip.
+  if (moved)
+    fileSubtreeChanged(*area);
   return nullptr;
+}
+
+void CViewArea::fileSubtreeChanged(const CViewArea& area)
+{
+  for (CViewArea* child : area.mChildren) {
+    // A hidden area is placed when it shows.
+    if (!child->mEffectivelyVisible)
+      continue;
+    mSolver->markChanged(child);
+    fileSubtreeChanged(*child);
+  }
 }
 
 CError* CViewArea::computePlacement(CLayoutRect& clip, CLayoutRect& total, bool& ancestorPlaced)

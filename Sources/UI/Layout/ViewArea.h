@@ -234,7 +234,8 @@ public:
   static constexpr int32_t kMaxLayoutCycles = 1000;
   // Places area (of this tree): total and clip rectangles from its
   // quantities, spread and ancestors, handed to its owner when they changed
-  // or a redraw was asked for; then the area is filed for redraw. A hidden
+  // or a redraw was asked for; then the area is filed for redraw, and its
+  // visible descendants for placement when its rectangles moved. A hidden
   // area gets zero rectangles and is not filed.
   [[nodiscard]] CError* propagatePlacement(CViewArea* area);
   // Clips rect by this area's ancestors: level > 0 passes over that many;
@@ -444,6 +445,7 @@ private:
   [[nodiscard]] CError* runLayoutCycle(CycleEnd& end);
   // Both rectangles of one computation; on the area being placed.
   [[nodiscard]] CError* computePlacement(CLayoutRect& clip, CLayoutRect& total, bool& ancestorPlaced);
+  void fileSubtreeChanged(const CViewArea& area);
   // Places the parent first when it still waits in a detached changed list.
   [[nodiscard]] CError* placeWaitingParent(bool& ancestorPlaced);
   // One clipping step by the parent's rectangles.

@@ -333,6 +333,39 @@ TEST_F(LoopTest, AChildListedBeforeItsParentPlacesTheParentFirst)
   EXPECT_EQ(lastClip(child), (Rect{50, 10, 0, 0})); // beyond the parent's new width
 }
 
+TEST_F(LoopTest, AnAncestorsNewClipReachesDescendantsWhoseQuantitiesStayed)
+{
+  give(root, CViewArea::kWidth, 300);
+  give(root, CViewArea::kHeight, 300);
+  CViewArea* frame = area(root, 0, 0, 200, 200);
+  CViewArea* panel = area(frame, 0, 0, 100, 100);
+  CViewArea* child = area(panel, 10, 10, 80, 80);
+  CViewArea* unclipped = area(panel, 20, 20, 150, 50);
+  unclipped->setUnclipLevel(1); // clipped by the frame, not the panel
+  CViewArea* hidden = area(panel, 0, 0, 10, 10);
+  hidden->setVisible(false);
+  update();
+  EXPECT_EQ(lastClip(child), (Rect{10, 10, 80, 80}));
+  EXPECT_EQ(lastClip(unclipped), (Rect{20, 20, 150, 50}));
+  const size_t hiddenCalls = updateCount(hidden);
+
+  // Only the frame's own quantities change.
+  give(frame, CViewArea::kWidth, 50);
+  update();
+  EXPECT_EQ(lastClip(panel), (Rect{0, 0, 50, 100}));
+  EXPECT_EQ(lastTotal(panel), (Rect{0, 0, 100, 100}));
+  EXPECT_EQ(lastClip(child), (Rect{10, 10, 40, 80}));
+  EXPECT_EQ(lastTotal(child), (Rect{10, 10, 80, 80}));
+  EXPECT_EQ(lastClip(unclipped), (Rect{20, 20, 30, 50}));
+  EXPECT_EQ(updateCount(hidden), hiddenCalls);
+
+  // Growing back opens the clips again.
+  give(frame, CViewArea::kWidth, 200);
+  update();
+  EXPECT_EQ(lastClip(child), (Rect{10, 10, 80, 80}));
+  EXPECT_EQ(lastClip(unclipped), (Rect{20, 20, 150, 50}));
+}
+
 TEST_F(LoopTest, UnchangedAreasCostNoCallUnlessARedrawIsAsked)
 {
   CViewArea* a = area(root, 5, 5, 10, 10);
