@@ -20,6 +20,7 @@
 #include "Sources/Audio/Params/AudioParamDef.h"
 #include "Sources/Audio/Params/AudioParamFilterBypassGroupSolo.h"
 #include "Sources/Audio/Params/AudioParamFilterMB.h"
+#include "Sources/Audio/Params/AudioParamRegistry.h"
 #include "Sources/Audio/Params/AudioParamRemapDef.h"
 #include "Sources/Audio/Params/AudioParamSharedStorage.h"
 #include "Sources/Core/Objects/AttrDoubler.h"
@@ -118,6 +119,7 @@ const CCreatorEntry kTable7[] = {
     {"audio:param-alloc", &CAudioParamAllocDef::createObject, &CObject::initObjectClass},
     {"audio:param-filter-bypass-group-solo", &CAudioParamFilterBypassGroupSoloDef::createObject, &CObject::initObjectClass},
     {"audio:param-filter-mb", &CAudioParamFilterMBDef::createObject, &CObject::initObjectClass},
+    {"audio:param-registry", &CAudioParamRegistry::createObject, &CObject::initObjectClass},
     {"font", &CFontObject::createObject, &CObject::initObjectClass},
     {"ui:textview-p", &CObject::createObject, &CObject::initObjectClass},
     {"ui:window-closer", &CWindowCloser::createObject, &CWindowCloser::initObjectClass},

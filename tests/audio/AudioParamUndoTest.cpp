@@ -118,18 +118,7 @@ protected:
     undo->submitUndoData(entry);
   }
 
-  std::vector<std::string> history(int32_t* position = nullptr)
-  {
-    zan::CStringArray names;
-    int32_t pos = -1;
-    undo->getHistory(names, pos);
-    if (position)
-      *position = pos;
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < names.count(); ++i)
-      out.push_back(text(names[i]));
-    return out;
-  }
+  std::vector<std::string> history(int32_t* position = nullptr) { return zantest::undoLabels(undo, position); }
 
   double value(zan::CAudioParam* p, int32_t group = 0) { return zan::CAudioParam::readValue(p->getValues(), group, 0); }
 

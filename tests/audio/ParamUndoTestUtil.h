@@ -5,6 +5,10 @@
 #include "Sources/Audio/Params/AudioParamCollector.h"
 #include "Sources/Audio/Params/AudioParamUndo.h"
 #include "Sources/Core/Objects/ObjectClass.h"
+#include "tests/core/ObjectTestUtil.h"
+
+#include <string>
+#include <vector>
 
 namespace zantest {
 
@@ -27,6 +31,20 @@ public:
   void onUndoHistoryChanged() override { ++changes; }
   int changes = 0;
 };
+
+// The history's labels, "Undo history start" first, and its position.
+inline std::vector<std::string> undoLabels(zan::CAudioParamUndo* undo, int32_t* position = nullptr)
+{
+  zan::CStringArray names;
+  int32_t pos = -1;
+  undo->getHistory(names, pos);
+  if (position)
+    *position = pos;
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < names.count(); ++i)
+    out.push_back(text(names[i]));
+  return out;
+}
 
 inline const zan::CCreatorEntry kUndoTestTypes[] = {
     {"test:param-undo", &TestUndo::createObject, &zan::CObject::initObjectClass},

@@ -17,7 +17,7 @@
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
 #include "product/TypeTables.h"
 #include "tests/fuzz/FuzzCheck.h"
-#include "tests/fuzz/FuzzObjectWorld.h"
+#include "tests/fuzz/FuzzCollectorWorld.h"
 
 #include <cstdint>
 #include <cstring>
@@ -35,11 +35,8 @@ struct Listener : zan::CUpdateListener
   int calls = 0;
 };
 
-struct World
+struct World : zanfuzz::FuzzCollectorWorld
 {
-  zanfuzz::FuzzObjectWorld objects;
-  zan::CAudioEnv* env = nullptr;
-  zan::CAudioParamCollector* collector = nullptr;
   zan::CAudioParamInfo infos[2];
   zan::CAudioParam* params[2] = {};
   Listener listeners[2];
@@ -49,27 +46,6 @@ struct World
 
   World()
   {
-    zan::createLiveNotifierTable();
-    zan::CObject::initObjectClass(&zan::CObjectClass::rootClass());
-    for (const zan::CCreatorEntry* table : zan::gCreatorTables)
-      check(!zan::CCreatorRegistry::registerCreators(table));
-    const char* converters[][2] = {{"audio:cvt-real", "real"}, {"audio:cvt-text", "text"}};
-    for (auto& c : converters) {
-      zan::CObject* child = nullptr;
-      check(!objects.shared->addChild(child, c[0], c[1], false));
-      check(!child->init() && !child->initAttrs() && !child->initChilds());
-    }
-    zan::CObject* instance = nullptr;
-    check(!objects.root->addChild(instance, "core:object", "plugin", false));
-    zan::CObject* e = nullptr;
-    zan::CObject* c = nullptr;
-    check(!instance->addChild(e, "audio:audio-env", "audio-env", false));
-    check(!instance->addChild(c, "audio:param-collector", "param-collector", false));
-    check(!c->setAttribute("env", "^audio-env", false));
-    check(!c->init());
-    env = static_cast<zan::CAudioEnv*>(e);
-    collector = static_cast<zan::CAudioParamCollector*>(c);
-
     describe(0, 2, zan::kParamFloat, "shared::real", "-10 -10", "10 10", "1 2,3 4;5 6");
     describe(1, 1, zan::kParamString, "shared::text", "", "", "a;b,c");
   }
@@ -113,16 +89,6 @@ struct World
     drainQueue();
   }
 
-  void drainQueue()
-  {
-    zan::CAudioParamChangeList* list = nullptr;
-    {
-      zan::CUnfairLockGuard spin(env->lock);
-      list = collector->takeAudioQueue();
-    }
-    zan::CAudioParamCollector::applyAudioChanges(list);
-    zan::CAudioParamChangeList::destroy(list);
-  }
 };
 
 std::vector<uint8_t> recordOf(zan::CAudioParam* p, bool defaults)

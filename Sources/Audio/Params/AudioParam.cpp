@@ -4,6 +4,7 @@
 #include "Sources/Audio/Params/AudioParamCollector.h"
 #include "Sources/Audio/Params/AudioParamFilter.h"
 #include "Sources/Audio/Params/AudioParamInfo.h"
+#include "Sources/Audio/Params/AudioParamRegistry.h"
 #include "Sources/Audio/Params/AudioParamUndoData.h"
 #include "Sources/Audio/Params/AudioParamDef.h"
 #include "Sources/Core/Objects/Object.h"
@@ -111,10 +112,12 @@ void CAudioParamLock::unlock()
 CAudioParam::CAudioParam()
 {
   initRecursiveMutex(&mMutex);
+  initRecursiveMutex(&mRegistryMutex);
 }
 
 CAudioParam::~CAudioParam()
 {
+  pthread_mutex_destroy(&mRegistryMutex);
   pthread_mutex_destroy(&mMutex);
 }
 
@@ -146,7 +149,6 @@ void CAudioParam::setValues(const CAudioParamValueSet& set, CAudioParamLock* out
       return;
     }
   }
-  // The selector registry's reaction joins here with the registries.
   CAudioParamUndoData* undo =
       context->undoData && mInfo && (mInfo->isStorable() || mInfo->isPersistent()) ? context->undoData : nullptr;
   if (undo)
@@ -163,6 +165,8 @@ void CAudioParam::announce(const CAudioParamValueSet& set, CAudioParamLock* lock
     context->batch->append(CAudioParamQueuedChange::create(this, set));
   else
     mCollector->queueAudioChange(this, set, context->applyNow);
+  if (mSelector)
+    mSelector->applySelection(set, context);
 
   CAudioParamUpdate update;
   update.sender = set.changer;
@@ -340,7 +344,9 @@ void CAudioParam::setInfo(const CAudioParamInfo* info, CAudioParamLock* outer, C
       mInfo->getFullName() == info->getFullName() && mInfo->getLayout() == info->getLayout())
     return;
   mInfo = info;
-  // The selector registry named by the description joins with the registries.
+  mSelector = nullptr;
+  if (!info->getRegistryName().isEmpty() && info->getElementSize() == 1 && info->getDataType() == kParamFloat)
+    mSelector = dynamic_cast<CAudioParamRegistry*>(mCollector->findObject(info->getRegistryName()));
   CAudioParamChangeContext inner;
   inner.batch = context->batch;
   inner.applyNow = context->applyNow;
@@ -377,19 +383,10 @@ CError* CAudioParam::load(const CByteBuffer& blob, CAudioParamLock* outer, bool 
                           CAudioParamChangeContext* context, int32_t g, int32_t e, bool t)
 {
   CAudioParamLock lock(this, outer);
-  CMemoryReader reader(blob.data(), int32_t(blob.size()));
-  CString blobName;
-  if (CError* error = reader.readString(blobName))
-    return ZAN_ERROR_PASS(error, getName());
-  if (!mInfo)
-    return ZAN_ERROR_NEW(getName(), "@zanstr_CAudioParam_load_Unbound Parameter has no description.");
-
   // Read whole before anything changes.
   CAudioParamStorage record;
-  record.setLayout(mInfo->getLayout());
-  if (CError* error = record.load(reader))
+  if (CError* error = readBlob(blob, record))
     return ZAN_ERROR_PASS(error, getName());
-  record.clampValues(*mInfo);
 
   if (asDefaults) {
     takeGroups(mDefaults, record);
@@ -418,6 +415,30 @@ CError* CAudioParam::load(const CByteBuffer& blob, CAudioParamLock* outer, bool 
     set.values = values.data();
   }
   setValues(set, &lock, context);
+  return nullptr;
+}
+
+CError* CAudioParam::readBlob(const CByteBuffer& blob, CAudioParamStorage& record)
+{
+  CMemoryReader reader(blob.data(), int32_t(blob.size()));
+  CString blobName;
+  if (CError* error = reader.readString(blobName))
+    return ZAN_ERROR_PASS(error, getName());
+  if (!mInfo)
+    return ZAN_ERROR_NEW(getName(), "@zanstr_CAudioParam_load_Unbound Parameter has no description.");
+  record.setLayout(mInfo->getLayout());
+  if (CError* error = record.load(reader))
+    return ZAN_ERROR_PASS(error, getName());
+  record.clampValues(*mInfo);
+  return nullptr;
+}
+
+CError* CAudioParam::checkBlob(const CByteBuffer& blob, CAudioParamLock* outer)
+{
+  CAudioParamLock lock(this, outer);
+  CAudioParamStorage record;
+  if (CError* error = readBlob(blob, record))
+    return ZAN_ERROR_PASS(error, getName());
   return nullptr;
 }
 
@@ -456,7 +477,6 @@ void CAudioParam::loadAllGroups(CAudioParamStorage& record, CAudioParamLock* loc
     for (int32_t i = n; i < o; ++i)
       undo->recordNew(getName(), i, mValues, true);
   }
-  // The selector registry's reaction joins here with the registries.
   for (int32_t i = 0; i < n; ++i)
     announce(makeSet(uint32_t(i), 0, mValues.getElementCount(i), true, this, mValues.getLayout(),
                      mValues.getGroupValues(i), &mValues.getItems()),
@@ -539,6 +559,48 @@ bool CAudioParam::ensureInfo(const CStringArray& pairs, CAudioParamLock* outer, 
     }
   }
   return false;
+}
+
+void CAudioParam::addRegistry(CAudioParamRegistry* registry)
+{
+  CMutexGuard guard(&mRegistryMutex);
+  for (CAudioParamRegistry* r : mRegistries)
+    if (r == registry)
+      return;
+  mRegistries.add(registry);
+}
+
+void CAudioParam::removeRegistry(CAudioParamRegistry* registry)
+{
+  CMutexGuard guard(&mRegistryMutex);
+  for (int32_t i = 0; i < mRegistries.count(); ++i)
+    if (mRegistries[i] == registry) {
+      mRegistries.removeAt(i);
+      return;
+    }
+}
+
+void CAudioParam::markPresetNameUser(CAudioParamLock*, int32_t g, CAudioParamUndoData* undoData)
+{
+  CMutexGuard guard(&mRegistryMutex);
+  for (CAudioParamRegistry* registry : mRegistries) {
+    CAudioParam* name = registry->getPresetNameParam();
+    if (!name || !mInfo)
+      continue;
+    if (!mInfo->isStorable() && !(registry->isGlobalParamStorable() && mInfo->isGlobal()))
+      continue;
+    CAudioParamLock nameLock(name, nullptr);
+    const CAudioParamInfo* nameInfo = name->getInfo();
+    if (!nameInfo || nameInfo->getDataType() != kParamString || name->getString(g, 0) == "User")
+      continue;
+    CAudioParamData items;
+    const double id = double(items.addString("User"));
+    const CAudioParamValueSet set =
+        makeSet(uint32_t(g), 0, 1, false, this, nameInfo->getLayout(), &id, &items);
+    CAudioParamChangeContext context;
+    context.undoData = undoData;
+    name->setValues(set, &nameLock, &context);
+  }
 }
 
 CAudioParamWatch* CAudioParam::addAudioWatch(const CAudioParamStorage** values, uint8_t* changed,

@@ -28,6 +28,7 @@ class CAudioParamChangeList;
 class CAudioParamCollector;
 class CAudioParamFilter;
 class CAudioParamInfo;
+class CAudioParamRegistry;
 class CAudioParamUndoData;
 
 // A parameter lock on the caller's stack. Without an outer lock it raises
@@ -123,6 +124,8 @@ public:
   // values, defaults, audio side, listeners and undo entry as they were.
   [[nodiscard]] CError* load(const CByteBuffer& blob, CAudioParamLock* outer, bool asDefaults,
                              CAudioParamChangeContext* context, int32_t group, int32_t element, bool truncate);
+  // The blob read as load would read it, changing nothing; load's report.
+  [[nodiscard]] CError* checkBlob(const CByteBuffer& blob, CAudioParamLock* outer);
   // The selection set from the base values where a preset has no entry.
   void resetToBase(int32_t group, int32_t element, bool truncate, CAudioParamLock* outer,
                    CAudioParamChangeContext* context);
@@ -137,6 +140,14 @@ public:
   void addFilter(CAudioParamFilter* filter, CAudioParamLock* lock);
   // An attached filter's destructor leaves the list this way.
   void removeFilter(CAudioParamFilter* filter, CAudioParamLock* lock);
+  // The registries that store this parameter and name their presets; once
+  // each. Guarded by the registry-list mutex.
+  void addRegistry(CAudioParamRegistry* registry);
+  void removeRegistry(CAudioParamRegistry* registry);
+  // After a user edit: the preset name of each of those registries reads
+  // "User" (group g of the name parameter, recorded into undoData).
+  void markPresetNameUser(CAudioParamLock* lock, int32_t group, CAudioParamUndoData* undoData);
+  CAudioParamRegistry* getSelectorRegistry() const { return mSelector; }
 
   // Registers a watch; *values gets the audio values storage and *groupMask
   // its first value. Done where processes are made, never on the audio
@@ -170,6 +181,9 @@ private:
                   CAudioParamChangeContext* context);
   // Steps after the write: the audio-side copy, then the listeners.
   void announce(const CAudioParamValueSet& set, CAudioParamLock* lock, CAudioParamChangeContext* context);
+  // The blob's name and storage record into record (the description's
+  // layout, clamped).
+  [[nodiscard]] CError* readBlob(const CByteBuffer& blob, CAudioParamStorage& record);
   // load of every group, from a record read whole into source.
   void loadAllGroups(CAudioParamStorage& source, CAudioParamLock* lock, CAudioParamChangeContext* context);
   // The e base elements followed by last for the 9999 selection, ids copied
@@ -193,6 +207,9 @@ private:
   CAudioParamWatch* mWatchHead = nullptr;
   CAudioParamWatch* mWatchTail = nullptr;
   CAudioParamStorage mAudioValues;
+  CAudioParamRegistry* mSelector = nullptr;
+  pthread_mutex_t mRegistryMutex;
+  CArray<CAudioParamRegistry*> mRegistries;
 };
 
 } // namespace zan

@@ -2,6 +2,7 @@
 
 #include "Sources/Audio/Params/AudioEnv.h"
 #include "Sources/Audio/Params/AudioExtParamHostBridge.h"
+#include "Sources/Audio/Params/AudioParamRegistry.h"
 #include "Sources/Core/Runtime/Console.h"
 #include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/Platform/RecursiveMutex.h"
@@ -32,6 +33,8 @@ CAudioParamCollector::~CAudioParamCollector()
   for (CAudioParamWatch* block : mWatchBlocks)
     CMemPool::free(block);
   mWatchBlocks.clear();
+  mRegistries.clear();
+  mRegistryGroups.clear();
   mParams.clear();
   pthread_mutex_destroy(&mMutex);
   CAudioParamChangeList::destroy(mQueue);
@@ -65,10 +68,74 @@ CAudioParam* CAudioParamCollector::findParam(const CString& name)
   CMutexGuard guard(&mMutex);
   auto* node = mParams.findOrAdd(name);
   CAudioParam& param = node->value;
-  if (!param.getCollector())
+  if (!param.getCollector()) {
     param.attach(this, &node->key);
-  // Offering a new parameter to the registries joins here with them.
+    if (mInitialised)
+      offerParam(node->key, &param);
+  }
   return &param;
+}
+
+bool CAudioParamCollector::addParam(CAudioParam* param, const CString& name)
+{
+  // The map holds its parameters by value: an outside object can only be
+  // attached; nothing in the product calls this.
+  CMutexGuard guard(&mMutex);
+  if (mParams.find(name) || param->getCollector())
+    return false;
+  const CString* key = &mParams.findOrAdd(name)->key;
+  param->attach(this, key);
+  if (mInitialised)
+    offerParam(*key, param);
+  return true;
+}
+
+void CAudioParamCollector::offerParam(const CString& name, CAudioParam* param)
+{
+  for (CAudioParamRegistry* registry : mRegistries)
+    if (registry->isEnumerated() && registry->bindParam(name, param))
+      return;
+  for (CAudioParamRegistry* registry : mRegistries)
+    if (!registry->isEnumerated())
+      registry->bindParam(name, param);
+}
+
+void CAudioParamCollector::rebuildRegistryList()
+{
+  mRegistries.clear();
+  for (auto& group : mRegistryGroups)
+    for (CAudioParamRegistry* registry : group.value)
+      mRegistries.add(registry);
+}
+
+void CAudioParamCollector::addRegistry(CAudioParamRegistry* registry)
+{
+  CMutexGuard guard(&mMutex);
+  mRegistryGroups.findOrAdd(uint32_t(registry->getHierarchyPrefix().length()))->value.add(registry);
+  rebuildRegistryList();
+}
+
+void CAudioParamCollector::removeRegistry(CAudioParamRegistry* registry)
+{
+  CMutexGuard guard(&mMutex);
+  auto* group = mRegistryGroups.find(uint32_t(registry->getHierarchyPrefix().length()));
+  if (!group)
+    return;
+  for (int32_t i = 0; i < group->value.count(); ++i)
+    if (group->value[i] == registry) {
+      group->value.removeAt(i);
+      break;
+    }
+  rebuildRegistryList();
+}
+
+CAudioParamRegistry* CAudioParamCollector::findRegistry(const CString& fullName)
+{
+  CMutexGuard guard(&mMutex);
+  for (CAudioParamRegistry* registry : mRegistries)
+    if (registry->getFullName() == fullName)
+      return registry;
+  return nullptr;
 }
 
 CAudioParam* CAudioParamCollector::findRemappedParam(const CString& name)
@@ -117,12 +184,20 @@ void CAudioParamCollector::removeRemapUse(const CString& name)
 
 void CAudioParamCollector::bindAllParams()
 {
-  CMutexGuard guard(&mMutex);
-  if (mInitialised)
-    return;
-  mInitialised = true;
-  // Offering the parameters made so far and each registry's initial program
-  // join here with the registries.
+  CArray<CAudioParamRegistry*> registries;
+  {
+    CMutexGuard guard(&mMutex);
+    if (mInitialised)
+      return;
+    mInitialised = true;
+    for (auto& node : mParams)
+      offerParam(node.key, &node.value);
+    registries = mRegistries;
+  }
+  // Outside the mutex: a start-up step takes its registry mutex, and
+  // registry operations of other threads take this one under theirs.
+  for (CAudioParamRegistry* registry : registries)
+    registry->applyInitialProgram();
 }
 
 bool CAudioParamCollector::isInitialised()

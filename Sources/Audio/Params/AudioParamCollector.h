@@ -30,6 +30,7 @@ namespace zan {
 
 class CAudioEnv;
 class CAudioExtParamHostBridge;
+class CAudioParamRegistry;
 
 class CAudioParamCollector : public CObject, public CUpdateNotifier
 {
@@ -57,12 +58,22 @@ public:
   // One use less; the entry goes at 0. An unknown name does nothing.
   void removeRemapUse(const CString& name);
 
-  // Once, after the instance is built; from then on new parameters are
-  // offered to the registries at once.
+  // Attaches a parameter made elsewhere under name and offers it like
+  // findParam; false when the name is taken.
+  bool addParam(CAudioParam* param, const CString& name);
+  // Once, after the instance is built: the parameters made so far are
+  // offered to the registries, then each registry runs its start-up step;
+  // from then on new parameters are offered at once.
   void bindAllParams();
   bool isInitialised();
 
   CAudioEnv* getEnv() const { return mEnv; }
+
+  // Registries, ordered by the length of their hierarchy prefix, then as
+  // they joined.
+  void addRegistry(CAudioParamRegistry* registry);
+  void removeRegistry(CAudioParamRegistry* registry);
+  CAudioParamRegistry* findRegistry(const CString& fullName);
 
   // Shared parameters: the parameter follows the store's item under
   // dataName, and the item follows the parameter's own changes.
@@ -122,6 +133,11 @@ private:
 
   static constexpr int32_t kWatchBlock = 256;
 
+  // Enumerated registries first, the first claim wins; else every other
+  // registry may claim it. Under mMutex.
+  void offerParam(const CString& name, CAudioParam* param);
+  void rebuildRegistryList();
+
   bool mInitialised = false;
   CAudioEnv* mEnv = nullptr;
   CAudioParamChangeList* mQueue = nullptr;
@@ -136,6 +152,8 @@ private:
   CUnfairLock mSpin;
   CMap<CString, CRemap> mRemaps;
   CArray<CSharedParam*> mShared;
+  CMap<uint32_t, CArray<CAudioParamRegistry*>> mRegistryGroups;
+  CArray<CAudioParamRegistry*> mRegistries;
 };
 
 // A parameter mirrored into an application data store.
