@@ -303,6 +303,29 @@ TEST_F(MasterRegistryTest, HostStateRoundTripsThroughAcquireAndActivate)
   EXPECT_EQ(text(read.getName()), "tbqz:Warm Hall");
 }
 
+TEST_F(MasterRegistryTest, EntriesForMissingSlotsMakeThemAndBindThroughTheRemap)
+{
+  zan::CObject* modMain = add(add(shared, "audio"), "modMain");
+  zan::CObject* def = nullptr;
+  ASSERT_EQ(firstLine(modMain->addChild(def, "audio:param", "late", false)), "");
+  for (auto a : {std::make_pair("element-size", "1"), std::make_pair("converter", "shared::real"),
+                 std::make_pair("min-values", "0"), std::make_pair("max-values", "100"),
+                 std::make_pair("def-values", "1"), std::make_pair("is-storable", "true")})
+    set(def, a.first, a.second, false);
+  ASSERT_EQ(firstLine(def->init()), "");
+  start();
+
+  ASSERT_EQ(firstLine(activate(master, recordOf(preset("tbqz:X", {{"late", 42}, {"ghost", 7}})), false)), "");
+  CAudioParam* late = collector->findParam("plugin.modMain.late");
+  ASSERT_NE(late->getInfo(), nullptr);
+  EXPECT_EQ(value(late), 42);
+  EXPECT_EQ(collector->findParam("plugin.modMain.ghost")->getInfo(), nullptr);
+  CAudioPreset captured;
+  master->capturePreset(captured, -1);
+  EXPECT_NE(captured.findEntry("late"), nullptr);
+  EXPECT_EQ(captured.findEntry("ghost"), nullptr);
+}
+
 // Programs ---------------------------------------------------------------------------------------
 
 TEST_F(MasterRegistryTest, SwitchesOutsideTheProgramsOrOntoTheCurrentOneDoNothing)
