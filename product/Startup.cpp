@@ -119,6 +119,8 @@ const CStartupStep gStartupSteps[] = {
     {22, "class-record list", nullptr, &CCreatorRegistry::clearClassRecords},
     // Its creation mutex is constant; the first exporting collector makes the table.
     {23, "visualisation slot table", nullptr, &CAudioVizSlotManager::destroyShared},
+    // Constant: the process bindings' empty storage never gets a layout.
+    {25, "shared empty parameter storage", nullptr, nullptr},
     {26, "key-window holder", nullptr, &resetKeyWindow},
     // Literals ("[N/A]", the rule paragraph text): nothing to make or free.
     {28, "text constants", nullptr, nullptr},

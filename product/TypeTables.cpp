@@ -11,6 +11,8 @@
 #include "Sources/Audio/Filters/AudioFilterGenArray.h"
 #include "Sources/Audio/Filters/AudioFilterMagnusGen.h"
 #include "Sources/Audio/Filters/AudioFilterRBJGen.h"
+#include "Sources/Audio/Graph/AudioProcessDef.h"
+#include "Sources/Audio/Graph/AudioProcessLinkDef.h"
 #include "Sources/Audio/Interface/AudioVizCollector.h"
 #include "Sources/Audio/Params/AudioCCTable.h"
 #include "Sources/Audio/Params/AudioEnv.h"
@@ -59,6 +61,7 @@ const CCreatorEntry kTable1[] = {
     {"audio:param-collector", &CAudioParamCollector::createObject, &CObject::initObjectClass},
     {"audio:param-remap", &CAudioParamRemapDef::createObject, &CObject::initObjectClass},
     {"audio:param-shared-storage", &CAudioParamSharedStorage::createObject, &CObject::initObjectClass},
+    {"audio:process-link", &CAudioProcessLinkDef::createObject, &CObject::initObjectClass},
     {"ui:interval-timer", &CIntervalTimer::createObject, &CIntervalTimer::initObjectClass},
     {"ui:view", &CView::createObject, &CView::initObjectClass},
     {"ui:window-opener", &CWindowOpener::createObject, &CWindowOpener::initObjectClass},
@@ -120,6 +123,7 @@ const CCreatorEntry kTable7[] = {
     {"audio:param-filter-bypass-group-solo", &CAudioParamFilterBypassGroupSoloDef::createObject, &CObject::initObjectClass},
     {"audio:param-filter-mb", &CAudioParamFilterMBDef::createObject, &CObject::initObjectClass},
     {"audio:param-registry", &CAudioParamRegistry::createObject, &CObject::initObjectClass},
+    {"audio:process-bypass-state", &CAudioProcessBypassStateDef::createObject, &CObject::initObjectClass},
     {"font", &CFontObject::createObject, &CObject::initObjectClass},
     {"ui:textview-p", &CObject::createObject, &CObject::initObjectClass},
     {"ui:window-closer", &CWindowCloser::createObject, &CWindowCloser::initObjectClass},
@@ -129,6 +133,7 @@ const CCreatorEntry kTable7[] = {
 const CCreatorEntry kTable8[] = {
     {"audio:cvt-real", &CAudioParamConverterReal::createObject, &CObject::initObjectClass},
     {"audio:fltgen-magnus", &CAudioFilterMagnusGen::createObject, &CObject::initObjectClass},
+    {"audio:process-def", &CAudioProcessDef::createObject, &CObject::initObjectClass},
     {"imageset", &CImageSetObject::createObject, &CImageSetObject::initObjectClass},
     {"ui:dynamic-palette", &CDynamicPalette::createObject, &CObject::initObjectClass},
     {"ui:param-data", &CObject::createObject, &CObject::initObjectClass},
