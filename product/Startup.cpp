@@ -22,6 +22,7 @@
 #include "Sources/Other/Raster/BrushCache.h"
 #include "Sources/Other/Raster/Renditions.h"
 #include "Sources/Platform/ModulePath.h"
+#include "Sources/UI/UIEventBridge.h"
 #include "Sources/UI/Window/KeyWindowHolder.h"
 
 #include <unistd.h>
@@ -122,6 +123,8 @@ const CStartupStep gStartupSteps[] = {
     // Constant: the process bindings' empty storage never gets a layout.
     {25, "shared empty parameter storage", nullptr, nullptr},
     {26, "key-window holder", nullptr, &resetKeyWindow},
+    // Bridges unregister as they go; this frees what a bridge alive at unload left.
+    {27, "posted-event map", nullptr, &CUIEventBridge::freePostedEvents},
     // Literals ("[N/A]", the rule paragraph text): nothing to make or free.
     {28, "text constants", nullptr, nullptr},
     {31, "rendition lock and resampler states", &setupRenditionStates, &teardownRenditionStates},

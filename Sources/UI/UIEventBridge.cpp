@@ -64,6 +64,15 @@ uint32_t CUIEventBridge::peekSequence()
   return postedEvents().sequence;
 }
 
+void CUIEventBridge::freePostedEvents()
+{
+  CUnfairLockGuard lock(postedEvents().lock);
+  for (auto& bridge : postedEvents().bridges)
+    for (auto& pending : bridge.value)
+      destroyParameters(pending.value);
+  postedEvents().bridges.clear();
+}
+
 CError* CUIEventBridge::postEvent(const CAttrList& parameters)
 {
   CAttrList* record = copyParameters(parameters);

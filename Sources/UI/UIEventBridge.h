@@ -33,6 +33,9 @@ public:
   CMainLoop* getLoop() const { return mLoop; }
   // The number the next post will take; for tests.
   static uint32_t peekSequence();
+  // Module teardown: destroys every pending copy undelivered and empties the
+  // map; bridges still alive then discard their posts.
+  static void freePostedEvents();
 
 private:
   // The main loop's call: delivers when the bridge at that address is still

@@ -161,6 +161,22 @@ TEST_F(EventBridge, NumbersAreSharedAndADetachedBridgeTakesNoneAndDeliversNothin
   EXPECT_EQ(loop.runPending(), 0);
 }
 
+TEST_F(EventBridge, FreeingThePostedEventsDropsWhatWaitsAndLaterPosts)
+{
+  Probe* p = probe(ui, "p");
+  CAttrList params;
+  p->postEventBridged("x", "poke", params);
+  const uint32_t next = zan::CUIEventBridge::peekSequence();
+  zan::CUIEventBridge::freePostedEvents();
+  // The queued number finds nothing; the bridge, no longer registered, takes
+  // no number for a new post.
+  EXPECT_EQ(loop.runPending(), 1);
+  EXPECT_TRUE(recorder().take().empty());
+  EXPECT_EQ(firstLine(ui->getBridge()->postEvent(params)), "");
+  EXPECT_EQ(zan::CUIEventBridge::peekSequence(), next);
+  EXPECT_EQ(loop.runPending(), 0);
+}
+
 } // namespace
 
 namespace {
