@@ -67,8 +67,10 @@ TEST_F(RealtimeParamQueue, SubBlocksApplyChangesQueuedByAnotherThread)
 
   while (produced.load(std::memory_order_acquire) < 100)
     subBlock();
+  // A loaded machine may starve the producer: keep going until enough
+  // records arrived while the probe watches.
   RealtimeProbe probe;
-  for (int i = 0; i < 10000; ++i)
+  for (int i = 0; i < 10000 || (records <= 100 && i < 10000000); ++i)
     subBlock();
   const RealtimeViolations seen = probe.stop();
   stop = true;

@@ -54,15 +54,18 @@ TEST_F(RealtimeVizCollector, FedBlocksAndPostsWhileRequestsRun)
   // steady state before counting.
   for (int n = 0; n < 5000; ++n)
     block(n);
+  // A loaded machine may starve the requester: keep feeding until it has
+  // answered at least once while the probe watches.
+  const int before = replies.load();
   RealtimeProbe probe;
-  for (int n = 0; n < 20000; ++n)
+  for (int n = 0; n < 20000 || (replies.load() == before && n < 20000000); ++n)
     block(n);
   const RealtimeViolations seen = probe.stop();
   stop = true;
   requester.join();
 
   expectNoViolations(seen, "fed blocks and posts of the visualisation collector");
-  EXPECT_GT(replies.load(), 0);
+  EXPECT_GT(replies.load(), before);
 }
 
 } // namespace
