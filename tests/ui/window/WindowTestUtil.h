@@ -80,9 +80,23 @@ inline zan::CError* answerClose(zan::CView* view, zan::CAttrList& request, bool 
   return closer->runEvent(confirm ? "confirm-close-window" : "deny-close-window", answer);
 }
 
-// A renderer that records what the closer and opener send it.
+// A renderer that records what the closer, the opener and its native content
+// send it.
 struct RecRenderer : zan::CWindowRenderer
 {
+  static zan::CError* noteParams(zan::CObject* o, const char* event, zan::CAttrList& params)
+  {
+    std::string line = event;
+    for (auto* n = params.first(); n != nullptr; n = zan::CAttrList::next(n))
+    {
+      // Texts quoted: a parameter's type shows.
+      const bool isText = n->value.getType() == zan::CAttrValue::kString;
+      const std::string value = text(n->value.getString());
+      line += " " + text(n->key) + "=" + (isText ? "\"" + value + "\"" : value);
+    }
+    note(o->parent, line.c_str());
+    return nullptr;
+  }
   static zan::CObject* createObject() { return createInPool<RecRenderer>(); }
   static void initObjectClass(zan::CObjectClass* record)
   {
@@ -94,6 +108,22 @@ struct RecRenderer : zan::CWindowRenderer
     record->events.bindWithParams("popup-changed", [](zan::CObject* o, zan::CAttrList&) -> zan::CError* {
       note(o->parent, "popup-changed");
       return nullptr;
+    });
+    // The native content's events, with their parameters in name order.
+    record->events.bindWithParams("mouse-button", [](zan::CObject* o, zan::CAttrList& p) {
+      return noteParams(o, "mouse-button", p);
+    });
+    record->events.bindWithParams("key-press", [](zan::CObject* o, zan::CAttrList& p) {
+      return noteParams(o, "key-press", p);
+    });
+    record->events.bindWithParams("paint", [](zan::CObject* o, zan::CAttrList& p) {
+      return noteParams(o, "paint", p);
+    });
+    record->events.bindWithParams("drop-files", [](zan::CObject* o, zan::CAttrList& p) {
+      return noteParams(o, "drop-files", p);
+    });
+    record->events.bindWithParams("close-window", [](zan::CObject* o, zan::CAttrList& p) {
+      return noteParams(o, "close-window", p);
     });
   }
 };

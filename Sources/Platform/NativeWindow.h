@@ -1,0 +1,121 @@
+#pragma once
+// Native windows behind one small interface: content views under a parent
+// window id (the host's), our own windows (main, popup or helper, modal,
+// floating), the screens with their visible frames, and pointer warps. A
+// window system sends each surface's input as named window events with
+// plain parameters to the surface's sink; the UI side turns them into the
+// renderer's events. Coordinates are points, origin top left, y down. The
+// headless system serves until a display backend installs its own. Main
+// thread only.
+
+#include "Sources/Platform/BitmapPresenter.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zan {
+
+struct CNativeRect
+{
+  double x = 0.0;
+  double y = 0.0;
+  double width = 0.0;
+  double height = 0.0;
+};
+
+struct CNativeScreen
+{
+  CNativeRect frame;
+  CNativeRect visibleFrame; // the frame less panels and docks
+  double backingScale = 1.0;
+};
+
+enum class CNativeWindowKind : uint8_t
+{
+  kMain,
+  kPopup, // popups and helper windows: never the key window
+  kModal,
+  kFloating,
+};
+
+// One parameter of a window event: an integer, a double or a text.
+struct CWindowEventParam
+{
+  enum class CKind : uint8_t
+  {
+    kInt,
+    kDouble,
+    kText,
+  };
+  std::string name;
+  CKind kind = CKind::kInt;
+  int64_t intValue = 0;
+  double doubleValue = 0.0;
+  std::string text; // UTF-8
+};
+
+struct CWindowEvent
+{
+  std::string name;
+  std::vector<CWindowEventParam> params;
+
+  void addInt(const char* param, int64_t value);
+  void addDouble(const char* param, double value);
+  void addText(const char* param, const std::string& value);
+  // The parameter of that name, or null.
+  const CWindowEventParam* find(const char* param) const;
+};
+
+class CWindowEventSink
+{
+public:
+  virtual ~CWindowEventSink() = default;
+  virtual void windowEvent(const CWindowEvent& event) = 0;
+};
+
+// A content view, alone under a parent window or inside one of our windows.
+// Destroying it through the window system is ours and sends nothing; a
+// destruction from outside sends "close-window" unless
+// setDontNeedDestroyZanWindow was called first.
+class CNativeSurface
+{
+public:
+  virtual ~CNativeSurface() = default;
+  virtual uint64_t id() const = 0;
+  virtual CNativeWindowKind kind() const = 0;
+  virtual bool isEmbedded() const = 0;
+  // Own windows: the content's frame on the screen; embedded views: the frame
+  // in the parent window.
+  virtual CNativeRect frame() const = 0;
+  virtual void setFrame(const CNativeRect& frame) = 0;
+  virtual void setVisible(bool visible) = 0;
+  virtual double backingScale() const = 0;
+  virtual CBitmapPresenter& presenter() = 0;
+  // Asks for a "paint" of rect (view points); requests of one loop round
+  // merge into one.
+  virtual void requestRedraw(const CPresentRect& rect) = 0;
+  virtual void setDontNeedDestroyZanWindow() = 0;
+};
+
+class CWindowSystem
+{
+public:
+  virtual ~CWindowSystem() = default;
+  // A content view under the window parentId, or null when there is no such
+  // window. The sink is not owned and must outlive the surface.
+  virtual CNativeSurface* createContentView(uint64_t parentId, const CNativeRect& frame, CWindowEventSink* sink) = 0;
+  virtual CNativeSurface* createWindow(CNativeWindowKind kind, const CNativeRect& frame, CWindowEventSink* sink) = 0;
+  // Ours to end: sends no event.
+  virtual void destroySurface(CNativeSurface* surface) = 0;
+  virtual std::vector<CNativeScreen> screens() = 0;
+  virtual void warpPointer(double x, double y) = 0;
+  virtual void setCursor(int32_t shape) = 0;
+};
+
+// The installed system (the headless one until another is set).
+CWindowSystem& windowSystem();
+// Installs system; null puts the headless one back. Not owned.
+void setWindowSystem(CWindowSystem* system);
+
+} // namespace zan

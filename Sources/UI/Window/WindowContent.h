@@ -1,0 +1,35 @@
+#pragma once
+// The content view's side in the framework: the sink of one native surface
+// that runs each of its window events on the owning window renderer, with
+// the parameters as an attribute list (integers, doubles, texts). Keys go
+// only to the key window: with none they are the host's, with another of
+// our windows they go to that window's content. A report of the renderer is
+// printed and dropped, as the platform cannot take it. Main thread only.
+
+#include "Sources/Platform/NativeWindow.h"
+
+namespace zan {
+
+class CWindowRenderer;
+
+class CWindowContent : public CWindowEventSink
+{
+public:
+  // renderer: not owned; null sends nothing.
+  explicit CWindowContent(CWindowRenderer* renderer);
+  ~CWindowContent() override;
+  CWindowContent(const CWindowContent&) = delete;
+  CWindowContent& operator=(const CWindowContent&) = delete;
+
+  void windowEvent(const CWindowEvent& event) override;
+  CWindowRenderer* renderer() const { return mRenderer; }
+  // The content of renderer, or null.
+  static CWindowContent* find(const CWindowRenderer* renderer);
+
+private:
+  void deliver(const CWindowEvent& event);
+
+  CWindowRenderer* mRenderer;
+};
+
+} // namespace zan
