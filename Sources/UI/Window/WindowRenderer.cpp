@@ -3,6 +3,7 @@
 #include "Sources/Core/Objects/ObjectClass.h"
 #include "Sources/UI/Layout/ViewArea.h"
 #include "Sources/UI/Views/View.h"
+#include "Sources/UI/Window/WindowPlacement.h"
 #include "Sources/UI/Window/WindowSharedData.h"
 
 namespace zan {
@@ -32,9 +33,33 @@ void CWindowRenderer::initObjectClass(CObjectClass* record)
   CObject::initObjectClass(record);
   static const char* const kViewEvents[] = {"close-window",         "content-ready",        "focus-lost",
                                             "minimize-window",      "move-mouse-cursor",    "popup-close",
-                                            "update-window-bounds", "update-window-origin", "wrap-around-mouse-cursor"};
+                                            "update-window-bounds", "update-window-origin"};
   for (const char* name : kViewEvents)
     record->events.bindWithParams(name, [](CObject*, CAttrList&) -> CError* { return nullptr; });
+  record->events.bindWithParams("wrap-around-mouse-cursor", [](CObject* o, CAttrList&) -> CError* {
+    return static_cast<CWindowRenderer*>(o)->onWrapAroundMouseCursor();
+  });
+}
+
+CError* CWindowRenderer::onWrapAroundMouseCursor()
+{
+  CView* root = rootView();
+  CWindowSharedData* shared = root ? root->sharedData() : nullptr;
+  if (shared == nullptr)
+    return nullptr;
+  double x = shared->hidInfo.x;
+  double y = shared->hidInfo.y;
+  CNativeRect visible;
+  if (!screenRectAt(x, y, visible) || !wrapAroundPoint(visible, x, y))
+    return nullptr;
+  CAttrList params;
+  params.findOrInsert("x")->value.setDouble(x);
+  params.findOrInsert("y")->value.setDouble(y);
+  params.findOrInsert("is-skip-update")->value.setInt(1);
+  params.findOrInsert("is-wrap-around")->value.setInt(1);
+  if (CError* e = runEvent("move-mouse-cursor", params))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
 }
 
 CView* CWindowRenderer::rootView() const

@@ -53,6 +53,10 @@ public:
     mContentOriginY = y;
   }
 
+  // Moves the pointer to the opposite side of its screen when it is within
+  // the wrap band of an edge ("move-mouse-cursor" on this renderer).
+  [[nodiscard]] CError* onWrapAroundMouseCursor();
+
   static CObject* createObject();
   // Binds the events views run on their renderer; each succeeds doing
   // nothing until the window system fills it in.

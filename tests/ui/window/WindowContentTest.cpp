@@ -19,6 +19,12 @@ protected:
     return static_cast<zan::CWindowRenderer*>(root->findChild("window-renderer"));
   }
 
+  void TearDown() override
+  {
+    zan::setWindowSystem(nullptr);
+    WindowWorld::TearDown();
+  }
+
   zan::CHeadlessWindows system;
 };
 
@@ -77,6 +83,35 @@ TEST_F(WindowContentTest, KeysGoOnlyToTheKeyWindow)
   zan::CWindowContent none(nullptr);
   none.windowEvent(zan::CWindowEvent{"paint", {}});
   EXPECT_TRUE(takeEvents().empty());
+}
+
+// The pointer jumps by the screen's extent less 140 when within 70 points of
+// an edge of the fake 1440 x 900 screen.
+TEST_F(WindowContentTest, WrapAroundMovesThePointerAcrossTheScreen)
+{
+  auto* a = window("a");
+  zan::setWindowSystem(&system);
+  struct Row
+  {
+    double x, y;
+    const char* line; // "" : nothing sent
+  };
+  const Row rows[] = {
+    {1380, 450, "a:move-mouse-cursor is-skip-update=1 is-wrap-around=1 x=80.0000 y=450.0000"},
+    {50, 450, "a:move-mouse-cursor is-skip-update=1 is-wrap-around=1 x=1350.0000 y=450.0000"},
+    {700, 450, ""},
+    {2000, 450, ""}, // on no screen
+  };
+  for (const Row& row : rows) {
+    a->sharedData()->hidInfo.x = row.x;
+    a->sharedData()->hidInfo.y = row.y;
+    ASSERT_EQ(windowtest::firstLine(renderer(a)->runEvent("wrap-around-mouse-cursor")), "");
+    const auto lines = takeEvents();
+    if (*row.line == 0)
+      EXPECT_TRUE(lines.empty()) << row.x;
+    else
+      EXPECT_EQ(lines, std::vector<std::string>{row.line}) << row.x;
+  }
 }
 
 } // namespace

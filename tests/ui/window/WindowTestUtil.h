@@ -125,6 +125,9 @@ struct RecRenderer : zan::CWindowRenderer
     record->events.bindWithParams("close-window", [](zan::CObject* o, zan::CAttrList& p) {
       return noteParams(o, "close-window", p);
     });
+    record->events.bindWithParams("move-mouse-cursor", [](zan::CObject* o, zan::CAttrList& p) {
+      return noteParams(o, "move-mouse-cursor", p);
+    });
   }
 };
 
