@@ -32,19 +32,61 @@ void CWindowRenderer::initObjectClass(CObjectClass* record)
 {
   CObject::initObjectClass(record);
   static const char* const kViewEvents[] = {"close-window",         "content-ready",        "focus-lost",
-                                            "minimize-window",      "move-mouse-cursor",    "popup-close",
-                                            "update-window-bounds", "update-window-origin"};
+                                            "minimize-window",      "move-mouse-cursor",    "update-window-bounds",
+                                            "update-window-origin"};
   for (const char* name : kViewEvents)
     record->events.bindWithParams(name, [](CObject*, CAttrList&) -> CError* { return nullptr; });
+  record->events.bindWithParams("popup-changed", [](CObject* o, CAttrList& params) -> CError* {
+    static_cast<CWindowRenderer*>(o)->onPopupChanged(params);
+    return nullptr;
+  });
+  record->events.bindWithParams("popup-close", [](CObject* o, CAttrList&) -> CError* {
+    return static_cast<CWindowRenderer*>(o)->onPopupClose();
+  });
   record->events.bindWithParams("wrap-around-mouse-cursor", [](CObject* o, CAttrList&) -> CError* {
     return static_cast<CWindowRenderer*>(o)->onWrapAroundMouseCursor();
   });
 }
 
-CError* CWindowRenderer::onWrapAroundMouseCursor()
+CWindowSharedData* CWindowRenderer::sharedDataOfRoot() const
 {
   CView* root = rootView();
-  CWindowSharedData* shared = root ? root->sharedData() : nullptr;
+  return root ? root->sharedData() : nullptr;
+}
+
+void CWindowRenderer::onPopupChanged(CAttrList& params)
+{
+  CWindowSharedData* shared = sharedDataOfRoot();
+  if (shared == nullptr)
+    return;
+  auto textOf = [&](const char* name) -> CString {
+    CAttrList::Node* n = params.find(CString(name));
+    return n ? n->value.getString() : CString();
+  };
+  const CString openerPath = textOf("opener");
+  const CString popupPath = textOf("popup");
+  CObject* opener = openerPath.isEmpty() ? nullptr : findObject(openerPath);
+  CWindowRenderer* popup = nullptr;
+  if (!popupPath.isEmpty())
+    if (CObject* popupRoot = findObject(popupPath))
+      popup = dynamic_cast<CWindowRenderer*>(popupRoot->findObject(popupRoot->getAttrString("window")));
+  shared->setActivePopup(opener, popup);
+}
+
+CError* CWindowRenderer::onPopupClose()
+{
+  CWindowSharedData* shared = sharedDataOfRoot();
+  CWindowRenderer* popup = shared ? shared->getActivePopupWindow() : nullptr;
+  if (popup == nullptr)
+    return nullptr;
+  if (CError* e = popup->runEvent("close-window"))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+CError* CWindowRenderer::onWrapAroundMouseCursor()
+{
+  CWindowSharedData* shared = sharedDataOfRoot();
   if (shared == nullptr)
     return nullptr;
   double x = shared->hidInfo.x;

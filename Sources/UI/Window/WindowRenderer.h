@@ -53,6 +53,11 @@ public:
     mContentOriginY = y;
   }
 
+  // "popup-changed": "opener" and "popup" (paths, empty for none) become the
+  // shared data's active popup; the popup's window is the one its root names.
+  void onPopupChanged(CAttrList& params);
+  // "popup-close": closes the active popup window, if any.
+  [[nodiscard]] CError* onPopupClose();
   // Moves the pointer to the opposite side of its screen when it is within
   // the wrap band of an edge ("move-mouse-cursor" on this renderer).
   [[nodiscard]] CError* onWrapAroundMouseCursor();
@@ -95,6 +100,8 @@ public:
   CTarget<CWindowSharedData*> windowSharedData; // "ui.window-shared-data"
 
 protected:
+  CWindowSharedData* sharedDataOfRoot() const;
+
   bool mNativeWindowOpen = false;
   bool mPointerInside = false; // a pointer move reached this window
   double mContentOriginX = 0.0;

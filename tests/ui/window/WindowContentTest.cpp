@@ -114,4 +114,27 @@ TEST_F(WindowContentTest, WrapAroundMovesThePointerAcrossTheScreen)
   }
 }
 
+TEST_F(WindowContentTest, PopupChangedRecordsTheActivePopupAndPopupCloseClosesIt)
+{
+  auto* a = window("a");
+  auto* opener = rview(a, "opener");
+  auto* b = window("b", {}, 80, 40, opener);
+  zan::CWindowRenderer* ra = renderer(a);
+  zan::CAttrList params;
+  params.findOrInsert("opener")->value.setText(opener->getFullName());
+  params.findOrInsert("popup")->value.setText(b->getFullName());
+  ra->onPopupChanged(params);
+  EXPECT_EQ(a->sharedData()->getActivePopupWindow(), renderer(b));
+  ASSERT_EQ(windowtest::firstLine(ra->runEvent("popup-close")), "");
+  EXPECT_EQ(takeEvents(), std::vector<std::string>{"b:close-window"});
+
+  // Empty paths clear it; closing then does nothing.
+  params.findOrInsert("opener")->value.setText("");
+  params.findOrInsert("popup")->value.setText("");
+  ra->onPopupChanged(params);
+  EXPECT_EQ(a->sharedData()->getActivePopupWindow(), nullptr);
+  ASSERT_EQ(windowtest::firstLine(ra->runEvent("popup-close")), "");
+  EXPECT_TRUE(takeEvents().empty());
+}
+
 } // namespace
