@@ -3,7 +3,8 @@
 // a virtual clock, the shared data's closer and opener, the templates of a
 // timer group ("ui:update-timer-group", its system timer a "core:timer")
 // and of the opener's update timer, and root views each owning a window
-// renderer. Recording views and renderers write "name:event" lines.
+// renderer. Recording views and renderers write "name:event" lines (the
+// native content's events with their parameters).
 
 #include "tests/ui/views/ViewTestUtil.h"
 
