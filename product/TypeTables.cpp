@@ -30,6 +30,7 @@
 #include "Sources/Core/Objects/SharedAttribute.h"
 #include "Sources/Core/Runtime/TimerQueued.h"
 #include "Sources/Other/Interface/ParamInterfaceConnectorUni.h"
+#include "Sources/UI/GlobalSettings.h"
 #include "Sources/UI/Lists/DynList.h"
 #include "Sources/UI/Lists/ValueList.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
@@ -104,6 +105,7 @@ const CCreatorEntry kTable5[] = {
     {"audio:cvt-freq", &CAudioParamConverterFreq::createObject, &CObject::initObjectClass},
     {"audio:fltgen-array", &CAudioFilterGenArray::createObject, &CObject::initObjectClass},
     {"core:shared-attribute", &CSharedAttribute::createObject, &CSharedAttribute::initObjectClass},
+    {"ui:global-settings", &CGlobalSettings::createObject, &CGlobalSettings::initObjectClass},
     {"ui:update-timer-group", &CUpdateTimerGroup::createObject, &CUpdateTimerGroup::initObjectClass},
     kEnd,
 };
