@@ -6,6 +6,9 @@
 #include "Sources/Core/Streams/MemoryReader.h"
 #include "Sources/Platform/RecursiveMutex.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace zan {
 
 CAudioCCTable::CAudioCCTable() : CAppDataListener<CObject>(this), mDataName("ccmap")
@@ -52,27 +55,28 @@ CError* CAudioCCTable::loadMap()
 
 CError* CAudioCCTable::readMap(const uint8_t* data, int32_t size)
 {
-  CMutexGuard guard(&mMutex);
-  for (CAudioParam*& slot : mSlots)
-    slot = nullptr;
-  if (size <= 0)
-    return nullptr;
-  CMemoryReader reader(data, size);
-  uint32_t count = 0;
-  if (CError* e = reader.readValue(count))
-    return ZAN_ERROR_PASS(e, getFullName());
-  CString name;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t controller = 0;
-    if (CError* e = reader.readValue(controller))
+  // Read whole before anything changes: a damaged record keeps the map in use.
+  CAudioParam* slots[kSlotCount] = {};
+  if (size > 0) {
+    CMemoryReader reader(data, size);
+    uint32_t count = 0;
+    if (CError* e = reader.readValue(count))
       return ZAN_ERROR_PASS(e, getFullName());
-    if (CError* e = reader.readString(name))
-      return ZAN_ERROR_PASS(e, getFullName());
-    if (controller >= uint32_t(kSlotCount))
-      continue;
-    // Parameters live in the collector, not the tree: no name finds one yet.
-    mSlots[controller] = dynamic_cast<CAudioParam*>(findObject(name));
+    CString name;
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t controller = 0;
+      if (CError* e = reader.readValue(controller))
+        return ZAN_ERROR_PASS(e, getFullName());
+      if (CError* e = reader.readString(name))
+        return ZAN_ERROR_PASS(e, getFullName());
+      if (controller >= uint32_t(kSlotCount))
+        continue;
+      // Parameters live in the collector, not the tree: no name finds one yet.
+      slots[controller] = dynamic_cast<CAudioParam*>(findObject(name));
+    }
   }
+  CMutexGuard guard(&mMutex);
+  std::copy(std::begin(slots), std::end(slots), std::begin(mSlots));
   return nullptr;
 }
 
