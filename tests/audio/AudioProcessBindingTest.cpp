@@ -9,6 +9,7 @@
 #include "Sources/Audio/Params/AudioParamFilter.h"
 #include "tests/audio/ParamCollectorTestUtil.h"
 #include "tests/audio/ProcessTestUtil.h"
+#include "tests/audio/TerminalTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -28,25 +29,9 @@ DefAttrs withDefaults(const char* defValues, DefAttrs more = {})
   return a;
 }
 
-class ProcessBindingTest : public CollectorWorld
+class ProcessBindingTest : public TerminalWorld
 {
 protected:
-  void SetUp() override
-  {
-    CollectorWorld::SetUp();
-    ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(kProcessTestTypes)), "");
-    context.env = env;
-    context.collector = collector;
-    context.poolSet = &poolSet;
-    pool = poolSet.getPool(0);
-  }
-
-  void TearDown() override
-  {
-    processes.clear();
-    CollectorWorld::TearDown();
-  }
-
   TestLeaf* create(TestLeafDef* def, const char* name, int32_t element = 0)
   {
     zan::CAudioProcessBase* out = nullptr;
@@ -61,11 +46,6 @@ protected:
   {
     return dynamic_cast<zan::CAudioParamDef*>(parent->findChild(name));
   }
-
-  zan::CAudioBufferPoolSet poolSet;
-  zan::CAudioBufferPool* pool = nullptr;
-  zan::CAudioProcessContext context;
-  std::vector<std::unique_ptr<zan::CAudioProcessBase>> processes;
 };
 
 TEST_F(ProcessBindingTest, SlotsReadParametersDefaultsOrNothingAndPrepareSeesTheirMasks)

@@ -119,6 +119,20 @@ inline std::string initTree(zan::CObject* o)
   return firstLine(o->initChilds());
 }
 
+// Feeds n samples of value(record, i) into every record of link, as the
+// wrapper feeds the graph input.
+template <class F>
+void feedLink(zan::CAudioProcessLink* link, zan::CAudioBufferPool* pool, uint32_t n, F value)
+{
+  for (uint32_t r = 0; r < link->channelCount(); ++r) {
+    double* b = static_cast<double*>(pool->alloc(int32_t(n * sizeof(double))));
+    for (uint32_t i = 0; i < n; ++i)
+      b[i] = value(r, i);
+    link->record(r).buffer = b;
+  }
+  link->blockLength = n;
+}
+
 // An input link of a process as the wrapper makes one, and its blocks.
 class GraphInput
 {
@@ -146,13 +160,7 @@ public:
   template <class F>
   void feed(uint32_t n, F value)
   {
-    for (uint32_t r = 0; r < link->channelCount(); ++r) {
-      double* b = static_cast<double*>(mPool->alloc(int32_t(n * sizeof(double))));
-      for (uint32_t i = 0; i < n; ++i)
-        b[i] = value(r, i);
-      link->record(r).buffer = b;
-    }
-    link->blockLength = n;
+    feedLink(link, mPool, n, value);
   }
 
   zan::CAudioProcessLink* link = nullptr;

@@ -237,6 +237,17 @@ public:
   static double paramValue(const CAudioParamStorage* holder, int32_t group, int32_t element);
   // Wakes prepare after seconds; *flag := 1 then.
   void addTimer(double seconds, uint8_t* flag);
+  // Drops every pending timer; their flags stay as they are.
+  void clearTimers() { mTimers.clear(); }
+  int32_t timerCount() const { return mTimers.count(); }
+  // Room for n timers, so adding them allocates nothing.
+  void reserveTimers(int32_t n)
+  {
+    if (mTimers.capacity() < n)
+      mTimers.reserve(n);
+  }
+  // kMaxBlockLength zeros: what a source that published nothing reads as.
+  static const double* silentBlock();
 
   // State --------------------------------------------------------------------------
 

@@ -54,6 +54,11 @@ void combineInto(double* out, const double* const* in, int32_t n, uint32_t mode,
 
 } // namespace
 
+const double* CAudioProcessBase::silentBlock()
+{
+  return kSilence;
+}
+
 double* CAudioProcessBase::allocBlock()
 {
   return static_cast<double*>(mPool->alloc(int32_t(mBlockLength * sizeof(double))));

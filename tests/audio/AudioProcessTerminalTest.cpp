@@ -1,0 +1,287 @@
+// Terminal processes over the scale module of TerminalTestUtil.h: crossfade
+// length and weights, the
+// delayed fade, changes during a fade, records per lane or whole, group
+// masks, spares and an index the definition does not allocate.
+
+#include "Sources/Audio/Graph/AudioProcessTerminal.h"
+#include "Sources/Core/Runtime/Console.h"
+#include "tests/audio/TerminalTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace zantest {
+namespace {
+
+class CapturingConsole : public zan::CConsole
+{
+public:
+  CapturingConsole() { zan::setConsoleSink(this); }
+  ~CapturingConsole() override { zan::setConsoleSink(nullptr); }
+  void clear() override {}
+  void addText(const char* text) override { lines.emplace_back(text); }
+  std::vector<std::string> lines;
+};
+
+// Weight of the old instance at sample i of an L-sample fade.
+double oldWeight(int i, int L)
+{
+  return i >= L ? 0.0 : 0.5 + 0.5 * std::cos(M_PI * i / L);
+}
+
+class TerminalTest : public TerminalWorld
+{
+protected:
+  void SetUp() override
+  {
+    TerminalWorld::SetUp();
+    ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(kScaleTypes)), "");
+    ScaleModule::created = 0;
+  }
+
+  // "plugin.t" with level (index 0) and latency (index 1) parameters.
+  ScaleTerminal* make(const DefAttrs& attributes, const char* levelDefaults = "1", DefAttrs levelAlloc = {},
+                     const std::string& name = "t")
+  {
+    zan::CObject* def = definition("test:scale-def", name.c_str(), attributes);
+    param(def, 0, "level", levelDefaults, levelAlloc);
+    param(def, 1, "latency", "0");
+    terminal = static_cast<ScaleTerminal*>(create(def, ("plugin." + name).c_str()));
+    return terminal;
+  }
+
+  void open(const std::vector<LaneSpec>& lanes, double rate)
+  {
+    input = terminal->addInputLink(0, 0);
+    setLanes(input, lanes, rate);
+    out = reader(terminal);
+  }
+
+  // One block of n samples of 1.0; the reader's lanes.
+  ReadBlock block(uint32_t n)
+  {
+    feedLink(input, pool, n, [](uint32_t, uint32_t) { return 1.0; });
+    terminal->process();
+    return readBlock(out);
+  }
+
+  ScaleModule* module(int32_t r) { return static_cast<ScaleModule*>(terminal->record(r).current); }
+
+  ScaleTerminal* terminal = nullptr;
+  zan::CAudioProcessLink* input = nullptr;
+  TestLeaf* out = nullptr;
+};
+
+TEST_F(TerminalTest, CrossfadeLengthComesFromXfadeLengthWithAFloor)
+{
+  const struct
+  {
+    DefAttrs attributes;
+    double rate;
+    uint32_t length;
+  } cases[] = {
+      {{}, 44100.0, 4},                           // absent: 0.0001 s, 4.41 rounded
+      {{{"xfade-length", "0"}}, 44100.0, 4},
+      {{{"xfade-length", "0.015"}}, 44100.0, 662}, // 661.5 rounds away from zero
+      {{{"xfade-length", "0.015"}}, 48000.0, 720},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    zan::CObject* def = definition("test:scale-def", ("t" + std::to_string(n++)).c_str(), c.attributes);
+    auto* t = static_cast<ScaleTerminal*>(create(def, "plugin.t"));
+    zan::CAudioProcessLink* link = t->addInputLink(0, 0);
+    setLanes(link, {{0}}, c.rate);
+    feedLink(link, pool, 8, [](uint32_t, uint32_t) { return 0.0; });
+    t->process();
+    EXPECT_EQ(t->crossfadeLength(), c.length) << c.rate;
+  }
+}
+
+TEST_F(TerminalTest, SmoothChangeFadesFromTheOldInstanceToTheNewAndRetiresIt)
+{
+  const int L = 8;
+  make({{"xfade-length", "0.001"}, {"is-smooth-update", "true"}});
+  open({{0}}, 8000.0);
+  EXPECT_EQ(block(4).lanes, (std::vector<std::vector<double>>{{1, 1, 1, 1}}));
+  ASSERT_EQ(terminal->crossfadeLength(), uint32_t(L));
+  ASSERT_EQ(terminal->recordCount(), 1);
+  ASSERT_EQ(terminal->spareCount(), 1) << "a smooth terminal keeps a spare per record";
+  ScaleModule* first = module(0);
+  const int createdBefore = ScaleModule::created;
+
+  setParam("plugin.t.level", 0.0);
+  std::vector<double> heard;
+  int processed = 0;
+  int retiredAfter = -1;
+  for (int b = 0; b < 8; ++b) {
+    const ReadBlock r = block(4);
+    heard.insert(heard.end(), r.lanes[0].begin(), r.lanes[0].end());
+    processed += 4;
+    if (retiredAfter < 0 && terminal->fadingCount() == 0)
+      retiredAfter = processed - 4; // samples before this block's prepare
+  }
+  for (int i = 0; i < int(heard.size()); ++i)
+    EXPECT_NEAR(heard[i], oldWeight(i, L), 1e-12) << i;
+  EXPECT_EQ(heard[0], 1.0) << "the first mixed sample is the old instance alone";
+  EXPECT_NEAR(heard[L / 2], 0.5, 1e-12);
+  EXPECT_EQ(ScaleModule::created, createdBefore) << "the fade took the spare";
+  EXPECT_GE(retiredAfter, L);
+  EXPECT_LE(retiredAfter, L + 8);
+  EXPECT_NE(module(0), first);
+  EXPECT_EQ(terminal->spareCount(), 1);
+  EXPECT_EQ(terminal->spare(0), first) << "the old instance is a spare again";
+  EXPECT_EQ(terminal->runList()[0], module(0));
+  EXPECT_EQ(terminal->runList()[1], nullptr);
+  EXPECT_EQ(module(0)->sawInitial, 1) << "a new instance takes every parameter";
+}
+
+TEST_F(TerminalTest, ANewInstanceWithMoreLatencyIsHeardAfterItsDelay)
+{
+  const int L = 8;
+  const int d = 3;
+  make({{"xfade-length", "0.001"}, {"is-smooth-update", "true"}});
+  open({{0}}, 8000.0);
+  block(4);
+  collector->findParam("plugin.t.latency")->setValue(0, nullptr, nullptr, double(d));
+  setParam("plugin.t.level", 0.0);
+  std::vector<double> heard;
+  for (int b = 0; b < 5; ++b) {
+    const ReadBlock r = block(4);
+    heard.insert(heard.end(), r.lanes[0].begin(), r.lanes[0].end());
+  }
+  for (int i = 0; i < int(heard.size()); ++i)
+    EXPECT_NEAR(heard[i], i < d ? 1.0 : oldWeight(i - d, L), 1e-12) << i;
+  EXPECT_EQ(out->port(0).slots[0].record.latency, uint32_t(d)) << "the new latency is published";
+}
+
+TEST_F(TerminalTest, AChangeDuringAFadeWaitsForItsEnd)
+{
+  const int L = 8;
+  make({{"xfade-length", "0.001"}, {"is-smooth-update", "true"}});
+  open({{0}}, 8000.0);
+  block(4);
+  setParam("plugin.t.level", 0.0);
+  std::vector<double> heard;
+  const ReadBlock first = block(4);
+  heard.insert(heard.end(), first.lanes[0].begin(), first.lanes[0].end());
+  setParam("plugin.t.level", 0.5);
+  int secondStart = -1;
+  for (int b = 0; b < 10; ++b) {
+    const ScaleModule* before = module(0);
+    const ReadBlock r = block(4);
+    if (secondStart < 0 && module(0) != before)
+      secondStart = int(heard.size());
+    heard.insert(heard.end(), r.lanes[0].begin(), r.lanes[0].end());
+  }
+  ASSERT_GE(secondStart, L) << "the second fade starts once the first is retired";
+  for (int i = 0; i < secondStart; ++i)
+    EXPECT_NEAR(heard[i], oldWeight(i, L), 1e-12) << i << ": the first fade runs out undisturbed";
+  for (int i = secondStart; i < int(heard.size()); ++i)
+    EXPECT_NEAR(heard[i], 0.5 * (1.0 - oldWeight(i - secondStart, L)), 1e-12) << i;
+  EXPECT_EQ(ScaleModule::created, 2) << "both fades ran on the one spare";
+}
+
+TEST_F(TerminalTest, RecordsPerLaneOrWholeAndRemovedLanesBecomeSpares)
+{
+  make({});
+  open({{0, 0}, {1, 0}}, 44100.0);
+  block(8);
+  ASSERT_EQ(terminal->recordCount(), 2);
+  EXPECT_EQ(module(0)->channelSlot, 0);
+  EXPECT_EQ(module(1)->channelSlot, 1);
+  EXPECT_EQ(module(1)->channelCount, 1u);
+  EXPECT_EQ(terminal->spareCount(), 0) << "no spares without smooth updates";
+  ScaleModule* right = module(1);
+
+  setLanes(input, {{0, 0}}, 44100.0);
+  const ReadBlock mono = block(8);
+  EXPECT_EQ(mono.ids, (std::vector<int32_t>{0}));
+  ASSERT_EQ(terminal->recordCount(), 1);
+  ASSERT_EQ(terminal->spareCount(), 1);
+  EXPECT_EQ(terminal->spare(0), right);
+
+  setLanes(input, {{0, 0}, {1, 0}}, 44100.0);
+  const ReadBlock stereo = block(8);
+  EXPECT_EQ(stereo.ids, (std::vector<int32_t>{0, 1}));
+  ASSERT_EQ(terminal->recordCount(), 2);
+  EXPECT_EQ(module(1), right) << "the lane's old instance is reused";
+  EXPECT_EQ(right->inits, 2) << "put in service again";
+  EXPECT_EQ(ScaleModule::created, 2);
+}
+
+TEST_F(TerminalTest, WholeModeRunsOneInstanceOverEveryLane)
+{
+  make({{"is-terminal-whole", "true"}});
+  open({{0, 0}, {1, 0}}, 44100.0);
+  const ReadBlock r = block(8);
+  ASSERT_EQ(terminal->recordCount(), 1);
+  EXPECT_EQ(module(0)->channelSlot, -1);
+  EXPECT_EQ(module(0)->channelCount, 2u);
+  EXPECT_EQ(r.ids, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(r.lanes, (std::vector<std::vector<double>>(2, std::vector<double>(8, 1.0))));
+}
+
+TEST_F(TerminalTest, AChangeReachesTheModulesOfItsGroupOrAllWithUseAllGroups)
+{
+  for (bool allGroups : {false, true}) {
+    SCOPED_TRACE(allGroups ? "all groups" : "own group");
+    DefAttrs alloc;
+    if (allGroups)
+      alloc.emplace_back("use-all-groups", "true");
+    const std::string name = allGroups ? "all" : "own";
+    make({}, "1;1", alloc, name);
+    open({{0, 0}, {1, 1}}, 44100.0);
+    block(8);
+    const int before0 = module(0)->prepares;
+    const int before1 = module(1)->prepares;
+    // Without "use-all-groups" the process watches its own group (0) only,
+    // and only the module of that group takes the change.
+    const uint32_t changed = allGroups ? 1 : 0;
+    setParam(("plugin." + name + ".level").c_str(), 0.5, changed);
+    const ReadBlock r = block(8);
+    EXPECT_EQ(module(0)->prepares - before0, 1) << "group 0's module, or every module";
+    EXPECT_EQ(module(1)->prepares - before1, allGroups ? 1 : 0);
+    ScaleModule* hit = module(int32_t(changed));
+    EXPECT_EQ(hit->sawLevelChanged, 1);
+    EXPECT_EQ(hit->sawInitial, 0);
+    EXPECT_EQ(r.lanes[changed][0], 0.5) << "the group's own value";
+    EXPECT_EQ(r.lanes[1 - changed][0], 1.0);
+  }
+}
+
+TEST_F(TerminalTest, AnIndexTheDefinitionDoesNotAllocateReadsAsNoLayout)
+{
+  CapturingConsole console;
+  zan::CObject* def = definition("test:scale-def", "t");
+  param(def, 0, "level", "0.25");
+  terminal = static_cast<ScaleTerminal*>(create(def, "plugin.t"));
+  open({{0}}, 44100.0);
+  const ReadBlock r = block(4);
+  ASSERT_EQ(console.lines.size(), 1u);
+  EXPECT_EQ(console.lines[0], "regModuleParam error 1 // plugin.t");
+  EXPECT_EQ(module(0)->latency, &zan::gEmptyParamStorage);
+  EXPECT_EQ(r.lanes[0][0], 0.25);
+  EXPECT_EQ(out->port(0).slots[0].record.latency, 0u);
+}
+
+TEST_F(TerminalTest, ResetEndsTheFadeAndResetsTheModules)
+{
+  make({{"xfade-length", "0.01"}, {"is-smooth-update", "true"}});
+  open({{0}}, 8000.0);
+  block(4);
+  setParam("plugin.t.level", 0.0);
+  block(4);
+  ASSERT_EQ(terminal->fadingCount(), 1);
+  terminal->reset();
+  EXPECT_EQ(terminal->fadingCount(), 0);
+  EXPECT_EQ(terminal->timerCount(), 0);
+  EXPECT_EQ(module(0)->resets, 1);
+  EXPECT_EQ(terminal->runList()[1], nullptr);
+  EXPECT_EQ(block(4).lanes[0], (std::vector<double>(4, 0.0))) << "the new instance alone";
+}
+
+} // namespace
+} // namespace zantest
