@@ -25,6 +25,11 @@
 #include "Sources/Audio/Params/AudioParamRegistry.h"
 #include "Sources/Audio/Params/AudioParamRemapDef.h"
 #include "Sources/Audio/Params/AudioParamSharedStorage.h"
+#include "Sources/Audio/Processes/ModBypass.h"
+#include "Sources/Audio/Processes/ModDualMono.h"
+#include "Sources/Audio/Processes/ModGain.h"
+#include "Sources/Audio/Processes/ModNode.h"
+#include "Sources/Audio/Processes/ModOutput.h"
 #include "Sources/Core/Objects/AttrDoubler.h"
 #include "Sources/Core/Objects/Object.h"
 #include "Sources/Core/Objects/SharedAttribute.h"
@@ -73,6 +78,7 @@ const CCreatorEntry kTable2[] = {
     {"audio:cvt-time", &CAudioParamConverterTime::createObject, &CObject::initObjectClass},
     {"audio:ext-param", &CAudioExtParam::createObject, &CObject::initObjectClass},
     {"audio:ext-param-list", &CAudioExtParamList::createObject, &CObject::initObjectClass},
+    {"audio:modGain", &CModGainDef::createObject, &CObject::initObjectClass},
     {"audio:viz-collector", &CAudioVizCollector::createObject, &CObject::initObjectClass},
     {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::createObject,
      &CObject::initObjectClass},
@@ -84,6 +90,7 @@ const CCreatorEntry kTable2[] = {
 
 const CCreatorEntry kTable3[] = {
     {"audio:cvt-bw", &CAudioParamConverterBW::createObject, &CObject::initObjectClass},
+    {"audio:modNode", &CModNodeDef::createObject, &CObject::initObjectClass},
     {"core:attr-doubler", &CAttrDoubler::createObject, &CAttrDoubler::initObjectClass},
     {"other:param-interface-client-connector-uni", &CParamInterfaceClientConnectorUni::createObject,
      &CParamInterfaceClientConnectorUni::initObjectClass},
@@ -95,6 +102,7 @@ const CCreatorEntry kTable3[] = {
 
 const CCreatorEntry kTable4[] = {
     {"audio:cvt-enum", &CAudioParamConverterEnum::createObject, &CAudioParamConverterEnum::initObjectClass},
+    {"audio:modAbsBias", &CModAbsBiasDef::createObject, &CObject::initObjectClass},
     {"core:object", &CObject::createObject, &CObject::initObjectClass},
     {"ui:update-timer", &CUpdateTimer::createObject, &CUpdateTimer::initObjectClass},
     {"ui:view-state", &CViewState::createObject, &CObject::initObjectClass},
@@ -104,6 +112,7 @@ const CCreatorEntry kTable4[] = {
 const CCreatorEntry kTable5[] = {
     {"audio:cvt-freq", &CAudioParamConverterFreq::createObject, &CObject::initObjectClass},
     {"audio:fltgen-array", &CAudioFilterGenArray::createObject, &CObject::initObjectClass},
+    {"audio:modOutput", &CModOutputDef::createObject, &CObject::initObjectClass},
     {"core:shared-attribute", &CSharedAttribute::createObject, &CSharedAttribute::initObjectClass},
     {"ui:global-settings", &CGlobalSettings::createObject, &CGlobalSettings::initObjectClass},
     {"ui:update-timer-group", &CUpdateTimerGroup::createObject, &CUpdateTimerGroup::initObjectClass},
@@ -113,6 +122,8 @@ const CCreatorEntry kTable5[] = {
 const CCreatorEntry kTable6[] = {
     {"audio:cvt-gain", &CAudioParamConverterGain::createObject, &CObject::initObjectClass},
     {"audio:fltgen-array-item", &CAudioFilterGenArrayItem::createObject, &CObject::initObjectClass},
+    {"audio:modBypass", &CModBypassDef::createObject, &CObject::initObjectClass},
+    {"audio:modSatThrust", &CModSatThrustDef::createObject, &CObject::initObjectClass},
     {"core:timer", &CTimerQueued::createObject, &CTimerQueued::initObjectClass},
     kEnd,
 };
@@ -135,6 +146,7 @@ const CCreatorEntry kTable7[] = {
 const CCreatorEntry kTable8[] = {
     {"audio:cvt-real", &CAudioParamConverterReal::createObject, &CObject::initObjectClass},
     {"audio:fltgen-magnus", &CAudioFilterMagnusGen::createObject, &CObject::initObjectClass},
+    {"audio:modDualMono", &CModDualMonoDef::createObject, &CObject::initObjectClass},
     {"audio:process-def", &CAudioProcessDef::createObject, &CObject::initObjectClass},
     {"imageset", &CImageSetObject::createObject, &CImageSetObject::initObjectClass},
     {"ui:dynamic-palette", &CDynamicPalette::createObject, &CObject::initObjectClass},

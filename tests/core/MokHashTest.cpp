@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(MokHash, StartFromOneGivesTheKnownState)
@@ -30,6 +32,50 @@ TEST(MokHash, ProcessSeedsStartConsecutiveValues)
   EXPECT_EQ(fromProcess.lcg, expected.lcg);
   EXPECT_EQ(fromProcess.hash, expected.hash);
   zan::releaseProcessSeed();
+}
+
+// The noise of n values: which slices of which outputs, and how many steps
+// the state moves on.
+TEST(MokHash, DenormNoiseTakesSlicesFromTheLowestAndDropsTheRestOfTheLastStep)
+{
+  const double lowest = -2.2737367544323206e-13;
+  const double highest = 2.2736673654932815e-13;
+  EXPECT_EQ(double(0) * 0x1p-57 - 0x1p-42, lowest);
+  EXPECT_EQ(double(0xFFFF) * 0x1p-57 - 0x1p-42, highest);
+  const struct
+  {
+    int n;
+    int steps;
+  } cases[] = {{1, 1}, {3, 1}, {4, 1}, {5, 2}, {8, 2}, {9, 3}, {13, 4}, {16, 4}, {0, 0}};
+  for (const auto& c : cases) {
+    zan::CMokHash state;
+    state.start(7);
+    zan::CMokHash model = state;
+    double out[16] = {};
+    zan::fillDenormNoise(state, out, c.n);
+    std::vector<double> expected;
+    for (int s = 0; s < c.steps; ++s) {
+      const uint64_t w = model.step();
+      for (int k = 0; k < 4; ++k)
+        expected.push_back(double((w >> (16 * k)) & 0xFFFF) * 0x1p-57 - 0x1p-42);
+    }
+    expected.resize(size_t(c.n));
+    EXPECT_EQ(std::vector<double>(out, out + c.n), expected) << c.n;
+    EXPECT_EQ(state.seed, model.seed) << c.n;
+    EXPECT_EQ(state.lcg, model.lcg) << c.n;
+    EXPECT_EQ(state.hash, model.hash) << c.n;
+  }
+  zan::CMokHash state;
+  state.start(1);
+  std::vector<double> many(4096);
+  zan::fillDenormNoise(state, many.data(), int32_t(many.size()));
+  int zeros = 0;
+  for (double v : many) {
+    EXPECT_GE(v, lowest);
+    EXPECT_LE(v, highest);
+    zeros += v == 0.0;
+  }
+  EXPECT_LT(zeros, 4) << "slice 0x8000 is the only zero";
 }
 
 } // namespace

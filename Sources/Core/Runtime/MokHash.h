@@ -38,4 +38,11 @@ struct CMokHash
 // Kept in arrays and records of other types, and copied as bytes.
 static_assert(sizeof(CMokHash) == 24, "three words, nothing else");
 
+// n values of tiny noise from consecutive steps of state: each output's 16-bit
+// slices from the lowest up, slice u giving u * 2^-57 - 2^-42 (within
+// -2.2737367544323206e-13 .. 2.2736673654932815e-13). The slices of the last
+// output that n leaves over are dropped. Written where a signal must be
+// silent, so that nothing downstream runs on denormal numbers.
+void fillDenormNoise(CMokHash& state, double* out, int32_t n);
+
 } // namespace zan
