@@ -26,6 +26,7 @@
 #include "Sources/Audio/Params/AudioParamRemapDef.h"
 #include "Sources/Audio/Params/AudioParamSharedStorage.h"
 #include "Sources/Audio/Processes/ModBypass.h"
+#include "Sources/Audio/Processes/ModDiffusor.h"
 #include "Sources/Audio/Processes/ModDualMono.h"
 #include "Sources/Audio/Processes/ModGain.h"
 #include "Sources/Audio/Processes/ModNode.h"
@@ -131,6 +132,7 @@ const CCreatorEntry kTable6[] = {
 const CCreatorEntry kTable7[] = {
     {"audio:cvt-percent", &CAudioParamConverterPercent::createObject, &CObject::initObjectClass},
     {"audio:fltgen-bypass", &CAudioFilterBypassGen::createObject, &CObject::initObjectClass},
+    {"audio:modDiffusor", &CModDiffusorDef::createObject, &CObject::initObjectClass},
     {"audio:param", &CAudioParamDef::createObject, &CObject::initObjectClass},
     {"audio:param-alloc", &CAudioParamAllocDef::createObject, &CObject::initObjectClass},
     {"audio:param-filter-bypass-group-solo", &CAudioParamFilterBypassGroupSoloDef::createObject, &CObject::initObjectClass},

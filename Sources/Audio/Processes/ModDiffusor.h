@@ -1,0 +1,119 @@
+#pragma once
+// "audio:modDiffusor": convolves each channel with a synthetic impulse. Per
+// band of a multiband layout: seeded noise with an amplitude envelope of the
+// spatial type, normalised, plus an optional unit impulse (the dry part),
+// through a band-pass at the band frequency; the bands summed, the tail
+// trimmed below -140 dB and loaded into the zero-latency convolver.
+//
+// Graph thread. The impulse is rebuilt in prepare only (pooled scratch
+// buffers); process is the convolver alone.
+
+#include "Sources/Audio/Graph/AudioProcessDefBase.h"
+#include "Sources/Audio/Graph/AudioProcessTerminal.h"
+
+#include <cstdint>
+
+namespace zan {
+
+class CFFTConvolver;
+
+class CModDiffusorModule : public CAudioModule
+{
+public:
+  // Bands beyond these are left out: the product's layout has 1 to 64.
+  static constexpr int32_t kMaxBands = 256;
+  // The impulse before trimming is cut here. Only tails of very wide low
+  // bands reach it, and they have died away long before.
+  static constexpr double kMaxImpulseSeconds = 5.0;
+  static constexpr int32_t kEnvelopeTypes = 6;
+
+  enum : int32_t
+  {
+    kIndexBandCount = 0,
+    kIndexFreqs,
+    kIndexBandwidth,
+    kIndexGain,
+    kIndexTime,
+    kIndexType,
+    kIndexSeed,
+    kIndexDrymix,
+    kIndexChannelSeed,
+    kIndexRnd,
+    kIndexCount
+  };
+
+  struct CBandPass
+  {
+    double b0, b1, b2, a1, a2;
+  };
+
+  // Everything the impulse is made of.
+  struct CSettings
+  {
+    double sampleRate = 44100.0;
+    int32_t bandCount = 0;
+    double bandwidth = 1.0;
+    double gain = 1.0;
+    int32_t type = 0;
+    int32_t seed = 0;
+    int32_t rnd = 0; // 1: "R2", else "R1"
+    bool channelSeed = false;
+    int32_t channelSlot = 0;
+    double freqs[kMaxBands];
+    double times[kMaxBands]; // seconds
+    double drymix[kMaxBands];
+  };
+
+  CModDiffusorModule();
+  ~CModDiffusorModule() override;
+
+  void reset() override;
+  void prepare() override;
+  void process() override;
+  void bindParams() override;
+
+  const CFFTConvolver* convolver(uint32_t c) const { return mConvolvers[c]; }
+  int32_t impulseLength() const { return mImpulseLength; }
+
+  // The band-pass of a band at f, with fs, bw and gain of the settings.
+  static CBandPass designBandPass(double f, double fs, double bw, double gain);
+  // Samples of a band's filter tail, or -1 when f * bw is not a positive
+  // finite number (the band is left out).
+  static int64_t tailLength(double f, double fs, double bw);
+  // The seed of band i.
+  static int32_t bandSeed(const CSettings& s, int32_t band);
+  // n samples of generator rnd (1 "R2", else "R1") started at seed; returns
+  // their energy.
+  static double makeNoise(int32_t rnd, int32_t seed, double* out, int32_t n);
+  // data[j] *= scale * env(j), j < n, for an envelope type 0 .. 5.
+  static void applyEnvelope(int32_t type, double scale, double* data, int32_t n);
+  // Length of the untrimmed impulse (capped), 0 without bands.
+  static int32_t impulseLength(const CSettings& s);
+  // Builds the impulse into impulse[0 .. impulseLength(s)), using noise of the
+  // same length as scratch; returns the trimmed length.
+  static int32_t buildImpulse(const CSettings& s, double* impulse, double* noise);
+  // Where the -140 dB follower leaves the tail: the trimmed length.
+  static int32_t trimLength(const double* impulse, int32_t m, double fs);
+
+private:
+  void readSettings();
+
+  const CAudioParamStorage* mParams[kIndexCount] = {};
+  uint8_t mChanged[kIndexCount] = {};
+  CFFTConvolver* mConvolvers[kMaxChannels] = {};
+  int32_t mImpulseLength = 0;
+  CSettings mSettings;
+};
+
+class CModDiffusor : public CAudioProcessTerminal<CModDiffusorModule>
+{
+};
+
+class CModDiffusorDef : public CAudioProcessDefBase
+{
+public:
+  static CObject* createObject();
+  CAudioProcessBase* newProcess() override;
+};
+
+} // namespace zan
