@@ -9,59 +9,85 @@
 #include "tests/audio/RealtimeProbe.h"
 #include "tests/audio/TerminalTestUtil.h"
 
+#include <string>
+#include <vector>
+
 namespace zantest {
 namespace {
 
-using RealtimeTerminal = TerminalWorld;
+class RealtimeTerminal : public TerminalWorld
+{
+protected:
+  // A smooth stereo terminal of type with parameters `names` (indexes 0 on,
+  // all 1 at first) of which names[changing] changes between probed
+  // stretches.
+  void run(const char* type, const std::vector<const char*>& names, size_t changing)
+  {
+    ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(kScaleTypes)), "");
+    zan::CObject* def = definition(type, "mod", {{"xfade-length", "0.003"}, {"is-smooth-update", "true"}});
+    for (size_t i = 0; i < names.size(); ++i)
+      param(def, int32_t(i), names[i], i == changing ? "1" : "0.5");
+    zan::CAudioProcessBase* terminal = create(def, "plugin.mod");
+    const char* name = names[changing];
+    zan::CAudioProcessLink* input = terminal->addInputLink(0, 0);
+    setLanes(input, {{0}, {1}}, 44100.0);
+    TestLeaf* out = reader(terminal);
+    zan::CAudioParam* changed = collector->findParam((std::string("plugin.mod.") + name).c_str());
+
+    auto block = [&](uint32_t n) {
+      runSubBlock();
+      feedLink(input, pool, n, [](uint32_t r, uint32_t i) { return double(r + 1) * double(i % 7); });
+      terminal->process();
+      if (out->collectInputs())
+        out->releaseInputs();
+    };
+    // Warm-up: the first prepare, then one fade so every pool list is stocked.
+    block(256);
+    changed->setValue(0, nullptr, nullptr, 0.5);
+    for (int i = 0; i < 8; ++i)
+      block(256);
+
+    RealtimeViolations total;
+    // Round 0 stocks the pool's lists for every block size; it is not probed.
+    for (int round = 0; round < 20; ++round) {
+      // Values alternate across 0.5, so switches flip too.
+      changed->setValue(0, nullptr, nullptr, round % 2 ? 0.25 : 0.75 + 0.01 * round);
+      RealtimeProbe probe;
+      const uint32_t sizes[] = {256, 1, 64, 512, 33};
+      for (uint32_t n : sizes)
+        block(n);
+      const RealtimeViolations v = probe.stop();
+      const int counted = round > 0 ? 1 : 0;
+      total.allocations += counted * v.allocations;
+      total.waits += counted * v.waits;
+      total.io += counted * v.io;
+      // A second change while this fade runs: it waits for the fade's end.
+      changed->setValue(0, nullptr, nullptr, round % 2 ? 1.0 : 0.0);
+      RealtimeProbe during;
+      for (int i = 0; i < 6; ++i)
+        block(128);
+      const RealtimeViolations w = during.stop();
+      total.allocations += counted * w.allocations;
+      total.waits += counted * w.waits;
+      total.io += counted * w.io;
+    }
+    expectNoViolations(total, type);
+  }
+};
 
 TEST_F(RealtimeTerminal, CrossfadesAfterTheFirstPrepareTakeNothingFromTheSystem)
 {
-  ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(kScaleTypes)), "");
-  zan::CObject* def = definition("test:scale-def", "scale", {{"xfade-length", "0.003"}, {"is-smooth-update", "true"}});
-  param(def, 0, "level", "1");
-  zan::CAudioProcessBase* terminal = create(def, "plugin.scale");
-  zan::CAudioProcessLink* input = terminal->addInputLink(0, 0);
-  setLanes(input, {{0}, {1}}, 44100.0);
-  TestLeaf* out = reader(terminal);
-  zan::CAudioParam* level = collector->findParam("plugin.scale.level");
+  run("test:scale-def", {"level"}, 0);
+}
 
-  auto block = [&](uint32_t n) {
-    runSubBlock();
-    feedLink(input, pool, n, [](uint32_t r, uint32_t i) { return double(r + 1) * double(i % 7); });
-    terminal->process();
-    if (out->collectInputs())
-      out->releaseInputs();
-  };
-  // Warm-up: the first prepare, then one fade so every pool list is stocked.
-  block(256);
-  level->setValue(0, nullptr, nullptr, 0.5);
-  for (int i = 0; i < 8; ++i)
-    block(256);
+TEST_F(RealtimeTerminal, GainFadesBetweenPassingAndMuteNoise)
+{
+  run("audio:modGain", {"gain", "mute", "phase-invert"}, 1);
+}
 
-  RealtimeViolations total;
-  // Round 0 stocks the pool's lists for every block size; it is not probed.
-  for (int round = 0; round < 20; ++round) {
-    level->setValue(0, nullptr, nullptr, 0.25 + 0.01 * round); // not on the audio thread's account
-    RealtimeProbe probe;
-    const uint32_t sizes[] = {256, 1, 64, 512, 33};
-    for (uint32_t n : sizes)
-      block(n);
-    const RealtimeViolations v = probe.stop();
-    const int counted = round > 0 ? 1 : 0;
-    total.allocations += counted * v.allocations;
-    total.waits += counted * v.waits;
-    total.io += counted * v.io;
-    // A second change while this fade runs: it waits for the fade's end.
-    level->setValue(0, nullptr, nullptr, 0.75);
-    RealtimeProbe during;
-    for (int i = 0; i < 6; ++i)
-      block(128);
-    const RealtimeViolations w = during.stop();
-    total.allocations += counted * w.allocations;
-    total.waits += counted * w.waits;
-    total.io += counted * w.io;
-  }
-  expectNoViolations(total, "terminal blocks with crossfades");
+TEST_F(RealtimeTerminal, BypassFadesBetweenItsInputAndSilence)
+{
+  run("audio:modBypass", {"enable", "group-solo"}, 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Sources/Audio/Processes/ModGain.h"
 
 #include <cmath>
+#include <emmintrin.h>
 
 namespace zan {
 
@@ -8,6 +9,20 @@ namespace {
 
 // The double nearest to 2.2204461e-16, a little above the double epsilon.
 constexpr double kTolerance = 2.2204461e-16;
+
+// Two SSE2 pairs a step: the build's -O2 leaves a loop of unknown length
+// scalar.
+void scaleBlock(const double* in, double* out, uint32_t n, double factor)
+{
+  const __m128d f = _mm_set1_pd(factor);
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    _mm_storeu_pd(out + i, _mm_mul_pd(_mm_loadu_pd(in + i), f));
+    _mm_storeu_pd(out + i + 2, _mm_mul_pd(_mm_loadu_pd(in + i + 2), f));
+  }
+  for (; i < n; ++i)
+    out[i] = in[i] * factor;
+}
 
 } // namespace
 
@@ -55,10 +70,7 @@ void CModGainModule::process()
       fillDenormNoise(mNoise, out, int32_t(blockLength));
       continue;
     }
-    const double* in = inputSamples(c);
-    const double f = mFactor;
-    for (uint32_t i = 0; i < blockLength; ++i)
-      out[i] = in[i] * f;
+    scaleBlock(inputSamples(c), out, blockLength, mFactor);
   }
 }
 

@@ -1,0 +1,111 @@
+// Corners of the parameter ranges at the rates the host may run: the
+// diffusor and the gain module give finite output (no NaN, no infinity) at
+// 22.05 and 384 kHz, in blocks of 512 for a second and of 1 for 0.1 s.
+
+#include "tests/audio/TerminalTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace zantest {
+namespace {
+
+struct Corner
+{
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> values; // parameter, value
+};
+
+class ModuleCornersTest : public TerminalWorld
+{
+protected:
+  // Runs process for seconds in blocks of n at rate; every output sample
+  // must be finite.
+  void run(zan::CAudioProcessBase* process, double rate, uint32_t n, double seconds, const std::string& what)
+  {
+    zan::CAudioProcessLink* in = process->addInputLink(0, 0);
+    setLanes(in, {{0}, {1}}, rate);
+    TestLeaf* out = reader(process);
+    const uint64_t total = uint64_t(rate * seconds);
+    uint64_t bad = 0;
+    uint32_t state = 1;
+    for (uint64_t done = 0; done < total; done += n) {
+      feedLink(in, pool, n, [&state](uint32_t, uint32_t) {
+        state = state * 1664525u + 1013904223u;
+        return double(int32_t(state)) / 2147483648.0;
+      });
+      process->process();
+      if (!out->collectInputs())
+        continue;
+      for (uint32_t k = 0; k < out->port(0).laneCount; ++k) {
+        const double* s = out->inputLane(0, int32_t(k));
+        for (uint32_t i = 0; i < n; ++i)
+          bad += !std::isfinite(s[i]);
+      }
+      out->releaseInputs();
+    }
+    EXPECT_EQ(bad, 0u) << what;
+  }
+
+  void runCorners(const char* type, const std::vector<std::pair<const char*, const char*>>& defaults,
+                  const std::vector<Corner>& corners)
+  {
+    int made = 0;
+    for (double rate : {22050.0, 384000.0})
+      for (uint32_t n : {512u, 1u})
+        for (const Corner& c : corners) {
+          const std::string what = std::string(type) + " " + c.name + " at " + std::to_string(int(rate)) +
+                                   " Hz, blocks of " + std::to_string(n);
+          const std::string name = "m" + std::to_string(made++);
+          zan::CObject* def = definition(type, name.c_str(), {{"xfade-length", "0.015"}, {"is-smooth-update", "true"}});
+          int32_t index = 0;
+          for (const auto& d : defaults) {
+            const char* value = d.second;
+            for (const auto& v : c.values)
+              if (std::string(v.first) == d.first)
+                value = v.second;
+            param(def, index++, d.first, value, {{"use-all-elements", "true"}});
+          }
+          run(create(def, ("plugin." + name).c_str()), rate, n, n == 1 ? 0.1 : 1.0, what);
+          for (auto& p : processes)
+            p->disconnect();
+          processes.clear();
+        }
+  }
+};
+
+TEST_F(ModuleCornersTest, DiffusorStaysFinite)
+{
+  const std::vector<std::pair<const char*, const char*>> defaults = {
+      {"band-count", "16"}, {"freqs", "1000"}, {"bw", "1"},          {"gain", "1"},           {"time", "0.042"},
+      {"type", "2"},        {"seed", "5000"},  {"drymix", "0"},      {"channelseed", "0"},    {"rnd", "0"},
+  };
+  const std::vector<Corner> corners = {
+      {"lowest", {{"band-count", "1"}, {"freqs", "20"}, {"bw", "0.01"}, {"gain", "0.12589"}, {"time", "0.001"},
+                  {"type", "0"}, {"seed", "0"}}},
+      {"highest", {{"band-count", "64"}, {"freqs", "21000"}, {"bw", "7"}, {"gain", "7.9433"}, {"time", "0.25"},
+                   {"type", "5"}, {"seed", "9999"}, {"drymix", "1"}, {"channelseed", "1"}, {"rnd", "1"}}},
+      {"low narrow long", {{"band-count", "64"}, {"freqs", "20"}, {"bw", "7"}, {"time", "0.25"}, {"rnd", "1"}}},
+      {"low wide", {{"band-count", "64"}, {"freqs", "20"}, {"bw", "0.01"}, {"gain", "7.9433"}}},
+      {"high wide dry", {{"freqs", "21000"}, {"bw", "0.01"}, {"drymix", "1"}, {"type", "3"}}},
+  };
+  runCorners("audio:modDiffusor", defaults, corners);
+}
+
+TEST_F(ModuleCornersTest, GainStaysFinite)
+{
+  const std::vector<std::pair<const char*, const char*>> defaults = {
+      {"gain", "1"}, {"mute", "0"}, {"phase-invert", "0"}};
+  const std::vector<Corner> corners = {
+      {"silent", {{"gain", "0"}}},
+      {"loudest inverted", {{"gain", "7.9433"}, {"phase-invert", "1"}}},
+      {"muted", {{"mute", "1"}, {"gain", "7.9433"}}},
+  };
+  runCorners("audio:modGain", defaults, corners);
+}
+
+} // namespace
+} // namespace zantest
