@@ -28,6 +28,7 @@
 #include "Sources/Audio/Processes/ModBypass.h"
 #include "Sources/Audio/Processes/ModDiffusor.h"
 #include "Sources/Audio/Processes/ModDualMono.h"
+#include "Sources/Audio/Processes/ModFilterIIR.h"
 #include "Sources/Audio/Processes/ModGain.h"
 #include "Sources/Audio/Processes/ModNode.h"
 #include "Sources/Audio/Processes/ModOutput.h"
@@ -65,6 +66,7 @@ const CCreatorEntry kTable1[] = {
     {"audio:cctable", &CAudioCCTable::createObject, &CObject::initObjectClass},
     {"audio:cvt-text", &CAudioParamConverterText::createObject, &CObject::initObjectClass},
     {"audio:fltgen-rbj", &CAudioFilterRBJGen::createObject, &CObject::initObjectClass},
+    {"audio:modFilterIIR", &CModFilterIIRDef::createObject, &CObject::initObjectClass},
     {"audio:param-collector", &CAudioParamCollector::createObject, &CObject::initObjectClass},
     {"audio:param-remap", &CAudioParamRemapDef::createObject, &CObject::initObjectClass},
     {"audio:param-shared-storage", &CAudioParamSharedStorage::createObject, &CObject::initObjectClass},

@@ -16,16 +16,6 @@
 namespace zantest {
 namespace {
 
-class CapturingConsole : public zan::CConsole
-{
-public:
-  CapturingConsole() { zan::setConsoleSink(this); }
-  ~CapturingConsole() override { zan::setConsoleSink(nullptr); }
-  void clear() override {}
-  void addText(const char* text) override { lines.emplace_back(text); }
-  std::vector<std::string> lines;
-};
-
 // Weight of the old instance at sample i of an L-sample fade.
 double oldWeight(int i, int L)
 {
@@ -254,7 +244,7 @@ TEST_F(TerminalTest, AChangeReachesTheModulesOfItsGroupOrAllWithUseAllGroups)
 
 TEST_F(TerminalTest, AnIndexTheDefinitionDoesNotAllocateReadsAsNoLayout)
 {
-  CapturingConsole console;
+  ConsoleCapture console;
   zan::CObject* def = definition("test:scale-def", "t");
   param(def, 0, "level", "0.25");
   terminal = static_cast<ScaleTerminal*>(create(def, "plugin.t"));
