@@ -90,5 +90,14 @@ TEST_F(RealtimeTerminal, BypassFadesBetweenItsInputAndSilence)
   run("audio:modBypass", {"enable", "group-solo"}, 0);
 }
 
+// The impulse is rebuilt on the audio thread when a fade starts: its
+// scratch buffers come from the pool and the spare's convolver and FFT
+// setups were taken when the layout was set.
+TEST_F(RealtimeTerminal, DiffusorRebuildsAndFadesWithoutTheSystem)
+{
+  run("audio:modDiffusor", {"band-count", "freqs", "bw", "gain", "time", "type", "seed", "drymix", "channelseed", "rnd"},
+      6);
+}
+
 } // namespace
 } // namespace zantest

@@ -200,7 +200,31 @@ void CAudioProcessTerminalBase::keepSpares()
     setupModule(m, nullptr);
     ++mModuleCount;
     ensureCapacity(mSpares, mModuleCount);
+    // Prepared once like the record it may replace, so whatever a module
+    // takes on its first prepare (a convolver, FFT setups) is in place
+    // before a fade puts it in service on the audio thread.
+    copyService(m, mRecords[mSpares.count()].current);
+    m->init();
+    setAllFlags(m, 1);
+    m->initialPrepare = 1;
+    m->prepare();
+    m->initialPrepare = 0;
+    setAllFlags(m, 0);
     mSpares.add(m);
+  }
+}
+
+void CAudioProcessTerminalBase::copyService(CAudioModule* to, const CAudioModule* from)
+{
+  to->groupIndex = from->groupIndex;
+  to->channelSlot = from->channelSlot;
+  to->sampleRate = from->sampleRate;
+  to->inputLatency = from->inputLatency;
+  to->channelCount = from->channelCount;
+  for (uint32_t c = 0; c < from->channelCount; ++c) {
+    to->laneSources[c] = from->laneSources[c];
+    to->streams[c] = from->streams[c];
+    to->streams[c].buffer = nullptr;
   }
 }
 
@@ -319,16 +343,7 @@ bool CAudioProcessTerminalBase::startCrossfade(CModuleRecord* record)
   mChannelTableDirty = 1;
   mRunListDirty = 1;
 
-  m->groupIndex = old->groupIndex;
-  m->channelSlot = old->channelSlot;
-  m->sampleRate = old->sampleRate;
-  m->inputLatency = old->inputLatency;
-  m->channelCount = old->channelCount;
-  for (uint32_t c = 0; c < old->channelCount; ++c) {
-    m->laneSources[c] = old->laneSources[c];
-    m->streams[c] = old->streams[c];
-    m->streams[c].buffer = nullptr;
-  }
+  copyService(m, old);
   m->init();
   setAllFlags(m, 1);
   m->initialPrepare = 1;

@@ -168,6 +168,8 @@ private:
   void endFade(CModuleRecord* record);
   void mixFade(CModuleRecord* record);
   void setAllFlags(CAudioModule* module, uint8_t value);
+  // Group, slot, rate, latency, channels, lane sources and streams.
+  void copyService(CAudioModule* to, const CAudioModule* from);
   void rebuildOutputLayout();
   void rebuildChannelTable();
   void rebuildRunList();

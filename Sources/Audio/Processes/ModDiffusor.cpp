@@ -266,8 +266,8 @@ void CModDiffusorModule::prepare()
   double* impulse = small[0];
   double* noise = small[1];
   if (m > 8) {
-    impulse = static_cast<double*>(pool->alloc(int32_t(m * sizeof(double))));
-    noise = static_cast<double*>(pool->alloc(int32_t(m * sizeof(double))));
+    impulse = static_cast<double*>(mScratch.alloc(int32_t(m * sizeof(double))));
+    noise = static_cast<double*>(mScratch.alloc(int32_t(m * sizeof(double))));
   }
   // Without scratch memory the impulse keeps what it was.
   if (impulse && noise) {

@@ -101,6 +101,9 @@ private:
   const CAudioParamStorage* mParams[kIndexCount] = {};
   uint8_t mChanged[kIndexCount] = {};
   CFFTConvolver* mConvolvers[kMaxChannels] = {};
+  // The impulse's scratch: a pool of its own, so the convolver's large
+  // buffers and these never push each other off the pool's one large list.
+  CAudioBufferPool mScratch;
   int32_t mImpulseLength = 0;
   CSettings mSettings;
 };
