@@ -95,6 +95,10 @@ public:
   virtual bool prepare();
   // Draws into the tile's target bitmap through its clip rectangle.
   virtual void draw(CSector* context);
+  // True for the text view and the classes built on it: the window keeps
+  // the key focus on a right press over one and clicks it again while the
+  // pointer rests on it.
+  virtual bool isTextView() const { return false; }
 
   // Attribute and event handlers ---------------------------------------------
 
