@@ -16,6 +16,7 @@
 #include "Sources/Core/Runtime/String.h"
 #include "Sources/Other/Raster/IntRect.h"
 #include "Sources/Other/Raster/LinearBitmapDC.h"
+#include "Sources/Platform/UnfairLock.h"
 #include "Sources/UI/Layout/LayoutRect.h"
 
 #include <cstdint>
@@ -141,6 +142,8 @@ public:
   CArray<CSector*, 8> paintQueue;
   int64_t workEstimate = 0;
   int32_t queuedViews = 0;
+  // Guards taking a tile off paintQueue while workers draw.
+  CUnfairLock paintLock;
 
 private:
   void queueKey(const CSector* tile) { mDirtyKeys.findOrAdd(tile->key())->value = true; }

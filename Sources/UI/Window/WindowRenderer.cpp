@@ -46,6 +46,7 @@ void CWindowRenderer::initObjectClass(CObjectClass* record)
   record->events.bindWithParams("wrap-around-mouse-cursor", [](CObject* o, CAttrList&) -> CError* {
     return static_cast<CWindowRenderer*>(o)->onWrapAroundMouseCursor();
   });
+  bindPaintAndInputEvents(record);
 }
 
 CWindowSharedData* CWindowRenderer::sharedDataOfRoot() const

@@ -118,6 +118,20 @@ protected:
     return child;
   }
 
+  // The same with a list built at run time.
+  zan::CObject* make(zan::CObject* parent, const char* tag, const char* name,
+                     const std::vector<std::pair<const char*, const char*>>& attrs)
+  {
+    zan::CObject* child = nullptr;
+    EXPECT_EQ(firstLine(parent->addChild(child, tag, name, false)), "");
+    for (const auto& a : attrs)
+      EXPECT_EQ(firstLine(child->setAttribute(a.first, a.second, false)), "");
+    EXPECT_EQ(firstLine(child->init()), "") << name;
+    EXPECT_EQ(firstLine(child->initAttrs()), "") << name;
+    EXPECT_EQ(firstLine(child->initChilds()), "") << name;
+    return child;
+  }
+
   TestView* view(zan::CObject* parent, const char* name, Attrs attrs = {}, bool finish = true)
   {
     return static_cast<TestView*>(make(parent, "test:view", name, attrs, finish));

@@ -207,10 +207,12 @@ protected:
     return static_cast<RecView*>(make(parent, "test:rec-view", name, attrs));
   }
 
-  // A root view "ui.<name>" owning the renderer "ui.<name>.window-renderer",
-  // width x height pixels at pixel scale 1.
+  // A root view "ui.<name>" owning the renderer "ui.<name>.window-renderer"
+  // (recording ones unless the types say otherwise), width x height pixels
+  // at pixel scale 1.
   RecView* window(const char* name, Attrs attrs = {}, double width = 200, double height = 100,
-                  zan::CObject* parent = nullptr)
+                  zan::CObject* parent = nullptr, const char* rendererType = "test:rec-renderer",
+                  const char* rootType = "test:rec-view")
   {
     zan::CObject* above = parent ? parent : ui;
     const std::string full = text(above->getFullName()) + "." + name + ".window-renderer";
@@ -219,7 +221,7 @@ protected:
     all.emplace_back("width", w.c_str());
     all.emplace_back("height", h.c_str());
     zan::CObject* made = nullptr;
-    EXPECT_EQ(firstLine(above->addChild(made, "test:rec-view", name, false)), "");
+    EXPECT_EQ(firstLine(above->addChild(made, rootType, name, false)), "");
     RecView* root = static_cast<RecView*>(made);
     for (const auto& a : all)
       EXPECT_EQ(firstLine(root->setAttribute(a.first, a.second, false)), "");
@@ -227,7 +229,7 @@ protected:
       EXPECT_EQ(firstLine(root->setAttribute(a.first, a.second, false)), "");
     EXPECT_EQ(firstLine(root->init()), "");
     EXPECT_EQ(firstLine(root->initAttrs()), "");
-    add(root, "window-renderer", "test:rec-renderer");
+    add(root, "window-renderer", rendererType);
     EXPECT_EQ(firstLine(root->initChilds()), "");
     return root;
   }
