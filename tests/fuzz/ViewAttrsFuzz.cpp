@@ -70,22 +70,12 @@ struct Line
   std::string text;
 };
 
-using Setting = std::pair<const char*, std::string>;
+using zanfuzz::Setting;
 
 zan::CObject* make(zan::CObject* parent, const char* tag, const char* name, const std::vector<Setting>& attrs,
                    bool finish)
 {
-  zan::CObject* child = nullptr;
-  consume(parent->addChild(child, tag, name, false));
-  if (!child)
-    return nullptr;
-  for (const Setting& a : attrs)
-    consume(child->setAttribute(a.first, a.second.c_str(), false));
-  consume(child->init());
-  consume(child->initAttrs());
-  if (finish)
-    consume(child->initChilds());
-  return child;
+  return zanfuzz::makeChild(parent, tag, name, attrs, finish);
 }
 
 zan::CViewBaseState* asView(zan::CObject* o)

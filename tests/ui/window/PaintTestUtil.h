@@ -5,8 +5,8 @@
 // themselves with one palette colour and count their prepares and draws.
 
 #include "tests/ui/views/ViewTestUtil.h"
+#include "tests/ui/window/FakeSurface.h"
 
-#include "Sources/Platform/NativeWindow.h"
 #include "Sources/UI/Layout/ViewAreaScale.h"
 
 #include <atomic>
@@ -18,24 +18,8 @@
 namespace painttest {
 
 using viewtest::Attrs;
+using windowtest::FakeSurface;
 using zantest::firstLine;
-
-struct FakeSurface : zan::CNativeSurface
-{
-  std::vector<zan::CPresentRect> redraws;
-  zan::CMemoryPresenter shown;
-
-  uint64_t id() const override { return 1; }
-  zan::CNativeWindowKind kind() const override { return zan::CNativeWindowKind::kMain; }
-  bool isEmbedded() const override { return true; }
-  zan::CNativeRect frame() const override { return {}; }
-  void setFrame(const zan::CNativeRect&) override {}
-  void setVisible(bool) override {}
-  double backingScale() const override { return 1.0; }
-  zan::CBitmapPresenter& presenter() override { return shown; }
-  void requestRedraw(const zan::CPresentRect& rect) override { redraws.push_back(rect); }
-  void setDontNeedDestroyZanWindow() override {}
-};
 
 // Fills its box with the colour of slot 0. prepare answers `drawn`;
 // getContentOpacity answers `content`. Draws may come from several workers.
