@@ -151,6 +151,10 @@ public:
   // Window input events; each report carries this renderer's location line.
   [[nodiscard]] CError* onMouseButton(CAttrList& params);
   [[nodiscard]] CError* onMouseMove(CAttrList& params);
+  // "mouse-xbutton" takes a button's path, "mouse-wheel" a move's; the
+  // list tells them apart.
+  [[nodiscard]] CError* onMouseXbutton(CAttrList& params) { return onMouseButton(params); }
+  [[nodiscard]] CError* onMouseWheel(CAttrList& params) { return onMouseMove(params); }
   [[nodiscard]] CError* onMouseExit();
   [[nodiscard]] CError* onKeyPress(CAttrList& params);
   [[nodiscard]] CError* onKeyRelease(CAttrList& params);

@@ -123,15 +123,13 @@ void CWindowRenderer::bindPaintAndInputEvents(CObjectClass* record)
     const char* name;
     CParamEventHandler handler;
   };
-  // "mouse-xbutton" takes the path of a button, "mouse-wheel" that of a
-  // move: the list tells them apart.
   static const CRow kRows[] = {
       {"render-timer", &plain<&CWindowRenderer::onRenderTimer>},
       {"paint", &withList<&CWindowRenderer::onPaint>},
       {"mouse-button", &withList<&CWindowRenderer::onMouseButton>},
-      {"mouse-xbutton", &withList<&CWindowRenderer::onMouseButton>},
+      {"mouse-xbutton", &withList<&CWindowRenderer::onMouseXbutton>},
       {"mouse-move", &withList<&CWindowRenderer::onMouseMove>},
-      {"mouse-wheel", &withList<&CWindowRenderer::onMouseMove>},
+      {"mouse-wheel", &withList<&CWindowRenderer::onMouseWheel>},
       {"mouse-exit", &plain<&CWindowRenderer::onMouseExit>},
       {"key-press", &withList<&CWindowRenderer::onKeyPress>},
       {"key-release", &withList<&CWindowRenderer::onKeyRelease>},
