@@ -44,6 +44,7 @@
 #include "Sources/UI/Resources/FontObject.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/StdEventBridge.h"
+#include "Sources/UI/Text/TextView.h"
 #include "Sources/UI/Views/View.h"
 #include "Sources/UI/Views/ViewColorSlot.h"
 #include "Sources/UI/Views/ViewCommand.h"
@@ -142,6 +143,7 @@ const CCreatorEntry kTable7[] = {
     {"audio:param-registry", &CAudioParamRegistry::createObject, &CObject::initObjectClass},
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::createObject, &CObject::initObjectClass},
     {"font", &CFontObject::createObject, &CObject::initObjectClass},
+    {"ui:textview", &CTextView::createObject, &CTextView::initObjectClass},
     {"ui:textview-p", &CObject::createObject, &CObject::initObjectClass},
     {"ui:window-closer", &CWindowCloser::createObject, &CWindowCloser::initObjectClass},
     kEnd,

@@ -131,6 +131,8 @@ public:
   [[nodiscard]] CError* setAttributeValue(const CString& name, const CAttrValue& value, bool immediate);
   [[nodiscard]] CError* setAttrInt(const CString& name, int32_t value, bool immediate);
   [[nodiscard]] CError* setAttrDouble(const CString& name, double value, bool immediate);
+  // The text as it is, never expanded: for texts a user typed.
+  [[nodiscard]] CError* setAttrString(const CString& name, const CString& text, bool immediate);
   [[nodiscard]] CError* setAttrPointer(const CString& name, void* value, bool immediate);
   [[nodiscard]] CError* runAttrHandler(const CString& name, CAttrValue& value, bool immediate);
   [[nodiscard]] CError* notifyAttrListeners(const CString& name, CAttrValue& value);

@@ -181,6 +181,15 @@ CError* CObject::setAttrInt(const CString& name, int32_t number, bool immediate)
   return afterStore(name, *value, immediate);
 }
 
+CError* CObject::setAttrString(const CString& name, const CString& text, bool immediate)
+{
+  CAttrValue* value = writableValue(name);
+  if (!value)
+    return nullptr;
+  value->setString(text);
+  return afterStore(name, *value, immediate);
+}
+
 CError* CObject::setAttrDouble(const CString& name, double number, bool immediate)
 {
   CAttrValue* value = writableValue(name);

@@ -173,6 +173,21 @@ public:
   bool isNewInlineRow() const { return mNewInlineRow != 0; }
   bool hasScrollerPlacement() const { return mScrollerPlacement != 0; }
   bool needsRedraw() const { return mNeedsRedraw != 0; }
+  // Flags the area for redraw and files it as changed: the next layout pass
+  // places and redraws it.
+  void requestRedraw()
+  {
+    mNeedsRedraw = 1;
+    mSolver->markChanged(this);
+  }
+  // Whether the area waits in any list of a running layout pass.
+  bool isInRunningPass() const
+  {
+    for (CViewAreaList* marker : mRunMarkers)
+      if (marker)
+        return true;
+    return false;
+  }
   int32_t unclipLevel() const { return mUnclipLevel; }
   SizeMode sizeMode(Axis axis) const { return mSizeMode[axis]; }
   SizeMode minMode(Axis axis) const { return mMinMode[axis]; }

@@ -206,6 +206,7 @@ public:
   void pasteText();
   void copySelection();
   void deleteSelection(bool pushHistoryFirst);
+  void collapseSelection(bool invalidate);
   void refreshCaret();
   void setAcceptChars(const CString& text);
   bool isCharAccepted(int32_t code) const;
@@ -290,7 +291,6 @@ private:
   TextLine* moveLines(TextLine* line, int32_t n);
   TextLine* lineBoxAt(double y);
   int32_t wordDistance(const TextPosition& position, int32_t direction);
-  void collapseSelection(bool invalidate);
   void extendSelection(const TextPosition& position);
   void updateSelectionRects();
   void insertChar(int32_t code, bool advance);

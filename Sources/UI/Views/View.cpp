@@ -397,6 +397,36 @@ CError* CView::onPopupCreated(CAttrList&) { return nullptr; }
 CError* CView::onPopupToggle(CAttrList&) { return nullptr; }
 CError* CView::onPopupResult(CAttrList&) { return nullptr; }
 
+CError* CView::updateScroller()
+{
+  // Views without scroller handling have nothing to update.
+  if (!classEvents || !classEvents->find("update-scroller"))
+    return nullptr;
+  if (CError* e = runEvent("update-scroller"))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+CError* CView::passMouseWheelToScroller(CAttrList& parameters)
+{
+  CObject* bar = findObject(".scroller-v.bar");
+  if (!bar)
+    return nullptr;
+  if (CError* e = bar->runEvent("mouse-wheel", parameters))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+CView* CView::findScrollerBar()
+{
+  return isScrollable() ? dynamic_cast<CView*>(findObject(".scroller-v.bar")) : nullptr;
+}
+
+const CString& CView::lastPopupName() const
+{
+  return mLocalPopupPath ? *mLocalPopupPath : gEmptyString;
+}
+
 // Window links ----------------------------------------------------------------------
 
 CWindowRenderer* CView::getWindowRenderer()

@@ -139,6 +139,14 @@ public:
   void* const* getNativeHandles();
   CView* getMainRootView();
   void setCursorVisible(bool visible);
+  // Scrolling: "update-scroller" on the view; the wheel parameters as
+  // "mouse-wheel" on its ".scroller-v.bar"; that bar of a view with
+  // "is-scrollable", else null.
+  [[nodiscard]] CError* updateScroller();
+  [[nodiscard]] CError* passMouseWheelToScroller(CAttrList& parameters);
+  CView* findScrollerBar();
+  // The full name of the popup the view opened last; empty when none.
+  const CString& lastPopupName() const;
   // The view's event handlerEvent runs on every "render" of its renderer.
   void addRenderListener(const CString& handlerEvent);
 
@@ -179,6 +187,9 @@ public:
   // The colour of slot in the state the tile is drawing.
   const CColor* slotColorIn(const CSector* context, int32_t slot);
   void drawBrightenRect(CSector* context, int32_t n);
+  // XORs the visible part of slot n with R 0xFF, G 0xFF, B 0x40 (fourth
+  // byte 0xFF), without blending: text selections and carets.
+  void xorClipArea(CSector* context, int32_t n);
   void fillRect(CSector* context, int32_t n, const CColor* color, uint32_t shade);
   void drawLine(CSector* context, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const CColor* color,
                 uint32_t shade, double opacity);

@@ -90,6 +90,14 @@ void CView::drawBrightenRect(CSector* context, int32_t n)
     context->target->xorRect(r, 0, 255, 255, 64);
 }
 
+void CView::xorClipArea(CSector* context, int32_t n)
+{
+  CIntRect r = context->clip;
+  if (n != 1 && !clipSlotToContext(*mClipSlots[n], context, r))
+    return;
+  context->target->xorRect(r, 0xFF, 0xFF, 0xFF, 0x40);
+}
+
 void CView::fillRect(CSector* context, int32_t n, const CColor* color, uint32_t shade)
 {
   CIntRect r = context->clip;

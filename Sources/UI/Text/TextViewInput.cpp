@@ -1,0 +1,681 @@
+// Focus, keys, tab groups, popup lists, pointer input, the edit box and the
+// on-screen keyboard of the text view.
+
+#include "Sources/UI/Text/TextView.h"
+
+#include "Sources/Core/Runtime/Rounding.h"
+#include "Sources/UI/GlobalSettings.h"
+#include "Sources/UI/Lists/DynList.h"
+#include "Sources/UI/Lists/ValueList.h"
+#include "Sources/UI/Window/WindowRenderer.h"
+#include "Sources/UI/Window/WindowSharedData.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace zan {
+
+namespace {
+
+double doubleOf(CAttrList& parameters, const char* name)
+{
+  CAttrList::Node* node = parameters.find(name);
+  const double v = node ? node->value.getDouble() : 0.0;
+  return std::isnan(v) ? 0.0 : v;
+}
+
+bool boolOf(CAttrList& parameters, const char* name)
+{
+  CAttrList::Node* node = parameters.find(name);
+  return node && node->value.getBool();
+}
+
+int32_t intOf(CAttrList& parameters, const char* name)
+{
+  CAttrList::Node* node = parameters.find(name);
+  return node ? node->value.getInt() : 0;
+}
+
+void setText(CAttrList& list, const char* name, const CString& text)
+{
+  list.findOrInsert(name)->value.setText(text);
+}
+
+void setInt(CAttrList& list, const char* name, int32_t value)
+{
+  list.findOrInsert(name)->value.setInt(value);
+}
+
+// Four decimals, the value first rounded half away at 1e-4.
+CString fixed4(double v)
+{
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4f", roundHalfAway(v * 10000.0) / 10000.0);
+  return CString(text);
+}
+
+} // namespace
+
+// Focus and keys ------------------------------------------------------------------
+
+CError* CTextView::onFocus(CAttrList& parameters)
+{
+  mHasKeyFocus = true;
+  mTextAtFocus = mLayout->paragraphAt(0).Text;
+  CObject* rootObject = rootView() ? static_cast<CObject*>(rootView()) : this;
+  listenObject(rootObject->makeFullName(".window-renderer.cursor-timer"), "tick", "cursor-timer");
+  if (CError* e = updateLayout())
+    return ZAN_ERROR_PASS(e, getFullName());
+  mLayout->beginEditing(mIsSelectAllOnFocus || boolOf(parameters, "is-tab"), mIsSelectAllOnFocus);
+  CGlobalSettings* settings = mGlobalSettings.find();
+  if (mIsVirtualKeyboardAllowed && settings && settings->showVirtualKeyboard) {
+    mIsVirtualKeyboardRequested = true;
+    if (CWindowRenderer* renderer = getWindowRenderer())
+      renderer->keyFocusGraceEnd = (sharedData() ? sharedData()->frameTime : 0.0) + 0.2;
+    requestAreaRedraw();
+  }
+  if (CError* e = runCommand("focus", &parameters))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+CError* CTextView::onBlur()
+{
+  CGlobalSettings* settings = mGlobalSettings.find();
+  if (mIsVirtualKeyboardAllowed && settings && settings->showVirtualKeyboard) {
+    CAttrList none;
+    if (CError* e = runEvent("popup-toggle", none))
+      return ZAN_ERROR_PASS(e, getFullName());
+  }
+  mHasKeyFocus = false;
+  mLayout->endEditing();
+  CObject* rootObject = rootView() ? static_cast<CObject*>(rootView()) : this;
+  unlistenObject(rootObject->makeFullName(".window-renderer.cursor-timer"), "tick");
+  const bool cancelled = mLayout->IsCancelled != 0;
+  if (CError* e = runCommand("blur", nullptr))
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (cancelled) {
+    // The restored text is the user's own: never expanded.
+    if (CError* e = setTextLiterally("title", mTextAtFocus))
+      return ZAN_ERROR_PASS(e, getFullName());
+  } else if (CError* e = notifyTextChanged()) {
+    return ZAN_ERROR_PASS(e, getFullName());
+  }
+  CAttrList result;
+  result.findOrInsert("text")->value.setString(mLayout->paragraphAt(0).Text);
+  setInt(result, "paragraph-index", getAttrInt("paragraph-index"));
+  setInt(result, "is-cancelled", cancelled ? 1 : 0);
+  if (CError* e = runEventBridged("editbox-text-changed", result, false))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+CError* CTextView::onCursorTimer()
+{
+  mLayout->blinkCaret();
+  return nullptr;
+}
+
+CError* CTextView::onKeyPress(CAttrList& parameters)
+{
+  const bool ctrl = boolOf(parameters, "is-ctrl");
+  const bool shift = boolOf(parameters, "is-shift");
+  const int32_t key = intOf(parameters, "keycode");
+  if (mIsAcceptEnter && key == CTextWrapper::kKeyReturn) {
+    if (CError* e = changeKeyFocus(gEmptyString, false))
+      return ZAN_ERROR_PASS(e, getFullName());
+    return nullptr;
+  }
+  if (key == CTextWrapper::kKeyTab && !ctrl) {
+    if (CError* e = focusNextInTabGroup(shift))
+      return ZAN_ERROR_PASS(e, getFullName());
+    return nullptr;
+  }
+  bool finished = false;
+  mLayout->runEditCommand(key, ctrl, shift, finished);
+  if (CError* e = updateCompactSize())
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (finished) {
+    if (CWindowRenderer* renderer = getWindowRenderer())
+      renderer->keyFocusGraceEnd = 0.0;
+    if (CError* e = loseFocus())
+      return ZAN_ERROR_PASS(e, getFullName());
+  }
+  return nullptr;
+}
+
+CError* CTextView::changeKeyFocus(const CString& viewName, bool isTab)
+{
+  CViewBasePlacement* root = rootView();
+  CObject* window = root ? findObject(root->getAttrString("window")) : nullptr;
+  if (!window)
+    return nullptr;
+  CAttrList parameters;
+  parameters.findOrInsert("key-focus-view")->value.setText(viewName);
+  setInt(parameters, "is-tab", isTab ? 1 : 0);
+  if (CError* e = window->runEvent("change-key-focus", parameters))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+CError* CTextView::focusNextInTabGroup(bool backward)
+{
+  CTextView* owner = dynamic_cast<CTextView*>(findObject(getAttrString("temp-editbox-owner")));
+  if (!owner)
+    owner = this;
+  if (owner->mTabGroupListPath.isEmpty())
+    return nullptr;
+  CObject* ownerRoot = owner->rootView() ? static_cast<CObject*>(owner->rootView()) : owner;
+  CValueList* list = dynamic_cast<CValueList*>(ownerRoot->findObject(owner->mTabGroupListPath));
+  if (!list || list->items.count() < 2)
+    return nullptr;
+  const int32_t count = list->items.count();
+  const CString& ownerName = owner->getFullName();
+  int32_t p = -1;
+  for (int32_t i = 0; i < count && p < 0; ++i)
+    if (list->items[i] == ownerName)
+      p = i;
+  if (p < 0)
+    return nullptr;
+  const int32_t step = backward ? -1 : 1;
+  CView* candidate = nullptr;
+  for (int32_t tries = 0; tries < 2 * count && !candidate; ++tries) {
+    p = (p + step + count) % count;
+    CView* view = dynamic_cast<CView*>(findObject(list->items[p]));
+    if (!view || view == owner || view == this || !view->area() || !view->area()->isEffectivelyVisible())
+      continue;
+    bool disabled = false;
+    for (CViewBasePlacement* v = view; v && !disabled; v = v->parentView())
+      disabled = v->isDisabled();
+    if (!disabled)
+      candidate = view;
+  }
+  if (!candidate)
+    return nullptr;
+  CTextView* text = dynamic_cast<CTextView*>(candidate);
+  if (text && (text->mIsEditBoxOnDblClick || text->mIsEditBoxOnSingleClick)) {
+    if (CError* e = text->requestParagraphEdit(0, true))
+      return ZAN_ERROR_PASS(e, getFullName());
+    return nullptr;
+  }
+  if (CError* e = changeKeyFocus(candidate->getFullName(), true))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+CError* CTextView::onAutoClick(CAttrList& parameters)
+{
+  const int32_t old = mLayout->SelectedParagraph;
+  mLayout->pressParagraphAt(doubleOf(parameters, "y"));
+  if (mLayout->SelectedParagraph != old) {
+    bool opened = false;
+    if (CError* e = openPopupList(mLayout->SelectedParagraph, opened))
+      return ZAN_ERROR_PASS(e, getFullName());
+  }
+  return nullptr;
+}
+
+CError* CTextView::openPopupList(int32_t paragraph, bool& opened)
+{
+  opened = false;
+  CDynList* list = textSourceList();
+  if (!list)
+    return nullptr;
+  CAttrList none;
+  if (CError* e = runEvent("popup-toggle", none))
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (list->getListItemFlags(mDynListId, paragraph) == -1)
+    return nullptr;
+  opened = true;
+  CAttrList popup;
+  setText(popup, "popup-tag", "ui:window-app-popup-list");
+  setInt(popup, "is-local-popup", 1);
+  setInt(popup, "is-popup-window", 0);
+  setInt(popup, "is-same-width", 0);
+  popup.findOrInsert("original-opener")->value.setString("{original-opener}");
+  setInt(popup, "popup-dynamic-list-parent-id", mDynListId);
+  setInt(popup, "popup-dynamic-list-parent-item", paragraph);
+  setText(popup, "popup-inner-border", "LR6");
+  setText(popup, "popup-result-target-redirect-attr", "original-opener");
+  setText(popup, "popup-text-alignment", "left");
+  setInt(popup, "shift-x", -5);
+  const double startY = paragraph >= 0 && paragraph < mLayout->paragraphCount()
+                            ? mLayout->paragraphAt(paragraph).StartY
+                            : 0.0;
+  popup.findOrInsert("shift-y")->value.setDouble(startY / windowScale());
+  setText(popup, "window-alignment", "right");
+  if (CError* e = runEvent("popup-toggle", popup))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+CError* CTextView::onCopy()
+{
+  mLayout->selectAll(false);
+  mLayout->copySelection();
+  mLayout->collapseSelection(true);
+  return nullptr;
+}
+
+// Pointer -------------------------------------------------------------------------------
+
+CError* CTextView::runCommandsOf(const char* event, CAttrList* parameters)
+{
+  if (CError* e = runCommand(event, parameters))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+void CTextView::clearHover()
+{
+  mLayout->trackPointer(false, -1.0, -1.0);
+}
+
+CError* CTextView::onMouseEnter()
+{
+  if (CError* e = setState("hover", false))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return runCommandsOf("mouse-enter", nullptr);
+}
+
+CError* CTextView::onMouseExit()
+{
+  if (CError* e = unsetState("hover", false))
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (CError* e = runCommandsOf("mouse-exit", nullptr))
+    return e;
+  clearHover();
+  return nullptr;
+}
+
+CError* CTextView::onMouseTopExit()
+{
+  clearHover();
+  return nullptr;
+}
+
+CError* CTextView::onMouseMove(CAttrList& parameters)
+{
+  mPendingHoverPoint[0] = mPendingHoverPoint[1] = 0.0;
+  const double x = doubleOf(parameters, "x");
+  const double y = doubleOf(parameters, "y");
+  auto hovered = [this] {
+    const int32_t h = mLayout->HoverParagraph;
+    return h < mLayout->paragraphCount() ? h : -1;
+  };
+  const int32_t before = hovered();
+  mLayout->trackPointer(mIsPressed && boolOf(parameters, "is-button-l"), x, y);
+  if (hovered() != before)
+    if (CWindowRenderer* renderer = getWindowRenderer())
+      if (CError* e = renderer->runEvent("reset-auto-click"))
+        return ZAN_ERROR_PASS(e, getFullName());
+  updateRemoveGlyphHover(x, y);
+  return runCommandsOf("mouse-move", &parameters);
+}
+
+void CTextView::updateRemoveGlyphHover(double x, double y)
+{
+  if (!mRemoveGlyph) {
+    mIsOverRemoveGlyph = false;
+    mIsGlyphPressed = false;
+    return;
+  }
+  placeRemoveGlyph(false);
+  const CLayoutRect& r = area()->totalRect();
+  const int64_t px = roundHalfAwayToInt64(r.x + x);
+  const int64_t py = roundHalfAwayToInt64(r.y + y);
+  const int64_t m = roundHalfAwayToInt64(4.0 * windowScale());
+  const int32_t* g = mRemoveGlyphRect;
+  const bool over = g[0] - m <= px && px < g[0] + g[2] + m && g[1] - m <= py && py < g[1] + g[3] + m;
+  if (over != mIsOverRemoveGlyph) {
+    mIsOverRemoveGlyph = over;
+    mLayout->invalidateParagraph(mLayout->HoverParagraph);
+  }
+}
+
+CError* CTextView::onMousePress(CAttrList& parameters)
+{
+  bool dbl = boolOf(parameters, "is-double-click");
+  const double x = doubleOf(parameters, "x");
+  const double y = doubleOf(parameters, "y");
+  updateRemoveGlyphHover(x, y);
+  if (dbl && (mIsOverRemoveGlyph || !mLayout->findLine(y, true) || mLayout->isUnavailableAt(y))) {
+    dbl = false;
+    parameters.findOrInsert("is-double-click")->value.setBool(false);
+  }
+  mIsPressed = true;
+  if (mIsOverRemoveGlyph) {
+    mIsGlyphPressed = true;
+    mLayout->invalidateParagraph(mLayout->HoverParagraph);
+    return nullptr;
+  }
+  if (mLayout->IsReadOnly) {
+    if (mIsEditBoxOnSingleClick && !dbl) {
+      if (CError* e = requestParagraphEdit(0, true))
+        return ZAN_ERROR_PASS(e, getFullName());
+    } else if (!dbl) {
+    } else if (mIsEditBoxOnDblClick) {
+      if (CError* e = requestParagraphEdit(0, true))
+        return ZAN_ERROR_PASS(e, getFullName());
+    } else {
+      mEditBoxJustClosed = true;
+      if (mLayout->SelectedParagraph >= 0)
+        if (CError* e = runEventBridged("paragraph-dbl-clicked", false))
+          return ZAN_ERROR_PASS(e, getFullName());
+    }
+  }
+  mLayout->pressAt(dbl, x, y);
+  return runCommandsOf("mouse-press", &parameters);
+}
+
+CError* CTextView::onMouseRelease(CAttrList& parameters)
+{
+  mIsPressed = false;
+  const double x = doubleOf(parameters, "x");
+  const double y = doubleOf(parameters, "y");
+  if (!mLayout->findLine(y, true) || mLayout->isUnavailableAt(y))
+    return nullptr;
+  if (mIsGlyphPressed) {
+    mIsGlyphPressed = false;
+    return removeParagraphAt(x, y);
+  }
+  const int32_t before = mLayout->SelectedParagraph;
+  mLayout->pressParagraphAt(y);
+  const int32_t after = mLayout->SelectedParagraph;
+  const bool changed = after != before;
+  const int32_t hover = mLayout->HoverParagraph;
+  const bool sameItem = !changed && after >= 0 && hover >= 0 && hover < mLayout->paragraphCount() &&
+                        !mLayout->paragraphAt(hover).IsUnavailable;
+  if (changed || mDoSendSameResult)
+    if (CError* e = sendPopupResult(after))
+      return ZAN_ERROR_PASS(e, getFullName());
+  if (sameItem && getAttrBool("is-selected-paragraph-click-cancels")) {
+    CDynList* list = textSourceList();
+    if (!list || list->getListItemFlags(mDynListId, after) == -1)
+      if (CError* e = runEvent("close-window"))
+        return ZAN_ERROR_PASS(e, getFullName());
+  }
+  if (mEditBoxTimer) {
+    unlistenObject(mEditBoxTimer->getFullName(), "tick");
+    CObject::destroyObject(mEditBoxTimer);
+    mEditBoxTimer = nullptr;
+  }
+  if (mEditBoxJustClosed) {
+    mEditBoxJustClosed = false;
+  } else if (sameItem && mIsEditBoxOnClick) {
+    CAttrList attributes;
+    attributes.findOrInsert("interval")->value.setDouble(getAttrDouble("paragraph-click-edit-delay"));
+    if (CError* e = createChild(mEditBoxTimer, getAttrString("interval-timer-tag"), "editbox-timer", false, nullptr,
+                                &attributes))
+      return ZAN_ERROR_PASS(e, getFullName());
+    listenObject(mEditBoxTimer->getFullName(), "tick", "editbox-timer");
+  }
+  return runCommandsOf("mouse-release", &parameters);
+}
+
+CError* CTextView::sendPopupResult(int32_t after)
+{
+  if (CError* e = runEventBridged("selected-paragraph-changed", false))
+    return ZAN_ERROR_PASS(e, getFullName());
+  closeEditBox();
+  CObject* target = findObject(getAttrString("result-target"));
+  bool opened = false;
+  if (CError* e = openPopupList(after, opened))
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (opened || !target)
+    return nullptr;
+  const CString indexAttr = getAttrString("result-target-index-attr");
+  if (!indexAttr.isEmpty())
+    if (CError* e = target->setAttrInt(indexAttr, after, true))
+      return ZAN_ERROR_PASS(e, getFullName());
+  const CString redirect = getAttrString("result-target-redirect-attr");
+  if (redirect.isEmpty())
+    return nullptr;
+  CObject* receiver = findObject(target->getAttrString(redirect));
+  if (!receiver)
+    return nullptr;
+  CAttrList result;
+  CDynList* list = textSourceList();
+  if (list) {
+    CStringMap params;
+    if (CError* e = list->getListItemParams(mDynListId, after, params))
+      return ZAN_ERROR_PASS(e, getFullName());
+    for (auto& node : params)
+      result.findOrInsert(node.key)->value.setText(node.value);
+  }
+  setInt(result, "list-id", list ? mDynListId : -1);
+  setInt(result, "index", after);
+  const CString& itemText = after >= 0 && after < mSourceItems.count() ? mSourceItems[after]
+                                                                        : mLayout->paragraphAt(after).RawText;
+  result.findOrInsert("text")->value.setString(itemText);
+  CObject* rootObject = rootView() ? static_cast<CObject*>(rootView()) : this;
+  setText(result, "source-popup", rootObject->getFullName());
+  if (CError* e = receiver->runEvent("popup-result", result))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+CError* CTextView::removeParagraphAt(double x, double y)
+{
+  const int32_t h = mLayout->HoverParagraph;
+  CValueList* values = mTextSourceValues.owner ? mTextSourceValues.find() : nullptr;
+  if (!values || h == -1)
+    return nullptr;
+  CViewArea* a = area();
+  const bool scroller = a->hasScrollSupport();
+  const double offset = (scroller ? a->value(CViewArea::kOffsetY) : 0.0) * mLayout->TextHeight;
+  CStringArray copy = values->items;
+  if (h < copy.count())
+    copy.removeAt(h);
+  const int32_t s = mLayout->SelectedParagraph;
+  if (s == h)
+    mLayout->selectParagraph(-1);
+  else if (s > h)
+    mLayout->selectParagraph(s - 1);
+  mLayout->removeParagraph(h);
+  mLayout->HoverParagraph = -1;
+  if (CError* e = values->setValues(copy))
+    return ZAN_ERROR_PASS(e, getFullName());
+  mLayout->updateLayout();
+  const double ratio = scroller ? a->value(CViewArea::kRatioY) : 1.0;
+  double offsetY = mLayout->TextHeight > 0.0 ? offset / mLayout->TextHeight : 0.0;
+  offsetY = std::max(0.0, std::min(offsetY, 1.0 - ratio));
+  if (CError* e = setAttrDouble("offset-y", offsetY, true))
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (CError* e = updateScroller())
+    return ZAN_ERROR_PASS(e, getFullName());
+  const CLayoutRect& r = a->totalRect();
+  mPendingHoverPoint[0] = r.x + x;
+  mPendingHoverPoint[1] = r.y + y;
+  return nullptr;
+}
+
+CError* CTextView::onMouseReleaseR(CAttrList& parameters)
+{
+  if (getAttrBool("is-right-click-selects"))
+    if (CError* e = onMouseRelease(parameters))
+      return ZAN_ERROR_PASS(e, getFullName());
+  return runCommandsOf("mouse-release-r", &parameters);
+}
+
+CError* CTextView::onMouseWheel(CAttrList& parameters)
+{
+  if (CWindowRenderer* renderer = getWindowRenderer())
+    renderer->keyFocusGraceEnd = 0.0;
+  if (CError* e = loseFocus())
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (!isScrollable() || initState < 3)
+    return nullptr;
+  if (CError* e = passMouseWheelToScroller(parameters))
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (CError* e = updateLayout())
+    return ZAN_ERROR_PASS(e, getFullName());
+  double x = 0.0;
+  double y = 0.0;
+  if (getMousePos(x, y, false, true)) {
+    const CLayoutRect& r = area()->totalRect();
+    if (x >= 0.0 && x < r.width && y >= 0.0 && y < r.height)
+      mLayout->trackPointer(false, x, y);
+  }
+  return nullptr;
+}
+
+CError* CTextView::onPaste()
+{
+  mLayout->beginEditing(true, true);
+  mLayout->deleteSelection(true);
+  mLayout->pasteText();
+  mLayout->endEditing();
+  if (CError* e = notifyTextChanged())
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+// Edit box --------------------------------------------------------------------------------
+
+CError* CTextView::openEditBox()
+{
+  closeEditBox();
+  const int32_t p = mEditRequestParagraph >= 0 ? mEditRequestParagraph : mLayout->SelectedParagraph;
+  mScrollParagraph = p;
+  if (CError* e = scrollToParagraph(0.0))
+    return ZAN_ERROR_PASS(e, getFullName());
+  mEditParagraph = p;
+  const TextParagraph& paragraph = mLayout->paragraphAt(p);
+
+  CAttrList attributes;
+  auto copyOr = [this](const char* name, const char* inherit, const char* fallback) {
+    const CString& own = getAttrString(name);
+    if (inherit && own == "inherit")
+      return getAttrString(fallback);
+    if (!inherit && own.isEmpty())
+      return CString(fallback);
+    return own;
+  };
+  setText(attributes, "accept-chars", getAttrString("accept-chars"));
+  setText(attributes, "virtual-keyboard-tag", copyOr("virtual-keyboard-tag", nullptr, "ui:virtual-keyboard"));
+  setInt(attributes, "max-paragraph-length", mMaxParagraphLength);
+  setInt(attributes, "paragraph-index", p);
+  setText(attributes, "placement", getAttrString("editbox-placement"));
+  setText(attributes, "placement-match", getFullName());
+  setText(attributes, "readout-placement", getAttrString("editbox-readout-placement"));
+  setText(attributes, "readout-placement-match", getFullName());
+  setText(attributes, "tab-group", getAttrString("tab-group"));
+  setText(attributes, "text-alignment", copyOr("editbox-text-alignment", "inherit", "text-alignment"));
+  setText(attributes, "text-alignment-v", copyOr("editbox-text-alignment-v", "inherit", "text-alignment-v"));
+  setText(attributes, "temp-editbox-owner", getFullName());
+  attributes.findOrInsert("title")->value.setString(paragraph.RawText);
+  setInt(attributes, "z-index", zIndex() + 10000);
+  const bool full = getAttrBool("is-editbox-full");
+  setText(attributes, "width", full ? "100%" : "compact");
+  setText(attributes, "height", full ? "100%" : "compact");
+  if (!full) {
+    CString border("L");
+    border.append(fixed4(area() ? area()->value(CViewArea::kInnerLeft) : 0.0));
+    border.append(" T");
+    border.append(fixed4(paragraph.StartY / windowScale()));
+    setText(attributes, "outer-border", border);
+  }
+  CObject* box = nullptr;
+  if (CError* e = createChild(box, getAttrString("editbox-popup-tag"), "temp-editbox", false, nullptr, &attributes))
+    return ZAN_ERROR_PASS(e, getFullName());
+  mEditBoxPath = box->getFullName();
+  CString inner = mEditBoxPath;
+  inner.append(".readout");
+  listenObject(inner, "editbox-text-changed", "editbox-text-changed");
+  if (CError* e = changeKeyFocus(inner, true))
+    return ZAN_ERROR_PASS(e, getFullName());
+  clearHover();
+  invalidate();
+  if (CError* e = runEventBridged("editbox-shown", false))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+// On-screen keyboard ------------------------------------------------------------------
+
+CError* CTextView::openVirtualKeyboard()
+{
+  CWindowRenderer* renderer = getWindowRenderer();
+  if (renderer) {
+    CObject* last = findObject(renderer->getAttrString("last-virtual-keyboard"));
+    if (last && !renderer->getAttrString("last-virtual-keyboard").isEmpty())
+      if (CError* e = last->runEvent("close-window"))
+        return ZAN_ERROR_PASS(e, getFullName());
+  }
+  CAttrList popup;
+  setText(popup, "popup-tag", getAttrString("virtual-keyboard-tag"));
+  setInt(popup, "is-popup-toggle-always-create", 1);
+  setText(popup, "window-alignment", "bottom-local-center");
+  if (CError* e = runEvent("popup-toggle", popup))
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (renderer)
+    if (CError* e = renderer->setAttrString("last-virtual-keyboard", lastPopupName(), true))
+      return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+CError* CTextView::onVirtualKeyboardPress(CAttrList& parameters)
+{
+  CAttrList::Node* keyNode = parameters.find("key");
+  const CString key = keyNode ? keyNode->value.getString() : CString();
+  if (key.isEmpty())
+    return nullptr;
+  CAttrList::Node* capsNode = parameters.find("caps-button");
+  CObject* capsButton = capsNode ? findObject(capsNode->value.getString()) : nullptr;
+  const bool caps = capsButton && capsButton->getAttrBool("is-active");
+  int32_t code;
+  if (key == "OK") {
+    code = CTextWrapper::kKeyReturn;
+  } else if (key == "Cancel") {
+    code = CTextWrapper::kKeyEscape;
+  } else if (key == "Bkspace") {
+    code = CTextWrapper::kKeyBackspace;
+  } else if (key == "Tab") {
+    code = CTextWrapper::kKeyTab;
+  } else if (key == "CAPS") {
+    if (capsButton) {
+      if (CError* e = capsButton->setAttrInt("is-active", caps ? 0 : 1, true))
+        return ZAN_ERROR_PASS(e, getFullName());
+      return nullptr;
+    }
+    code = -1;
+  } else {
+    code = key.unitAt(0);
+    if (!caps && code >= 'A' && code <= 'Z')
+      code += 32;
+  }
+  CAttrList press;
+  setInt(press, "is-ctrl", 0);
+  setInt(press, "is-shift", 0);
+  setInt(press, "keycode", code);
+  if (CError* e = runEvent("key-press", press))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+// Detach ------------------------------------------------------------------------------------
+
+void CTextView::detach()
+{
+  if (!mTabGroupListPath.isEmpty()) {
+    CObject* rootObject = rootView() ? static_cast<CObject*>(rootView()) : this;
+    if (CValueList* list = dynamic_cast<CValueList*>(rootObject->findObject(mTabGroupListPath))) {
+      CStringArray values = list->items;
+      const CString& name = getFullName();
+      for (int32_t i = 0; i < values.count(); ++i)
+        if (values[i] == name) {
+          values.removeAt(i);
+          break;
+        }
+      if (CError* e = list->setValues(values)) {
+        // Detaching always completes.
+        CError::print(e);
+        CError::destroy(e);
+      }
+    }
+  }
+  CView::detach();
+}
+
+} // namespace zan
