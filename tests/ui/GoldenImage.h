@@ -29,4 +29,19 @@ struct ImageTolerance
                                          int32_t height, int32_t stride,
                                          const std::vector<ImageTolerance>& tolerances = {});
 
+// Per pixel the largest channel difference: up to perChannel passes; at
+// most fractionBeyond of the pixels may pass it, none hardLimit.
+struct GoldenLimits
+{
+  int32_t perChannel = 2;
+  double fractionBeyond = 0.001;
+  int32_t hardLimit = 24;
+};
+
+// Compares with the golden within the limits. On failure <name>.actual.png,
+// .expected.png and .diff.png go to the golden-output folder. Only the
+// test program's switch --update-goldens rewrites the golden.
+::testing::AssertionResult matchesGoldenWithin(const std::string& name, const uint8_t* pixels, int32_t width,
+                                               int32_t height, int32_t stride, const GoldenLimits& limits = {});
+
 } // namespace zantest

@@ -114,6 +114,10 @@ CError* CTextView::updateCompactSize()
     return ZAN_ERROR_PASS(e, getFullName());
   if (CError* e = updateScrollRatios())
     return ZAN_ERROR_PASS(e, getFullName());
+  // A height that follows the text is set by the area update, which a
+  // fixed height alone would not bring on again.
+  if (mMaxTextHeight > 1.0 && layoutValueDiffers(textHeight, mLastTextHeight))
+    requestAreaRedraw();
   if (mLayout->findLine(mLayout->Caret.LineY, true)) {
     updateHighlightAreas();
     mLayout->invalidateCaretAt(mLayout->Caret);

@@ -37,16 +37,8 @@ protected:
           {"tab-group", "g"}, {"value-list-manual-tag", "ui:value-list-manual"}, {"title", "x"}};
       if (i == 2)
         attrs.insert(attrs.end(), extra.begin(), extra.end());
-      zan::CObject* child = nullptr;
       const std::string name(1, char('a' + i));
-      EXPECT_EQ(firstLine(troot->addChild(child, "ui:textview", name.c_str(), false)), "");
-      set(child, "font-name", "ui.font", false);
-      for (const auto& a : attrs)
-        set(child, a.first, a.second, false);
-      EXPECT_EQ(firstLine(child->init()), "");
-      EXPECT_EQ(firstLine(child->initAttrs()), "");
-      EXPECT_EQ(firstLine(child->initChilds()), "");
-      views.push_back(static_cast<zan::CTextView*>(child));
+      views.push_back(tvWith(name.c_str(), attrs));
     }
     lay();
     takeLog();

@@ -186,12 +186,20 @@ protected:
 
   // A text view below parent (the root by default) with the font and the
   // colours, initialised as the loader does.
+  using AttrVector = std::vector<std::pair<const char*, const char*>>;
+
   zan::CTextView* tv(const char* name, Attrs attrs, zan::CObject* parent = nullptr, std::string* failure = nullptr)
+  {
+    return tvWith(name, AttrVector(attrs), parent, failure);
+  }
+
+  zan::CTextView* tvWith(const char* name, const AttrVector& attrs, zan::CObject* parent = nullptr,
+                         std::string* failure = nullptr)
   {
     zan::CObject* child = nullptr;
     EXPECT_EQ(firstLine((parent ? parent : troot)->addChild(child, "ui:textview", name, false)), "");
     set(child, "font-name", "ui.font", false);
-    set(child, "text-color", "Text", false);
+    set(child, "text-color", "/Text", false);
     for (const auto& a : attrs)
       EXPECT_EQ(firstLine(child->setAttribute(a.first, a.second, false)), "") << a.first;
     std::string error = firstLine(child->init());

@@ -154,49 +154,9 @@ protected:
     rootView->sectorMap()->resize(rootView, r.width, r.height, scale);
   }
 
-  // One paint of every tile with the prepare pass limited to limit workers;
-  // the picture composed from the presenter's copies, in device pixels.
   std::vector<uint8_t> paintAll(int32_t limit, double scale)
   {
-    zan::CSectorMap* map = rootView->sectorMap();
-    std::set<CView*> prepared;
-    std::vector<std::pair<CSector*, std::vector<CView*>>> lists;
-    for (int32_t r = 0; r < map->rows(); ++r)
-      for (int32_t c = 0; c < map->columns(); ++c) {
-        CSector* tile = map->tileAt(c, r);
-        tile->clip = tile->local;
-        tile->target = &tile->bitmap;
-        std::memset(tile->bitmap.getPixels(), 0, size_t(tile->bitmap.getStride()) * tile->bitmap.getHeight());
-        std::vector<CView*> draw;
-        for (auto& node : tile->viewsByZ)
-          for (zan::CViewBase* base : node.value) {
-            auto* v = static_cast<CView*>(base);
-            if (!prepared.count(v)) {
-              v->prepareColorStates();
-              v->setPrepared(v->prepare());
-              prepared.insert(v);
-            }
-            if (v->isPrepared())
-              draw.push_back(v);
-          }
-        lists.emplace_back(tile, draw);
-      }
-    shared->runPreparePass(limit);
-    zan::CMemoryPresenter presenter;
-    for (auto& entry : lists) {
-      for (CView* v : entry.second)
-        v->drawView(entry.first);
-      entry.first->bitmap.drawToView(&presenter, zan::CIntRect{0, 0, width, height});
-    }
-    std::vector<uint8_t> picture(size_t(width) * height * 4, 0);
-    for (const auto& p : presenter.presentations()) {
-      const int32_t x0 = int32_t(std::lround(p.destination.x * scale));
-      const int32_t y0 = int32_t(std::lround(p.destination.y * scale));
-      for (int32_t y = 0; y < p.source.height; ++y)
-        std::memcpy(&picture[(size_t(y0 + y) * width + x0) * 4], &p.pixels[size_t(y) * p.source.width * 4],
-                    size_t(p.source.width) * 4);
-    }
-    return picture;
+    return viewtest::paintTiles(rootView, shared, limit, scale, width, height);
   }
 
   zan::CImageSet set;

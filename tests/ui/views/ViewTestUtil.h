@@ -18,8 +18,13 @@
 #include "Sources/UI/Window/WindowRenderer.h"
 #include "Sources/UI/Window/WindowSharedData.h"
 
+#include "Sources/Platform/BitmapPresenter.h"
+
+#include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -220,5 +225,53 @@ protected:
   zan::CView* rootView = nullptr;
   std::vector<std::unique_ptr<zan::CColor>> colours;
 };
+
+// One paint of every tile of root's grid with the prepare pass limited to
+// limit workers, as the window renderer paints: views prepared once, the
+// pass, every tile drawn through drawView and shown through the memory
+// presenter; the picture composed from its copies, in device pixels.
+inline std::vector<uint8_t> paintTiles(zan::CView* root, zan::CWindowSharedData* shared, int32_t limit,
+                                       double scale, int32_t width, int32_t height)
+{
+  zan::CSectorMap* map = root->sectorMap();
+  std::set<zan::CView*> prepared;
+  std::vector<std::pair<zan::CSector*, std::vector<zan::CView*>>> lists;
+  for (int32_t r = 0; r < map->rows(); ++r)
+    for (int32_t c = 0; c < map->columns(); ++c) {
+      zan::CSector* tile = map->tileAt(c, r);
+      tile->clip = tile->local;
+      tile->target = &tile->bitmap;
+      std::memset(tile->bitmap.getPixels(), 0, size_t(tile->bitmap.getStride()) * tile->bitmap.getHeight());
+      std::vector<zan::CView*> draw;
+      for (auto& node : tile->viewsByZ)
+        for (zan::CViewBase* base : node.value) {
+          auto* v = static_cast<zan::CView*>(base);
+          if (!prepared.count(v)) {
+            v->prepareColorStates();
+            v->setPrepared(v->prepare());
+            prepared.insert(v);
+          }
+          if (v->isPrepared())
+            draw.push_back(v);
+        }
+      lists.emplace_back(tile, draw);
+    }
+  shared->runPreparePass(limit);
+  zan::CMemoryPresenter presenter;
+  for (auto& entry : lists) {
+    for (zan::CView* v : entry.second)
+      v->drawView(entry.first);
+    entry.first->bitmap.drawToView(&presenter, zan::CIntRect{0, 0, width, height});
+  }
+  std::vector<uint8_t> picture(size_t(width) * height * 4, 0);
+  for (const auto& p : presenter.presentations()) {
+    const int32_t x0 = int32_t(std::lround(p.destination.x * scale));
+    const int32_t y0 = int32_t(std::lround(p.destination.y * scale));
+    for (int32_t y = 0; y < p.source.height; ++y)
+      std::memcpy(&picture[(size_t(y0 + y) * width + x0) * 4], &p.pixels[size_t(y) * p.source.width * 4],
+                  size_t(p.source.width) * 4);
+  }
+  return picture;
+}
 
 } // namespace viewtest
