@@ -4,6 +4,7 @@
 // z-index down (under 1 us); the reference scans all 300 views from the last
 // registered with the same checks, as a grid-less window would.
 
+#include "bench/BenchObjects.h"
 #include "Sources/Core/Objects/ObjectTree.h"
 #include "Sources/UI/Views/SectorMap.h"
 #include "Sources/UI/Views/ViewBase.h"
@@ -24,26 +25,11 @@ struct BenchView : zan::CViewBase
   zan::CError* refreshHover() override { return nullptr; }
 };
 
+using zanbench::make;
+
 void check(zan::CError* e)
 {
-  if (e) {
-    zan::CError::print(e);
-    zan::CError::destroy(e);
-    std::abort();
-  }
-}
-
-zan::CObject* make(zan::CObject* parent, const char* tag, const char* name,
-                   const std::vector<std::pair<std::string, std::string>>& attrs)
-{
-  zan::CObject* child = nullptr;
-  check(parent->addChild(child, tag, name, false));
-  for (const auto& a : attrs)
-    check(child->setAttribute(a.first.c_str(), a.second.c_str(), false));
-  check(child->init());
-  check(child->initAttrs());
-  check(child->initChilds());
-  return child;
+  zanbench::must(e);
 }
 
 struct Editor

@@ -1,0 +1,39 @@
+#pragma once
+// Objects for the benchmarks, made and initialised as the loader does; a
+// report aborts the run with its text.
+
+#include "Sources/Core/Objects/Object.h"
+#include "Sources/Core/Objects/ObjectClass.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zanbench {
+
+inline void must(zan::CError* e)
+{
+  if (e) {
+    zan::CString text;
+    zan::CError::takeText(e, text, true);
+    std::fprintf(stderr, "%s\n", text.getNarrow().narrow());
+    std::abort();
+  }
+}
+
+inline zan::CObject* make(zan::CObject* parent, const char* tag, const char* name,
+                          const std::vector<std::pair<std::string, std::string>>& attrs)
+{
+  zan::CObject* child = nullptr;
+  must(parent->addChild(child, tag, name, false));
+  for (const auto& a : attrs)
+    must(child->setAttribute(a.first.c_str(), a.second.c_str(), false));
+  must(child->init());
+  must(child->initAttrs());
+  must(child->initChilds());
+  return child;
+}
+
+} // namespace zanbench
