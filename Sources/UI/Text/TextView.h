@@ -157,9 +157,9 @@ public:
   [[nodiscard]] CError* scrollToParagraph(double onlyBelowTop);
   void placeRemoveGlyph(bool alsoPrepare);
 
-  // The window's input routing asks this: a right press does not move the
-  // key focus to a text view, and only text views get "auto-click".
-  bool isTextView() const { return true; }
+  // A right press keeps the key focus on a text view, and only text views
+  // get "auto-click".
+  bool isTextView() const override { return true; }
 
   // CTextWrapperOwner -------------------------------------------------------------
 

@@ -504,7 +504,7 @@ CError* CTextView::onMouseWheel(CAttrList& parameters)
     renderer->keyFocusGraceEnd = 0.0;
   if (CError* e = loseFocus())
     return ZAN_ERROR_PASS(e, getFullName());
-  if (!isScrollable() || initState < 3)
+  if (!isScrollable() || initState < kChildsDone)
     return nullptr;
   if (CError* e = passMouseWheelToScroller(parameters))
     return ZAN_ERROR_PASS(e, getFullName());

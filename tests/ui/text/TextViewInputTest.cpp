@@ -352,6 +352,29 @@ TEST_F(TextViewInput, OnScreenKeysMapToKeyCodes)
   EXPECT_EQ(takeLog(), Strings{focusTo("", false)});
 }
 
+// Focus asks for the keyboard, with 0.2 s of focus grace; the next area
+// update opens it as the view's popup; blur closes it.
+TEST_F(TextViewInput, OnScreenKeyboardOpensAtTheAreaUpdateAfterFocus)
+{
+  settings->showVirtualKeyboard = true;
+  shared->frameTime = 3.0;
+  zan::CTextView* v = tv("edit", {{"title", "x"}, {"is-virtual-keyboard-allowed", "1"},
+                                  {"virtual-keyboard-tag", "ui:virtual-keyboard-digital"}});
+  zan::CTextView* plain = tv("plain", {{"title", "x"}});
+  lay();
+  ASSERT_EQ(run(plain, "focus"), "");
+  EXPECT_FALSE(plain->isVirtualKeyboardRequested());
+  ASSERT_EQ(run(v, "focus"), "");
+  EXPECT_TRUE(v->isVirtualKeyboardRequested());
+  EXPECT_DOUBLE_EQ(trenderer->keyFocusGraceEnd, 3.2);
+  lay();
+  EXPECT_FALSE(v->isVirtualKeyboardRequested());
+  EXPECT_EQ(takeLog(), Strings{"edit:popup-toggle is-popup-toggle-always-create=1 "
+                               "popup-tag=ui:virtual-keyboard-digital window-alignment=bottom-local-center"});
+  ASSERT_EQ(run(v, "blur"), "");
+  EXPECT_EQ(takeLog(), Strings{"edit:popup-toggle"});
+}
+
 TEST_F(TextViewInput, WheelEndsEditingEvenWhenNothingScrolls)
 {
   zan::CTextView* v = tv("edit", {{"title", "x"}});

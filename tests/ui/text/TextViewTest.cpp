@@ -22,6 +22,9 @@ TEST_F(TextView, ValueListGivesOneParagraphPerValueCutBeforeTheLastSeparator)
   zan::CTextView* v = tv("list", {{"text-source", "ui.items"}, {"separator-char", "|"}});
   EXPECT_EQ(paragraphs(v), (Strings{"alpha", "beta|x", "gamma", ""}));
   EXPECT_EQ(v->getAttrInt("is-disabled"), 0);
+  // The window's input routing tells text views apart through the view class.
+  EXPECT_TRUE(static_cast<zan::CView*>(v)->isTextView());
+  EXPECT_FALSE(troot->isTextView());
   // An empty separator cuts nothing.
   zan::CTextView* whole = tv("whole", {{"text-source", "ui.items"}});
   EXPECT_EQ(paragraphs(whole), (Strings{"alpha|1", "beta|x|2", "gamma", ""}));
