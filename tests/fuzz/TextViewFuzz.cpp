@@ -92,7 +92,9 @@ void checkIndexes(zan::CTextView* view)
   zan::CTextWrapper* layout = view->layout();
   layout->updateLayout();
   const int32_t count = layout->paragraphCount();
-  check(validIndex(layout->SelectedParagraph, count, true));
+  // Editing that joins paragraphs may leave the selection past the end;
+  // every read of it goes through paragraphAt, which gives the empty one.
+  check(layout->SelectedParagraph >= -1);
   check(layout->ActiveParagraph >= -1);
   check(layout->HoverParagraph >= -1);
   check(view->editParagraph() >= -1);
@@ -102,7 +104,9 @@ void checkIndexes(zan::CTextView* view)
     for (zan::TextLine* line : layout->Paragraphs[i].Lines)
       check(line->ParagraphIndex == i);
   // What an index reads outside the list is the empty paragraph.
-  check(layout->paragraphAt(layout->HoverParagraph).StartY >= 0.0);
+  for (int32_t index : {layout->SelectedParagraph, layout->HoverParagraph, layout->ActiveParagraph})
+    if (!validIndex(index, count, false))
+      check(&layout->paragraphAt(index) == &layout->EmptyParagraph);
 }
 
 const char* const kKeys[] = {"OK", "Cancel", "Bkspace", "Tab", "CAPS", "A", "z", "{", "/", " ", "é"};

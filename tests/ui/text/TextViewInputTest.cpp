@@ -332,6 +332,41 @@ TEST_F(TextViewInput, EditBoxSitsOnTheParagraphRowAboveTheView)
   EXPECT_EQ(paragraphs(v), (Strings{"first", "renamed"}));
 }
 
+// The whole cycle through the edit-box fixture: the owner opens the box,
+// its readout gets the focus, the typed text comes back when the readout
+// loses it, and the box closes.
+TEST_F(TextViewInput, EditBoxTextReturnsToItsParagraphWhenTheReadoutLosesFocus)
+{
+  values("items", {"first", "second"});
+  zan::CTextView* v = tv("list", {{"text-source", "ui.items"},
+                                  {"is-read-only", "1"},
+                                  {"is-editbox-full", "1"},
+                                  {"editbox-popup-tag", "test:editbox-fixture"},
+                                  {"editbox-placement", "overlay"},
+                                  {"placement", "overlay"},
+                                  {"width", "150"},
+                                  {"height", "60"}});
+  lay();
+  listen(v, "paragraph-text-changed");
+  listen(v, "editbox-hidden");
+  ASSERT_EQ(firstLine(v->requestParagraphEdit(1, false)), "");
+  lay();
+  auto* readout = dynamic_cast<zan::CTextView*>(v->findObject(".temp-editbox.readout"));
+  ASSERT_NE(readout, nullptr);
+  EXPECT_EQ(texttest::text(readout->layout()->paragraphAt(0).Text), "second");
+  takeLog();
+  // The window would send these after "change-key-focus".
+  ASSERT_EQ(run(readout, "focus", {{"is-tab", "1"}}), "");
+  for (int32_t code : {int32_t('n'), int32_t('e'), int32_t('w')})
+    ASSERT_EQ(key(readout, code), "");
+  ASSERT_EQ(key(readout, zan::CTextWrapper::kKeyReturn), "");
+  EXPECT_EQ(takeLog(), Strings{focusTo("", false)});
+  ASSERT_EQ(run(readout, "blur"), "");
+  EXPECT_EQ(takeLog(), (Strings{"sink:editbox-hidden", "sink:paragraph-text-changed paragraph-index=1"}));
+  EXPECT_EQ(paragraphs(v), (Strings{"first", "new"}));
+  EXPECT_TRUE(v->editBoxPath().isEmpty());
+}
+
 TEST_F(TextViewInput, OnScreenKeysMapToKeyCodes)
 {
   zan::CObject* caps = make(ui, "content", "caps", {{"is-active", "0"}});

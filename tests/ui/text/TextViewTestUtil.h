@@ -97,6 +97,28 @@ struct RecTextView : zan::CTextView
   }
 };
 
+// The edit-box fixture: a container whose text view ".readout" takes the
+// box's title (literally), paragraph index, owner and tab group, edits with
+// Enter accepted, and reports to the owner when it loses the focus.
+struct EditBoxFixture : zan::CView
+{
+  static zan::CObject* createObject() { return createInPool<EditBoxFixture>(); }
+  zan::CError* initChilds() override
+  {
+    if (zan::CError* e = zan::CView::initChilds())
+      return e;
+    zan::CAttrList attrs;
+    for (const char* name : {"paragraph-index", "temp-editbox-owner", "tab-group", "text-alignment"})
+      attrs.findOrInsert(name)->value.setText(getAttrString(name));
+    attrs.findOrInsert("font-name")->value.setText("ui.font");
+    attrs.findOrInsert("is-accept-enter")->value.setInt(1);
+    zan::CTextView* readout = nullptr;
+    if (zan::CError* e = createChild(readout, "ui:textview", "readout", false, nullptr, &attrs))
+      return e;
+    return readout->setAttrString("title", getAttrString("title"), true);
+  }
+};
+
 // Lists by id; sub-lists by (list, item); unavailable items; one selection.
 struct TestDynList : zan::CDynListObject
 {
@@ -144,6 +166,7 @@ protected:
     static const zan::CCreatorEntry table[] = {
         {"test:dynlist", &TestDynList::createObject, &zan::CObject::initObjectClass},
         {"test:editbox", &zan::CObject::createObject, &zan::CObject::initObjectClass},
+        {"test:editbox-fixture", &EditBoxFixture::createObject, &zan::CView::initObjectClass},
         {"test:sink", &Sink::createObject, &Sink::initObjectClass},
         {"test:text-renderer", &TextRenderer::createObject, &TextRenderer::initObjectClass},
         {"ui:global-settings", &zan::CGlobalSettings::createObject, &zan::CGlobalSettings::initObjectClass},
