@@ -367,6 +367,42 @@ TEST_F(TextViewInput, EditBoxTextReturnsToItsParagraphWhenTheReadoutLosesFocus)
   EXPECT_TRUE(v->editBoxPath().isEmpty());
 }
 
+// A release on the selected item starts the click-to-edit delay; the delay
+// asks for the edit box of the selection; a release elsewhere cancels it.
+TEST_F(TextViewInput, ClickOnTheSelectedItemStartsTheEditDelay)
+{
+  values("items", {"a", "b", "c"});
+  zan::CTextView* v = tv("list", {{"text-source", "ui.items"},
+                                  {"is-read-only", "1"},
+                                  {"is-paragraph-selectable", "1"},
+                                  {"is-paragraph-hoverable", "1"},
+                                  {"is-editbox-on-click", "1"},
+                                  {"interval-timer-tag", "test:editbox"},
+                                  {"paragraph-click-edit-delay", "0.5"},
+                                  {"placement", "overlay"},
+                                  {"width", "150"},
+                                  {"height", "60"}});
+  lay();
+  const std::string y1 = midY(v, 1);
+  const std::string y2 = midY(v, 2);
+  auto click = [&](const std::string& y) {
+    EXPECT_EQ(run(v, "mouse-move", {{"x", "3"}, {"y", y.c_str()}}), "");
+    EXPECT_EQ(run(v, "mouse-release", {{"x", "3"}, {"y", y.c_str()}}), "");
+  };
+  click(y1);
+  EXPECT_EQ(v->editBoxTimer(), nullptr);
+  click(y1);
+  ASSERT_NE(v->editBoxTimer(), nullptr);
+  EXPECT_DOUBLE_EQ(v->editBoxTimer()->getAttrDouble("interval"), 0.5);
+  ASSERT_EQ(run(v, "editbox-timer"), "");
+  EXPECT_EQ(v->editBoxTimer(), nullptr);
+  EXPECT_TRUE(v->isEditBoxRequested());
+  click(y1);
+  ASSERT_NE(v->editBoxTimer(), nullptr);
+  click(y2);
+  EXPECT_EQ(v->editBoxTimer(), nullptr);
+}
+
 TEST_F(TextViewInput, OnScreenKeysMapToKeyCodes)
 {
   zan::CObject* caps = make(ui, "content", "caps", {{"is-active", "0"}});
