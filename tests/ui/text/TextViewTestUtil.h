@@ -281,12 +281,7 @@ protected:
 
   void scale(double s)
   {
-    zan::CViewAreaScale* record = troot->area()->scaleRecord();
-    record->pixelScale = s;
-    record->invPixelScale = 1.0 / s;
-    record->drawingScale = s;
-    record->invDrawingScale = 1.0 / s;
-    troot->area()->setPixelScale(s, s);
+    viewtest::setWindowScale(troot, s);
   }
 
   static std::vector<std::string> takeLog()

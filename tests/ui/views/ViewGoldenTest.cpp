@@ -118,12 +118,7 @@ protected:
 
   void build(double scale)
   {
-    zan::CViewAreaScale* record = rootView->area()->scaleRecord();
-    record->pixelScale = scale;
-    record->invPixelScale = 1.0 / scale;
-    record->drawingScale = scale;
-    record->invDrawingScale = 1.0 / scale;
-    rootView->area()->setPixelScale(scale, scale);
+    viewtest::setWindowScale(rootView, scale);
     ASSERT_EQ(setAttr(rootView, "width", "480"), "");
     ASSERT_EQ(setAttr(rootView, "height", "288"), "");
     auto box = [&](const char* tag, const char* name, int x, int y, int w, int h, const char* colour) {

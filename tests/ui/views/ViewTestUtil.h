@@ -226,6 +226,17 @@ protected:
   std::vector<std::unique_ptr<zan::CColor>> colours;
 };
 
+// The window scale of a root view: pixel and drawing scale both s.
+inline void setWindowScale(zan::CView* root, double s)
+{
+  zan::CViewAreaScale* record = root->area()->scaleRecord();
+  record->pixelScale = s;
+  record->invPixelScale = 1.0 / s;
+  record->drawingScale = s;
+  record->invDrawingScale = 1.0 / s;
+  root->area()->setPixelScale(s, s);
+}
+
 // One paint of every tile of root's grid with the prepare pass limited to
 // limit workers, as the window renderer paints: views prepared once, the
 // pass, every tile drawn through drawView and shown through the memory
