@@ -274,19 +274,6 @@ double CView::getTime()
   return mShared ? mShared->frameTime : 0.0;
 }
 
-CError* CView::handleViewAreaUpdate(const CLayoutRect& total, const CLayoutRect& clip)
-{
-  if (CError* e = CViewBaseCtlEvents::handleViewAreaUpdate(total, clip))
-    return ZAN_ERROR_PASS(e, getFullName());
-  const CLayoutRect oldClip = mLastClip;
-  mLastClip = clip;
-  mLastTotal = total;
-  if (mRoot && mRoot->mSectorMap && mRoot != this)
-    mRoot->mSectorMap->updateView(this, oldClip, clip);
-  updateClipSlots(total, clip);
-  return nullptr;
-}
-
 bool CView::prepare()
 {
   return true;
@@ -385,41 +372,6 @@ CError* CView::onRequestViewAreaUpdates()
 {
   mAreaUpdatesRequested = true;
   return nullptr;
-}
-
-// The window, popup and error-window events come with the window system.
-CError* CView::onCloseWindow() { return nullptr; }
-CError* CView::onDropFiles(CAttrList&) { return nullptr; }
-CError* CView::onMinimizeWindow() { return nullptr; }
-CError* CView::onPreCloseWindow(CAttrList&) { return nullptr; }
-CError* CView::onPopupClosed() { return nullptr; }
-CError* CView::onPopupCreated(CAttrList&) { return nullptr; }
-CError* CView::onPopupToggle(CAttrList&) { return nullptr; }
-CError* CView::onPopupResult(CAttrList&) { return nullptr; }
-
-CError* CView::updateScroller()
-{
-  // Views without scroller handling have nothing to update.
-  if (!classEvents || !classEvents->find("update-scroller"))
-    return nullptr;
-  if (CError* e = runEvent("update-scroller"))
-    return ZAN_ERROR_PASS(e, getFullName());
-  return nullptr;
-}
-
-CError* CView::passMouseWheelToScroller(CAttrList& parameters)
-{
-  CObject* bar = findObject(".scroller-v.bar");
-  if (!bar)
-    return nullptr;
-  if (CError* e = bar->runEvent("mouse-wheel", parameters))
-    return ZAN_ERROR_PASS(e, getFullName());
-  return nullptr;
-}
-
-CView* CView::findScrollerBar()
-{
-  return isScrollable() ? dynamic_cast<CView*>(findObject(".scroller-v.bar")) : nullptr;
 }
 
 const CString& CView::lastPopupName() const

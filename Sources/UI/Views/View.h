@@ -85,8 +85,8 @@ public:
   void updateSectorPlacement(const CLayoutRect& rect, CViewBasePlacement* view) override;
   [[nodiscard]] CError* refreshHover() override;
   double getTime() override;
-  // Keeps the last rectangles, moves the view's registration in the root's
-  // tile grid and updates the clip slots.
+  // Clip slots, the tile grid registration, the last rectangles; then the
+  // window bounds (root), "view-area-update" and the scroll ratios.
   [[nodiscard]] CError* handleViewAreaUpdate(const CLayoutRect& total, const CLayoutRect& clip) override;
 
   // Operations the window renderer calls ------------------------------------
@@ -107,8 +107,7 @@ public:
   [[nodiscard]] virtual CError* attrImageSet(CAttrValue& value);
   [[nodiscard]] virtual CError* attrImageSetRange(CAttrValue& value);
   [[nodiscard]] virtual CError* attrIsGradientAnimated(CAttrValue& value);
-  // Window, popup and error-window events: bound here, doing nothing until
-  // the window system lands.
+  // Window, popup and error-window events (ViewWindowEvents.cpp).
   [[nodiscard]] virtual CError* onCloseWindow();
   [[nodiscard]] virtual CError* onDropFiles(CAttrList& parameters);
   [[nodiscard]] virtual CError* onDynamicPaletteUpdated();
@@ -120,6 +119,23 @@ public:
   [[nodiscard]] virtual CError* onPopupToggle(CAttrList& parameters);
   [[nodiscard]] virtual CError* onPopupResult(CAttrList& parameters);
   [[nodiscard]] virtual CError* onRequestViewAreaUpdates();
+
+  // Window events: close answers, scroller, error window ---------------------
+
+  // Confirms or denies the close request of a "pre-close-window" event;
+  // bridged: posted to the closer, for answers given later from elsewhere.
+  [[nodiscard]] CError* answerCloseRequest(CAttrList& parameters, bool confirm, bool bridged);
+  // "update-scroller" to the view's listeners.
+  [[nodiscard]] CError* updateScroller();
+  // "mouse-wheel" with parameters on the scroller bar; nothing without one.
+  [[nodiscard]] CError* passMouseWheelToScroller(CAttrList& parameters);
+  // The ".scroller-v.bar" view of a scrollable view, or null.
+  CView* findScrollerBar();
+  // Takes report; its first line goes to the error window ("popup-toggle"
+  // with "win-error-message-tag"). False when the report has no text.
+  bool showErrorWindow(CError* report, const CString& title, bool copyAllowed);
+  // Nested "popup-result" forwards allowed before a cycle is cut.
+  static constexpr int32_t kMaxPopupResultLevels = 16;
 
   // Window links ---------------------------------------------------------------
 
@@ -139,12 +155,6 @@ public:
   void* const* getNativeHandles();
   CView* getMainRootView();
   void setCursorVisible(bool visible);
-  // Scrolling: "update-scroller" on the view; the wheel parameters as
-  // "mouse-wheel" on its ".scroller-v.bar"; that bar of a view with
-  // "is-scrollable", else null.
-  [[nodiscard]] CError* updateScroller();
-  [[nodiscard]] CError* passMouseWheelToScroller(CAttrList& parameters);
-  CView* findScrollerBar();
   // The full name of the popup the view opened last; empty when none.
   const CString& lastPopupName() const;
   // The view's event handlerEvent runs on every "render" of its renderer.

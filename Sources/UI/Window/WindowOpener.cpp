@@ -134,10 +134,8 @@ CError* CWindowOpener::openWindow(CRequest& request)
                                           &request.parameters)) {
     if (!request.showErrors)
       return ZAN_ERROR_PASS(e, getFullName());
-    // The error window comes with the views' window events; the console
-    // shows the report meanwhile.
-    CError::print(e);
-    CError::destroy(e);
+    // The error window takes the report; the open itself succeeded.
+    (void)parentView->showErrorWindow(e, CString(), true);
     return nullptr;
   }
   bool local = created->getAttrBool("is-local-popup");

@@ -178,6 +178,7 @@ public:
   CTarget<CWindowCloser*> windowCloser; // ".window-closer"
   CTarget<CWindowOpener*> windowOpener; // ".window-opener"
   CStringArray windowList;
+  uint32_t popupCounter = 0; // names the views' popups "popup-N"
 
 private:
   // Every window of windowList resolved, or the checked-find report.
