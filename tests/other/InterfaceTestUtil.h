@@ -4,7 +4,8 @@
 // tree of the bridge world, whose root leads to the instance through
 // "BaseConnectorRootPtr". Editors are opened below "ui" with a client
 // connector and a recording client; the loop runs on a virtual clock, and
-// "timer-tag" is a run-time template of type "core:timer".
+// "timer-tag" is a run-time template of type "core:timer". The instance
+// also holds the environment and parameter collector the base requires.
 //
 // Both recording ends handle "note" (a string payload, appended to notes)
 // and "note-pair" (two u32, appended as "a:b"); the base also handles
@@ -15,6 +16,8 @@
 
 #include "Sources/Audio/Interface/ParamInterfaceBase.h"
 #include "Sources/Audio/Interface/ParamInterfaceClient.h"
+#include "Sources/Audio/Params/AudioEnv.h"
+#include "Sources/Audio/Params/AudioParamCollector.h"
 #include "Sources/Core/Objects/TemplateBody.h"
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/TimerQueued.h"
@@ -139,7 +142,10 @@ protected:
   void SetUp() override
   {
     BridgeWorld::SetUp();
+    zan::createLiveNotifierTable();
     static const zan::CCreatorEntry table[] = {
+        {"audio:audio-env", &zan::CAudioEnv::createObject, &zan::CObject::initObjectClass},
+        {"audio:param-collector", &zan::CAudioParamCollector::createObject, &zan::CObject::initObjectClass},
         {"core:timer", &zan::CTimerQueued::createObject, &zan::CTimerQueued::initObjectClass},
         {"other:param-interface-base-connector-uni", &zan::CParamInterfaceBaseConnectorUni::createObject,
          &zan::CObject::initObjectClass},
@@ -157,10 +163,15 @@ protected:
     instance = zan::CObject::createObject();
     instance->initRoot(zan::CObjectTree::create());
     zan::CObject* plugin = add(instance, "plugin");
+    zan::CObject* env = nullptr;
+    ASSERT_EQ(firstLine(make(plugin, "audio-env", "audio:audio-env", {}, env)), "");
+    ASSERT_EQ(firstLine(make(plugin, "param-collector", "audio:param-collector", {{"env", "^audio-env"}}, collector)),
+              "");
     ASSERT_EQ(firstLine(make(plugin, "interface-base-connector", "other:param-interface-base-connector-uni", {},
                              baseConnector)),
               "");
-    ASSERT_EQ(firstLine(make(plugin, "interface-base", "test:base", {{"base-connector", "^interface-base-connector"}},
+    ASSERT_EQ(firstLine(make(plugin, "interface-base", "test:base",
+                             {{"base-connector", "^interface-base-connector"}, {"param-collector", "^param-collector"}},
                              base)),
               "");
     instanceRoot = instance;
@@ -175,6 +186,7 @@ protected:
     zan::CObject::destroyObject(instance);
     instance = nullptr;
     BridgeWorld::TearDown();
+    zan::destroyLiveNotifierTable();
   }
 
   // An object of that type with the attributes as definition data gives
@@ -212,6 +224,12 @@ protected:
     EXPECT_EQ(firstLine(make(top, "interface-client", "test:client",
                              {{"client-connector", "^interface-client-connector"}}, editor.client)),
               "");
+    // The undo history that the client's init asks for is dropped, so a
+    // test starts with an empty queue.
+    if (editor.client) {
+      zan::CByteBuffer answer;
+      baseConnector->takeClientData(editor.client->getClientId(), answer);
+    }
     return editor;
   }
 
@@ -234,6 +252,7 @@ protected:
   zan::CObject* instance = nullptr;
   zan::CObject* instanceRoot = nullptr; // where "BaseConnectorRootPtr" leads
   zan::CParamInterfaceBaseConnectorUni* baseConnector = nullptr;
+  zan::CAudioParamCollector* collector = nullptr;
   TestBase* base = nullptr;
   std::vector<zan::CObject*> editors;
 };

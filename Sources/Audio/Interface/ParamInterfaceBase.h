@@ -1,42 +1,151 @@
 #pragma once
-// The audio-side end of the parameter interface of one plug-in instance.
+// The audio-side end of the parameter interface of one plug-in instance, and
+// the instance's undo history: the registries name it as their undo object,
+// so the undo items that editors keep open and the history meet here.
+//
 // Client messages reach it only through its base connector, which runs each
 // one as an event of this object on the main thread while holding msgMutex,
 // with msgReader aimed at the message's payload. Its own messages to the
-// clients go out through the same connector, from any thread.
+// clients go out through the same connector, from any thread: parameter and
+// registry listeners send on whatever thread made the change.
+//
+// Locks, outermost first: the connector's base mutex, msgMutex, the undo
+// mutex (guards undoData, paramListeners, registryListeners and the
+// history), the parameter lock, the notifier's lock, the connector's queue
+// lock. A registry takes the undo mutex under its own, so nothing here
+// calls into a registry while holding the undo mutex.
 //
 // The class has no object type of its own: the instance's tree makes one of
-// its subclasses, which add the message handlers to the class table.
+// its subclasses, whose class tables start with this one's.
 
-#include "Sources/Core/Objects/Object.h"
+#include "Sources/Audio/Params/AudioParamUndo.h"
+#include "Sources/Core/Objects/UpdateNotifier.h"
+#include "Sources/Core/Runtime/Map.h"
+#include "Sources/Core/Runtime/OwnedPtr.h"
 #include "Sources/Core/Streams/MemoryReader.h"
 
+#include <cstdint>
 #include <pthread.h>
 
 namespace zan {
 
+class CAudioParam;
+class CAudioParamInfo;
+class CAudioParamRegistry;
 class CParamInterfaceBaseConnector;
 class CWriteSeqBuffer;
+struct CAudioParamValueSet;
 
-class CParamInterfaceBase : public CObject
+class CParamInterfaceBase : public CAudioParamUndo
 {
 public:
+  // In messages: every client, no undo item, all groups, the whole group.
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+  // One client's subscription to one parameter, filed with the collector
+  // under the parameter.
+  class CParamListener : public CUpdateListener
+  {
+  public:
+    CParamListener(CParamInterfaceBase* owner, CAudioParam* param, uint32_t listenId)
+        : owner(owner), param(param), listenId(listenId)
+    {
+    }
+    ~CParamListener() override { detach(); }
+    // On the changing thread, inside its parameter lock: only sends.
+    void onUpdate(const CUpdate* update) override;
+
+    CParamInterfaceBase* owner;
+    CAudioParam* param; // never null
+    uint32_t listenId;
+  };
+
+  // One client's subscription to one registry; registry is null when no
+  // registry of the name was found.
+  class CRegistryListener : public CUpdateListener
+  {
+  public:
+    CRegistryListener(CParamInterfaceBase* owner, CAudioParamRegistry* registry, uint32_t listenId)
+        : owner(owner), registry(registry), listenId(listenId)
+    {
+    }
+    ~CRegistryListener() override { detach(); }
+    void onUpdate(const CUpdate* update) override;
+
+    CParamInterfaceBase* owner;
+    CAudioParamRegistry* registry;
+    uint32_t listenId;
+  };
+
   CParamInterfaceBase();
   ~CParamInterfaceBase() override;
 
-  // Finds the connector named by "base-connector" and registers with it.
+  // The history's init, then "base-connector" and "param-collector"
+  // (required), then registers with the connector.
   [[nodiscard]] CError* init() override;
-  // Unhooks from the connector: a client message after this is refused there.
+  // Unlinks every subscription and unhooks from the connector: a client
+  // message after this is refused there and no listener sends any more.
   void detachListeners() override;
 
   // Any thread: the message written so far goes to that client (or to every
-  // client with CParamInterfaceBaseConnector::kAllClients); message is left
-  // empty. Nothing is sent before init found the connector.
+  // client with kNone); message is left empty. Nothing is sent before init
+  // found the connector.
   void sendToClient(uint32_t clientId, CWriteSeqBuffer& message);
 
-  CParamInterfaceBaseConnector* getBaseConnector() const { return baseConnector; }
+  // Senders of base-to-client messages; they never fail (a write failure is
+  // printed and the message goes out as written).
+  void sendUndoHistory(uint32_t clientId);
+  void sendParamInfo(uint32_t listenId, const CAudioParamInfo* info, const CAudioParamValueSet* values);
+  void sendParamValues(uint32_t listenId, const CAudioParamValueSet& values);
+  void sendRegistryNames(uint32_t listenId, uint8_t mode);
 
-  // The class table of the plain object; subclasses add their messages.
+  // The registry of a subscription: "No param registry object ..." for an
+  // id not held, "Param registry object ... is NULL." for one whose
+  // registry was not found.
+  [[nodiscard]] CError* getRegistry(uint32_t listenId, CAudioParamRegistry*& registry);
+  // A registry listen id from msgReader, then getRegistry.
+  [[nodiscard]] CError* readRegistry(CAudioParamRegistry*& registry, uint32_t* listenId = nullptr);
+  // endParamEdit for every gesture the item opened. Caller holds the undo
+  // mutex.
+  void endUndoEdits(CAudioParamUndoData* item);
+
+  // Host edit gestures of one parameter, group and element; nothing here,
+  // the audio interface base passes them to the host.
+  virtual void beginParamEdit(CAudioParam* param, uint32_t group, uint32_t element);
+  virtual void endParamEdit(CAudioParam* param, uint32_t group, uint32_t element);
+
+  // Message handlers: each reads its payload from msgReader and returns the
+  // first read failure with its location line.
+  [[nodiscard]] virtual CError* onCreateUndoData();
+  [[nodiscard]] virtual CError* onRemoveUndoData();
+  [[nodiscard]] virtual CError* onSubmitUndoData();
+  [[nodiscard]] virtual CError* onRequestUndoHistory();
+  [[nodiscard]] virtual CError* onSetUndoHistoryPos();
+  [[nodiscard]] virtual CError* onListenParam();
+  [[nodiscard]] virtual CError* onUnlistenParam();
+  [[nodiscard]] virtual CError* onChangeParam();
+  [[nodiscard]] virtual CError* onResetParam();
+  [[nodiscard]] virtual CError* onListenRegistry();
+  [[nodiscard]] virtual CError* onUnlistenRegistry();
+  [[nodiscard]] virtual CError* onSetCurrentProgram();
+  [[nodiscard]] virtual CError* onRenamePreset();
+  [[nodiscard]] virtual CError* onActivateFactoryPreset();
+  [[nodiscard]] virtual CError* onActivatePreset();
+  [[nodiscard]] virtual CError* onRequestPreset();
+  [[nodiscard]] virtual CError* onRequestBank();
+  [[nodiscard]] virtual CError* onSetDefaultPreset();
+  [[nodiscard]] virtual CError* onActivateDefaultPreset();
+  [[nodiscard]] virtual CError* onExchangeShadowPreset();
+  [[nodiscard]] virtual CError* onUpdateShadowPreset();
+
+  CParamInterfaceBaseConnector* getBaseConnector() const { return baseConnector; }
+  CAudioParamCollector* getParamCollector() const { return paramCollector; }
+  // Open undo items and subscriptions; for tests.
+  uint32_t countOpenUndoData();
+  uint32_t countParamListeners();
+  uint32_t countRegistryListeners();
+
+  // The plain object's entries, then the 21 client messages.
   static void initObjectClass(CObjectClass* record);
 
   // Held, together with the connector's base mutex, while a client message
@@ -46,7 +155,32 @@ public:
   CMemoryReader msgReader;
 
 protected:
+  // sendHistory on every change of the history, to every client.
+  void onUndoHistoryChanged() override;
+
   CParamInterfaceBaseConnector* baseConnector = nullptr;
+  CAudioParamCollector* paramCollector = nullptr;
+  // Used by the audio interface base.
+  uint32_t sampleRateSerial = 0;
+
+private:
+  // Items that clients keep open; owned (pool blocks of the history).
+  CMap<uint32_t, CAudioParamUndoData*> undoData;
+  CMap<uint32_t, COwnedPtr<CParamListener>> paramListeners;
+  CMap<uint32_t, COwnedPtr<CRegistryListener>> registryListeners;
+
+  // Caller holds the undo mutex.
+  CAudioParamUndoData* findUndoData(uint32_t undoId);
+  void destroyUndoData();
+  // "request-preset" and "request-bank": id, tag and factory flag.
+  [[nodiscard]] CError* readRegistryRequest(CAudioParamRegistry*& registry, uint32_t& listenId, uint32_t& tag,
+                                            bool& factory);
+  // "registry-data" up to its record; the record is the registry's to write.
+  static void startRegistryData(CWriteSeqBuffer& message, uint32_t listenId, uint32_t tag, uint32_t kind);
+  // The handlers whose only field is the registry listen id.
+  [[nodiscard]] CError* callRegistry(void (CAudioParamRegistry::*operation)());
+  // Sends the message, or prints the registry's report and sends nothing.
+  void finishRegistryData(CWriteSeqBuffer& message, uint32_t listenId, CError* acquired);
 };
 
 } // namespace zan

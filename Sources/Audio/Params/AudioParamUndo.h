@@ -53,6 +53,9 @@ public:
 protected:
   // After every change of the history or its position, under mMutex.
   virtual void onUndoHistoryChanged() {}
+  // The interface base guards its open items and subscriptions with it too,
+  // so history changes and client messages meet in one lock.
+  pthread_mutex_t* getUndoMutex() { return &mMutex; }
 
 private:
   pthread_mutex_t mMutex;

@@ -61,6 +61,7 @@ public:
   }
 
   const CString& getLabel() const { return mLabel; }
+  void setLabel(const CString& label) { mLabel = label; }
   bool isMerging() const { return mMerging; }
   int32_t getMergeId() const { return mMergeId; }
   bool hasSnapshots() const;

@@ -1,0 +1,76 @@
+// A host thread changes one parameter while the loop thread changes another
+// through a client and drains the queues: every listening client sees every
+// change once, in the order it was made.
+
+#include "tests/audio/ParamInterfaceTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using zantest::RecordingParamListener;
+using zantest::Stored;
+
+constexpr int kChanges = 300;
+
+class ParamInterfaceThreads : public zantest::ParamInterfaceWorld
+{
+};
+
+// The changes after the subscription's answer (description, all groups,
+// group 0), as their values.
+std::vector<std::string> changesOf(const RecordingParamListener& l)
+{
+  return l.seen.size() > 3 ? std::vector<std::string>(l.seen.begin() + 3, l.seen.end()) : std::vector<std::string>();
+}
+
+std::vector<std::string> expected()
+{
+  std::vector<std::string> out;
+  for (int i = 1; i <= kChanges; ++i)
+    out.push_back("set 0 0 " + std::to_string(i));
+  return out;
+}
+
+TEST_F(ParamInterfaceThreads, EveryListenerSeesEveryChangeOnceInOrder)
+{
+  zan::CAudioParam* hostParam = param("plugin.modMain.host", "0", Stored::kStorable);
+  param("plugin.modMain.editor", "0", Stored::kStorable);
+  zantest::PlainClient* a = openEditor().client;
+  zantest::PlainClient* b = openEditor().client;
+  RecordingParamListener aHost, aEditor, bHost, bEditor;
+  a->listenParam("plugin.modMain.host", &aHost);
+  const uint32_t editorId = a->listenParam("plugin.modMain.editor", &aEditor);
+  b->listenParam("plugin.modMain.host", &bHost);
+  b->listenParam("plugin.modMain.editor", &bEditor);
+  tick();
+
+  std::atomic<bool> hostDone{false};
+  std::thread host([&] {
+    for (int i = 1; i <= kChanges; ++i)
+      hostParam->setValue(0, nullptr, nullptr, double(i));
+    hostDone = true;
+  });
+  for (int i = 1; i <= kChanges; ++i) {
+    const std::vector<double> v{double(i)};
+    a->changeParam(editorId, floatSet(0, v), zan::CParamInterfaceClient::kNone);
+    tick();
+  }
+  // Until the host thread has finished and its last change has arrived.
+  const size_t all = size_t(kChanges) + 3;
+  for (int rounds = 0; rounds < 100000 && (!hostDone || aHost.seen.size() < all || bHost.seen.size() < all);
+       ++rounds)
+    tick();
+  host.join();
+  tick();
+
+  for (const RecordingParamListener* l : {&aHost, &aEditor, &bHost, &bEditor})
+    EXPECT_EQ(changesOf(*l), expected());
+}
+
+} // namespace
