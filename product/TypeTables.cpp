@@ -13,6 +13,7 @@
 #include "Sources/Audio/Filters/AudioFilterRBJGen.h"
 #include "Sources/Audio/Graph/AudioProcessDef.h"
 #include "Sources/Audio/Graph/AudioProcessLinkDef.h"
+#include "Sources/Audio/Interface/AudioInterfaceBase.h"
 #include "Sources/Audio/Interface/AudioVizCollector.h"
 #include "Sources/Audio/Params/AudioCCTable.h"
 #include "Sources/Audio/Params/AudioEnv.h"
@@ -82,6 +83,7 @@ const CCreatorEntry kTable2[] = {
     {"audio:cvt-time", &CAudioParamConverterTime::createObject, &CObject::initObjectClass},
     {"audio:ext-param", &CAudioExtParam::createObject, &CObject::initObjectClass},
     {"audio:ext-param-list", &CAudioExtParamList::createObject, &CObject::initObjectClass},
+    {"audio:interface-base", &CAudioInterfaceBase::createObject, &CAudioInterfaceBase::initObjectClass},
     {"audio:modGain", &CModGainDef::createObject, &CObject::initObjectClass},
     {"audio:viz-collector", &CAudioVizCollector::createObject, &CObject::initObjectClass},
     {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::createObject,

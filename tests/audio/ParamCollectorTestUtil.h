@@ -97,6 +97,21 @@ protected:
     return dynamic_cast<zan::CAudioParamCollector*>(c);
   }
 
+  // The shared enable definition of visualisation sources
+  // ("audio.param-enable-viz" through "audio.paramcvt.enum-enable"), as the
+  // product's data has it.
+  void addVizEnableDefinition()
+  {
+    zan::CObject* audio = makeChild(shared, "core:object", "audio", {});
+    zan::CObject* cvt = makeChild(audio, "core:object", "paramcvt", {});
+    makeChild(cvt, "audio:cvt-enum", "enum-enable",
+              {{"is-discrete", "true"}, {"is-boolean", "true"}, {"state-names", "Off;On"}});
+    makeChild(audio, "audio:param", "param-enable-viz",
+              {{"element-size", "1"}, {"is-global", "true"}, {"min-values", "0"}, {"max-values", "1"},
+               {"def-values", "0"}, {"is-single-group", "true"}, {"is-single-element", "true"},
+               {"converter", "shared::audio.paramcvt.enum-enable"}});
+  }
+
   // A bound float parameter of element size 1 through "real".
   zan::CAudioParam* floatParam(const char* name, const char* defText, zan::CAudioParamCollector* c = nullptr)
   {

@@ -175,16 +175,26 @@ protected:
     plugin = root->findChild("plugin");
     zan::CObject* c = makeIn(plugin, "interface-base-connector", "other:param-interface-base-connector-uni", {});
     baseConnector = dynamic_cast<zan::CParamInterfaceBaseConnectorUni*>(c);
-    base = dynamic_cast<GestureBase*>(makeIn(plugin, "param-interface", "test:param-interface-base",
-                                             {{"base-connector", "^interface-base-connector"},
-                                              {"param-collector", "^param-collector"},
-                                              {"undo-count-max", "32"}}));
-    ASSERT_NE(base, nullptr);
+    makeBase();
     ui = add(root, "ui", "ui:ui-event-bridge");
     zan::CObject* timerTemplate = add(root, "timer-tag", "template");
     timerTemplate->templateBody.reset(
         new (zan::CMemPool::allocateOrAbort(sizeof(TimerTemplateBody))) TimerTemplateBody());
     root->templates.findOrAdd("timer-tag")->value = timerTemplate;
+  }
+
+  // The base below "plugin", as the instance's template makes it; the one
+  // made last is the connector's.
+  virtual void makeBase()
+  {
+    base = dynamic_cast<GestureBase*>(makeIn(plugin, "param-interface", "test:param-interface-base", baseAttrs()));
+    ASSERT_NE(base, nullptr);
+  }
+  static Attrs baseAttrs()
+  {
+    return {{"base-connector", "^interface-base-connector"},
+            {"param-collector", "^param-collector"},
+            {"undo-count-max", "32"}};
   }
 
   void TearDown() override

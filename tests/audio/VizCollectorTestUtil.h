@@ -88,20 +88,34 @@ inline std::vector<double> numbersOf(const VizReply& reply)
   return out;
 }
 
+// The wrapper's step once per host call: the first sub-block's end time
+// and the display rate under the spin lock, the pending enables and the
+// export flag taken out there; then the block, and the clock moves on.
+inline void feedCollector(zan::CAudioVizCollector* viz, uint32_t frames = 64)
+{
+  zan::CAudioEnv* e = viz->getEnv();
+  zan::CAudioVizCollector::CEnableChanges* changes = nullptr;
+  bool exportChanged = false;
+  {
+    zan::CUnfairLockGuard spin(e->lock);
+    e->positionTime = e->processedTime + frames / e->sampleRate;
+    e->vizRate = e->requestedVizRate;
+    changes = viz->takePendingEnables();
+    exportChanged = viz->takeExportConfigChanged();
+  }
+  viz->processBlock(changes, exportChanged);
+  zan::CAudioVizCollector::destroyEnableChanges(changes);
+  zan::CUnfairLockGuard spin(e->lock);
+  e->processedTime += frames / e->sampleRate;
+}
+
 class VizCollectorWorld : public CollectorWorld
 {
 protected:
   void SetUp() override
   {
     CollectorWorld::SetUp();
-    zan::CObject* audio = makeChild(shared, "core:object", "audio", {});
-    zan::CObject* cvt = makeChild(audio, "core:object", "paramcvt", {});
-    makeChild(cvt, "audio:cvt-enum", "enum-enable", {{"is-discrete", "true"}, {"is-boolean", "true"},
-                                                 {"state-names", "Off;On"}});
-    makeChild(audio, "audio:param", "param-enable-viz",
-         {{"element-size", "1"}, {"is-global", "true"}, {"min-values", "0"}, {"max-values", "1"},
-          {"def-values", "0"}, {"is-single-group", "true"}, {"is-single-element", "true"},
-          {"converter", "shared::audio.paramcvt.enum-enable"}});
+    addVizEnableDefinition();
   }
 
   // The collectors go with the objects, before the slot manager.
@@ -124,23 +138,7 @@ protected:
   // The wrapper's step once per host call: the first sub-block's end time
   // and the display rate under the spin lock, the pending enables and the
   // export flag taken out there; then the block, and the clock moves on.
-  static void feed(zan::CAudioVizCollector* viz, uint32_t frames = 64)
-  {
-    zan::CAudioEnv* e = viz->getEnv();
-    zan::CAudioVizCollector::CEnableChanges* changes = nullptr;
-    bool exportChanged = false;
-    {
-      zan::CUnfairLockGuard spin(e->lock);
-      e->positionTime = e->processedTime + frames / e->sampleRate;
-      e->vizRate = e->requestedVizRate;
-      changes = viz->takePendingEnables();
-      exportChanged = viz->takeExportConfigChanged();
-    }
-    viz->processBlock(changes, exportChanged);
-    zan::CAudioVizCollector::destroyEnableChanges(changes);
-    zan::CUnfairLockGuard spin(e->lock);
-    e->processedTime += frames / e->sampleRate;
-  }
+  static void feed(zan::CAudioVizCollector* viz, uint32_t frames = 64) { feedCollector(viz, frames); }
 
   // A source with one own listener, switched on by a fed block.
   static zan::CAudioVizCollector::CSource* listened(zan::CAudioVizCollector* viz, const char* name)

@@ -1,5 +1,6 @@
 #include "Sources/Audio/Interface/ParamInterfaceBase.h"
 
+#include "Sources/Audio/Interface/MessageHandler.h"
 #include "Sources/Audio/Params/AudioParam.h"
 #include "Sources/Audio/Params/AudioParamCollector.h"
 #include "Sources/Audio/Params/AudioParamInfo.h"
@@ -14,9 +15,17 @@ namespace zan {
 
 namespace {
 
+CString idText(uint32_t id)
+{
+  return CString::fromInt64(int64_t(id));
+}
+
+
+} // namespace
+
 // Senders never fail: a write failure is printed and the message goes out
 // as far as it was written.
-void printed(CError* e)
+void CParamInterfaceBase::printed(CError* e)
 {
   if (e) {
     CError::print(e);
@@ -24,26 +33,10 @@ void printed(CError* e)
   }
 }
 
-void writeU32(CWriteSeqBuffer& out, uint32_t value)
+void CParamInterfaceBase::writeU32(CWriteSeqBuffer& out, uint32_t value)
 {
   printed(out.writeValue(value));
 }
-
-CString idText(uint32_t id)
-{
-  return CString::fromInt64(int64_t(id));
-}
-
-// Runs one handler; its report gets the class table's location line.
-template <CError* (CParamInterfaceBase::*Handler)()>
-CError* runHandler(CObject* object)
-{
-  if (CError* e = (static_cast<CParamInterfaceBase*>(object)->*Handler)())
-    return ZAN_ERROR_PASS(e, gEmptyString);
-  return nullptr;
-}
-
-} // namespace
 
 CParamInterfaceBase::CParamInterfaceBase() : msgReader(nullptr, 0)
 {
@@ -61,28 +54,29 @@ CParamInterfaceBase::~CParamInterfaceBase()
 void CParamInterfaceBase::initObjectClass(CObjectClass* record)
 {
   CObject::initObjectClass(record);
+  using B = CParamInterfaceBase;
   CEventMap& events = record->events;
-  events.bindPlain("create-undo-data", &runHandler<&CParamInterfaceBase::onCreateUndoData>);
-  events.bindPlain("remove-undo-data", &runHandler<&CParamInterfaceBase::onRemoveUndoData>);
-  events.bindPlain("submit-undo-data", &runHandler<&CParamInterfaceBase::onSubmitUndoData>);
-  events.bindPlain("request-undo-history", &runHandler<&CParamInterfaceBase::onRequestUndoHistory>);
-  events.bindPlain("set-undo-history-pos", &runHandler<&CParamInterfaceBase::onSetUndoHistoryPos>);
-  events.bindPlain("listen-param", &runHandler<&CParamInterfaceBase::onListenParam>);
-  events.bindPlain("unlisten-param", &runHandler<&CParamInterfaceBase::onUnlistenParam>);
-  events.bindPlain("change-param", &runHandler<&CParamInterfaceBase::onChangeParam>);
-  events.bindPlain("reset-param", &runHandler<&CParamInterfaceBase::onResetParam>);
-  events.bindPlain("listen-registry", &runHandler<&CParamInterfaceBase::onListenRegistry>);
-  events.bindPlain("unlisten-registry", &runHandler<&CParamInterfaceBase::onUnlistenRegistry>);
-  events.bindPlain("set-current-program", &runHandler<&CParamInterfaceBase::onSetCurrentProgram>);
-  events.bindPlain("rename-preset", &runHandler<&CParamInterfaceBase::onRenamePreset>);
-  events.bindPlain("activate-factory-preset", &runHandler<&CParamInterfaceBase::onActivateFactoryPreset>);
-  events.bindPlain("activate-preset", &runHandler<&CParamInterfaceBase::onActivatePreset>);
-  events.bindPlain("request-preset", &runHandler<&CParamInterfaceBase::onRequestPreset>);
-  events.bindPlain("request-bank", &runHandler<&CParamInterfaceBase::onRequestBank>);
-  events.bindPlain("set-default-preset", &runHandler<&CParamInterfaceBase::onSetDefaultPreset>);
-  events.bindPlain("activate-default-preset", &runHandler<&CParamInterfaceBase::onActivateDefaultPreset>);
-  events.bindPlain("exchange-shadow-preset", &runHandler<&CParamInterfaceBase::onExchangeShadowPreset>);
-  events.bindPlain("update-shadow-preset", &runHandler<&CParamInterfaceBase::onUpdateShadowPreset>);
+  events.bindPlain("create-undo-data", &runMessageHandler<B, &B::onCreateUndoData>);
+  events.bindPlain("remove-undo-data", &runMessageHandler<B, &B::onRemoveUndoData>);
+  events.bindPlain("submit-undo-data", &runMessageHandler<B, &B::onSubmitUndoData>);
+  events.bindPlain("request-undo-history", &runMessageHandler<B, &B::onRequestUndoHistory>);
+  events.bindPlain("set-undo-history-pos", &runMessageHandler<B, &B::onSetUndoHistoryPos>);
+  events.bindPlain("listen-param", &runMessageHandler<B, &B::onListenParam>);
+  events.bindPlain("unlisten-param", &runMessageHandler<B, &B::onUnlistenParam>);
+  events.bindPlain("change-param", &runMessageHandler<B, &B::onChangeParam>);
+  events.bindPlain("reset-param", &runMessageHandler<B, &B::onResetParam>);
+  events.bindPlain("listen-registry", &runMessageHandler<B, &B::onListenRegistry>);
+  events.bindPlain("unlisten-registry", &runMessageHandler<B, &B::onUnlistenRegistry>);
+  events.bindPlain("set-current-program", &runMessageHandler<B, &B::onSetCurrentProgram>);
+  events.bindPlain("rename-preset", &runMessageHandler<B, &B::onRenamePreset>);
+  events.bindPlain("activate-factory-preset", &runMessageHandler<B, &B::onActivateFactoryPreset>);
+  events.bindPlain("activate-preset", &runMessageHandler<B, &B::onActivatePreset>);
+  events.bindPlain("request-preset", &runMessageHandler<B, &B::onRequestPreset>);
+  events.bindPlain("request-bank", &runMessageHandler<B, &B::onRequestBank>);
+  events.bindPlain("set-default-preset", &runMessageHandler<B, &B::onSetDefaultPreset>);
+  events.bindPlain("activate-default-preset", &runMessageHandler<B, &B::onActivateDefaultPreset>);
+  events.bindPlain("exchange-shadow-preset", &runMessageHandler<B, &B::onExchangeShadowPreset>);
+  events.bindPlain("update-shadow-preset", &runMessageHandler<B, &B::onUpdateShadowPreset>);
 }
 
 CError* CParamInterfaceBase::init()

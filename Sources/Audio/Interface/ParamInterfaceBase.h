@@ -155,6 +155,10 @@ public:
   CMemoryReader msgReader;
 
 protected:
+  // For senders, which never fail: a write's report is printed and freed.
+  static void printed(CError* e);
+  static void writeU32(CWriteSeqBuffer& out, uint32_t value);
+
   // sendHistory on every change of the history, to every client.
   void onUndoHistoryChanged() override;
 

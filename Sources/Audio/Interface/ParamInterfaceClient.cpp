@@ -1,5 +1,6 @@
 #include "Sources/Audio/Interface/ParamInterfaceClient.h"
 
+#include "Sources/Audio/Interface/MessageHandler.h"
 #include "Sources/Audio/Params/AudioParamStorage.h"
 #include "Sources/Audio/Params/AudioPreset.h"
 #include "Sources/Audio/Params/AudioPresetBank.h"
@@ -32,13 +33,6 @@ void start(CWriteSeqBuffer& out, const char* name, std::initializer_list<uint32_
     printed(out.writeValue(field));
 }
 
-template <CError* (CParamInterfaceClient::*Handler)()>
-CError* runHandler(CObject* object)
-{
-  if (CError* e = (static_cast<CParamInterfaceClient*>(object)->*Handler)())
-    return ZAN_ERROR_PASS(e, gEmptyString);
-  return nullptr;
-}
 
 } // namespace
 
@@ -67,12 +61,13 @@ CParamInterfaceClient::~CParamInterfaceClient()
 void CParamInterfaceClient::initObjectClass(CObjectClass* record)
 {
   CObject::initObjectClass(record);
+  using C = CParamInterfaceClient;
   CEventMap& events = record->events;
-  events.bindPlain("update-undo-history", &runHandler<&CParamInterfaceClient::onUpdateUndoHistory>);
-  events.bindPlain("update-param-info", &runHandler<&CParamInterfaceClient::onUpdateParamInfo>);
-  events.bindPlain("update-param", &runHandler<&CParamInterfaceClient::onUpdateParam>);
-  events.bindPlain("update-registry", &runHandler<&CParamInterfaceClient::onUpdateRegistry>);
-  events.bindPlain("registry-data", &runHandler<&CParamInterfaceClient::onRegistryData>);
+  events.bindPlain("update-undo-history", &runMessageHandler<C, &C::onUpdateUndoHistory>);
+  events.bindPlain("update-param-info", &runMessageHandler<C, &C::onUpdateParamInfo>);
+  events.bindPlain("update-param", &runMessageHandler<C, &C::onUpdateParam>);
+  events.bindPlain("update-registry", &runMessageHandler<C, &C::onUpdateRegistry>);
+  events.bindPlain("registry-data", &runMessageHandler<C, &C::onRegistryData>);
 }
 
 CError* CParamInterfaceClient::init()
