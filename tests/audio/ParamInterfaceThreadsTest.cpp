@@ -1,8 +1,9 @@
 // A host thread changes one parameter while the loop thread changes another
 // through a client and drains the queues: every listening client sees every
-// change once, in the order it was made.
+// change once, in the order it was made. A host thread broadcasting the
+// sample rate while a client asks for it: every client's counts rise.
 
-#include "tests/audio/ParamInterfaceTestUtil.h"
+#include "tests/audio/AudioInterfaceTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,43 @@ TEST_F(ParamInterfaceThreads, EveryListenerSeesEveryChangeOnceInOrder)
 
   for (const RecordingParamListener* l : {&aHost, &aEditor, &bHost, &bEditor})
     EXPECT_EQ(changesOf(*l), expected());
+}
+
+using SampleRateThreads = zantest::AudioInterfaceWorld;
+
+TEST_F(SampleRateThreads, CountsReachEveryClientInIncreasingOrder)
+{
+  openEditor();
+  openEditor();
+  takeQueued(0);
+  takeQueued(1);
+  constexpr int kBroadcasts = 500;
+  std::atomic<bool> done{false};
+  std::thread host([&] {
+    for (int i = 0; i < kBroadcasts; ++i)
+      audio->updateSampleRate(zan::CParamInterfaceBase::kNone);
+    done = true;
+  });
+  std::vector<uint32_t> seen[2];
+  auto collect = [&] {
+    for (uint32_t client : {0u, 1u})
+      for (const auto& m : takeQueued(client))
+        seen[client].push_back(fields(m)[0]);
+  };
+  int requests = 0;
+  // Requests until the host thread has finished, at least a few of them.
+  while (!done || requests < 50) {
+    EXPECT_EQ(run("request-sample-rate", {0}), "");
+    ++requests;
+    collect();
+  }
+  host.join();
+  collect();
+  EXPECT_EQ(seen[0].size(), size_t(kBroadcasts + requests));
+  EXPECT_EQ(seen[1].size(), size_t(kBroadcasts));
+  for (const auto& counts : seen)
+    for (size_t i = 1; i < counts.size(); ++i)
+      ASSERT_LT(counts[i - 1], counts[i]) << i;
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 // the run-time template has them.
 
 #include "Sources/Audio/Params/AudioEnv.h"
+#include "Sources/Audio/Params/AudioParam.h"
+#include "Sources/Audio/Params/AudioParamInfo.h"
 #include "Sources/Audio/Params/AudioParamCollector.h"
 #include "Sources/Core/Objects/UpdateNotifier.h"
 #include "product/TypeTables.h"
@@ -41,6 +43,28 @@ struct FuzzCollectorWorld
     check(!c->init());
     env = static_cast<zan::CAudioEnv*>(e);
     collector = static_cast<zan::CAudioParamCollector*>(c);
+  }
+
+  // A parameter of element size 1 over -10 .. 10 bound to info (kept by
+  // the caller), through "real" or "text".
+  zan::CAudioParam* describe(zan::CAudioParamInfo& info, const char* name, uint32_t type, const char* def,
+                             bool storable, bool persistent)
+  {
+    zan::CAudioParamLayout layout;
+    layout.elementSize = 1;
+    layout.dataType = type;
+    info.setLayout(layout);
+    info.addConverterName(type == zan::kParamFloat ? "shared::real" : "shared::text");
+    check(!info.parseConverterNames());
+    check(!info.parseMinMaxValues("-10", "10"));
+    check(!info.defaults().parseDefValues(def, info));
+    info.setRegistryFlags(false, storable, persistent);
+    info.setNames(name, name, "");
+    zan::CAudioParam* param = collector->findParam(name);
+    zan::CAudioParamChangeContext context;
+    context.applyNow = true;
+    param->setInfo(&info, nullptr, &context);
+    return param;
   }
 
   // The wrapper's sub-block step: the queue taken, applied, destroyed.

@@ -73,21 +73,7 @@ struct World : zanfuzz::FuzzCollectorWorld
 
   void describe(int i, const char* name, uint32_t type, const char* def, bool storable, bool persistent)
   {
-    zan::CAudioParamInfo& info = infos[i];
-    zan::CAudioParamLayout layout;
-    layout.elementSize = 1;
-    layout.dataType = type;
-    info.setLayout(layout);
-    info.addConverterName(type == zan::kParamFloat ? "shared::real" : "shared::text");
-    check(!info.parseConverterNames());
-    check(!info.parseMinMaxValues("-10", "10"));
-    check(!info.defaults().parseDefValues(def, info));
-    info.setRegistryFlags(false, storable, persistent);
-    info.setNames(name, name, "");
-    params[i] = collector->findParam(name);
-    zan::CAudioParamChangeContext context;
-    context.applyNow = true;
-    params[i]->setInfo(&info, nullptr, &context);
+    params[i] = FuzzCollectorWorld::describe(infos[i], name, type, def, storable, persistent);
   }
 
   // Every parameter's blob and every program name.

@@ -1,0 +1,156 @@
+// Client messages run on a parameter interface base, as editors send them:
+// every message either succeeds or is refused with a report, and a refused
+// one changes no parameter, no undo history and no subscription.
+//
+// Input: a sequence of messages, each a byte choosing the message name, a
+// byte giving the payload length, then the payload. Before each input the
+// base is made anew and given a parameter subscription (listen id 1), a
+// registry subscription without registry (id 2) and an open undo item (3).
+
+#include "Sources/Audio/Interface/ParamInterfaceBase.h"
+#include "Sources/Audio/Params/AudioParam.h"
+#include "Sources/Audio/Params/AudioParamInfo.h"
+#include "Sources/Core/Streams/MemoryReader.h"
+#include "Sources/Core/Streams/WriteSeqBuffer.h"
+#include "Sources/Other/Interface/ParamInterfaceConnectorUni.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzCollectorWorld.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zanfuzz::check;
+using zanfuzz::ok;
+
+const char* const kNames[] = {"create-undo-data", "remove-undo-data", "submit-undo-data", "request-undo-history",
+                              "set-undo-history-pos", "listen-param", "unlisten-param", "change-param",
+                              "reset-param", "listen-registry", "unlisten-registry", "set-current-program",
+                              "rename-preset", "activate-factory-preset", "activate-preset", "request-preset",
+                              "request-bank", "set-default-preset", "activate-default-preset",
+                              "exchange-shadow-preset", "update-shadow-preset"};
+constexpr size_t kNameCount = sizeof kNames / sizeof kNames[0];
+
+struct Base : zan::CParamInterfaceBase
+{
+  static zan::CObject* createObject() { return zan::CObject::createInPool<Base>(); }
+  // Gestures begun and not yet ended.
+  void beginParamEdit(zan::CAudioParam*, uint32_t, uint32_t) override { ++openGestures; }
+  void endParamEdit(zan::CAudioParam*, uint32_t, uint32_t) override { --openGestures; }
+  int64_t openGestures = 0;
+};
+
+struct World : zanfuzz::FuzzCollectorWorld
+{
+  zan::CAudioParamInfo infos[2];
+  zan::CAudioParam* params[2] = {};
+  zan::CObject* connector = nullptr;
+  Base* base = nullptr;
+
+  World()
+  {
+    static const zan::CCreatorEntry table[] = {{"fuzz:param-interface-base", &Base::createObject,
+                                                &zan::CParamInterfaceBase::initObjectClass},
+                                               {"", nullptr, nullptr}};
+    check(!zan::CCreatorRegistry::registerCreators(table));
+    params[0] = describe(infos[0], "plugin.modMain.a", zan::kParamFloat, "1;2", true, false);
+    params[1] = describe(infos[1], "plugin.modMain.b", zan::kParamString, "x", true, false);
+    check(!instance->addChild(connector, "other:param-interface-base-connector-uni", "interface-base-connector",
+                              false));
+    check(!connector->init());
+  }
+
+  void makeBase()
+  {
+    zan::CObject* b = nullptr;
+    check(!instance->addChild(b, "fuzz:param-interface-base", "interface-base", false));
+    check(!b->setAttribute("base-connector", "^interface-base-connector", false));
+    check(!b->setAttribute("param-collector", "^param-collector", false));
+    check(!b->init());
+    base = static_cast<Base*>(b);
+    check(ok(run("listen-param", {}, "plugin.modMain.a", {1})));
+    check(ok(run("listen-registry", {}, "plugin.none", {2})));
+    check(ok(run("create-undo-data", {3}, "open", {0, 0xFFFFFFFFu})));
+  }
+
+  void dropBase()
+  {
+    zan::CObject::destroyObject(base);
+    base = nullptr;
+  }
+
+  // A message of u32 fields, a string, then more u32 fields.
+  zan::CError* run(const char* name, std::vector<uint32_t> before, const char* text, std::vector<uint32_t> after)
+  {
+    zan::CWriteSeqBuffer w;
+    check(!w.writeString(name));
+    for (uint32_t f : before)
+      check(!w.writeValue(f));
+    check(!w.writeString(text));
+    for (uint32_t f : after)
+      check(!w.writeValue(f));
+    std::vector<uint8_t> bytes(w.getSize());
+    w.copyTo(bytes.data());
+    return runRaw(bytes);
+  }
+
+  zan::CError* runRaw(const std::vector<uint8_t>& bytes)
+  {
+    zan::CMemoryReader reader(bytes.data(), int32_t(bytes.size()));
+    return static_cast<zan::CParamInterfaceBaseConnector*>(connector)->processClientData(reader);
+  }
+
+  // Values of both parameters, the history, the open items and subscriptions.
+  std::vector<std::string> snapshot()
+  {
+    std::vector<std::string> out;
+    for (zan::CAudioParam* p : params) {
+      zan::CByteBuffer blob;
+      p->save(blob, nullptr, -1);
+      out.emplace_back(reinterpret_cast<const char*>(blob.data()), blob.size());
+    }
+    zan::CStringArray labels;
+    int32_t position = 0;
+    base->getHistory(labels, position);
+    for (int32_t i = 0; i < labels.count(); ++i)
+      out.push_back(labels[i].getNarrow().narrow());
+    out.push_back(std::to_string(position) + " " + std::to_string(base->countOpenUndoData()) + " " +
+                  std::to_string(base->countParamListeners()) + " " + std::to_string(base->countRegistryListeners()));
+    return out;
+  }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  static World* world = new World; // kept for the process: the converters are shared data
+  if (size > (1 << 14))
+    return 0;
+  world->makeBase();
+  size_t at = 0;
+  while (at + 2 <= size) {
+    const char* name = kNames[data[at] % kNameCount];
+    const size_t length = data[at + 1];
+    at += 2;
+    const size_t take = length < size - at ? length : size - at;
+    zan::CWriteSeqBuffer w;
+    check(!w.writeString(name));
+    check(!w.write(data + at, int32_t(take)));
+    at += take;
+    std::vector<uint8_t> bytes(w.getSize());
+    w.copyTo(bytes.data());
+    const std::vector<std::string> before = world->snapshot();
+    if (zan::CError* e = world->runRaw(bytes)) {
+      zan::CError::destroy(e);
+      check(world->snapshot() == before);
+    }
+    // No gesture ends that did not begin.
+    check(world->base->openGestures >= 0);
+    world->drainQueue();
+  }
+  world->dropBase();
+  return 0;
+}
