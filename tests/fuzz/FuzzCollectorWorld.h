@@ -13,6 +13,8 @@
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzObjectWorld.h"
 
+#include <string>
+
 namespace zanfuzz {
 
 struct FuzzCollectorWorld
@@ -65,6 +67,14 @@ struct FuzzCollectorWorld
     context.applyNow = true;
     param->setInfo(&info, nullptr, &context);
     return param;
+  }
+
+  // A parameter's state blob of every group, as bytes to compare.
+  static std::string blobOf(zan::CAudioParam* param)
+  {
+    zan::CByteBuffer blob;
+    param->save(blob, nullptr, -1);
+    return std::string(reinterpret_cast<const char*>(blob.data()), blob.size());
   }
 
   // The wrapper's sub-block step: the queue taken, applied, destroyed.

@@ -106,11 +106,8 @@ struct World : zanfuzz::FuzzCollectorWorld
   std::vector<std::string> snapshot()
   {
     std::vector<std::string> out;
-    for (zan::CAudioParam* p : params) {
-      zan::CByteBuffer blob;
-      p->save(blob, nullptr, -1);
-      out.emplace_back(reinterpret_cast<const char*>(blob.data()), blob.size());
-    }
+    for (zan::CAudioParam* p : params)
+      out.push_back(blobOf(p));
     zan::CStringArray labels;
     int32_t position = 0;
     base->getHistory(labels, position);

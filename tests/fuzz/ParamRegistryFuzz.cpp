@@ -80,11 +80,8 @@ struct World : zanfuzz::FuzzCollectorWorld
   std::vector<std::string> snapshot()
   {
     std::vector<std::string> out;
-    for (zan::CAudioParam* p : params) {
-      zan::CByteBuffer blob;
-      p->save(blob, nullptr, -1);
-      out.emplace_back(reinterpret_cast<const char*>(blob.data()), blob.size());
-    }
+    for (zan::CAudioParam* p : params)
+      out.push_back(blobOf(p));
     zan::CStringArray names;
     registry->getPresetNames(false, names);
     for (int32_t i = 0; i < names.count(); ++i)
