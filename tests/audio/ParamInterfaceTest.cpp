@@ -332,23 +332,7 @@ protected:
   void SetUp() override
   {
     ParamInterfaceTest::SetUp();
-    param("plugin.modMain.preset-name", "Init", Stored::kStorable, zan::kParamString);
-    zan::CAudioPresetBank bank;
-    bank.setName("Test ROM");
-    for (const char* n : {"tbqz:Default", "tbqz:Hall"})
-      bank.addPresetCopy(preset(n, {{"time", 10}}));
-    embedBank("TestFactory.cbf", bank);
-    Attrs attrs = masterAttrs();
-    for (auto& a : attrs)
-      if (std::string(a.first) == "param-undo")
-        a.second = "^param-interface";
-    master = makeRegistry("param-registry", attrs);
-    other = makeRegistry("sub-registry", {{"hierarchy", "plugin.modSub"},
-                                          {"id", "subr"},
-                                          {"param-collector", "^param-collector"},
-                                          {"param-undo", "^param-interface"}});
-    collector->bindAllParams();
-    runSubBlock();
+    makeRegistries();
   }
 
   // A registry message of u32 fields, run on the base; its report.
@@ -363,8 +347,6 @@ protected:
     return firstLine(runOnBase(block));
   }
 
-  zan::CAudioParamRegistry* master = nullptr;
-  zan::CAudioParamRegistry* other = nullptr;
 };
 
 TEST_F(ParamInterfaceRegistryTest, ListenAnswersProgramsAndFactoryNamesOfTheMasterOnly)

@@ -197,6 +197,31 @@ protected:
             {"undo-count-max", "32"}};
   }
 
+  // The master registry "plugin.param-registry" ("tbqz", factory programs
+  // "tbqz:Default" and "tbqz:Hall" with time 10) and "plugin.sub-registry"
+  // ("subr", not master), both with this base as their undo object; the
+  // parameters they store must exist already.
+  void makeRegistries()
+  {
+    param("plugin.modMain.preset-name", "Init", Stored::kStorable, zan::kParamString);
+    zan::CAudioPresetBank bank;
+    bank.setName("Test ROM");
+    for (const char* n : {"tbqz:Default", "tbqz:Hall"})
+      bank.addPresetCopy(preset(n, {{"time", 10}}));
+    embedBank("TestFactory.cbf", bank);
+    Attrs attrs = masterAttrs();
+    for (auto& a : attrs)
+      if (std::string(a.first) == "param-undo")
+        a.second = "^param-interface";
+    master = makeRegistry("param-registry", attrs);
+    other = makeRegistry("sub-registry", {{"hierarchy", "plugin.modSub"},
+                                          {"id", "subr"},
+                                          {"param-collector", "^param-collector"},
+                                          {"param-undo", "^param-interface"}});
+    collector->bindAllParams();
+    runSubBlock();
+  }
+
   void TearDown() override
   {
     for (ParamEditor& e : editors)
@@ -305,6 +330,8 @@ protected:
   zan::CParamInterfaceBaseConnectorUni* baseConnector = nullptr;
   GestureBase* base = nullptr;
   std::deque<ParamEditor> editors; // references stay valid
+  zan::CAudioParamRegistry* master = nullptr;
+  zan::CAudioParamRegistry* other = nullptr;
 };
 
 } // namespace zantest

@@ -74,6 +74,33 @@ TEST_F(ParamInterfaceThreads, EveryListenerSeesEveryChangeOnceInOrder)
     EXPECT_EQ(changesOf(*l), expected());
 }
 
+TEST_F(ParamInterfaceThreads, ProgramSwitchesMeetRegistrySubscriptionsWithoutDeadlock)
+{
+  param("plugin.modMain.time", "1", Stored::kStorable);
+  makeRegistries();
+  zantest::PlainClient* client = openEditor().client;
+  zantest::RecordingRegistryListener listener;
+  constexpr int kSwitches = 300;
+  std::atomic<bool> done{false};
+  // The host switches programs: the registry notifies under its locks.
+  std::thread host([&] {
+    for (int i = 1; i <= kSwitches; ++i)
+      master->setCurrentProgram(i % 2, nullptr);
+    done = true;
+  });
+  // Meanwhile subscriptions come and go, until the host has finished.
+  int rounds = 0;
+  while (!done || rounds < 50) {
+    uint32_t id = 0;
+    client->listenRegistry("plugin.param-registry", &listener, id);
+    client->unlistenRegistry(id);
+    tick();
+    ++rounds;
+  }
+  host.join();
+  EXPECT_EQ(base->countRegistryListeners(), 0u);
+}
+
 using SampleRateThreads = zantest::AudioInterfaceWorld;
 
 TEST_F(SampleRateThreads, CountsReachEveryClientInIncreasingOrder)

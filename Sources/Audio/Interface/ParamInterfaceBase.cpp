@@ -191,6 +191,11 @@ void CParamInterfaceBase::sendRegistryNames(uint32_t listenId, uint8_t mode)
     CError::destroy(e); // a subscription without registry has nothing to tell
     return;
   }
+  writeRegistryNames(listenId, mode, registry);
+}
+
+void CParamInterfaceBase::writeRegistryNames(uint32_t listenId, uint8_t mode, CAudioParamRegistry* registry)
+{
   if (mode != 0 && !registry->isMaster())
     return;
   CStringArray names;
@@ -218,7 +223,9 @@ void CParamInterfaceBase::CParamListener::onUpdate(const CUpdate* update)
 
 void CParamInterfaceBase::CRegistryListener::onUpdate(const CUpdate*)
 {
-  owner->sendRegistryNames(listenId, 0);
+  // Not through getRegistry: this runs under the registry's notifier lock,
+  // which the undo mutex's holders take after it.
+  owner->writeRegistryNames(listenId, 0, registry);
 }
 
 // Undo items --------------------------------------------------------------------------

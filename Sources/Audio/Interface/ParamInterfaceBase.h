@@ -175,6 +175,8 @@ private:
 
   // Caller holds the undo mutex.
   CAudioParamUndoData* findUndoData(uint32_t undoId);
+  // "update-registry" of a known registry; takes no lock of this object.
+  void writeRegistryNames(uint32_t listenId, uint8_t mode, CAudioParamRegistry* registry);
   void destroyUndoData();
   // "request-preset" and "request-bank": id, tag and factory flag.
   [[nodiscard]] CError* readRegistryRequest(CAudioParamRegistry*& registry, uint32_t& listenId, uint32_t& tag,
