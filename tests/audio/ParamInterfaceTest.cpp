@@ -324,6 +324,28 @@ TEST_F(ParamInterfaceTest, ResetInsideAnItemIsOneUndoStep)
   EXPECT_EQ(value(time, 0), 7.0);
 }
 
+TEST_F(ParamInterfaceTest, ResetBeyondWhatAValueSetMayAddressChangesNothing)
+{
+  PlainClient* client = openEditor().client;
+  RecordingParamListener listener;
+  const uint32_t id = client->listenParam("plugin.modMain.time", &listener);
+  takeQueued(0);
+  struct Case
+  {
+    uint32_t group;
+    uint32_t element;
+  };
+  // An element that would grow the group by 80 million values; groups a
+  // value set cannot name.
+  const Case cases[] = {{0, 0x05000000}, {0, 65537}, {9999, kNone}, {0x7FFFFFFF, 0}};
+  for (const Case& c : cases) {
+    client->resetParam(id, c.group, c.element, kNone, 0);
+    EXPECT_EQ(time->getValues().getGroupCount(), 1) << c.group << "/" << c.element;
+    EXPECT_EQ(time->getValues().getElementCount(0), 1) << c.group << "/" << c.element;
+    EXPECT_TRUE(takeQueued(0).empty()) << c.group << "/" << c.element;
+  }
+}
+
 // Registries -------------------------------------------------------------------------------------
 
 class ParamInterfaceRegistryTest : public ParamInterfaceTest

@@ -16,6 +16,8 @@
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzCollectorWorld.h"
 
+#include <sanitizer/lsan_interface.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,6 +62,44 @@ struct World : zanfuzz::FuzzCollectorWorld
     check(!instance->addChild(connector, "other:param-interface-base-connector-uni", "interface-base-connector",
                               false));
     check(!connector->init());
+    // Every group a value set can name, once: the group tables reach their
+    // largest size here. They outlive the inputs and are held from pool
+    // blocks, which LeakSanitizer does not see, so growing them inside an
+    // input would read as a leak.
+    for (zan::CAudioParam* p : params) {
+      const double value = 0.0;
+      zan::CAudioParamData items;
+      zan::CAudioParamValueSet set;
+      set.group = zan::CAudioParamValueSet::kWholeStorage - 1;
+      set.count = 1;
+      set.layout = p->getValues().getLayout();
+      set.values = &value;
+      set.items = &items;
+      zan::CAudioParamChangeContext context;
+      p->setValues(set, nullptr, &context);
+    }
+    drainQueue();
+    restore();
+  }
+
+  // Every parameter back to its defaults, current and audio values, so an
+  // input leaves no memory behind.
+  void restore()
+  {
+    for (zan::CAudioParam* p : params) {
+      // One set of the whole storage: the defaults' first group.
+      const zan::CAudioParamStorage& defaults = p->getDefaults();
+      zan::CAudioParamValueSet set;
+      set.group = zan::CAudioParamValueSet::kWholeStorage;
+      set.count = defaults.getElementCount(0);
+      set.truncate = true;
+      set.layout = defaults.getLayout();
+      set.values = defaults.getGroupValues(0);
+      set.items = &defaults.getItems();
+      zan::CAudioParamChangeContext context;
+      p->setValues(set, nullptr, &context);
+    }
+    drainQueue();
   }
 
   void makeBase()
@@ -121,9 +161,20 @@ struct World : zanfuzz::FuzzCollectorWorld
 
 } // namespace
 
+static World* world = nullptr;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  // Kept for the process (the converters are shared data), made before the
+  // first input and out of the leak checker's sight.
+  __lsan_disable();
+  world = new World;
+  __lsan_enable();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static World* world = new World; // kept for the process: the converters are shared data
   if (size > (1 << 14))
     return 0;
   world->makeBase();
@@ -149,5 +200,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     world->drainQueue();
   }
   world->dropBase();
+  world->restore();
   return 0;
 }

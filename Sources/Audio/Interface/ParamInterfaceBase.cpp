@@ -442,7 +442,14 @@ CError* CParamInterfaceBase::onResetParam()
     return nullptr;
   CAudioParam* param = node->value->param;
   CAudioParamLock lock(param, nullptr);
-  if (!param->getInfo())
+  const CAudioParamInfo* info = param->getInfo();
+  if (!info)
+    return nullptr;
+  // Resetting one element grows its group up to it: the bounds a value set
+  // read from a message keeps, so no message sizes memory beyond them.
+  const uint64_t elementSize = uint64_t(info->getLayout().elementSize);
+  if ((group != kNone && group >= CAudioParamValueSet::kWholeStorage) ||
+      (element != kNone && uint64_t(element) * elementSize > CAudioParamValueSet::kMaxGapValues))
     return nullptr;
   CAudioParamChangeContext context;
   context.undoData = findUndoData(undoId);
