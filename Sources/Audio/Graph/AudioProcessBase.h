@@ -192,6 +192,9 @@ public:
   void removeForward(int32_t port, CAudioProcessBase* dest, int32_t destPort);
   void addOutputChild(CAudioProcessBase* child);
   void removeOutputChild(CAudioProcessBase* child);
+  // Deletes link from this process's port portIndex; the layout change
+  // counter rises and the input link list is rebuilt.
+  void deleteInputLink(int32_t portIndex, CAudioProcessLink* link);
   // The signal record of the first lane slot of port with that lane and
   // group, or null.
   CAudioChannelRecord* findInputChannel(int32_t port, int32_t lane, uint32_t group);
@@ -206,6 +209,17 @@ public:
   }
 
   // Block operations ------------------------------------------------------------
+
+  // to takes a reference on buffer (null: silence), giving back the one it
+  // held: how a block is passed on without a copy.
+  static void shareBuffer(CAudioChannelRecord& to, double* buffer)
+  {
+    if (to.buffer)
+      CAudioBufferPool::release(to.buffer);
+    to.buffer = buffer;
+    if (buffer)
+      CAudioBufferPool::addRef(buffer);
+  }
 
   // Step 1 of the contract. False for a process without input links, which
   // computes and publishes nothing.
@@ -302,8 +316,6 @@ private:
   void pushForwardLayout(CAudioProcessPort& port);
   void rebuildInputLinks();
   void rebuildForwards();
-  // Deletes link from this process's port portIndex; the counter rises.
-  void deleteInputLink(int32_t portIndex, CAudioProcessLink* link);
   void releaseBinding();
 
   CAudioBufferPoolSet* mPoolSet = nullptr;

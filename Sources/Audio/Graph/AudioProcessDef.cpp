@@ -1,5 +1,6 @@
 #include "Sources/Audio/Graph/AudioProcessDef.h"
 
+#include "Sources/Audio/Graph/AudioProcess.h"
 #include "Sources/Audio/Graph/AudioProcessLinkDef.h"
 
 namespace zan {
@@ -29,7 +30,7 @@ CError* CAudioProcessDef::initChilds()
 
 CAudioProcessBase* CAudioProcessDef::newProcess()
 {
-  return nullptr;
+  return new CAudioProcess;
 }
 
 } // namespace zan

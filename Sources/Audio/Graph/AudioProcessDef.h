@@ -17,7 +17,7 @@ public:
   static CObject* createObject();
 
   [[nodiscard]] CError* initChilds() override;
-  // The container process; null until the container class is built in.
+  // The container process.
   CAudioProcessBase* newProcess() override;
 
   bool isAutoLinks() const { return mAutoLinks; }

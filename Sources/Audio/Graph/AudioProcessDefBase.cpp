@@ -1,6 +1,7 @@
 #include "Sources/Audio/Graph/AudioProcessDefBase.h"
 
 #include "Sources/Audio/Graph/AudioProcessBase.h"
+#include "Sources/Audio/Graph/AudioProcessStack.h"
 #include "Sources/Audio/Params/AudioParam.h"
 #include "Sources/Audio/Params/AudioParamAllocDef.h"
 #include "Sources/Audio/Params/AudioParamCollector.h"
@@ -130,8 +131,11 @@ CError* CAudioProcessDefBase::createProcess(CAudioProcessDefBase* def, CAudioPro
                                             CAudioProcessContext* context, int32_t group, int32_t element,
                                             CAudioBufferPool* pool, bool stackCopy, bool bandCopy)
 {
-  // Multiband and stacked processes join here with their classes.
-  CAudioProcessBase* process = def->newProcess();
+  CAudioProcessBase* process;
+  if (def->isStacked() && !stackCopy)
+    process = new CAudioProcessStack;
+  else
+    process = def->newProcess();
   if (!process)
     return ZAN_ERROR_NEW(def->getFullName(), "@zanstr_CAudioProcessDefBase_createProcess_NoProcess Unable to create process '%1'.",
                          name);

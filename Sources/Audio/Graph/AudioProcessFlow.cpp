@@ -104,13 +104,8 @@ bool CAudioProcessBase::collectInputs()
     for (uint32_t k = 0; k < p.laneCount; ++k) {
       const CAudioChannelRecord* s = p.laneSources[k];
       CAudioChannelRecord* r = f.link->recordOfId(s->lane());
-      if (!r)
-        continue;
-      if (r->buffer)
-        CAudioBufferPool::release(r->buffer);
-      r->buffer = s->buffer;
-      if (s->buffer)
-        CAudioBufferPool::addRef(s->buffer);
+      if (r)
+        shareBuffer(*r, s->buffer);
     }
     f.link->blockLength = mBlockLength;
   }
