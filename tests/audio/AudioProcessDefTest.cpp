@@ -1,6 +1,7 @@
 // Process, link and bypass-state definitions: attributes, child collection,
 // parameter names, link ends and ranges, and each failure's message.
 
+#include "Sources/Audio/Graph/AudioProcess.h"
 #include "Sources/Audio/Graph/AudioProcessDef.h"
 #include "Sources/Audio/Graph/AudioProcessLinkDef.h"
 #include "Sources/Audio/Params/AudioParamAllocDef.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,7 +162,8 @@ TEST_F(ProcessDefTest, ChildrenAreSortedIntoTheDefinitionsLists)
   EXPECT_EQ(p->linksByState().find(2)->value[0], l2);
   ASSERT_EQ(p->bypassStates().count(), 1);
   EXPECT_EQ(p->bypassStates()[0], bs);
-  EXPECT_EQ(p->newProcess(), nullptr) << "the container class joins later";
+  std::unique_ptr<zan::CAudioProcessBase> made(p->newProcess());
+  EXPECT_NE(dynamic_cast<zan::CAudioProcess*>(made.get()), nullptr) << "a container";
 }
 
 TEST_F(ProcessDefTest, LinkEnds)
