@@ -1,6 +1,7 @@
 #include "Sources/Audio/Graph/AudioProcessDefBase.h"
 
 #include "Sources/Audio/Graph/AudioProcessBase.h"
+#include "Sources/Audio/Graph/AudioProcessMB.h"
 #include "Sources/Audio/Graph/AudioProcessStack.h"
 #include "Sources/Audio/Params/AudioParam.h"
 #include "Sources/Audio/Params/AudioParamAllocDef.h"
@@ -132,7 +133,9 @@ CError* CAudioProcessDefBase::createProcess(CAudioProcessDefBase* def, CAudioPro
                                             CAudioBufferPool* pool, bool stackCopy, bool bandCopy)
 {
   CAudioProcessBase* process;
-  if (def->isStacked() && !stackCopy)
+  if (def->isMultiband() && !bandCopy)
+    process = new CAudioProcessMB;
+  else if (def->isStacked() && !stackCopy)
     process = new CAudioProcessStack;
   else
     process = def->newProcess();
