@@ -26,6 +26,7 @@
 #include "Sources/Audio/Params/AudioParamRegistry.h"
 #include "Sources/Audio/Params/AudioParamRemapDef.h"
 #include "Sources/Audio/Params/AudioParamSharedStorage.h"
+#include "Sources/Audio/Processes/ModBrReverb.h"
 #include "Sources/Audio/Processes/ModBypass.h"
 #include "Sources/Audio/Processes/ModDiffusor.h"
 #include "Sources/Audio/Processes/ModDualMono.h"
@@ -109,6 +110,7 @@ const CCreatorEntry kTable3[] = {
 const CCreatorEntry kTable4[] = {
     {"audio:cvt-enum", &CAudioParamConverterEnum::createObject, &CAudioParamConverterEnum::initObjectClass},
     {"audio:modAbsBias", &CModAbsBiasDef::createObject, &CObject::initObjectClass},
+    {"audio:modBrReverb", &CModBrReverbDef::createObject, &CObject::initObjectClass},
     {"core:object", &CObject::createObject, &CObject::initObjectClass},
     {"ui:update-timer", &CUpdateTimer::createObject, &CUpdateTimer::initObjectClass},
     {"ui:view-state", &CViewState::createObject, &CObject::initObjectClass},

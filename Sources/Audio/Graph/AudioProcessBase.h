@@ -31,6 +31,7 @@ class CAudioParamAllocDef;
 class CAudioParamCollector;
 class CAudioParamFilter;
 class CAudioParamFilterDef;
+class CAudioParamInfo;
 class CAudioParamStorage;
 class CAudioProcessBase;
 class CAudioProcessDefBase;
@@ -237,9 +238,12 @@ public:
   // Parameter binding -----------------------------------------------------------
 
   // The definition's allocation of slot index, bound; a missing index leaves
-  // both outputs as they were.
-  void bindParam(int32_t index, const CAudioParamStorage** value, uint32_t* mask);
-  void bindParamSlot(const CAudioParamAllocDef* entry, const CAudioParamStorage** value, uint32_t* mask);
+  // the outputs as they were. info, when given, receives the description of
+  // what the slot reads (null where none).
+  void bindParam(int32_t index, const CAudioParamStorage** value, uint32_t* mask,
+                 const CAudioParamInfo** info = nullptr);
+  void bindParamSlot(const CAudioParamAllocDef* entry, const CAudioParamStorage** value, uint32_t* mask,
+                     const CAudioParamInfo** info = nullptr);
   void bindParamByName(const CString& name, const CAudioParamStorage** value, uint32_t* mask, bool allGroups,
                        bool allElements);
   [[nodiscard]] CError* attachParamFilter(CAudioParamFilterDef* def, const CString& suffix);

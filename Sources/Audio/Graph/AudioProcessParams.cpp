@@ -17,16 +17,17 @@ namespace zan {
 // Never given a layout; constant, so it needs no start-up or release.
 const CAudioParamStorage gEmptyParamStorage;
 
-void CAudioProcessBase::bindParam(int32_t index, const CAudioParamStorage** value, uint32_t* mask)
+void CAudioProcessBase::bindParam(int32_t index, const CAudioParamStorage** value, uint32_t* mask,
+                                  const CAudioParamInfo** info)
 {
   if (!mDef)
     return;
   if (const auto* entry = mDef->allocations().find(index))
-    bindParamSlot(entry->value, value, mask);
+    bindParamSlot(entry->value, value, mask, info);
 }
 
 void CAudioProcessBase::bindParamSlot(const CAudioParamAllocDef* entry, const CAudioParamStorage** value,
-                                      uint32_t* mask)
+                                      uint32_t* mask, const CAudioParamInfo** info)
 {
   CAudioParamCollector* collector = mContext ? mContext->collector : nullptr;
   const CAudioParamDef* def = mDef ? mDef->findParamDef(entry->paramName()) : nullptr;
@@ -35,10 +36,14 @@ void CAudioProcessBase::bindParamSlot(const CAudioParamAllocDef* entry, const CA
     CAudioParam* param = collector->findRemappedParam(name);
     mWatches.add(param->addAudioWatch(value, &mParamsChanged, mask, entry->useAllGroups() ? -1 : mGroup,
                                       entry->useAllElements() ? -1 : mElement));
+    if (info)
+      *info = param->getInfo();
     return;
   }
   mUnboundMasks.add(mask);
   *value = def ? &def->getInfo().getDefaults() : &gEmptyParamStorage;
+  if (info)
+    *info = def ? &def->getInfo() : nullptr;
 }
 
 void CAudioProcessBase::bindParamByName(const CString& name, const CAudioParamStorage** value, uint32_t* mask,

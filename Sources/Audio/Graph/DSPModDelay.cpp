@@ -53,6 +53,12 @@ double* CDSPModDelayBase::samplesAt(uint32_t position)
   return block + position % size;
 }
 
+void CDSPModDelayBase::reserveBlocks()
+{
+  for (int32_t i = 0; i < mBlockCount; ++i)
+    samplesAt(uint32_t(i) * uint32_t(mBlockSize));
+}
+
 void CDSPModDelayBase::advanceWrite(int32_t n)
 {
   mWriteOffset += uint32_t(n);
@@ -271,6 +277,12 @@ void CDSPModDelay::updateCapacity()
       longest = std::max(longest, mFeedback.previousLength);
   }
   setCapacity(longest);
+}
+
+void CDSPModDelay::setMinimumLength(int32_t length)
+{
+  mMinimumLength = std::max(length, 0);
+  updateCapacity();
 }
 
 // Processing -----------------------------------------------------------------------

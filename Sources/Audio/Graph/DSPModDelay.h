@@ -39,8 +39,14 @@ public:
   // read as the fill value, and after shrinking those blocks are dropped.
   void setCapacity(int32_t length);
 
+  // Takes every block the ring does not hold yet from the pool (filled with
+  // the fill value), so processing meets no empty entry: the owner reserves
+  // the ring where it may allocate.
+  void reserveBlocks();
+
   int32_t blockSize() const { return mBlockSize; }
   int32_t blockCount() const { return mBlockCount; }
+  int32_t minimumLength() const { return mMinimumLength; }
   uint32_t capacity() const { return mCapacity; }
   uint32_t writeOffset() const { return mWriteOffset; }
   double fillValue() const { return mFill; }
@@ -117,6 +123,8 @@ public:
 
   // The ring sized for every length in use, fading ones included.
   void updateCapacity();
+  // A new minimum length (at least 0), then updateCapacity.
+  void setMinimumLength(int32_t length);
 
   const CTap& outputTap() const { return mOutput; }
   const CTap& feedbackTap() const { return mFeedback; }

@@ -1,0 +1,409 @@
+#include "Sources/Audio/Processes/ModBrReverb.h"
+
+#include "Sources/Audio/Params/AudioParamInfo.h"
+#include "Sources/Audio/Params/AudioParamStorage.h"
+#include "Sources/Core/Runtime/Rounding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace zan {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// 2000 samples at 44.1 kHz.
+constexpr double kLineBlockSeconds = 0.045351473922902494;
+constexpr double kLengthFadeSeconds = 0.01;
+constexpr double kDampingFadeSeconds = 0.015;
+// -40 dB per decay time of recirculation: 2^(-kDecay * S / T).
+constexpr double kDecay = 6.643856189774724;
+constexpr int32_t kShortestLoop = 32;
+
+// What a slot yields when no storage with a layout serves it.
+constexpr double kBuiltInDefaults[CModBrReverb::kSlotCount] = {3.0,    0.5,  2.0,  2.0, 5.0, 5000.0, 0.01,
+                                                               0.01,   1.0,  0.0,  0.1, 0.0,  1.0};
+
+int32_t roundToInt(double x)
+{
+  return int32_t(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, roundHalfAwayToInt64(x))));
+}
+
+// The lengths of operator k's lines for the given shortest delay, loop and
+// width, following the order of the set-up exactly.
+struct CLengthWalk
+{
+  double d, dStep, s, sStep, w1;
+
+  CLengthWalk(double preDelay, double space, double width, double delayRamp, double lenRamp, int32_t rampType,
+              int32_t n)
+  {
+    sStep = std::pow(lenRamp, 1.0 / n);
+    s = space;
+    if (rampType == 0) {
+      d = preDelay;
+      dStep = std::pow(delayRamp, 1.0 / n);
+    } else {
+      d = preDelay * delayRamp * std::pow(delayRamp, -1.0 / n);
+      dStep = std::pow(delayRamp, -1.0 / n);
+    }
+    w1 = 1.0 + 0.02 * width * width;
+  }
+
+  double widthOf(int32_t k, int32_t side) const { return (side + k) % 2 == 0 ? 1.0 : w1; }
+  void next()
+  {
+    d *= dStep;
+    s *= sStep;
+  }
+};
+
+} // namespace
+
+// Line ---------------------------------------------------------------------------
+
+double CModBrReverbDelay::coef(double f, double rate)
+{
+  const double c = std::cos(2.0 * kPi * f / rate);
+  return c - 1.0 + std::sqrt((2.0 - c) * (2.0 - c) - 1.0);
+}
+
+void CModBrReverbDelay::startFade(const CPair& from, const CPair& to)
+{
+  CDamping& d = damping;
+  const double step = kPi / d.fadeLength;
+  d.from = from;
+  d.to = to;
+  d.c = 0.5;
+  d.cPrevious = 0.5 * std::sin(kPi / 2 - step);
+  d.k = 2.0 * std::cos(step);
+  d.remaining = d.fadeLength;
+}
+
+void CModBrReverbDelay::setupDamping(double rate)
+{
+  CDamping& d = damping;
+  d.fadeLength = std::max(1, roundToInt(kDampingFadeSeconds * rate));
+  const CPair target = {coef(d.fHi, rate), coef(d.fLo, rate)};
+  if (d.remaining > 0) {
+    d.pendingPair = target;
+    d.pending = true;
+    return;
+  }
+  startFade({d.aHi, d.aLo}, target);
+}
+
+void CModBrReverbDelay::initDamping(double rate)
+{
+  CDamping& d = damping;
+  d.fadeLength = std::max(1, roundToInt(kDampingFadeSeconds * rate));
+  d.aHi = coef(d.fHi, rate);
+  d.aLo = coef(d.fLo, rate);
+  d.remaining = 0;
+  d.pending = false;
+  d.lp1 = d.lp2 = 0.0;
+  d.initialised = true;
+}
+
+void CModBrReverbDelay::clearLine()
+{
+  clear();
+  CDamping& d = damping;
+  d.lp1 = d.lp2 = 0.0;
+  if (d.remaining > 0) {
+    const CPair settled = d.pending ? d.pendingPair : d.to;
+    d.aHi = settled.hi;
+    d.aLo = settled.lo;
+    d.remaining = 0;
+    d.pending = false;
+  }
+}
+
+void CModBrReverbDelay::mixFeedback(const double* in, const double* fb, double* dst, int32_t n, double gain)
+{
+  filter(in, fb, dst, n, gain);
+}
+
+void CModBrReverbDelay::mixInput(const double* in, double* dst, int32_t n)
+{
+  filter(in, nullptr, dst, n, 0.0);
+}
+
+// The loop value of the line, sample by sample in increasing order (fb may
+// reach into dst): x, then lp1 := lp1 + aHi (x - lp1), lp2 := lp2 + aLo
+// (lp1 - lp2), dst := lp1 - lp2.
+void CModBrReverbDelay::filter(const double* in, const double* fb, double* dst, int32_t n, double gain)
+{
+  CDamping& d = damping;
+  double lp1 = d.lp1, lp2 = d.lp2;
+  int32_t i = 0;
+  while (i < n) {
+    if (d.remaining <= 0) {
+      const double aHi = d.aHi, aLo = d.aLo;
+      if (fb) {
+        for (; i < n; ++i) {
+          const double x = in[i] + gain * fb[i];
+          lp1 = lp1 + aHi * (x - lp1);
+          lp2 = lp2 + aLo * (lp1 - lp2);
+          dst[i] = lp1 - lp2;
+        }
+      } else {
+        for (; i < n; ++i) {
+          const double x = in[i] + dst[i];
+          lp1 = lp1 + aHi * (x - lp1);
+          lp2 = lp2 + aLo * (lp1 - lp2);
+          dst[i] = lp1 - lp2;
+        }
+      }
+      break;
+    }
+    const int32_t start = i;
+    const int32_t end = i + std::min(n - i, d.remaining);
+    double c = d.c, cPrevious = d.cPrevious;
+    const double k = d.k;
+    for (; i < end; ++i) {
+      const double x = fb ? in[i] + gain * fb[i] : in[i] + dst[i];
+      const double aHi = (0.5 + c) * d.from.hi + (0.5 - c) * d.to.hi;
+      const double aLo = (0.5 + c) * d.from.lo + (0.5 - c) * d.to.lo;
+      lp1 = lp1 + aHi * (x - lp1);
+      lp2 = lp2 + aLo * (lp1 - lp2);
+      dst[i] = lp1 - lp2;
+      const double next = k * c - cPrevious;
+      cPrevious = c;
+      c = next;
+    }
+    d.c = c;
+    d.cPrevious = cPrevious;
+    d.remaining -= end - start;
+    if (d.remaining == 0) {
+      d.aHi = d.to.hi;
+      d.aLo = d.to.lo;
+      if (d.pending) {
+        d.pending = false;
+        startFade(d.to, d.pendingPair);
+      }
+    }
+  }
+  d.lp1 = lp1;
+  d.lp2 = lp2;
+}
+
+// Module ----------------------------------------------------------------------------
+
+CModBrReverb::~CModBrReverb()
+{
+  for (int32_t j = mLines.count() - 1; j >= 0; --j)
+    delete mLines[j];
+}
+
+void CModBrReverb::bindParams()
+{
+  for (int32_t i = 0; i < kSlotCount; ++i) {
+    const CAudioParamInfo* info = nullptr;
+    bindParam(i, &mValues[i], &mMasks[i], &info);
+    mRangeTop[i] = -std::numeric_limits<double>::infinity();
+    if (info && info->getRangeCount() > 0)
+      mRangeTop[i] = std::max(info->getMinValue(0), info->getMaxValue(0));
+  }
+}
+
+double CModBrReverb::slotValue(int32_t slot) const
+{
+  const CAudioParamStorage* holder = mValues[slot];
+  if (!holder || !holder->isInitialised())
+    return kBuiltInDefaults[slot];
+  return paramValue(holder, getGroup(), getElement());
+}
+
+double CModBrReverb::reach(int32_t slot) const
+{
+  return std::max(slotValue(slot), mRangeTop[slot]);
+}
+
+void CModBrReverb::prepare()
+{
+  const double rate = getSampleRate();
+  const bool layoutChanged = isLayoutChanged();
+  if (layoutChanged) {
+    for (int32_t j = mLines.count() - 1; j >= 0; --j)
+      delete mLines[j];
+    mLines.clear();
+    CAudioChannelRecord records[2];
+    for (int32_t c = 0; c < 2; ++c) {
+      records[c].id = c;
+      records[c].group = 0;
+      records[c].latency = uint32_t(getInputLatency());
+    }
+    setOutputLayout(records, 2, rate);
+    const CAudioProcessPort& in = port(0);
+    mLeftSlot = -1;
+    mRightSlot = -1;
+    for (uint32_t k = 0; k < in.laneCount; ++k) {
+      if (mLeftSlot < 0 && in.slots[k].record.id == 0)
+        mLeftSlot = int32_t(k);
+      if (mRightSlot < 0 && in.slots[k].record.id == 1)
+        mRightSlot = int32_t(k);
+    }
+    if (mLeftSlot < 0)
+      mLeftSlot = 0;
+    if (mRightSlot < 0)
+      mRightSlot = in.laneCount >= 2 ? 1 : 0;
+  }
+
+  const int32_t blockSize = roundToInt(rate * kLineBlockSeconds);
+  const int32_t fadeLength = roundToInt(rate * kLengthFadeSeconds);
+  // Below one operator the outputs would stay unwritten.
+  mOperators = std::max(1, std::min(roundToInt(slotValue(kOpCount)), INT32_MAX / 2));
+  const int32_t lines = 2 * mOperators;
+  while (mLines.count() > lines) {
+    delete mLines[mLines.count() - 1];
+    mLines.removeAt(mLines.count() - 1);
+  }
+  while (mLines.count() < lines) {
+    auto* line = new CModBrReverbDelay;
+    line->init(getPool(), blockSize, fadeLength, false, 0);
+    mLines.add(line);
+  }
+
+  const bool modeChanged = layoutChanged || mMasks[kOpCount] || mMasks[kVolRamp] || mMasks[kDelayRamp] ||
+                           mMasks[kLenRamp] || mMasks[kRampType];
+  if (modeChanged)
+    reserveRings(rate);
+  setupLines(rate);
+
+  if (layoutChanged || mMasks[kOpCount] || mMasks[kDampLo] || mMasks[kDampHi]) {
+    const double hi = slotValue(kDampHi);
+    const double lo = slotValue(kDampLo);
+    for (CModBrReverbDelay* line : mLines) {
+      line->damping.fHi = hi;
+      line->damping.fLo = lo;
+      if (!line->damping.initialised)
+        line->initDamping(rate);
+      else
+        line->setupDamping(rate);
+    }
+  }
+  if (layoutChanged)
+    for (CModBrReverbDelay* line : mLines)
+      line->clearLine();
+  if (modeChanged)
+    for (CModBrReverbDelay* line : mLines)
+      line->reserveBlocks();
+}
+
+void CModBrReverb::setupLines(double rate)
+{
+  mCrossGain = slotValue(kCrossGain);
+  const int32_t n = mOperators;
+  const double time = slotValue(kTime);
+  const double gStep = std::pow(slotValue(kVolRamp), 1.0 / (2 * n));
+  CLengthWalk walk(slotValue(kPreDelay), slotValue(kSpace), slotValue(kWidth), slotValue(kDelayRamp),
+                   slotValue(kLenRamp), roundToInt(slotValue(kRampType)), n);
+  double g = 1.0;
+  double sum = 0.0;
+  for (int32_t k = 0; k < n; ++k) {
+    const double feedback = std::pow(2.0, -kDecay * walk.s / time);
+    for (int32_t side = 0; side < 2; ++side) {
+      CModBrReverbDelay& line = *mLines[2 * k + side];
+      line.outputGain = g;
+      sum = sum + 0.5 * g;
+      line.setDelay(roundToInt(walk.widthOf(k, side) * walk.d * rate));
+      line.setFeedback(std::max(kShortestLoop, roundToInt(rate * walk.s)), feedback);
+      g = g * gStep;
+    }
+    walk.next();
+  }
+  const double norm = slotValue(kMakeupGain) * (1.0 + n / 24.0) / sum;
+  for (CModBrReverbDelay* line : mLines)
+    line->outputGain = line->outputGain * norm;
+}
+
+// The lengths reached with pre-delay, space and width at the top of their
+// ranges (or where they are now, when higher) become the lines' minimum
+// lengths, a sample of rounding to spare.
+void CModBrReverb::reserveRings(double rate)
+{
+  const int32_t n = mOperators;
+  CLengthWalk walk(reach(kPreDelay), reach(kSpace), reach(kWidth), slotValue(kDelayRamp), slotValue(kLenRamp),
+                   roundToInt(slotValue(kRampType)), n);
+  // Width widens only odd positions; both widths are covered.
+  const double wide = std::max(1.0, walk.w1);
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t loop = std::max(kShortestLoop, roundToInt(rate * walk.s));
+    const int32_t delay = roundToInt(wide * walk.d * rate);
+    const int32_t longest = std::max(loop, delay) + 1;
+    for (int32_t side = 0; side < 2; ++side)
+      if (mLines[2 * k + side]->minimumLength() != longest)
+        mLines[2 * k + side]->setMinimumLength(longest);
+    walk.next();
+  }
+}
+
+void CModBrReverb::process()
+{
+  if (!collectInputs())
+    return;
+  const int32_t n = int32_t(getBlockLength());
+  const double* left = inputLane(0, mLeftSlot);
+  const double* right = inputLane(0, mRightSlot);
+  double* a = allocBlock();
+  double* b = allocBlock();
+  double* t = allocBlock();
+  double* out0 = allocBlock();
+  double* out1 = allocBlock();
+  if (!a || !b || !t || !out0 || !out1) {
+    for (double* block : {a, b, t, out0, out1})
+      if (block)
+        CAudioBufferPool::release(block);
+    releaseInputs();
+    return;
+  }
+  const double x = mCrossGain;
+  for (int32_t i = 0; i < n; ++i) {
+    a[i] = left[i] + x * right[i];
+    b[i] = right[i] + x * left[i];
+  }
+  const int32_t lines = mLines.count();
+  for (int32_t j = 0; j < lines; ++j) {
+    CModBrReverbDelay& line = *mLines[j];
+    line.process(j % 2 == 0 ? a : b, t, n);
+    const double g = line.outputGain;
+    double* out = j % 2 == 0 ? out0 : out1;
+    if (j < 2) {
+      for (int32_t i = 0; i < n; ++i)
+        out[i] = g * t[i];
+    } else {
+      for (int32_t i = 0; i < n; ++i)
+        out[i] += g * t[i];
+    }
+  }
+  CAudioBufferPool::release(t);
+  CAudioBufferPool::release(a);
+  CAudioBufferPool::release(b);
+  setOutputBuffer(0, out0, true);
+  setOutputBuffer(1, out1, true);
+  publishOutputs();
+  releaseInputs();
+}
+
+void CModBrReverb::reset()
+{
+  CAudioProcessBase::reset();
+  for (CModBrReverbDelay* line : mLines)
+    line->clearLine();
+}
+
+// Definition ------------------------------------------------------------------------
+
+CObject* CModBrReverbDef::createObject()
+{
+  return createInPool<CModBrReverbDef>();
+}
+
+CAudioProcessBase* CModBrReverbDef::newProcess()
+{
+  return new CModBrReverb;
+}
+
+} // namespace zan

@@ -1,0 +1,149 @@
+#pragma once
+// The reverberation module ("audio:modBrReverb"): a bank of 2N damped
+// feedback delay lines, N the operator count. The two inputs are cross-mixed
+// into a left- and a right-dominant signal; even lines take the first, odd
+// lines the second, and every line's output, scaled by its own gain, is summed
+// into output channel 0 (even lines) or 1 (odd lines). Each line closes a loop
+// of its own length through a band-pass of two one-pole sections (the
+// damping) and is read at a separate output delay.
+//
+// Threads: made where the graph is built; prepare, process and reset run on
+// the thread that runs the graph's blocks, and nothing else touches the
+// lines. At each layout change or change of the mode parameters every line's
+// ring is sized and filled for the longest lengths the automatable pre-delay,
+// space and width can reach, so their automation takes nothing from the
+// system.
+
+#include "Sources/Audio/Graph/AudioProcessBase.h"
+#include "Sources/Audio/Graph/AudioProcessDefBase.h"
+#include "Sources/Audio/Graph/DSPModDelay.h"
+#include "Sources/Core/Runtime/Array.h"
+
+#include <cstdint>
+
+namespace zan {
+
+class CAudioParamInfo;
+class CAudioParamStorage;
+
+// One line: the delay line's feedback path filtered by the damping.
+class CModBrReverbDelay : public CDSPModDelay
+{
+public:
+  // Coefficient pairs (high corner, low corner).
+  struct CPair
+  {
+    double hi;
+    double lo;
+  };
+
+  // The damping: a low-pass at fHi followed by the removal of a low-pass at
+  // fLo; coefficient changes crossfade over Ld samples, one queued at most.
+  struct CDamping
+  {
+    bool initialised = false;
+    double fHi = 0.0;
+    double fLo = 0.0;
+    double lp1 = 0.0;
+    double aHi = 0.0;
+    double lp2 = 0.0;
+    double aLo = 0.0;
+    int32_t fadeLength = 0;
+    int32_t remaining = 0; // > 0 while a fade runs
+    CPair from = {};
+    CPair to = {};
+    CPair pendingPair = {};
+    double c = 0.0, cPrevious = 0.0, k = 0.0;
+    bool pending = false;
+  };
+
+  // The coefficient a of y := y + a (x - y), 3 dB down at f.
+  static double coef(double f, double rate);
+
+  // Starts, or queues behind the running one, the fade to the coefficients
+  // of the current fHi and fLo.
+  void setupDamping(double rate);
+  // The coefficients at once, the filter state emptied, no fade.
+  void initDamping(double rate);
+  // clear, the filter state emptied and a running fade settled at its
+  // queued or target pair.
+  void clearLine();
+
+  double outputGain = 0.0;
+  CDamping damping;
+
+protected:
+  void mixFeedback(const double* in, const double* fb, double* dst, int32_t n, double gain) override;
+  void mixInput(const double* in, double* dst, int32_t n) override;
+
+private:
+  // x[i] = in[i] + gain * fb[i] (fb null: x[i] = in[i] + dst[i]), then the
+  // damping into dst.
+  void filter(const double* in, const double* fb, double* dst, int32_t n, double gain);
+  void startFade(const CPair& from, const CPair& to);
+};
+
+class CModBrReverb : public CAudioProcessBase
+{
+public:
+  enum Slot : int32_t
+  {
+    kOpCount,
+    kVolRamp,
+    kDelayRamp,
+    kLenRamp,
+    kDampLo,
+    kDampHi,
+    kPreDelay,
+    kSpace,
+    kTime,
+    kWidth,
+    kCrossGain,
+    kRampType,
+    kMakeupGain,
+    kSlotCount
+  };
+
+  CModBrReverb() = default;
+  // Deletes the lines, last first.
+  ~CModBrReverb() override;
+
+  void reset() override;
+  void prepare() override;
+  void process() override;
+  void bindParams() override;
+
+  // The value of a slot, or its built-in default where it found no storage.
+  double slotValue(int32_t slot) const;
+  int32_t operatorCount() const { return mOperators; }
+  int32_t lineCount() const { return mLines.count(); }
+  CModBrReverbDelay& line(int32_t j) { return *mLines[j]; }
+  double crossGain() const { return mCrossGain; }
+
+private:
+  // Lengths, feedback gains and output gains of every line.
+  void setupLines(double rate);
+  // The ring of every line sized for the longest lengths pre-delay, space
+  // and width can reach, and filled.
+  void reserveRings(double rate);
+  double reach(int32_t slot) const;
+
+  const CAudioParamStorage* mValues[kSlotCount] = {};
+  uint32_t mMasks[kSlotCount] = {};
+  // The largest value the parameter of a slot can take (-inf: unknown).
+  double mRangeTop[kSlotCount] = {};
+  int32_t mOperators = 0;
+  CArray<CModBrReverbDelay*, 8> mLines;
+  double mCrossGain = 0.0;
+  int32_t mLeftSlot = 0;
+  int32_t mRightSlot = 0;
+};
+
+class CModBrReverbDef : public CAudioProcessDefBase
+{
+public:
+  static CObject* createObject();
+  CAudioProcessBase* newProcess() override;
+};
+
+} // namespace zan

@@ -1,0 +1,213 @@
+// The reverberation module: the line set-up arithmetic at two rates, both
+// ramp types, operators added while lengths fade, the damping fade and its
+// queue, the first arrivals through the cross-mix and the loop filter, and
+// the rings reserved for automation.
+
+#include "Sources/Audio/Processes/ModBrReverb.h"
+#include "tests/audio/ReverbTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace zantest {
+namespace {
+
+class ReverbTest : public GraphWorld
+{
+protected:
+  zan::CModBrReverb* reverb() { return static_cast<zan::CModBrReverb*>(graph.get()); }
+
+  std::string make(const std::map<std::string, std::string>& values = {}, double rate = 44100.0)
+  {
+    zan::CObject* def = reverbDef(root, ("rev" + std::to_string(mCount++)).c_str(), values);
+    EXPECT_EQ(initTree(def), "");
+    return build(def, "plugin.rev", {0, 1}, rate);
+  }
+
+  void set(const char* name, double v)
+  {
+    collector->findParam((std::string("plugin.rev.") + name).c_str())->setValue(0, nullptr, nullptr, v);
+    runSubBlock();
+  }
+
+  // n samples of silence in blocks of at most 512; the last block's lanes.
+  std::vector<std::vector<double>> silence(uint32_t n)
+  {
+    std::vector<std::vector<double>> lanes;
+    for (uint32_t done = 0; done < n;) {
+      const uint32_t m = std::min(512u, n - done);
+      lanes = block(m, [](uint32_t, uint32_t) { return 0.0; });
+      done += m;
+    }
+    return lanes;
+  }
+
+  int mCount = 0;
+};
+
+TEST_F(ReverbTest, LineSetUpAtTheRatesOfTheProduct)
+{
+  ASSERT_EQ(make(), "");
+  silence(64);
+  zan::CModBrReverb& r = *reverb();
+  ASSERT_EQ(r.operatorCount(), 12);
+  ASSERT_EQ(r.lineCount(), 24);
+  const struct
+  {
+    int32_t line;
+    int32_t delay;
+    int32_t loop;
+    double feedback;
+  } lines[] = {
+      {0, 2205, 3087, 0.879023}, {1, 2216, 3087, 0.879023}, {2, 2392, 3271, 0.872308}, {3, 2380, 3271, 0.872308},
+      {22, 5133, 5827, 0.783946}, {23, 5107, 5827, 0.783946},
+  };
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.line);
+    EXPECT_EQ(r.line(l.line).outputTap().length, l.delay);
+    EXPECT_EQ(r.line(l.line).feedbackTap().length, l.loop);
+    EXPECT_NEAR(r.line(l.line).feedbackTap().gain, l.feedback, 5e-7);
+  }
+  EXPECT_NEAR(r.line(0).outputGain, 0.154497, 5e-7);
+  EXPECT_NEAR(r.line(23).outputGain, 0.099369, 5e-7);
+  for (int32_t j = 1; j < 24; ++j)
+    EXPECT_LT(r.line(j).outputGain, r.line(j - 1).outputGain);
+  EXPECT_DOUBLE_EQ(r.crossGain(), 0.1);
+
+  const struct
+  {
+    double rate;
+    int32_t block, lengthFade, dampingFade;
+  } rates[] = {{44100.0, 2000, 441, 662}, {48000.0, 2177, 480, 720}};
+  for (const auto& c : rates) {
+    SCOPED_TRACE(c.rate);
+    input->setLayout({0, 1}, c.rate);
+    silence(64);
+    EXPECT_EQ(r.line(5).blockSize(), c.block);
+    EXPECT_EQ(r.line(5).crossfadeLength(), c.lengthFade);
+    EXPECT_EQ(r.line(5).damping.fadeLength, c.dampingFade);
+  }
+}
+
+TEST_F(ReverbTest, RampTypeOneReversesTheDelays)
+{
+  ASSERT_EQ(make({{"ramp-type", "1"}, {"width", "0"}}), "");
+  silence(64);
+  zan::CModBrReverb& r = *reverb();
+  const double p = 0.05, dr = 2.5;
+  EXPECT_EQ(r.line(0).outputTap().length, int32_t(std::lround(p * std::pow(dr, 11.0 / 12.0) * 44100.0)));
+  EXPECT_EQ(r.line(22).outputTap().length, 2205);
+  EXPECT_EQ(r.line(1).outputTap().length, r.line(0).outputTap().length) << "no width: both sides alike";
+  EXPECT_EQ(r.line(0).feedbackTap().length, 3087) << "loops do not reverse";
+}
+
+TEST_F(ReverbTest, AddedOperatorsStartAtTheirSettingsWhileTheOthersFade)
+{
+  ASSERT_EQ(make(), "");
+  silence(64);
+  set("op-count", 13);
+  silence(16);
+  zan::CModBrReverb& r = *reverb();
+  ASSERT_EQ(r.lineCount(), 26);
+  // Operator 0's lengths do not depend on the count.
+  EXPECT_FALSE(r.line(0).feedbackTap().fading);
+  for (int32_t j = 2; j < 24; ++j)
+    EXPECT_TRUE(r.line(j).feedbackTap().fading && r.line(j).outputTap().fading) << "line " << j;
+  for (int32_t j : {24, 25}) {
+    EXPECT_FALSE(r.line(j).outputTap().fading);
+    EXPECT_FALSE(r.line(j).feedbackTap().fading);
+    EXPECT_GT(r.line(j).outputTap().length, r.line(22).outputTap().length);
+  }
+  set("op-count", 12);
+  silence(16);
+  EXPECT_EQ(r.lineCount(), 24);
+  set("op-count", 0.2);
+  silence(16);
+  EXPECT_EQ(r.lineCount(), 2) << "at least one operator";
+}
+
+TEST_F(ReverbTest, DampingChangesDuringAFadeAreQueuedTheLatestWinning)
+{
+  ASSERT_EQ(make(), "");
+  silence(64);
+  zan::CModBrReverbDelay& line = reverb()->line(3);
+  const auto pair = [](double hi) { return zan::CModBrReverbDelay::coef(hi, 44100.0); };
+  EXPECT_EQ(line.damping.remaining, 0) << "first coefficients at once";
+  EXPECT_EQ(line.damping.aHi, pair(20000.0));
+
+  set("damp-hi", 8000);
+  silence(16);
+  EXPECT_EQ(line.damping.remaining, 662 - 16);
+  EXPECT_EQ(line.damping.to.hi, pair(8000.0));
+  set("damp-hi", 6000);
+  silence(16);
+  set("damp-hi", 4000);
+  silence(16);
+  EXPECT_TRUE(line.damping.pending);
+  EXPECT_EQ(line.damping.pendingPair.hi, pair(4000.0));
+  EXPECT_EQ(line.damping.to.hi, pair(8000.0));
+  EXPECT_EQ(line.damping.remaining, 662 - 48);
+
+  silence(662 - 48 + 10);
+  EXPECT_FALSE(line.damping.pending);
+  EXPECT_EQ(line.damping.from.hi, pair(8000.0));
+  EXPECT_EQ(line.damping.to.hi, pair(4000.0));
+  EXPECT_EQ(line.damping.remaining, 662 - 10);
+  silence(700);
+  EXPECT_EQ(line.damping.remaining, 0);
+  EXPECT_EQ(line.damping.aHi, pair(4000.0));
+
+  set("damp-lo", 100);
+  silence(8);
+  reverb()->reset();
+  EXPECT_EQ(line.damping.remaining, 0) << "reset settles the fade";
+  EXPECT_EQ(line.damping.aLo, zan::CModBrReverbDelay::coef(100.0, 44100.0));
+}
+
+TEST_F(ReverbTest, FirstArrivalsFollowTheDelaysTheCrossMixAndTheLoopFilter)
+{
+  ASSERT_EQ(make(), "");
+  std::vector<double> out0, out1;
+  for (uint32_t start = 0; start < 2560; start += 512) {
+    const auto lanes = block(512, [&](uint32_t r, uint32_t i) { return r == 0 && start + i == 0 ? 1.0 : 0.0; });
+    out0.insert(out0.end(), lanes[0].begin(), lanes[0].end());
+    out1.insert(out1.end(), lanes[1].begin(), lanes[1].end());
+  }
+  zan::CModBrReverb& r = *reverb();
+  for (int i = 0; i < 2205; ++i)
+    ASSERT_EQ(out0[i], 0.0) << i;
+  for (int i = 0; i < 2216; ++i)
+    ASSERT_EQ(out1[i], 0.0) << i;
+  const zan::CModBrReverbDelay::CDamping& d = r.line(0).damping;
+  // The impulse through the band-pass's first step, read at the output delay.
+  const double first = d.aHi * (1.0 - d.aLo);
+  EXPECT_DOUBLE_EQ(out0[2205], r.line(0).outputGain * first);
+  EXPECT_DOUBLE_EQ(out1[2216], r.line(1).outputGain * 0.1 * first) << "the left input reaches odd lines times X";
+}
+
+TEST_F(ReverbTest, RingsHoldTheLongestReachableLengthsFromTheStart)
+{
+  ASSERT_EQ(make({{"width", "0"}}), "");
+  silence(64);
+  zan::CModBrReverb& r = *reverb();
+  std::vector<int32_t> blocks;
+  for (int32_t j = 0; j < r.lineCount(); ++j)
+    blocks.push_back(r.line(j).blockCount());
+  // Pre-delay, space and width at the top of their ranges.
+  set("pre-delay", 0.15);
+  set("space", 0.15);
+  set("width", 1.0);
+  silence(4096);
+  for (int32_t j = 0; j < r.lineCount(); ++j) {
+    EXPECT_EQ(r.line(j).blockCount(), blocks[size_t(j)]) << "line " << j;
+    EXPECT_GE(int64_t(r.line(j).capacity()), int64_t(r.line(j).outputTap().length) + 256);
+    EXPECT_GE(int64_t(r.line(j).capacity()), int64_t(r.line(j).feedbackTap().length) + 256);
+  }
+}
+
+} // namespace
+} // namespace zantest
