@@ -209,5 +209,51 @@ TEST_F(ReverbTest, RingsHoldTheLongestReachableLengthsFromTheStart)
   }
 }
 
+// The module with every line run by its own processing.
+class LineByLineReverb : public zan::CModBrReverb
+{
+public:
+  LineByLineReverb() { mLinesSideBySide = false; }
+};
+
+TEST_F(ReverbTest, LinesRunSideBySideGiveTheSameSamplesAsLineByLine)
+{
+  ASSERT_EQ(make({{"op-count", "11"}}), ""); // 22 lines: groups of 8, 8 and 6
+  zan::CObject* def = root->findChild("rev0");
+  LineByLineReverb serial;
+  serial.configure("plugin.rev", dynamic_cast<zan::CAudioProcessDefBase*>(def), &context, 0, false, 0, pool);
+  serial.bindParams();
+  GraphInput serialIn;
+  serialIn.open(&serial, pool, {0, 1}, 44100.0);
+  TestLeaf serialReader;
+  serialReader.configure("reader", nullptr, &context, 0, false, 0, pool);
+  serial.linkOutput(&serialReader, 0, 0);
+
+  uint32_t at = 0;
+  auto value = [&](uint32_t r, uint32_t i) {
+    const uint32_t k = at + i;
+    return k % 3001 == 0 ? 1.0 - double(r) : std::sin(double(k) * (0.013 + 0.007 * r)) * 0.01;
+  };
+  const uint32_t sizes[] = {512, 1, 77, 256, 300, 512, 13};
+  for (int round = 0; round < 60; ++round) {
+    if (round == 10)
+      set("pre-delay", 0.09); // lengths fade: groups run line by line meanwhile
+    if (round == 20)
+      set("damp-hi", 3000);
+    if (round == 30)
+      set("op-count", 12);
+    if (round == 40)
+      set("space", 0.02);
+    const uint32_t n = sizes[round % 7];
+    serialIn.feed(n, value);
+    serial.process();
+    const auto expected = readLanes(&serialReader);
+    const auto lanes = block(n, value);
+    at += n;
+    ASSERT_EQ(lanes, expected) << "round " << round;
+  }
+  serial.disconnect();
+}
+
 } // namespace
 } // namespace zantest

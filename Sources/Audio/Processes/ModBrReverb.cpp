@@ -189,6 +189,125 @@ void CModBrReverbDelay::filter(const double* in, const double* fb, double* dst, 
   d.lp2 = lp2;
 }
 
+CModBrReverbDelay::CCursor CModBrReverbDelay::cursorAt(uint32_t position)
+{
+  samplesAt(position); // the block in place
+  const uint32_t size = uint32_t(mBlockSize);
+  return {this, int32_t((position / size) % uint32_t(mBlockCount)), int32_t(position % size)};
+}
+
+void CModBrReverbDelay::steadyCursors(CCursor& write, CCursor& feedback, CCursor& output)
+{
+  write = cursorAt(mWritePosition);
+  feedback = cursorAt(mWritePosition - uint32_t(feedbackTap().length));
+  output = cursorAt(mWritePosition - uint32_t(outputTap().length));
+}
+
+// Lines side by side ---------------------------------------------------------------
+
+namespace {
+
+// Two lines, an even one and the odd one after it, in the lanes of a vector.
+typedef double CPairVec __attribute__((vector_size(16)));
+
+// V pairs of steady lines over one chunk of c samples: the loop values of
+// each line in the order and with the operations of its own hook, only the
+// lines' independent recursions interleaved. ab holds A and B interleaved.
+template <int V>
+void steadyKernel(CModBrReverbDelay* const* lines, const CModBrReverbDelay::CCursor* cursors, const double* ab,
+                  int32_t c)
+{
+  double* dst[2 * V];
+  const double* fb[2 * V];
+  CPairVec gain[V], aHi[V], aLo[V], lp1[V], lp2[V];
+  for (int v = 0; v < V; ++v) {
+    const CModBrReverbDelay* even = lines[2 * v];
+    const CModBrReverbDelay* odd = lines[2 * v + 1];
+    gain[v] = CPairVec{even->feedbackTap().gain, odd->feedbackTap().gain};
+    aHi[v] = CPairVec{even->damping.aHi, odd->damping.aHi};
+    aLo[v] = CPairVec{even->damping.aLo, odd->damping.aLo};
+    lp1[v] = CPairVec{even->damping.lp1, odd->damping.lp1};
+    lp2[v] = CPairVec{even->damping.lp2, odd->damping.lp2};
+    for (int s = 0; s < 2; ++s) {
+      dst[2 * v + s] = cursors[3 * (2 * v + s)].at();
+      fb[2 * v + s] = cursors[3 * (2 * v + s) + 1].at();
+    }
+  }
+  for (int32_t i = 0; i < c; ++i) {
+    CPairVec in;
+    __builtin_memcpy(&in, ab + 2 * i, sizeof(in));
+    // Unrolled, so the recursions' state stays in registers.
+#pragma GCC unroll 8
+    for (int v = 0; v < V; ++v) {
+      // A loop shorter than the chunk reads what this chunk wrote: each
+      // sample is stored before the next one is read.
+      const CPairVec f = {fb[2 * v][i], fb[2 * v + 1][i]};
+      const CPairVec x = in + gain[v] * f;
+      lp1[v] = lp1[v] + aHi[v] * (x - lp1[v]);
+      lp2[v] = lp2[v] + aLo[v] * (lp1[v] - lp2[v]);
+      const CPairVec y = lp1[v] - lp2[v];
+      dst[2 * v][i] = y[0];
+      dst[2 * v + 1][i] = y[1];
+    }
+  }
+  for (int v = 0; v < V; ++v) {
+    lines[2 * v]->damping.lp1 = lp1[v][0];
+    lines[2 * v + 1]->damping.lp1 = lp1[v][1];
+    lines[2 * v]->damping.lp2 = lp2[v][0];
+    lines[2 * v + 1]->damping.lp2 = lp2[v][1];
+  }
+}
+
+// out := g * tap (first) or out += g * tap; the two never overlap.
+void sumTap(double* __restrict out, const double* __restrict tap, double g, int32_t n, bool first)
+{
+  if (first) {
+    for (int32_t i = 0; i < n; ++i)
+      out[i] = g * tap[i];
+  } else {
+    for (int32_t i = 0; i < n; ++i)
+      out[i] += g * tap[i];
+  }
+}
+
+// The taps of a group's lines (count of them, from line `first` on) summed
+// into the outputs over c samples, two samples at a time: each output sample
+// adds its lines in the order of their numbers, as line after line would.
+void sumGroup(double* out0, double* out1, const double* const* taps, const double* gains, int32_t count,
+              int32_t first, int32_t c)
+{
+  for (int32_t p = 0; p < 2; ++p) {
+    double* out = p == 0 ? out0 : out1;
+    const bool assign = first == 0; // lines 0 and 1 set their outputs
+    int32_t i = 0;
+    for (; i + 2 <= c; i += 2) {
+      int32_t k = p;
+      CPairVec acc, t;
+      if (assign) {
+        __builtin_memcpy(&t, taps[k] + i, sizeof(t));
+        acc = gains[k] * t;
+        k += 2;
+      } else {
+        __builtin_memcpy(&acc, out + i, sizeof(acc));
+      }
+      for (; k < count; k += 2) {
+        __builtin_memcpy(&t, taps[k] + i, sizeof(t));
+        acc = acc + gains[k] * t;
+      }
+      __builtin_memcpy(out + i, &acc, sizeof(acc));
+    }
+    for (; i < c; ++i) {
+      int32_t k = p;
+      double acc = assign ? gains[k] * taps[k][i] : out[i];
+      for (k += assign ? 2 : 0; k < count; k += 2)
+        acc = acc + gains[k] * taps[k][i];
+      out[i] = acc;
+    }
+  }
+}
+
+} // namespace
+
 // Module ----------------------------------------------------------------------------
 
 CModBrReverb::~CModBrReverb()
@@ -364,20 +483,38 @@ void CModBrReverb::process()
     a[i] = left[i] + x * right[i];
     b[i] = right[i] + x * left[i];
   }
+  // Groups of up to 8 lines in line order; within a group, each sample's
+  // taps are summed in line order too, so every output sums its lines in
+  // the order of their numbers whichever way a group runs.
   const int32_t lines = mLines.count();
-  for (int32_t j = 0; j < lines; ++j) {
-    CModBrReverbDelay& line = *mLines[j];
-    line.process(j % 2 == 0 ? a : b, t, n);
-    const double g = line.outputGain;
-    double* out = j % 2 == 0 ? out0 : out1;
-    if (j < 2) {
-      for (int32_t i = 0; i < n; ++i)
-        out[i] = g * t[i];
-    } else {
-      for (int32_t i = 0; i < n; ++i)
-        out[i] += g * t[i];
+  double* ab = nullptr;
+  for (int32_t first = 0; first < lines; first += 8) {
+    const int32_t count = std::min(8, lines - first);
+    bool steady = mLinesSideBySide;
+    for (int32_t j = first; j < first + count && steady; ++j)
+      steady = mLines[j]->isSteady();
+    if (!steady) {
+      for (int32_t j = first; j < first + count; ++j)
+        runLine(j, j % 2 == 0 ? a : b, t, j % 2 == 0 ? out0 : out1, n);
+      continue;
     }
+    if (!ab) {
+      // A and B interleaved, the inputs of an even and an odd line.
+      ab = static_cast<double*>(getPool()->alloc(int32_t(2 * n * sizeof(double))));
+      if (!ab) {
+        for (int32_t j = first; j < lines; ++j)
+          runLine(j, j % 2 == 0 ? a : b, t, j % 2 == 0 ? out0 : out1, n);
+        break;
+      }
+      for (int32_t i = 0; i < n; ++i) {
+        ab[2 * i] = a[i];
+        ab[2 * i + 1] = b[i];
+      }
+    }
+    runSteadyGroup(first, count, ab, out0, out1, n);
   }
+  if (ab)
+    CAudioBufferPool::release(ab);
   CAudioBufferPool::release(t);
   CAudioBufferPool::release(a);
   CAudioBufferPool::release(b);
@@ -385,6 +522,58 @@ void CModBrReverb::process()
   setOutputBuffer(1, out1, true);
   publishOutputs();
   releaseInputs();
+}
+
+void CModBrReverb::runLine(int32_t j, const double* in, double* t, double* out, int32_t n)
+{
+  CModBrReverbDelay& line = *mLines[j];
+  line.process(in, t, n);
+  sumTap(out, t, line.outputGain, n, j < 2);
+}
+
+void CModBrReverb::runSteadyGroup(int32_t first, int32_t count, const double* ab, double* out0, double* out1,
+                                  int32_t n)
+{
+  CModBrReverbDelay* const* group = &mLines[first];
+  // Per line: write, feedback and output cursors.
+  CModBrReverbDelay::CCursor cursors[3 * 8];
+  double gains[8];
+  for (int32_t j = 0; j < count; ++j) {
+    gains[j] = group[j]->outputGain;
+    group[j]->process(nullptr, nullptr, 0); // ends the cleared state as processing does
+    group[j]->steadyCursors(cursors[3 * j], cursors[3 * j + 1], cursors[3 * j + 2]);
+  }
+  for (int32_t done = 0; done < n;) {
+    // The chunk every line's own processing would allow, for all of them.
+    int32_t c = std::min(n - done, int32_t(CDSPModDelayBase::kMaxChunk));
+    for (int32_t k = 0; k < 3 * count; ++k)
+      c = std::min(c, cursors[k].left());
+    switch (count / 2) {
+    case 1:
+      steadyKernel<1>(group, cursors, ab + 2 * done, c);
+      break;
+    case 2:
+      steadyKernel<2>(group, cursors, ab + 2 * done, c);
+      break;
+    case 3:
+      steadyKernel<3>(group, cursors, ab + 2 * done, c);
+      break;
+    default:
+      steadyKernel<4>(group, cursors, ab + 2 * done, c);
+      break;
+    }
+    const double* taps[8];
+    for (int32_t j = 0; j < count; ++j)
+      taps[j] = cursors[3 * j + 2].at();
+    sumGroup(out0 + done, out1 + done, taps, gains, count, first, c);
+    for (int32_t j = 0; j < count; ++j) {
+      CModBrReverbDelay& line = *group[j];
+      line.advanceSteady(c);
+      for (int32_t k = 0; k < 3; ++k)
+        cursors[3 * j + k].move(c);
+    }
+    done += c;
+  }
 }
 
 void CModBrReverb::reset()

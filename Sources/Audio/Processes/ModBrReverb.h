@@ -69,6 +69,37 @@ public:
   // queued or target pair.
   void clearLine();
 
+  // Steady: both taps in use and still, the damping not fading. A steady
+  // line runs as processDual would, so the module may run it beside others.
+  bool isSteady() const
+  {
+    return isDual() && !outputTap().fading && !feedbackTap().fading && damping.remaining <= 0;
+  }
+  // A position in the ring that moves on without dividing.
+  struct CCursor
+  {
+    CModBrReverbDelay* line;
+    int32_t block;
+    int32_t offset;
+
+    double* at() const { return line->mTable[block] + offset; }
+    int32_t left() const { return line->mBlockSize - offset; }
+    void move(int32_t n)
+    {
+      offset += n;
+      if (offset == line->mBlockSize) {
+        offset = 0;
+        if (++block == line->mBlockCount)
+          block = 0;
+        line->ensureBlock(block);
+      }
+    }
+  };
+  // The cursors of the write position and of the feedback and output taps.
+  void steadyCursors(CCursor& write, CCursor& feedback, CCursor& output);
+  // After a chunk of n samples written and read by the module.
+  void advanceSteady(int32_t n) { advanceWrite(n); }
+
   double outputGain = 0.0;
   CDamping damping;
 
@@ -77,6 +108,8 @@ protected:
   void mixInput(const double* in, double* dst, int32_t n) override;
 
 private:
+  void ensureBlock(int32_t block) { samplesAt(uint32_t(block) * uint32_t(mBlockSize)); }
+  CCursor cursorAt(uint32_t position);
   // x[i] = in[i] + gain * fb[i] (fb null: x[i] = in[i] + dst[i]), then the
   // damping into dst.
   void filter(const double* in, const double* fb, double* dst, int32_t n, double gain);
@@ -120,18 +153,30 @@ public:
   CModBrReverbDelay& line(int32_t j) { return *mLines[j]; }
   double crossGain() const { return mCrossGain; }
 
+protected:
+  // What bindParams binds; a benchmark points the slots at storages of its
+  // own.
+  const CAudioParamStorage* mValues[kSlotCount] = {};
+  uint32_t mMasks[kSlotCount] = {};
+  // The largest value the parameter of a slot can take (-inf: unknown).
+  double mRangeTop[kSlotCount] = {};
+  // Steady lines run side by side; off, every line runs alone (the results
+  // are the same to the bit).
+  bool mLinesSideBySide = true;
+
 private:
   // Lengths, feedback gains and output gains of every line.
   void setupLines(double rate);
+  // Lines first to first + count (count even, at most 8, all steady) over
+  // the block, their taps summed into the outputs in line order.
+  void runSteadyGroup(int32_t first, int32_t count, const double* ab, double* out0, double* out1, int32_t n);
+  // One line by its own processing, summed like the others.
+  void runLine(int32_t j, const double* in, double* t, double* out, int32_t n);
   // The ring of every line sized for the longest lengths pre-delay, space
   // and width can reach, and filled.
   void reserveRings(double rate);
   double reach(int32_t slot) const;
 
-  const CAudioParamStorage* mValues[kSlotCount] = {};
-  uint32_t mMasks[kSlotCount] = {};
-  // The largest value the parameter of a slot can take (-inf: unknown).
-  double mRangeTop[kSlotCount] = {};
   int32_t mOperators = 0;
   CArray<CModBrReverbDelay*, 8> mLines;
   double mCrossGain = 0.0;
