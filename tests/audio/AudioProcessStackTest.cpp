@@ -145,5 +145,20 @@ TEST_F(StackTest, ChannelSlotsKeepTheirProcessesWhenALaneGoes)
   EXPECT_EQ(stack()->runList().count(), 4);
 }
 
+TEST_F(StackTest, CopiesThatCannotBeMadeAreLeftOut)
+{
+  zan::CObject* def = addDef(root, "test:null-def", "stk", {{"is-stacked", "true"}, {"is-channel-stack", "true"}});
+  ASSERT_EQ(initTree(def), "");
+  ASSERT_EQ(build(def, "plugin.stk"), "");
+  EXPECT_TRUE(rampTimes(ramp(), 1.0)) << "no output children: the input passes through";
+  ASSERT_EQ(group(0).slotCount, 2);
+  EXPECT_EQ(copy(0, 0, 0), nullptr);
+  EXPECT_EQ(stack()->runList().count(), 0);
+  EXPECT_EQ(stack()->outputChildCount(), 0);
+  input->setLayout({1}, 44100.0);
+  EXPECT_EQ(ramp().size(), 1u) << "a slot without a process goes like any other";
+  EXPECT_EQ(group(0).slotCount, 1);
+}
+
 } // namespace
 } // namespace zantest
