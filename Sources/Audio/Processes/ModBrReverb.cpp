@@ -270,6 +270,60 @@ void sumTap(double* __restrict out, const double* __restrict tap, double g, int3
   }
 }
 
+// Four lines (even, odd, even, odd) in the lanes of a 256-bit vector: the
+// same operations as steadyKernel, for processors with AVX (no fused
+// multiply-add, so every result is the same to the bit).
+typedef double CQuadVec __attribute__((vector_size(32)));
+
+template <int V>
+__attribute__((target("avx"))) void steadyKernelAvx(CModBrReverbDelay* const* lines,
+                                                   const CModBrReverbDelay::CCursor* cursors, const double* ab,
+                                                   int32_t c)
+{
+  double* dst[4 * V];
+  const double* fb[4 * V];
+  CQuadVec gain[V], aHi[V], aLo[V], lp1[V], lp2[V];
+  for (int v = 0; v < V; ++v) {
+    CModBrReverbDelay* const* l = lines + 4 * v;
+    gain[v] = CQuadVec{l[0]->feedbackTap().gain, l[1]->feedbackTap().gain, l[2]->feedbackTap().gain,
+                       l[3]->feedbackTap().gain};
+    aHi[v] = CQuadVec{l[0]->damping.aHi, l[1]->damping.aHi, l[2]->damping.aHi, l[3]->damping.aHi};
+    aLo[v] = CQuadVec{l[0]->damping.aLo, l[1]->damping.aLo, l[2]->damping.aLo, l[3]->damping.aLo};
+    lp1[v] = CQuadVec{l[0]->damping.lp1, l[1]->damping.lp1, l[2]->damping.lp1, l[3]->damping.lp1};
+    lp2[v] = CQuadVec{l[0]->damping.lp2, l[1]->damping.lp2, l[2]->damping.lp2, l[3]->damping.lp2};
+    for (int s = 0; s < 4; ++s) {
+      dst[4 * v + s] = cursors[3 * (4 * v + s)].at();
+      fb[4 * v + s] = cursors[3 * (4 * v + s) + 1].at();
+    }
+  }
+  for (int32_t i = 0; i < c; ++i) {
+    const CQuadVec in = {ab[2 * i], ab[2 * i + 1], ab[2 * i], ab[2 * i + 1]};
+#pragma GCC unroll 8
+    for (int v = 0; v < V; ++v) {
+      const CQuadVec f = {fb[4 * v][i], fb[4 * v + 1][i], fb[4 * v + 2][i], fb[4 * v + 3][i]};
+      const CQuadVec x = in + gain[v] * f;
+      lp1[v] = lp1[v] + aHi[v] * (x - lp1[v]);
+      lp2[v] = lp2[v] + aLo[v] * (lp1[v] - lp2[v]);
+      const CQuadVec y = lp1[v] - lp2[v];
+      dst[4 * v][i] = y[0];
+      dst[4 * v + 1][i] = y[1];
+      dst[4 * v + 2][i] = y[2];
+      dst[4 * v + 3][i] = y[3];
+    }
+  }
+  for (int v = 0; v < V; ++v)
+    for (int s = 0; s < 4; ++s) {
+      lines[4 * v + s]->damping.lp1 = lp1[v][s];
+      lines[4 * v + s]->damping.lp2 = lp2[v][s];
+    }
+}
+
+bool hasAvx()
+{
+  static const bool avx = __builtin_cpu_supports("avx");
+  return avx;
+}
+
 // The taps of a group's lines (count of them, from line `first` on) summed
 // into the outputs over c samples, two samples at a time: each output sample
 // adds its lines in the order of their numbers, as line after line would.
@@ -303,6 +357,39 @@ void sumGroup(double* out0, double* out1, const double* const* taps, const doubl
         acc = acc + gains[k] * taps[k][i];
       out[i] = acc;
     }
+  }
+}
+
+// sumGroup four samples at a time, for processors with AVX.
+__attribute__((target("avx"))) void sumGroupAvx(double* out0, double* out1, const double* const* taps,
+                                                const double* gains, int32_t count, int32_t first, int32_t c)
+{
+  const int32_t wide = c & ~3;
+  for (int32_t p = 0; p < 2; ++p) {
+    double* out = p == 0 ? out0 : out1;
+    const bool assign = first == 0;
+    for (int32_t i = 0; i < wide; i += 4) {
+      int32_t k = p;
+      CQuadVec acc, t;
+      if (assign) {
+        __builtin_memcpy(&t, taps[k] + i, sizeof(t));
+        acc = gains[k] * t;
+        k += 2;
+      } else {
+        __builtin_memcpy(&acc, out + i, sizeof(acc));
+      }
+      for (; k < count; k += 2) {
+        __builtin_memcpy(&t, taps[k] + i, sizeof(t));
+        acc = acc + gains[k] * t;
+      }
+      __builtin_memcpy(out + i, &acc, sizeof(acc));
+    }
+  }
+  if (wide < c) {
+    const double* rest[8];
+    for (int32_t k = 0; k < count; ++k)
+      rest[k] = taps[k] + wide;
+    sumGroup(out0 + wide, out1 + wide, rest, gains, count, first, c - wide);
   }
 }
 
@@ -548,24 +635,33 @@ void CModBrReverb::runSteadyGroup(int32_t first, int32_t count, const double* ab
     int32_t c = std::min(n - done, int32_t(CDSPModDelayBase::kMaxChunk));
     for (int32_t k = 0; k < 3 * count; ++k)
       c = std::min(c, cursors[k].left());
-    switch (count / 2) {
-    case 1:
-      steadyKernel<1>(group, cursors, ab + 2 * done, c);
-      break;
-    case 2:
-      steadyKernel<2>(group, cursors, ab + 2 * done, c);
-      break;
-    case 3:
-      steadyKernel<3>(group, cursors, ab + 2 * done, c);
-      break;
-    default:
-      steadyKernel<4>(group, cursors, ab + 2 * done, c);
-      break;
+    if (count == 8 && hasAvx()) {
+      steadyKernelAvx<2>(group, cursors, ab + 2 * done, c);
+    } else if (count == 4 && hasAvx()) {
+      steadyKernelAvx<1>(group, cursors, ab + 2 * done, c);
+    } else {
+      switch (count / 2) {
+      case 1:
+        steadyKernel<1>(group, cursors, ab + 2 * done, c);
+        break;
+      case 2:
+        steadyKernel<2>(group, cursors, ab + 2 * done, c);
+        break;
+      case 3:
+        steadyKernel<3>(group, cursors, ab + 2 * done, c);
+        break;
+      default:
+        steadyKernel<4>(group, cursors, ab + 2 * done, c);
+        break;
+      }
     }
     const double* taps[8];
     for (int32_t j = 0; j < count; ++j)
       taps[j] = cursors[3 * j + 2].at();
-    sumGroup(out0 + done, out1 + done, taps, gains, count, first, c);
+    if (hasAvx())
+      sumGroupAvx(out0 + done, out1 + done, taps, gains, count, first, c);
+    else
+      sumGroup(out0 + done, out1 + done, taps, gains, count, first, c);
     for (int32_t j = 0; j < count; ++j) {
       CModBrReverbDelay& line = *group[j];
       line.advanceSteady(c);
