@@ -207,55 +207,138 @@ void CModBrReverbDelay::steadyCursors(CCursor& write, CCursor& feedback, CCursor
 
 namespace {
 
-// Two lines, an even one and the odd one after it, in the lanes of a vector.
+// Lines in the lanes of a vector: an even line, the odd one after it, and so
+// on. 128-bit vectors everywhere, 256-bit ones on processors with AVX; the
+// operations are the same (no fused multiply-add), so are the results.
 typedef double CPairVec __attribute__((vector_size(16)));
+typedef double CQuadVec __attribute__((vector_size(32)));
 
-// V pairs of steady lines over one chunk of c samples: the loop values of
-// each line in the order and with the operations of its own hook, only the
+// V vectors of steady lines over one chunk of c samples: each line's loop
+// values in the order and with the operations of its own hook, only the
 // lines' independent recursions interleaved. ab holds A and B interleaved.
-template <int V>
-void steadyKernel(CModBrReverbDelay* const* lines, const CModBrReverbDelay::CCursor* cursors, const double* ab,
-                  int32_t c)
+template <class Vec, int V>
+inline __attribute__((always_inline)) void steadyLanes(CModBrReverbDelay* const* lines,
+                                                       const CModBrReverbDelay::CCursor* cursors,
+                                                       const double* ab, int32_t c)
 {
-  double* dst[2 * V];
-  const double* fb[2 * V];
-  CPairVec gain[V], aHi[V], aLo[V], lp1[V], lp2[V];
-  for (int v = 0; v < V; ++v) {
-    const CModBrReverbDelay* even = lines[2 * v];
-    const CModBrReverbDelay* odd = lines[2 * v + 1];
-    gain[v] = CPairVec{even->feedbackTap().gain, odd->feedbackTap().gain};
-    aHi[v] = CPairVec{even->damping.aHi, odd->damping.aHi};
-    aLo[v] = CPairVec{even->damping.aLo, odd->damping.aLo};
-    lp1[v] = CPairVec{even->damping.lp1, odd->damping.lp1};
-    lp2[v] = CPairVec{even->damping.lp2, odd->damping.lp2};
-    for (int s = 0; s < 2; ++s) {
-      dst[2 * v + s] = cursors[3 * (2 * v + s)].at();
-      fb[2 * v + s] = cursors[3 * (2 * v + s) + 1].at();
+  constexpr int L = int(sizeof(Vec) / sizeof(double));
+  double* dst[L * V];
+  const double* fb[L * V];
+  Vec gain[V], aHi[V], aLo[V], lp1[V], lp2[V];
+  for (int v = 0; v < V; ++v)
+    for (int l = 0; l < L; ++l) {
+      const CModBrReverbDelay* line = lines[L * v + l];
+      gain[v][l] = line->feedbackTap().gain;
+      aHi[v][l] = line->damping.aHi;
+      aLo[v][l] = line->damping.aLo;
+      lp1[v][l] = line->damping.lp1;
+      lp2[v][l] = line->damping.lp2;
+      dst[L * v + l] = cursors[3 * (L * v + l)].at();
+      fb[L * v + l] = cursors[3 * (L * v + l) + 1].at();
     }
-  }
   for (int32_t i = 0; i < c; ++i) {
-    CPairVec in;
-    __builtin_memcpy(&in, ab + 2 * i, sizeof(in));
+    Vec in;
+#pragma GCC unroll 4
+    for (int l = 0; l < L; ++l)
+      in[l] = ab[2 * i + (l & 1)];
     // Unrolled, so the recursions' state stays in registers.
 #pragma GCC unroll 8
     for (int v = 0; v < V; ++v) {
       // A loop shorter than the chunk reads what this chunk wrote: each
       // sample is stored before the next one is read.
-      const CPairVec f = {fb[2 * v][i], fb[2 * v + 1][i]};
-      const CPairVec x = in + gain[v] * f;
+      Vec f;
+#pragma GCC unroll 4
+      for (int l = 0; l < L; ++l)
+        f[l] = fb[L * v + l][i];
+      const Vec x = in + gain[v] * f;
       lp1[v] = lp1[v] + aHi[v] * (x - lp1[v]);
       lp2[v] = lp2[v] + aLo[v] * (lp1[v] - lp2[v]);
-      const CPairVec y = lp1[v] - lp2[v];
-      dst[2 * v][i] = y[0];
-      dst[2 * v + 1][i] = y[1];
+      const Vec y = lp1[v] - lp2[v];
+#pragma GCC unroll 4
+      for (int l = 0; l < L; ++l)
+        dst[L * v + l][i] = y[l];
     }
   }
-  for (int v = 0; v < V; ++v) {
-    lines[2 * v]->damping.lp1 = lp1[v][0];
-    lines[2 * v + 1]->damping.lp1 = lp1[v][1];
-    lines[2 * v]->damping.lp2 = lp2[v][0];
-    lines[2 * v + 1]->damping.lp2 = lp2[v][1];
+  for (int v = 0; v < V; ++v)
+    for (int l = 0; l < L; ++l) {
+      lines[L * v + l]->damping.lp1 = lp1[v][l];
+      lines[L * v + l]->damping.lp2 = lp2[v][l];
+    }
+}
+
+// The taps of a group's lines (count of them, from line `first` on) summed
+// into the outputs over samples [from, c), a vector of samples at a time:
+// each output sample adds its lines in the order of their numbers, as line
+// after line would. Returns where it stopped (a whole number of vectors).
+template <class Vec>
+inline __attribute__((always_inline)) int32_t sumLanes(double* out0, double* out1, const double* const* taps,
+                                                       const double* gains, int32_t count, int32_t first,
+                                                       int32_t from, int32_t c)
+{
+  constexpr int32_t L = int32_t(sizeof(Vec) / sizeof(double));
+  const int32_t end = from + (c - from) / L * L;
+  for (int32_t p = 0; p < 2; ++p) {
+    double* out = p == 0 ? out0 : out1;
+    for (int32_t i = from; i < end; i += L) {
+      int32_t k = p;
+      Vec acc, t;
+      if (first == 0) { // lines 0 and 1 set their outputs
+        __builtin_memcpy(&t, taps[k] + i, sizeof(t));
+        acc = gains[k] * t;
+        k += 2;
+      } else {
+        __builtin_memcpy(&acc, out + i, sizeof(acc));
+      }
+      for (; k < count; k += 2) {
+        __builtin_memcpy(&t, taps[k] + i, sizeof(t));
+        acc = acc + gains[k] * t;
+      }
+      __builtin_memcpy(out + i, &acc, sizeof(acc));
+    }
   }
+  return end;
+}
+
+void sumGroup(double* out0, double* out1, const double* const* taps, const double* gains, int32_t count,
+              int32_t first, int32_t from, int32_t c)
+{
+  from = sumLanes<CPairVec>(out0, out1, taps, gains, count, first, from, c);
+  for (int32_t p = 0; p < 2; ++p)
+    for (int32_t i = from; i < c; ++i) {
+      int32_t k = p;
+      double acc = first == 0 ? gains[k] * taps[k][i] : p == 0 ? out0[i] : out1[i];
+      for (k += first == 0 ? 2 : 0; k < count; k += 2)
+        acc = acc + gains[k] * taps[k][i];
+      (p == 0 ? out0 : out1)[i] = acc;
+    }
+}
+
+template <int V>
+void steadyKernel(CModBrReverbDelay* const* lines, const CModBrReverbDelay::CCursor* cursors, const double* ab,
+                  int32_t c)
+{
+  steadyLanes<CPairVec, V>(lines, cursors, ab, c);
+}
+
+template <int V>
+__attribute__((target("avx"))) void steadyKernelAvx(CModBrReverbDelay* const* lines,
+                                                   const CModBrReverbDelay::CCursor* cursors, const double* ab,
+                                                   int32_t c)
+{
+  steadyLanes<CQuadVec, V>(lines, cursors, ab, c);
+}
+
+__attribute__((target("avx"))) void sumGroupAvx(double* out0, double* out1, const double* const* taps,
+                                                const double* gains, int32_t count, int32_t first, int32_t c)
+{
+  const int32_t from = sumLanes<CQuadVec>(out0, out1, taps, gains, count, first, 0, c);
+  sumGroup(out0, out1, taps, gains, count, first, from, c);
+}
+
+bool hasAvx()
+{
+  static const bool avx = __builtin_cpu_supports("avx");
+  return avx;
 }
 
 // out := g * tap (first) or out += g * tap; the two never overlap.
@@ -267,129 +350,6 @@ void sumTap(double* __restrict out, const double* __restrict tap, double g, int3
   } else {
     for (int32_t i = 0; i < n; ++i)
       out[i] += g * tap[i];
-  }
-}
-
-// Four lines (even, odd, even, odd) in the lanes of a 256-bit vector: the
-// same operations as steadyKernel, for processors with AVX (no fused
-// multiply-add, so every result is the same to the bit).
-typedef double CQuadVec __attribute__((vector_size(32)));
-
-template <int V>
-__attribute__((target("avx"))) void steadyKernelAvx(CModBrReverbDelay* const* lines,
-                                                   const CModBrReverbDelay::CCursor* cursors, const double* ab,
-                                                   int32_t c)
-{
-  double* dst[4 * V];
-  const double* fb[4 * V];
-  CQuadVec gain[V], aHi[V], aLo[V], lp1[V], lp2[V];
-  for (int v = 0; v < V; ++v) {
-    CModBrReverbDelay* const* l = lines + 4 * v;
-    gain[v] = CQuadVec{l[0]->feedbackTap().gain, l[1]->feedbackTap().gain, l[2]->feedbackTap().gain,
-                       l[3]->feedbackTap().gain};
-    aHi[v] = CQuadVec{l[0]->damping.aHi, l[1]->damping.aHi, l[2]->damping.aHi, l[3]->damping.aHi};
-    aLo[v] = CQuadVec{l[0]->damping.aLo, l[1]->damping.aLo, l[2]->damping.aLo, l[3]->damping.aLo};
-    lp1[v] = CQuadVec{l[0]->damping.lp1, l[1]->damping.lp1, l[2]->damping.lp1, l[3]->damping.lp1};
-    lp2[v] = CQuadVec{l[0]->damping.lp2, l[1]->damping.lp2, l[2]->damping.lp2, l[3]->damping.lp2};
-    for (int s = 0; s < 4; ++s) {
-      dst[4 * v + s] = cursors[3 * (4 * v + s)].at();
-      fb[4 * v + s] = cursors[3 * (4 * v + s) + 1].at();
-    }
-  }
-  for (int32_t i = 0; i < c; ++i) {
-    const CQuadVec in = {ab[2 * i], ab[2 * i + 1], ab[2 * i], ab[2 * i + 1]};
-#pragma GCC unroll 8
-    for (int v = 0; v < V; ++v) {
-      const CQuadVec f = {fb[4 * v][i], fb[4 * v + 1][i], fb[4 * v + 2][i], fb[4 * v + 3][i]};
-      const CQuadVec x = in + gain[v] * f;
-      lp1[v] = lp1[v] + aHi[v] * (x - lp1[v]);
-      lp2[v] = lp2[v] + aLo[v] * (lp1[v] - lp2[v]);
-      const CQuadVec y = lp1[v] - lp2[v];
-      dst[4 * v][i] = y[0];
-      dst[4 * v + 1][i] = y[1];
-      dst[4 * v + 2][i] = y[2];
-      dst[4 * v + 3][i] = y[3];
-    }
-  }
-  for (int v = 0; v < V; ++v)
-    for (int s = 0; s < 4; ++s) {
-      lines[4 * v + s]->damping.lp1 = lp1[v][s];
-      lines[4 * v + s]->damping.lp2 = lp2[v][s];
-    }
-}
-
-bool hasAvx()
-{
-  static const bool avx = __builtin_cpu_supports("avx");
-  return avx;
-}
-
-// The taps of a group's lines (count of them, from line `first` on) summed
-// into the outputs over c samples, two samples at a time: each output sample
-// adds its lines in the order of their numbers, as line after line would.
-void sumGroup(double* out0, double* out1, const double* const* taps, const double* gains, int32_t count,
-              int32_t first, int32_t c)
-{
-  for (int32_t p = 0; p < 2; ++p) {
-    double* out = p == 0 ? out0 : out1;
-    const bool assign = first == 0; // lines 0 and 1 set their outputs
-    int32_t i = 0;
-    for (; i + 2 <= c; i += 2) {
-      int32_t k = p;
-      CPairVec acc, t;
-      if (assign) {
-        __builtin_memcpy(&t, taps[k] + i, sizeof(t));
-        acc = gains[k] * t;
-        k += 2;
-      } else {
-        __builtin_memcpy(&acc, out + i, sizeof(acc));
-      }
-      for (; k < count; k += 2) {
-        __builtin_memcpy(&t, taps[k] + i, sizeof(t));
-        acc = acc + gains[k] * t;
-      }
-      __builtin_memcpy(out + i, &acc, sizeof(acc));
-    }
-    for (; i < c; ++i) {
-      int32_t k = p;
-      double acc = assign ? gains[k] * taps[k][i] : out[i];
-      for (k += assign ? 2 : 0; k < count; k += 2)
-        acc = acc + gains[k] * taps[k][i];
-      out[i] = acc;
-    }
-  }
-}
-
-// sumGroup four samples at a time, for processors with AVX.
-__attribute__((target("avx"))) void sumGroupAvx(double* out0, double* out1, const double* const* taps,
-                                                const double* gains, int32_t count, int32_t first, int32_t c)
-{
-  const int32_t wide = c & ~3;
-  for (int32_t p = 0; p < 2; ++p) {
-    double* out = p == 0 ? out0 : out1;
-    const bool assign = first == 0;
-    for (int32_t i = 0; i < wide; i += 4) {
-      int32_t k = p;
-      CQuadVec acc, t;
-      if (assign) {
-        __builtin_memcpy(&t, taps[k] + i, sizeof(t));
-        acc = gains[k] * t;
-        k += 2;
-      } else {
-        __builtin_memcpy(&acc, out + i, sizeof(acc));
-      }
-      for (; k < count; k += 2) {
-        __builtin_memcpy(&t, taps[k] + i, sizeof(t));
-        acc = acc + gains[k] * t;
-      }
-      __builtin_memcpy(out + i, &acc, sizeof(acc));
-    }
-  }
-  if (wide < c) {
-    const double* rest[8];
-    for (int32_t k = 0; k < count; ++k)
-      rest[k] = taps[k] + wide;
-    sumGroup(out0 + wide, out1 + wide, rest, gains, count, first, c - wide);
   }
 }
 
@@ -661,7 +621,7 @@ void CModBrReverb::runSteadyGroup(int32_t first, int32_t count, const double* ab
     if (hasAvx())
       sumGroupAvx(out0 + done, out1 + done, taps, gains, count, first, c);
     else
-      sumGroup(out0 + done, out1 + done, taps, gains, count, first, c);
+      sumGroup(out0 + done, out1 + done, taps, gains, count, first, 0, c);
     for (int32_t j = 0; j < count; ++j) {
       CModBrReverbDelay& line = *group[j];
       line.advanceSteady(c);
