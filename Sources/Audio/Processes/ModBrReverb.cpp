@@ -480,9 +480,10 @@ void CModBrReverb::setupLines(double rate)
     }
     walk.next();
   }
-  const double norm = slotValue(kMakeupGain) * (1.0 + n / 24.0) / sum;
+  const double makeup = slotValue(kMakeupGain);
+  const double scale = 1.0 + n / 24.0;
   for (CModBrReverbDelay* line : mLines)
-    line->outputGain = line->outputGain * norm;
+    line->outputGain = line->outputGain * makeup * scale / sum;
 }
 
 // The lengths reached with pre-delay, space and width at the top of their
