@@ -54,6 +54,7 @@
 #include "Sources/UI/Window/IntervalTimer.h"
 #include "Sources/UI/Window/UpdateTimer.h"
 #include "Sources/UI/Window/UpdateTimerGroup.h"
+#include "Sources/UI/Window/UrlOpener.h"
 #include "Sources/UI/Window/WindowCloser.h"
 #include "Sources/UI/Window/WindowOpener.h"
 #include "Sources/UI/Window/WindowSharedData.h"
@@ -133,6 +134,7 @@ const CCreatorEntry kTable6[] = {
     {"audio:modBypass", &CModBypassDef::createObject, &CObject::initObjectClass},
     {"audio:modSatThrust", &CModSatThrustDef::createObject, &CObject::initObjectClass},
     {"core:timer", &CTimerQueued::createObject, &CTimerQueued::initObjectClass},
+    {"ui:url-opener", &CURLOpener::createObject, &CURLOpener::initObjectClass},
     kEnd,
 };
 

@@ -10,6 +10,8 @@ packages=(
   libzita-convolver-dev
   libsndfile1-dev sndfile-programs sox # audio-file tests and benchmark only
   libcairo2-dev
+  libx11-dev libxext-dev libxrandr-dev # the X11 window system
+  libxtst-dev libxres-dev xvfb # X11 tests: synthetic input, server resource counts, a private server
 )
 
 missing=()

@@ -17,15 +17,6 @@ std::vector<CHeadlessWindows*> gLive;
 constexpr double kFakeScreenWidth = 1440.0;
 constexpr double kFakeScreenHeight = 900.0;
 
-CPresentRect unite(const CPresentRect& a, const CPresentRect& b)
-{
-  const int32_t x0 = std::min(a.x, b.x);
-  const int32_t y0 = std::min(a.y, b.y);
-  const int32_t x1 = std::max(a.x + a.width, b.x + b.width);
-  const int32_t y1 = std::max(a.y + a.height, b.y + b.height);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
 } // namespace
 
 CHeadlessSurface::CHeadlessSurface(CHeadlessWindows& owner, uint64_t id, uint64_t parentId, CNativeWindowKind kind,
@@ -72,51 +63,22 @@ void CHeadlessSurface::present(const CPresentedBitmap& bitmap, const CPresentRec
                                const CPresentRect& destination)
 {
   ++mPresentCount;
-  if (destination.width <= 0 || destination.height <= 0 || source.width <= 0 || source.height <= 0)
-    return;
-  // Nearest source pixel for each destination pixel: a pixel scale above 1
-  // shows one in scale² of them, enough for tests to read colours.
-  for (int32_t dy = 0; dy < destination.height; ++dy) {
-    const int32_t ty = destination.y + dy;
-    if (ty < 0 || ty >= mFbHeight)
-      continue;
-    const int32_t sy = source.y + int32_t(int64_t(dy) * source.height / destination.height);
-    if (sy < 0 || sy >= bitmap.height)
-      continue;
-    for (int32_t dx = 0; dx < destination.width; ++dx) {
-      const int32_t tx = destination.x + dx;
-      if (tx < 0 || tx >= mFbWidth)
-        continue;
-      const int32_t sx = source.x + int32_t(int64_t(dx) * source.width / destination.width);
-      if (sx < 0 || sx >= bitmap.width)
-        continue;
-      const uint8_t* from = bitmap.pixels + size_t(sy) * size_t(bitmap.stride) + size_t(sx) * 4;
-      std::memcpy(&mPixels[(size_t(ty) * size_t(mFbWidth) + size_t(tx)) * 4], from, 4);
-    }
-  }
+  mapNearestPixels(bitmap, source, destination, mFbWidth, mFbHeight, [&](int32_t x, int32_t y, const uint8_t* from) {
+    std::memcpy(&mPixels[(size_t(y) * size_t(mFbWidth) + size_t(x)) * 4], from, 4);
+  });
 }
 
 void CHeadlessSurface::requestRedraw(const CPresentRect& rect)
 {
-  if (rect.width <= 0 || rect.height <= 0)
-    return;
-  mDirty = mRedrawPending ? unite(mDirty, rect) : rect;
-  mRedrawPending = true;
-  mOwner.scheduleRound();
+  if (mRedraws.add(rect))
+    mOwner.scheduleRound();
 }
 
 void CHeadlessSurface::flushRedraw()
 {
-  if (!mRedrawPending)
-    return;
-  mRedrawPending = false;
   CWindowEvent event;
-  event.name = "paint";
-  event.addDouble("x", mDirty.x);
-  event.addDouble("y", mDirty.y);
-  event.addDouble("width", mDirty.width);
-  event.addDouble("height", mDirty.height);
-  send(event);
+  if (mRedraws.take(event))
+    send(event);
 }
 
 void CHeadlessSurface::send(const CWindowEvent& event)

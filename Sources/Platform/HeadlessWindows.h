@@ -61,8 +61,7 @@ private:
   double mScale = 1.0;
   bool mVisible = false;
   bool mNeedDestroy = true;
-  bool mRedrawPending = false;
-  CPresentRect mDirty = {0, 0, 0, 0};
+  CRedrawRequests mRedraws;
   std::vector<uint8_t> mPixels;
   int32_t mFbWidth = 0;
   int32_t mFbHeight = 0;

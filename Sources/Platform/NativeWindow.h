@@ -74,6 +74,21 @@ public:
   virtual void windowEvent(const CWindowEvent& event) = 0;
 };
 
+// The redraw requests of one loop round, merged into one "paint".
+class CRedrawRequests
+{
+public:
+  // False for an empty rect (nothing to draw).
+  bool add(const CPresentRect& rect);
+  // The merged "paint" (x, y, width, height as doubles), or false when none
+  // waits; the requests start over.
+  bool take(CWindowEvent& paint);
+
+private:
+  bool mPending = false;
+  CPresentRect mDirty = {0, 0, 0, 0};
+};
+
 // A content view, alone under a parent window or inside one of our windows.
 // Destroying it through the window system is ours and sends nothing; a
 // destruction from outside sends "close-window" unless

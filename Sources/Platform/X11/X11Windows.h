@@ -1,0 +1,145 @@
+#pragma once
+// The window system on an X11 display. Content views are children of the
+// host's window with its TrueColor visual (another visual refuses the view),
+// background None and _XEMBED_INFO; popups and helpers are override-redirect
+// top-levels, modal and floating windows managed ones typed DIALOG and
+// UTILITY and transient for the host's top-level. No window manager is
+// assumed. Input is read when the run loop reports fd() (onReadable) and,
+// after every loop round, from what Xlib already queued (afterRound); each
+// surface's records go through its CX11InputTranslator to its sink. Every
+// request is trapped (CX11Display); when the host destroys a content view's
+// parent the view sends "close-window" (unless declined) and is gone.
+// Drops arrive through XDND 5 as "drop-files". Main thread only.
+
+#include "Sources/Platform/NativeWindow.h"
+#include "Sources/Platform/X11/X11Presenter.h"
+#include "Sources/Platform/X11Input.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zan {
+
+class CX11Windows;
+class CX11Clipboard;
+
+class CX11Surface : public CNativeSurface
+{
+public:
+  ~CX11Surface() override;
+  uint64_t id() const override { return mWindow; }
+  CNativeWindowKind kind() const override { return mKind; }
+  bool isEmbedded() const override { return mParent != 0; }
+  CNativeRect frame() const override { return mFrame; }
+  void setFrame(const CNativeRect& frame) override;
+  void setVisible(bool visible) override;
+  double backingScale() const override { return 1.0; }
+  CBitmapPresenter& presenter() override { return *mPresenter; }
+  void requestRedraw(const CPresentRect& rect) override;
+  void setDontNeedDestroyZanWindow() override { mNeedDestroy = false; }
+
+  Window window() const { return mWindow; }
+  Window parent() const { return mParent; }
+  CX11Presenter& x11Presenter() { return *mPresenter; }
+
+private:
+  friend class CX11Windows;
+  CX11Surface(CX11Windows& owner, Window window, Window parent, CNativeWindowKind kind, const CNativeRect& frame,
+              Visual* visual, int depth, CWindowEventSink* sink);
+  void send(const CWindowEvent& event);
+  void sendRecord(const CX11Record& record);
+  void flushRedraw();
+  void keyRecord(XKeyEvent& key, bool press);
+
+  CX11Windows& mOwner;
+  Window mWindow;
+  Window mParent; // the host's window of a content view, else 0
+  CNativeWindowKind mKind;
+  CNativeRect mFrame;
+  CWindowEventSink* mSink;
+  CX11InputTranslator mTranslator;
+  std::unique_ptr<CX11Presenter> mPresenter;
+  XIC mInputContext = nullptr;
+  Colormap mColormap = 0; // ours to free: an own window without the default visual
+  bool mNeedDestroy = true;
+  bool mGone = false; // the window was destroyed from outside
+  CRedrawRequests mRedraws;
+  // XDND: the drag over this window.
+  Window mDragSource = 0;
+  bool mDragAccepted = false;
+  double mDragX = 0.0;
+  double mDragY = 0.0;
+};
+
+class CX11Windows : public CWindowSystem
+{
+public:
+  // Takes a hold on the process's connection; isOpen() tells whether it got one.
+  CX11Windows();
+  ~CX11Windows() override;
+  CX11Windows(const CX11Windows&) = delete;
+  CX11Windows& operator=(const CX11Windows&) = delete;
+
+  bool isOpen() const;
+  Display* display() const { return mDisplay; }
+  // The connection's descriptor for the run loop, -1 without one.
+  int fd() const;
+  // The descriptor is readable: reads and dispatches every event.
+  void onReadable();
+  // After a loop round: dispatches what Xlib queued meanwhile.
+  void afterRound();
+
+  // Null when parentId is no window, has no TrueColor visual, or the
+  // connection is gone.
+  CNativeSurface* createContentView(uint64_t parentId, const CNativeRect& frame, CWindowEventSink* sink) override;
+  CNativeSurface* createWindow(CNativeWindowKind kind, const CNativeRect& frame, CWindowEventSink* sink) override;
+  void destroySurface(CNativeSurface* surface) override;
+  // RandR monitors (else the root window), visible frames cut by _NET_WORKAREA.
+  std::vector<CNativeScreen> screens() override;
+  void warpPointer(double x, double y) override;
+  // shape: 0 the default pointer, else a glyph of the X cursor font.
+  void setCursor(int32_t shape) override;
+
+  // The surface of an X window, or null.
+  CX11Surface* surface(Window window) const;
+  const std::vector<std::unique_ptr<CX11Surface>>& surfaces() const { return mSurfaces; }
+  // The services that ride on this connection.
+  CX11Clipboard& clipboard() { return *mClipboard; }
+  // Hides the pointer over every surface (the blank cursor) or shows it.
+  void setPointerHidden(bool hidden);
+  bool isPointerHidden() const { return mPointerHidden; }
+  // The host's top-level above our first content view, or 0.
+  Window hostTopLevel() const;
+  // Sends every merged "paint" now (the round does it otherwise).
+  void endRound();
+
+private:
+  friend class CX11Surface;
+  void dispatch(XEvent& event);
+  void destroyedFromOutside(CX11Surface* surface);
+  void dropMessage(CX11Surface* surface, const XClientMessageEvent& message);
+  void dropData(CX11Surface* surface, const XSelectionEvent& selection);
+  void finishDrop(CX11Surface* surface, bool accepted);
+  CX11Surface* finishSurface(Window window, Window parent, CNativeWindowKind kind, const CNativeRect& frame,
+                             Visual* visual, int depth, CWindowEventSink* sink);
+  void releaseSurface(CX11Surface* surface);
+  // Blank while the pointer is hidden, else the chosen shape or the default.
+  void applyCursor(Window window);
+  void scheduleRound();
+  static void runRound(void* context, uint64_t value);
+
+  Display* mDisplay = nullptr;
+  XIM mInputMethod = nullptr;
+  Cursor mBlankCursor = 0;
+  Cursor mShapeCursor = 0;
+  bool mPointerHidden = false;
+  bool mRoundPosted = false;
+  std::vector<std::unique_ptr<CX11Surface>> mSurfaces;
+  std::unique_ptr<CX11Clipboard> mClipboard;
+};
+
+} // namespace zan

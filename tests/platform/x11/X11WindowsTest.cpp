@@ -1,0 +1,602 @@
+// gtest first: Xlib defines None and Bool as macros.
+#include <gtest/gtest.h>
+
+#include "Sources/Platform/HeadlessWindows.h"
+#include "Sources/Platform/X11/X11Display.h"
+#include "Sources/Platform/X11/X11Pointer.h"
+#include "Sources/Platform/X11/X11Presenter.h"
+#include "tests/platform/x11/X11TestUtil.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cstring>
+#include <string>
+
+using zan::CNativeRect;
+using zan::CNativeSurface;
+using zan::CNativeWindowKind;
+using zan::CX11Surface;
+using zantest::doubleParam;
+using zantest::intParam;
+using zantest::RecordingSink;
+
+namespace {
+
+// Reads a 32-bit property of the host's view of a window.
+std::vector<long> longProperty(Display* d, Window w, const char* name)
+{
+  Atom type = None;
+  int format = 0;
+  unsigned long n = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> out;
+  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 64, False, AnyPropertyType, &type, &format, &n, &after,
+                         &data) == Success &&
+      data != nullptr && format == 32)
+    out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + n);
+  if (data != nullptr)
+    XFree(data);
+  return out;
+}
+
+Window parentOf(Display* d, Window w)
+{
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &n))
+    return 0;
+  if (children != nullptr)
+    XFree(children);
+  return parent;
+}
+
+unsigned childCount(Display* d, Window w)
+{
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned n = 0;
+  XQueryTree(d, w, &root, &parent, &children, &n);
+  if (children != nullptr)
+    XFree(children);
+  return n;
+}
+
+// A frame with a different colour in every pixel.
+struct Frame
+{
+  int32_t width;
+  int32_t height;
+  std::vector<uint8_t> pixels;
+  Frame(int32_t w, int32_t h) : width(w), height(h), pixels(size_t(w) * size_t(h) * 4)
+  {
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        uint8_t* p = &pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        p[0] = uint8_t(x * 7 + y);
+        p[1] = uint8_t(y * 13 + 3);
+        p[2] = uint8_t(x ^ (y * 5));
+        p[3] = 0x5A; // ignored
+      }
+  }
+  zan::CPresentedBitmap bitmap() const { return {pixels.data(), width * 4, width, height}; }
+};
+
+// Every pixel of the window as 0xRRGGBB, read back with XGetImage.
+std::vector<uint32_t> readBack(Display* d, Window w, int32_t width, int32_t height)
+{
+  std::vector<uint32_t> out;
+  XImage* image = XGetImage(d, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (image == nullptr)
+    return out;
+  auto take = [](unsigned long v, unsigned long mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1) == 0) {
+      mask >>= 1;
+      ++shift;
+    }
+    return uint32_t((v >> shift) & 0xFF);
+  };
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const unsigned long v = XGetPixel(image, x, y);
+      out.push_back((take(v, image->red_mask) << 16) | (take(v, image->green_mask) << 8) | take(v, image->blue_mask));
+    }
+  XDestroyImage(image);
+  return out;
+}
+
+class X11Windows : public zantest::X11Fixture
+{
+};
+
+TEST_F(X11Windows, ContentViewIsAMappedChildWithTheEmbedInfoAndDropAwareness)
+{
+  const Window parent = makeParent();
+  RecordingSink sink;
+  CNativeSurface* view = windows->createContentView(parent, {10, 20, 200, 100}, &sink);
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->isEmbedded());
+  EXPECT_EQ(view->kind(), CNativeWindowKind::kMain);
+  const Window w = Window(view->id());
+  EXPECT_EQ(parentOf(host, w), parent);
+  XWindowAttributes a = {};
+  ASSERT_TRUE(XGetWindowAttributes(host, w, &a));
+  EXPECT_EQ(a.x, 10);
+  EXPECT_EQ(a.y, 20);
+  EXPECT_EQ(a.width, 200);
+  EXPECT_EQ(a.height, 100);
+  EXPECT_EQ(a.map_state, IsViewable);
+  XWindowAttributes pa = {};
+  XGetWindowAttributes(host, parent, &pa);
+  EXPECT_EQ(a.visual->visualid, pa.visual->visualid);
+  EXPECT_EQ(longProperty(host, w, "_XEMBED_INFO"), (std::vector<long>{0, 1}));
+  EXPECT_EQ(longProperty(host, w, "XdndAware"), (std::vector<long>{5}));
+
+  view->setFrame({0, 0, 300, 150});
+  XGetWindowAttributes(host, w, &a);
+  EXPECT_EQ(a.width, 300);
+  EXPECT_EQ(a.height, 150);
+
+  windows->destroySurface(view);
+  XSync(windows->display(), False);
+  EXPECT_EQ(childCount(host, parent), 0u);
+  EXPECT_TRUE(windows->surfaces().empty());
+  EXPECT_TRUE(sink.events.empty()); // ours to end: no "close-window"
+}
+
+TEST_F(X11Windows, ContentViewRefusesParentsItCannotDrawIn)
+{
+  RecordingSink sink;
+  // No such window.
+  EXPECT_EQ(windows->createContentView(0x3FFFFFF, {0, 0, 10, 10}, &sink), nullptr);
+  EXPECT_EQ(windows->createContentView(0, {0, 0, 10, 10}, &sink), nullptr);
+  // An input-only window holds no drawable children.
+  XSetWindowAttributes none = {};
+  const Window inputOnly =
+    XCreateWindow(host, DefaultRootWindow(host), 0, 0, 10, 10, 0, 0, InputOnly, CopyFromParent, 0, &none);
+  hostWindows.push_back(inputOnly);
+  XSync(host, False);
+  EXPECT_EQ(windows->createContentView(inputOnly, {0, 0, 10, 10}, &sink), nullptr);
+  // A visual other than TrueColor.
+  XVisualInfo info = {};
+  if (XMatchVisualInfo(host, DefaultScreen(host), 24, DirectColor, &info)) {
+    XSetWindowAttributes set = {};
+    set.colormap = XCreateColormap(host, DefaultRootWindow(host), info.visual, AllocNone);
+    set.border_pixel = 0;
+    const Window direct = XCreateWindow(host, DefaultRootWindow(host), 0, 0, 50, 50, 0, info.depth, InputOutput,
+                                        info.visual, CWColormap | CWBorderPixel, &set);
+    hostWindows.push_back(direct);
+    XSync(host, False);
+    EXPECT_EQ(windows->createContentView(direct, {0, 0, 10, 10}, &sink), nullptr);
+    XFreeColormap(host, set.colormap);
+  }
+  EXPECT_TRUE(windows->surfaces().empty());
+  EXPECT_TRUE(windows->isOpen()); // the errors were trapped
+}
+
+TEST_F(X11Windows, OwnWindowsArePopupsOrManagedWindowsOfTheirType)
+{
+  const Window parent = makeParent();
+  RecordingSink sink;
+  ASSERT_NE(windows->createContentView(parent, {0, 0, 50, 50}, &sink), nullptr);
+  struct Case
+  {
+    CNativeWindowKind kind;
+    bool overrideRedirect;
+    const char* type; // null: none set
+    bool transient;
+  };
+  const Case cases[] = {
+    {CNativeWindowKind::kPopup, true, nullptr, false},
+    {CNativeWindowKind::kModal, false, "_NET_WM_WINDOW_TYPE_DIALOG", true},
+    {CNativeWindowKind::kFloating, false, "_NET_WM_WINDOW_TYPE_UTILITY", true},
+    {CNativeWindowKind::kMain, false, "_NET_WM_WINDOW_TYPE_NORMAL", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.kind));
+    CNativeSurface* s = windows->createWindow(c.kind, {30, 40, 120, 80}, &sink);
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->isEmbedded());
+    const Window w = Window(s->id());
+    XWindowAttributes a = {};
+    ASSERT_TRUE(XGetWindowAttributes(host, w, &a));
+    EXPECT_EQ(bool(a.override_redirect), c.overrideRedirect);
+    EXPECT_EQ(a.map_state, IsUnmapped);
+    EXPECT_EQ(parentOf(host, w), DefaultRootWindow(host));
+    const std::vector<long> type = longProperty(host, w, "_NET_WM_WINDOW_TYPE");
+    if (c.type == nullptr)
+      EXPECT_TRUE(type.empty());
+    else
+      EXPECT_EQ(type, (std::vector<long>{long(XInternAtom(host, c.type, False))}));
+    Window transientFor = 0;
+    const bool hasTransient = XGetTransientForHint(host, w, &transientFor);
+    EXPECT_EQ(hasTransient && transientFor == parent, c.transient);
+    s->setVisible(true);
+    XGetWindowAttributes(host, w, &a);
+    EXPECT_EQ(a.map_state, IsViewable); // no window manager needed
+    EXPECT_EQ(a.x, 30);
+    EXPECT_EQ(a.y, 40);
+    windows->destroySurface(s);
+  }
+}
+
+TEST_F(X11Windows, PresentedPixelsEqualTheHeadlessFrameOnBothPaths)
+{
+  const Window parent = makeParent(300, 200);
+  XWindowAttributes pa = {};
+  XGetWindowAttributes(windows->display(), parent, &pa);
+  const Frame frame(160, 90);
+  struct Case
+  {
+    const char* name;
+    bool shm;
+    zan::CPresentRect source;
+    zan::CPresentRect destination;
+  };
+  const Case cases[] = {
+    {"shared memory, whole frame", true, {0, 0, 160, 90}, {0, 0, 160, 90}},
+    {"XPutImage, whole frame", false, {0, 0, 160, 90}, {0, 0, 160, 90}},
+    {"shared memory, part moved", true, {20, 10, 60, 40}, {100, 50, 60, 40}},
+    {"XPutImage, pixel scale 2", false, {0, 0, 160, 90}, {10, 10, 80, 45}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zan::CHeadlessWindows headless;
+    const uint64_t hostId = headless.addParentWindow();
+    zan::CNativeSurface* reference = headless.createContentView(hostId, {0, 0, 300, 200}, nullptr);
+    ASSERT_NE(reference, nullptr);
+
+    const Window target = XCreateSimpleWindow(host, parent, 0, 0, 300, 200, 0, 0, 0);
+    XMapWindow(host, target);
+    XSync(host, False);
+    hostWindows.push_back(target);
+    zan::CX11Presenter presenter(windows->display(), target, pa.visual, pa.depth, c.shm);
+    presenter.resize(300, 200);
+    // Black first, in both.
+    const std::vector<uint8_t> black(300 * 200 * 4, 0);
+    const zan::CPresentedBitmap blank = {black.data(), 300 * 4, 300, 200};
+    presenter.present(blank, {0, 0, 300, 200}, {0, 0, 300, 200});
+    reference->presenter().present(blank, {0, 0, 300, 200}, {0, 0, 300, 200});
+
+    presenter.present(frame.bitmap(), c.source, c.destination);
+    reference->presenter().present(frame.bitmap(), c.source, c.destination);
+    EXPECT_EQ(presenter.usesSharedMemory(), c.shm);
+    EXPECT_EQ(presenter.putCount(), 2); // one put a presentation
+
+    const std::vector<uint32_t> shown = readBack(host, target, 300, 200);
+    ASSERT_EQ(shown.size(), 300u * 200u);
+    auto* headlessSurface = static_cast<zan::CHeadlessSurface*>(reference);
+    int32_t differences = 0;
+    for (int32_t y = 0; y < 200; ++y)
+      for (int32_t x = 0; x < 300; ++x)
+        differences += shown[size_t(y) * 300 + size_t(x)] != headlessSurface->pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(differences, 0);
+  }
+}
+
+TEST_F(X11Windows, ExposuresMergeIntoOnePaintPerRound)
+{
+  const Window parent = makeParent();
+  RecordingSink sink;
+  CNativeSurface* view = windows->createContentView(parent, {0, 0, 200, 100}, &sink);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(pump([&] { return sink.count("paint") == 1; })); // the first exposure
+  sink.events.clear();
+  view->requestRedraw({10, 10, 5, 5});
+  view->requestRedraw({50, 30, 10, 20});
+  ASSERT_TRUE(pump([&] { return sink.count("paint") > 0; }));
+  ASSERT_EQ(sink.count("paint"), 1);
+  const zan::CWindowEvent& paint = *sink.last("paint");
+  EXPECT_EQ(doubleParam(paint, "x"), 10.0);
+  EXPECT_EQ(doubleParam(paint, "y"), 10.0);
+  EXPECT_EQ(doubleParam(paint, "width"), 50.0);
+  EXPECT_EQ(doubleParam(paint, "height"), 40.0);
+}
+
+TEST_F(X11Windows, TestClicksWheelAndKeysArriveAsWindowEvents)
+{
+  int event = 0;
+  int error = 0;
+  int major = 0;
+  int minor = 0;
+  ASSERT_TRUE(XTestQueryExtension(host, &event, &error, &major, &minor));
+  const Window parent = makeParent();
+  RecordingSink sink;
+  CNativeSurface* view = windows->createContentView(parent, {10, 20, 200, 100}, &sink);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(pump([&] { return sink.count("paint") == 1; }));
+  zan::CX11Pointer pointer(*windows);
+  void* handles[2] = {nullptr, view};
+  pointer.setKeyFocus(handles);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(host, &focus, &revert);
+  EXPECT_EQ(focus, Window(view->id()));
+
+  // The view's origin on the screen is (110, 70).
+  XTestFakeMotionEvent(host, DefaultScreen(host), 150, 90, CurrentTime);
+  XTestFakeButtonEvent(host, 1, True, CurrentTime);
+  XTestFakeButtonEvent(host, 1, False, CurrentTime);
+  XTestFakeButtonEvent(host, 4, True, CurrentTime);
+  XTestFakeButtonEvent(host, 4, False, CurrentTime);
+  XSync(host, False);
+  ASSERT_TRUE(pump([&] { return sink.count("mouse-wheel") == 1; }));
+  std::vector<const zan::CWindowEvent*> buttons;
+  for (const auto& e : sink.events)
+    if (e.name == "mouse-button")
+      buttons.push_back(&e);
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_EQ(intParam(*buttons[0], "button"), 'L');
+  EXPECT_EQ(intParam(*buttons[0], "is-button-down"), 1);
+  EXPECT_EQ(intParam(*buttons[0], "is-button-l"), 1);
+  EXPECT_EQ(doubleParam(*buttons[0], "x"), 150.0);
+  EXPECT_EQ(doubleParam(*buttons[0], "y"), 90.0);
+  EXPECT_EQ(intParam(*buttons[1], "is-button-down"), 0);
+  EXPECT_EQ(intParam(*buttons[1], "is-button-l"), 0);
+  EXPECT_EQ(intParam(*sink.last("mouse-wheel"), "delta"), 1);
+  EXPECT_GE(sink.count("mouse-move"), 1);
+
+  sink.events.clear();
+  struct Key
+  {
+    KeySym keysym;
+    bool control;
+    int64_t keycode;
+  };
+  const Key keys[] = {
+    {XK_a, false, 'a'},
+    {XK_Return, false, 0xE006},
+    {XK_a, true, 'a'}, // Control with a letter still names the letter
+    {XK_Left, false, 0xE00B},
+  };
+  const KeyCode control = XKeysymToKeycode(host, XK_Control_L);
+  for (const Key& k : keys) {
+    const KeyCode code = XKeysymToKeycode(host, k.keysym);
+    if (k.control)
+      XTestFakeKeyEvent(host, control, True, CurrentTime);
+    XTestFakeKeyEvent(host, code, True, CurrentTime);
+    XTestFakeKeyEvent(host, code, False, CurrentTime);
+    if (k.control)
+      XTestFakeKeyEvent(host, control, False, CurrentTime);
+  }
+  XSync(host, False);
+  ASSERT_TRUE(pump([&] { return sink.count("key-press") == 4; }));
+  std::vector<const zan::CWindowEvent*> presses;
+  for (const auto& e : sink.events)
+    if (e.name == "key-press")
+      presses.push_back(&e);
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(intParam(*presses[i], "keycode"), keys[i].keycode);
+    EXPECT_EQ(intParam(*presses[i], "is-ctrl"), keys[i].control ? 1 : 0);
+  }
+
+  // Leaving the view.
+  sink.events.clear();
+  XTestFakeMotionEvent(host, DefaultScreen(host), 1000, 800, CurrentTime);
+  XSync(host, False);
+  EXPECT_TRUE(pump([&] { return sink.count("mouse-exit") == 1; }));
+}
+
+TEST_F(X11Windows, PointerStateWarpHidingAndFocus)
+{
+  const Window parent = makeParent();
+  RecordingSink sink;
+  CNativeSurface* view = windows->createContentView(parent, {0, 0, 100, 100}, &sink);
+  ASSERT_NE(view, nullptr);
+  zan::CX11Pointer pointer(*windows);
+  windows->warpPointer(321, 123);
+  XTestFakeButtonEvent(host, 3, True, CurrentTime);
+  XSync(host, False);
+  zan::CPointerState state;
+  pointer.readState(state, true);
+  EXPECT_EQ(state.x, 321.0);
+  EXPECT_EQ(state.y, 123.0);
+  EXPECT_TRUE(state.rightButton);
+  EXPECT_FALSE(state.leftButton);
+  state = zan::CPointerState();
+  state.x = 5;
+  XTestFakeButtonEvent(host, 3, False, CurrentTime);
+  XSync(host, False);
+  pointer.readState(state, false);
+  EXPECT_EQ(state.x, 5.0); // position untouched without withPosition
+  EXPECT_FALSE(state.rightButton);
+
+  pointer.setPointerVisible(false);
+  EXPECT_TRUE(windows->isPointerHidden());
+  // A surface made while hidden is hidden too; showing puts the pointer back.
+  CNativeSurface* popup = windows->createWindow(CNativeWindowKind::kPopup, {0, 0, 10, 10}, &sink);
+  ASSERT_NE(popup, nullptr);
+  pointer.setPointerVisible(true);
+  EXPECT_FALSE(windows->isPointerHidden());
+  windows->setCursor(68); // XC_left_ptr
+  windows->setCursor(0);
+
+  // Null hands the focus back to the host's window; a stranger's handles do nothing.
+  pointer.setKeyFocus(nullptr);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(host, &focus, &revert);
+  EXPECT_EQ(focus, parent);
+  int unrelated = 0;
+  void* stranger[2] = {&unrelated, nullptr};
+  pointer.setKeyFocus(stranger);
+  XGetInputFocus(host, &focus, &revert);
+  EXPECT_EQ(focus, parent);
+  EXPECT_TRUE(windows->isOpen());
+}
+
+TEST_F(X11Windows, ScreensAreTheMonitorsCutByTheWorkArea)
+{
+  std::vector<zan::CNativeScreen> screens = windows->screens();
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(screens[0].frame.width, 1440.0);
+  EXPECT_EQ(screens[0].frame.height, 900.0);
+  EXPECT_EQ(screens[0].visibleFrame.y, 0.0);
+  EXPECT_EQ(screens[0].visibleFrame.height, 900.0);
+  EXPECT_EQ(screens[0].backingScale, 1.0);
+
+  const Window root = DefaultRootWindow(host);
+  const Atom workArea = XInternAtom(host, "_NET_WORKAREA", False);
+  const Atom current = XInternAtom(host, "_NET_CURRENT_DESKTOP", False);
+  // Desktop 0 has a top panel, desktop 1 a left dock as well.
+  const long areas[8] = {0, 24, 1440, 876, 64, 24, 1376, 876};
+  XChangeProperty(host, root, workArea, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(areas),
+                  8);
+  XSync(host, False);
+  screens = windows->screens();
+  EXPECT_EQ(screens[0].visibleFrame.y, 24.0);
+  EXPECT_EQ(screens[0].visibleFrame.height, 876.0);
+  EXPECT_EQ(screens[0].frame.height, 900.0);
+  const long desktop = 1;
+  XChangeProperty(host, root, current, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&desktop),
+                  1);
+  XSync(host, False);
+  screens = windows->screens();
+  EXPECT_EQ(screens[0].visibleFrame.x, 64.0);
+  EXPECT_EQ(screens[0].visibleFrame.width, 1376.0);
+  XDeleteProperty(host, root, workArea);
+  XDeleteProperty(host, root, current);
+  XSync(host, False);
+}
+
+TEST_F(X11Windows, ParentDestroyedFirstSendsOneCloseAndTheViewIsGone)
+{
+  for (bool declined : {false, true}) {
+    SCOPED_TRACE(declined);
+    const Window parent = makeParent();
+    RecordingSink sink;
+    CNativeSurface* view = windows->createContentView(parent, {0, 0, 120, 60}, &sink);
+    ASSERT_NE(view, nullptr);
+    if (declined)
+      view->setDontNeedDestroyZanWindow();
+    // The sink ends the surface itself while it handles the close, as a renderer does.
+    sink.onEvent = [&](const zan::CWindowEvent& e) {
+      if (e.name == "close-window")
+        windows->destroySurface(view);
+    };
+    XDestroyWindow(host, parent);
+    hostWindows.pop_back();
+    XSync(host, False);
+    // Drawing into the dead window before the news arrives is trapped.
+    const Frame frame(120, 60);
+    view->presenter().present(frame.bitmap(), {0, 0, 120, 60}, {0, 0, 120, 60});
+    view->setFrame({0, 0, 130, 70});
+    view->requestRedraw({0, 0, 10, 10});
+    ASSERT_TRUE(pump([&] { return windows->surfaces().empty(); }));
+    EXPECT_EQ(sink.count("close-window"), declined ? 0 : 1);
+    EXPECT_TRUE(windows->isOpen());
+  }
+}
+
+TEST_F(X11Windows, DropOfAUriListSendsTheLocalFiles)
+{
+  const Window parent = makeParent();
+  RecordingSink sink;
+  CNativeSurface* view = windows->createContentView(parent, {0, 0, 200, 100}, &sink);
+  ASSERT_NE(view, nullptr);
+  const Window target = Window(view->id());
+
+  // The drag source lives on the host's connection.
+  XSetWindowAttributes none = {};
+  const Window source =
+    XCreateWindow(host, DefaultRootWindow(host), 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, &none);
+  hostWindows.push_back(source);
+  const Atom uriList = XInternAtom(host, "text/uri-list", False);
+  const Atom selection = XInternAtom(host, "XdndSelection", False);
+  XSetSelectionOwner(host, selection, source, CurrentTime);
+  auto send = [&](const char* type, long l1, long l2, long l3, long l4) {
+    XClientMessageEvent m = {};
+    m.type = ClientMessage;
+    m.window = target;
+    m.message_type = XInternAtom(host, type, False);
+    m.format = 32;
+    m.data.l[0] = long(source);
+    m.data.l[1] = l1;
+    m.data.l[2] = l2;
+    m.data.l[3] = l3;
+    m.data.l[4] = l4;
+    XSendEvent(host, target, False, NoEventMask, reinterpret_cast<XEvent*>(&m));
+    XFlush(host);
+  };
+  // Answers our conversion and collects the status and finished messages.
+  std::vector<XClientMessageEvent> replies;
+  const std::string list = "# comment\r\nfile:///tmp/a%20b.wav\r\nhttp://example.org/x\r\n"
+                           "file://localhost/tmp/c.wav\r\nfile://elsewhere/tmp/d.wav\r\n";
+  auto serveSource = [&]() {
+    while (XPending(host) > 0) {
+      XEvent e;
+      XNextEvent(host, &e);
+      if (e.type == ClientMessage) {
+        replies.push_back(e.xclient);
+      } else if (e.type == SelectionRequest) {
+        const XSelectionRequestEvent& r = e.xselectionrequest;
+        XSelectionEvent reply = {};
+        reply.type = SelectionNotify;
+        reply.requestor = r.requestor;
+        reply.selection = r.selection;
+        reply.target = r.target;
+        reply.time = r.time;
+        reply.property = None;
+        if (r.target == uriList) {
+          XChangeProperty(host, r.requestor, r.property, uriList, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(list.data()), int(list.size()));
+          reply.property = r.property;
+        }
+        XSendEvent(host, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+        XFlush(host);
+      }
+    }
+  };
+  auto hasReply = [&](const char* type) {
+    const Atom a = XInternAtom(host, type, False);
+    for (const auto& r : replies)
+      if (r.message_type == a)
+        return &r;
+    return static_cast<const XClientMessageEvent*>(nullptr);
+  };
+
+  send("XdndEnter", 5L << 24, long(XInternAtom(host, "text/plain", False)), long(uriList), 0);
+  send("XdndPosition", 0, (150L << 16) | 70L, CurrentTime, long(XInternAtom(host, "XdndActionCopy", False)));
+  ASSERT_TRUE(pump([&] {
+    serveSource();
+    return hasReply("XdndStatus") != nullptr;
+  }));
+  const XClientMessageEvent* status = hasReply("XdndStatus");
+  EXPECT_EQ(Window(status->data.l[0]), target);
+  EXPECT_EQ(status->data.l[1] & 1, 1);
+  send("XdndDrop", 0, CurrentTime, 0, 0);
+  ASSERT_TRUE(pump([&] {
+    serveSource();
+    return hasReply("XdndFinished") != nullptr;
+  }));
+  EXPECT_EQ(hasReply("XdndFinished")->data.l[1] & 1, 1);
+  ASSERT_EQ(sink.count("drop-files"), 1);
+  const zan::CWindowEvent& drop = *sink.last("drop-files");
+  EXPECT_EQ(intParam(drop, "count"), 2);
+  EXPECT_EQ(drop.find("0")->text, "/tmp/a b.wav");
+  EXPECT_EQ(drop.find("1")->text, "/tmp/c.wav");
+  EXPECT_EQ(doubleParam(drop, "x"), 150.0);
+  EXPECT_EQ(doubleParam(drop, "y"), 70.0);
+
+  // A drag of other types only is refused and drops nothing.
+  replies.clear();
+  send("XdndEnter", 5L << 24, long(XInternAtom(host, "text/plain", False)), 0, 0);
+  send("XdndPosition", 0, (150L << 16) | 70L, CurrentTime, 0);
+  send("XdndDrop", 0, CurrentTime, 0, 0);
+  ASSERT_TRUE(pump([&] {
+    serveSource();
+    return hasReply("XdndFinished") != nullptr;
+  }));
+  EXPECT_EQ(hasReply("XdndStatus")->data.l[1] & 1, 0);
+  EXPECT_EQ(hasReply("XdndFinished")->data.l[1] & 1, 0);
+  EXPECT_EQ(sink.count("drop-files"), 1);
+}
+
+} // namespace
