@@ -68,10 +68,8 @@ void CX11Presenter::release()
   }
   mShm = false;
   if (mGc != nullptr) {
-    if (live != nullptr)
-      XFreeGC(mDisplay, mGc);
-    else
-      std::free(mGc); // the client-side record of a dead connection's GC
+    // On a dead connection Xlib only frees its record of the GC.
+    XFreeGC(mDisplay, mGc);
     mGc = nullptr;
   }
   mWidth = mHeight = 0;

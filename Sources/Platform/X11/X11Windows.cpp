@@ -5,6 +5,7 @@
 #include "Sources/Platform/X11/X11Clipboard.h"
 #include "Sources/Platform/X11/X11Display.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xrandr.h>
@@ -179,8 +180,19 @@ CX11Windows::CX11Windows()
 {
   gLive.push_back(this);
   mDisplay = CX11Display::acquire();
-  if (mDisplay != nullptr)
+  if (mDisplay != nullptr) {
     mInputMethod = XOpenIM(mDisplay, nullptr, nullptr, nullptr);
+    // A keyboard-extension client hears of new layouts only when it asks.
+    int opcode = 0;
+    int error = 0;
+    int major = XkbMajorVersion;
+    int minor = XkbMinorVersion;
+    int base = 0;
+    CX11Trap trap(mDisplay);
+    if (XkbQueryExtension(mDisplay, &opcode, &base, &error, &major, &minor) &&
+        XkbSelectEvents(mDisplay, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask))
+      mXkbEventBase = base;
+  }
   mClipboard.reset(new CX11Clipboard(mDisplay));
 }
 
@@ -432,6 +444,16 @@ void CX11Windows::dispatch(XEvent& event)
     return;
   if (mClipboard->handleEvent(event))
     return;
+  // Xlib's keysym tables are per connection: a new layout must reach them.
+  if (event.type == MappingNotify) {
+    XRefreshKeyboardMapping(&event.xmapping);
+    return;
+  }
+  if (mXkbEventBase >= 0 && event.type == mXkbEventBase) {
+    if (reinterpret_cast<XkbAnyEvent*>(&event)->xkb_type == XkbMapNotify)
+      XkbRefreshKeyboardMapping(reinterpret_cast<XkbMapNotifyEvent*>(&event));
+    return;
+  }
   CX11Surface* s = surface(event.xany.window);
   if (s == nullptr)
     return;

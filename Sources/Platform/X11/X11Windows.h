@@ -134,6 +134,7 @@ private:
 
   Display* mDisplay = nullptr;
   XIM mInputMethod = nullptr;
+  int mXkbEventBase = -1; // the keyboard extension's event number, -1 without it
   Cursor mBlankCursor = 0;
   Cursor mShapeCursor = 0;
   bool mPointerHidden = false;

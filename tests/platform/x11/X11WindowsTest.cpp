@@ -377,6 +377,36 @@ TEST_F(X11Windows, TestClicksWheelAndKeysArriveAsWindowEvents)
     EXPECT_EQ(intParam(*presses[i], "is-ctrl"), keys[i].control ? 1 : 0);
   }
 
+  // A key of another layout: the new mapping reaches our connection and
+  // the input method gives its text.
+  int minCode = 0;
+  int maxCode = 0;
+  XDisplayKeycodes(host, &minCode, &maxCode);
+  int perCode = 0;
+  KeySym* map = XGetKeyboardMapping(host, KeyCode(minCode), maxCode - minCode + 1, &perCode);
+  KeyCode spare = 0;
+  for (int c = maxCode; c >= minCode && spare == 0; --c) {
+    bool empty = true;
+    for (int i = 0; i < perCode; ++i)
+      empty = empty && map[(c - minCode) * perCode + i] == NoSymbol;
+    if (empty)
+      spare = KeyCode(c);
+  }
+  XFree(map);
+  ASSERT_NE(spare, 0);
+  KeySym eacute = XK_eacute;
+  XChangeKeyboardMapping(host, spare, 1, &eacute, 1);
+  XSync(host, False);
+  sink.events.clear();
+  // The mapping news comes before the key, and the pump reads it first.
+  XTestFakeKeyEvent(host, spare, True, CurrentTime);
+  XTestFakeKeyEvent(host, spare, False, CurrentTime);
+  XSync(host, False);
+  ASSERT_TRUE(pump([&] { return sink.count("key-press") == 1; }));
+  EXPECT_EQ(intParam(*sink.last("key-press"), "keycode"), 0xE9);
+  KeySym nothing = NoSymbol;
+  XChangeKeyboardMapping(host, spare, 1, &nothing, 1);
+
   // Leaving the view.
   sink.events.clear();
   XTestFakeMotionEvent(host, DefaultScreen(host), 1000, 800, CurrentTime);
