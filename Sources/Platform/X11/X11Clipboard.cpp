@@ -17,16 +17,11 @@ std::string latin1Of(const std::string& utf8)
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
     const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    size_t n = 1;
-    uint32_t code = c;
-    if (c >= 0xC0 && c < 0xE0)
-      n = 2, code = c & 0x1F;
-    else if (c >= 0xE0 && c < 0xF0)
-      n = 3, code = c & 0x0F;
-    else if (c >= 0xF0)
-      n = 4, code = c & 0x07;
-    else if (c >= 0x80)
-      code = '?';
+    // Lead byte: the sequence's length and its payload bits.
+    const size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    uint32_t code = n == 4 ? (c & 0x07u) : n == 3 ? (c & 0x0Fu) : n == 2 ? (c & 0x1Fu) : c;
+    if (n == 1 && c >= 0x80)
+      code = '?'; // a stray continuation byte
     if (i + n > utf8.size()) {
       out.push_back('?');
       break;

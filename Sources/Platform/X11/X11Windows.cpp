@@ -388,10 +388,10 @@ void CX11Windows::destroySurface(CNativeSurface* surface)
   releaseSurface(owned.get());
 }
 
-void CX11Windows::destroyedFromOutside(CX11Surface* surface)
+void CX11Windows::destroyedFromOutside(CX11Surface* surface, bool windowGone)
 {
   const Window window = surface->mWindow;
-  surface->mGone = true;
+  surface->mGone = windowGone;
   if (surface->mNeedDestroy) {
     // Cleared first: the sink may end the surface itself while it runs.
     surface->mNeedDestroy = false;
@@ -501,12 +501,12 @@ void CX11Windows::dispatch(XEvent& event)
       return;
     case DestroyNotify:
       if (event.xdestroywindow.window == s->mWindow)
-        destroyedFromOutside(s);
+        destroyedFromOutside(s, true);
       return;
     case ClientMessage:
       if (event.xclient.message_type == CX11Display::atom("WM_PROTOCOLS") &&
           Atom(event.xclient.data.l[0]) == CX11Display::atom("WM_DELETE_WINDOW"))
-        destroyedFromOutside(s);
+        destroyedFromOutside(s, false); // the window is still there: ours to destroy
       else
         dropMessage(s, event.xclient);
       return;

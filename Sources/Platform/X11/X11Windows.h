@@ -120,7 +120,9 @@ public:
 private:
   friend class CX11Surface;
   void dispatch(XEvent& event);
-  void destroyedFromOutside(CX11Surface* surface);
+  // "close-window" unless declined, then the surface goes; windowGone: the
+  // server has destroyed the window already (else we destroy it).
+  void destroyedFromOutside(CX11Surface* surface, bool windowGone);
   void dropMessage(CX11Surface* surface, const XClientMessageEvent& message);
   void dropData(CX11Surface* surface, const XSelectionEvent& selection);
   void finishDrop(CX11Surface* surface, bool accepted);

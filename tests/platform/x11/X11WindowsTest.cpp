@@ -525,6 +525,30 @@ TEST_F(X11Windows, ParentDestroyedFirstSendsOneCloseAndTheViewIsGone)
   }
 }
 
+TEST_F(X11Windows, AWindowManagerCloseEndsAnOwnWindowLikeADestruction)
+{
+  RecordingSink sink;
+  CNativeSurface* modal = windows->createWindow(CNativeWindowKind::kModal, {0, 0, 80, 60}, &sink);
+  ASSERT_NE(modal, nullptr);
+  const Window w = Window(modal->id());
+  XClientMessageEvent m = {};
+  m.type = ClientMessage;
+  m.window = w;
+  m.message_type = XInternAtom(host, "WM_PROTOCOLS", False);
+  m.format = 32;
+  m.data.l[0] = long(XInternAtom(host, "WM_DELETE_WINDOW", False));
+  XSendEvent(host, w, False, NoEventMask, reinterpret_cast<XEvent*>(&m));
+  XFlush(host);
+  ASSERT_TRUE(pump([&] { return windows->surfaces().empty(); }));
+  EXPECT_EQ(sink.count("close-window"), 1);
+  // The window itself went with the surface.
+  zan::CX11Trap trap(windows->display());
+  XWindowAttributes a = {};
+  XGetWindowAttributes(windows->display(), w, &a);
+  EXPECT_TRUE(trap.failed());
+  EXPECT_EQ(trap.errorCode(), BadWindow);
+}
+
 TEST_F(X11Windows, DropOfAUriListSendsTheLocalFiles)
 {
   const Window parent = makeParent();
