@@ -128,7 +128,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     buffer.setSize(uint32_t(first.size()));
     std::memcpy(buffer.data(), first.data(), first.size());
     check(again->loadFromMemory(buffer) == nullptr);
-    check(saved(*again) == first);
+    // Names the writer cannot encode are written changed (two can become one),
+    // so the saved form is stable from the first save on, not always equal to it.
+    const std::vector<uint8_t> second = saved(*again);
+    zan::CImageSet* third = font ? new zan::CFont : new zan::CImageSet;
+    buffer.setSize(uint32_t(second.size()));
+    std::memcpy(buffer.data(), second.data(), second.size());
+    check(third->loadFromMemory(buffer) == nullptr);
+    check(saved(*third) == second);
+    delete third;
     delete again;
   }
   delete set;
