@@ -57,6 +57,7 @@
 #include "Sources/UI/Window/UrlOpener.h"
 #include "Sources/UI/Window/WindowCloser.h"
 #include "Sources/UI/Window/WindowOpener.h"
+#include "Sources/UI/Window/WindowRenderer.h"
 #include "Sources/UI/Window/WindowSharedData.h"
 
 namespace zan {
@@ -93,6 +94,7 @@ const CCreatorEntry kTable2[] = {
     {"ui:dynlist-value-list", &CDynListValueList::createObject, &CDynListValueList::initObjectClass},
     {"ui:state-data", &CObject::createObject, &CObject::initObjectClass},
     {"ui:view-color-slot", &CViewColorSlot::createObject, &CObject::initObjectClass},
+    {"ui:window-renderer", &CWindowRenderer::createObject, &CWindowRenderer::initObjectClass},
     kEnd,
 };
 

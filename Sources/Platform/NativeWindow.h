@@ -104,6 +104,9 @@ public:
   // in the parent window.
   virtual CNativeRect frame() const = 0;
   virtual void setFrame(const CNativeRect& frame) = 0;
+  // The content's frame on the screen: frame() for own windows; a backend
+  // adds an embedded view's parent origin when it knows it.
+  virtual CNativeRect screenFrame() const { return frame(); }
   virtual void setVisible(bool visible) = 0;
   virtual double backingScale() const = 0;
   virtual CBitmapPresenter& presenter() = 0;

@@ -3,6 +3,7 @@
 #include "Sources/Core/Objects/ObjectClass.h"
 #include "Sources/UI/Layout/ViewArea.h"
 #include "Sources/UI/Views/View.h"
+#include "Sources/UI/Window/WindowContent.h"
 #include "Sources/UI/Window/WindowPlacement.h"
 #include "Sources/UI/Window/WindowSharedData.h"
 
@@ -10,18 +11,56 @@ namespace zan {
 
 namespace {
 
-void printAndDrop(CError* e)
+template <CError* (CWindowRenderer::*M)(CAttrValue&)>
+CError* attrStub(CObject* object, CAttrValue& value)
+{
+  if (CError* e = (static_cast<CWindowRenderer*>(object)->*M)(value))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  return nullptr;
+}
+
+template <CError* (CWindowRenderer::*M)()>
+CError* plainStub(CObject* object)
+{
+  if (CError* e = (static_cast<CWindowRenderer*>(object)->*M)())
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  return nullptr;
+}
+
+template <CError* (CWindowRenderer::*M)(CAttrList&)>
+CError* eventStub(CObject* object, CAttrList& parameters)
+{
+  if (CError* e = (static_cast<CWindowRenderer*>(object)->*M)(parameters))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  return nullptr;
+}
+
+CError* popupChangedStub(CObject* object, CAttrList& parameters)
+{
+  static_cast<CWindowRenderer*>(object)->onPopupChanged(parameters);
+  return nullptr;
+}
+
+} // namespace
+
+CWindowRenderer::CWindowRenderer() = default;
+
+CWindowRenderer::~CWindowRenderer()
+{
+  // Normally gone with detach; a renderer destroyed without it leaves no
+  // native surface behind.
+  if (nativeView)
+    windowSystem().destroySurface(nativeView);
+  delete nativeContent;
+}
+
+void CWindowRenderer::printAndDrop(CError* e)
 {
   if (e) {
     CError::print(e);
     CError::destroy(e);
   }
 }
-
-} // namespace
-
-CWindowRenderer::CWindowRenderer() = default;
-CWindowRenderer::~CWindowRenderer() = default;
 
 CObject* CWindowRenderer::createObject()
 {
@@ -31,22 +70,44 @@ CObject* CWindowRenderer::createObject()
 void CWindowRenderer::initObjectClass(CObjectClass* record)
 {
   CObject::initObjectClass(record);
-  static const char* const kViewEvents[] = {"close-window",         "content-ready",        "focus-lost",
-                                            "minimize-window",      "move-mouse-cursor",    "update-window-bounds",
-                                            "update-window-origin"};
-  for (const char* name : kViewEvents)
-    record->events.bindWithParams(name, [](CObject*, CAttrList&) -> CError* { return nullptr; });
-  record->events.bindWithParams("popup-changed", [](CObject* o, CAttrList& params) -> CError* {
-    static_cast<CWindowRenderer*>(o)->onPopupChanged(params);
-    return nullptr;
-  });
-  record->events.bindWithParams("popup-close", [](CObject* o, CAttrList&) -> CError* {
-    return static_cast<CWindowRenderer*>(o)->onPopupClose();
-  });
-  record->events.bindWithParams("wrap-around-mouse-cursor", [](CObject* o, CAttrList&) -> CError* {
-    return static_cast<CWindowRenderer*>(o)->onWrapAroundMouseCursor();
-  });
-  bindPaintAndInputEvents(record);
+  CAttrHandlerMap& attrs = record->attrHandlers;
+  attrs.bind("is-retina-mode", &attrStub<&CWindowRenderer::attrIsRetinaMode>);
+  attrs.bind("x", &attrStub<&CWindowRenderer::setWindowPosFromAttrs>);
+  attrs.bind("y", &attrStub<&CWindowRenderer::setWindowPosFromAttrs>);
+  CEventMap& events = record->events;
+  events.bindPlain("activate-window", &plainStub<&CWindowRenderer::onActivateWindow>);
+  events.bindPlain("auto-click-timer", &plainStub<&CWindowRenderer::onAutoClickTimer>);
+  events.bindWithParams("change-key-focus", &eventStub<&CWindowRenderer::onChangeKeyFocus>);
+  events.bindPlain("close-app", &plainStub<&CWindowRenderer::onCloseApp>);
+  events.bindPlain("close-window", &plainStub<&CWindowRenderer::onCloseWindow>);
+  events.bindPlain("constrain-window", &plainStub<&CWindowRenderer::onConstrainWindow>);
+  events.bindPlain("content-ready", &plainStub<&CWindowRenderer::onContentReady>);
+  events.bindPlain("deactivate-timer", &plainStub<&CWindowRenderer::onDeactivateTimer>);
+  events.bindPlain("deactivate-window", &plainStub<&CWindowRenderer::onDeactivateWindow>);
+  events.bindWithParams("drop-files", &eventStub<&CWindowRenderer::onDropFiles>);
+  events.bindPlain("focus-lost", &plainStub<&CWindowRenderer::onFocusLost>);
+  events.bindWithParams("key-press", &eventStub<&CWindowRenderer::onKeyPress>);
+  events.bindWithParams("key-release", &eventStub<&CWindowRenderer::onKeyRelease>);
+  events.bindPlain("minimize-window", &plainStub<&CWindowRenderer::onMinimizeWindow>);
+  events.bindWithParams("mouse-button", &eventStub<&CWindowRenderer::onMouseButton>);
+  events.bindPlain("mouse-exit", &plainStub<&CWindowRenderer::onMouseExit>);
+  events.bindWithParams("mouse-move", &eventStub<&CWindowRenderer::onMouseMove>);
+  events.bindWithParams("mouse-wheel", &eventStub<&CWindowRenderer::onMouseWheel>);
+  events.bindWithParams("mouse-xbutton", &eventStub<&CWindowRenderer::onMouseXbutton>);
+  events.bindWithParams("move-mouse-cursor", &eventStub<&CWindowRenderer::onMoveMouseCursor>);
+  events.bindWithParams("paint", &eventStub<&CWindowRenderer::onPaint>);
+  events.bindPlain("perform-close-window", &plainStub<&CWindowRenderer::onPerformCloseWindow>);
+  events.bindWithParams("popup-changed", &popupChangedStub);
+  events.bindPlain("popup-close", &plainStub<&CWindowRenderer::onPopupClose>);
+  events.bindPlain("popup-position-timer", &plainStub<&CWindowRenderer::onPopupPositionTimer>);
+  events.bindPlain("render-timer", &plainStub<&CWindowRenderer::onRenderTimer>);
+  events.bindPlain("reset-auto-click", &plainStub<&CWindowRenderer::onResetAutoClick>);
+  events.bindPlain("update-actual-pos-timer", &plainStub<&CWindowRenderer::onUpdateActualPosTimer>);
+  events.bindPlain("update-pixel-size", &plainStub<&CWindowRenderer::onUpdatePixelSize>);
+  events.bindWithParams("update-window-bounds", &eventStub<&CWindowRenderer::onUpdateWindowBounds>);
+  events.bindPlain("update-window-origin", &plainStub<&CWindowRenderer::onUpdateWindowOrigin>);
+  events.bindWithParams("update-window-scale", &eventStub<&CWindowRenderer::onUpdateWindowScale>);
+  events.bindPlain("wrap-around-mouse-cursor", &plainStub<&CWindowRenderer::onWrapAroundMouseCursor>);
 }
 
 CWindowSharedData* CWindowRenderer::sharedDataOfRoot() const
@@ -123,12 +184,6 @@ CLayoutRect CWindowRenderer::getContentRect()
     rect.height = root->area()->value(CViewArea::kHeight) * inverse;
   }
   return rect;
-}
-
-CError* CWindowRenderer::updateActualPos(bool force)
-{
-  (void)force;
-  return nullptr;
 }
 
 } // namespace zan

@@ -10,6 +10,8 @@
 #include "Sources/Core/Objects/Target.h"
 #include "Sources/Core/Runtime/WorkerThreadPool.h"
 #include "Sources/Other/Raster/IntRect.h"
+
+#include "Sources/Platform/NativeWindow.h"
 #include "Sources/UI/Layout/LayoutRect.h"
 
 #include <cstdint>
@@ -22,6 +24,7 @@ class CSector;
 class CSectorMap;
 class CUpdateTimer;
 class CView;
+class CWindowContent;
 class CWindowSharedData;
 
 class CWindowRenderer : public CObject
@@ -30,14 +33,14 @@ public:
   CWindowRenderer();
   ~CWindowRenderer() override;
 
-  // The outermost window renderer, following the views that opened popups;
-  // this renderer until popups exist.
-  CWindowRenderer* findMainWindow() { return this; }
+  // The outermost window renderer, following the views that opened popups.
+  CWindowRenderer* findMainWindow();
   // Pointer units per window point: 1.0 on this platform.
   double getPointerScale() const { return 1.0; }
-  // Refreshes the content origin from the native view; nothing while the
-  // native window is closed.
-  [[nodiscard]] CError* updateActualPos(bool force);
+  // Refreshes the content origin from the native view; unless originOnly
+  // also copies it into the requested position and writes "actual-x",
+  // "actual-y", "x" and "y".
+  [[nodiscard]] CError* updateActualPos(bool originOnly);
 
   bool isNativeWindowOpen() const { return mNativeWindowOpen; }
   bool isPointerInside() const { return mPointerInside; }
@@ -61,15 +64,110 @@ public:
   // shared data's active popup; the popup's window is the one its root names.
   void onPopupChanged(CAttrList& params);
   // "popup-close": closes the active popup window, if any.
-  [[nodiscard]] CError* onPopupClose();
+  [[nodiscard]] virtual CError* onPopupClose();
   // Moves the pointer to the opposite side of its screen when it is within
   // the wrap band of an edge ("move-mouse-cursor" on this renderer).
-  [[nodiscard]] CError* onWrapAroundMouseCursor();
+  [[nodiscard]] virtual CError* onWrapAroundMouseCursor();
 
   static CObject* createObject();
-  // Binds the events views run on their renderer; each succeeds doing
-  // nothing until the window system fills it in.
+  // "is-retina-mode", "x", "y" and the 33 window events, in handler order.
   static void initObjectClass(CObjectClass* record);
+
+  // Opening, scale, placement and closing ---------------------------------------
+  // (WindowRendererOpen.cpp, WindowRendererScale.cpp, WindowRendererPlace.cpp)
+
+  // Links the root view, its tile grid, the shared data and the bridge
+  // (which must be this thread's), reads the window's flags and position.
+  [[nodiscard]] CError* init() override;
+  [[nodiscard]] CError* initAttrs() override;
+  // Finds the timer children the window's template made.
+  [[nodiscard]] CError* initChilds() override;
+  // Stores the position, leaves the shared data, closes the native side.
+  void detach() override;
+
+  // The root area's scale record from "VisualScale" (else "ui-scale"), the
+  // backing scale and the main window's "is-retina-mode". Unless initial, a
+  // change restores the position, lays out, places and redraws.
+  [[nodiscard]] CError* updatePixelScale(bool initial);
+  // The root view's size to the tile grid and the native window.
+  [[nodiscard]] CError* updatePlacement();
+  // The opening sequence of "content-ready".
+  [[nodiscard]] CError* openWindow();
+  // Keeps an own window on its screen.
+  [[nodiscard]] CError* constrainWindow();
+  // The position from "window-alignment" (and the main window's centring).
+  [[nodiscard]] CError* createWindow();
+  // A popup that would end near the screen's bottom opens above its opener.
+  [[nodiscard]] CError* flipPopupAboveOpener();
+  // The "winpos-" position of the application data, pulled on screen.
+  [[nodiscard]] CError* restoreWindowPosition();
+  void storeWindowPosition();
+  // The root size in points and the requested position, to whole points.
+  void getNativeFrame(int32_t frame[4]);
+  // Embeds the content under the host's window ("ParentWindow") or opens an
+  // own window; popups and helper windows get their opener watch.
+  [[nodiscard]] CError* createNativeView();
+  void createNativeWindow();
+  // Makes the native frame the root size at the requested position.
+  void updateWindowSize();
+  void closeNativeWindow(bool unlinkTimers);
+  // The visible frame of the window's screen and the content's top left;
+  // false without a native view.
+  bool getWindowScreenRects(CNativeRect& visible, double origin[2]);
+  // The window of the view that is the root view's parent object, or null.
+  CWindowRenderer* findOpenerWindow();
+  // Root size in points.
+  void rootSizeInPoints(double& width, double& height);
+  // The root view once initChilds ran and its area is at least 1 x 1
+  // pixels (its size in width, height), else null.
+  CView* laidOutRoot(double& width, double& height);
+  // Reports that only the console learns of.
+  static void printAndDrop(CError* e);
+  CNativeSurface* nativeSurface() const { return nativeView; }
+
+  // Handlers, in the order of the class table; painting in
+  // WindowRendererPaint.cpp, input and the auto-click in WindowRendererInput.cpp.
+  [[nodiscard]] virtual CError* attrIsRetinaMode(CAttrValue& value);
+  [[nodiscard]] virtual CError* setWindowPosFromAttrs(CAttrValue& value);
+  [[nodiscard]] virtual CError* onActivateWindow();
+  [[nodiscard]] virtual CError* onAutoClickTimer();
+  [[nodiscard]] virtual CError* onChangeKeyFocus(CAttrList& params);
+  [[nodiscard]] virtual CError* onCloseApp();
+  [[nodiscard]] virtual CError* onCloseWindow();
+  [[nodiscard]] virtual CError* onConstrainWindow();
+  [[nodiscard]] virtual CError* onContentReady();
+  [[nodiscard]] virtual CError* onDeactivateTimer();
+  [[nodiscard]] virtual CError* onDeactivateWindow();
+  [[nodiscard]] virtual CError* onDropFiles(CAttrList& params);
+  [[nodiscard]] virtual CError* onFocusLost();
+  [[nodiscard]] virtual CError* onKeyPress(CAttrList& params);
+  [[nodiscard]] virtual CError* onKeyRelease(CAttrList& params);
+  [[nodiscard]] virtual CError* onMinimizeWindow();
+  [[nodiscard]] virtual CError* onMouseButton(CAttrList& params);
+  [[nodiscard]] virtual CError* onMouseExit();
+  [[nodiscard]] virtual CError* onMouseMove(CAttrList& params);
+  // "mouse-wheel" takes a move's path, "mouse-xbutton" a button's; the
+  // list tells them apart.
+  [[nodiscard]] virtual CError* onMouseWheel(CAttrList& params) { return onMouseMove(params); }
+  [[nodiscard]] virtual CError* onMouseXbutton(CAttrList& params) { return onMouseButton(params); }
+  [[nodiscard]] virtual CError* onMoveMouseCursor(CAttrList& params);
+  [[nodiscard]] virtual CError* onPaint(CAttrList& params);
+  [[nodiscard]] virtual CError* onPerformCloseWindow();
+  // (onPopupChanged, onPopupClose above)
+  [[nodiscard]] virtual CError* onPopupPositionTimer();
+  [[nodiscard]] virtual CError* onRenderTimer();
+  [[nodiscard]] virtual CError* onResetAutoClick();
+  [[nodiscard]] virtual CError* onUpdateActualPosTimer();
+  [[nodiscard]] virtual CError* onUpdatePixelSize();
+  [[nodiscard]] virtual CError* onUpdateWindowBounds(CAttrList& params);
+  [[nodiscard]] virtual CError* onUpdateWindowOrigin();
+  [[nodiscard]] virtual CError* onUpdateWindowScale(CAttrList& params);
+  // (onWrapAroundMouseCursor above)
+
+  CNativeSurface* nativeWindow = nullptr; // own window; null when embedded or closed
+  CNativeSurface* nativeView = nullptr;   // the content (the own window's too)
+  CWindowContent* nativeContent = nullptr; // the surface's event sink, owned
+  bool isPluginVst = false;               // read and unused
 
   // The record. Times are seconds on the shared clock; screen positions
   // points, origin top left, y down.
@@ -106,15 +204,6 @@ public:
   // Painting (WindowRendererPaint.cpp) and input routing
   // (WindowRendererInput.cpp) ----------------------------------------------
 
-  // Binds "render-timer", "paint" and the input events below.
-  static void bindPaintAndInputEvents(CObjectClass* record);
-
-  // "render-timer": the frame time; after the first paint also "render",
-  // the layout, the dirty tiles and a redraw request of their bounds.
-  [[nodiscard]] CError* onRenderTimer();
-  // "paint" ("x", "y", "width", "height": view points): prepares and draws
-  // the dirty tiles, then shows the tiles under the rectangle.
-  [[nodiscard]] CError* onPaint(CAttrList& params);
   // Settles the layout and turns the views' redraw requests into dirty
   // tiles of the grid.
   [[nodiscard]] CError* updateDirtySectors();
@@ -144,28 +233,11 @@ public:
   // Online processors, read once at load; tests and benchmarks set it.
   static uint32_t sProcessorCount;
 
-  CNativeSurface* nativeView = nullptr; // the content view paints go to; not owned
   int32_t forcedRenderLimit = -1;      // benchmarks: L fixed
   int32_t lastPaintWorkers = 0;        // threads beside the main one in the last paint
 
-  // Window input events; each report carries this renderer's location line.
-  [[nodiscard]] CError* onMouseButton(CAttrList& params);
-  [[nodiscard]] CError* onMouseMove(CAttrList& params);
-  // "mouse-xbutton" takes a button's path, "mouse-wheel" a move's; the
-  // list tells them apart.
-  [[nodiscard]] CError* onMouseXbutton(CAttrList& params) { return onMouseButton(params); }
-  [[nodiscard]] CError* onMouseWheel(CAttrList& params) { return onMouseMove(params); }
-  [[nodiscard]] CError* onMouseExit();
-  [[nodiscard]] CError* onKeyPress(CAttrList& params);
-  [[nodiscard]] CError* onKeyRelease(CAttrList& params);
   // The modifiers, then dispatchKey unless the window is blocked.
   [[nodiscard]] CError* onKey(CAttrList& params, bool isPress);
-  [[nodiscard]] CError* onChangeKeyFocus(CAttrList& params);
-  [[nodiscard]] CError* onFocusLost();
-  [[nodiscard]] CError* onDropFiles(CAttrList& params);
-  [[nodiscard]] CError* onAutoClickTimer();
-  [[nodiscard]] CError* onResetAutoClick();
-  [[nodiscard]] CError* onMoveMouseCursor(CAttrList& params);
   // Command combinations to the edit codes, then "key-press" or
   // "key-release" to the key-focus view.
   [[nodiscard]] CError* dispatchKey(CAttrList& params, bool isPress);
@@ -183,9 +255,6 @@ public:
 
 protected:
   CWindowSharedData* sharedDataOfRoot() const;
-  // Opening steps the paint calls at the first paint of an opening.
-  [[nodiscard]] CError* updatePixelScale(bool initial);
-  void updateWindowSize();
 
   bool mNativeWindowOpen = false;
   bool mPointerInside = false; // a pointer move reached this window

@@ -102,47 +102,7 @@ void pointerInView(CWindowRenderer* window, CView* view, const CHIDInfo& input, 
   list.findOrInsert("y")->value.setDouble((input.y - window->contentOriginY()) * scale - box.y);
 }
 
-template <CError* (CWindowRenderer::*Handler)(CAttrList&)>
-CError* withList(CObject* o, CAttrList& params)
-{
-  return (static_cast<CWindowRenderer*>(o)->*Handler)(params);
-}
-
-template <CError* (CWindowRenderer::*Handler)()>
-CError* plain(CObject* o, CAttrList&)
-{
-  return (static_cast<CWindowRenderer*>(o)->*Handler)();
-}
-
 } // namespace
-
-void CWindowRenderer::bindPaintAndInputEvents(CObjectClass* record)
-{
-  struct CRow
-  {
-    const char* name;
-    CParamEventHandler handler;
-  };
-  static const CRow kRows[] = {
-      {"render-timer", &plain<&CWindowRenderer::onRenderTimer>},
-      {"paint", &withList<&CWindowRenderer::onPaint>},
-      {"mouse-button", &withList<&CWindowRenderer::onMouseButton>},
-      {"mouse-xbutton", &withList<&CWindowRenderer::onMouseXbutton>},
-      {"mouse-move", &withList<&CWindowRenderer::onMouseMove>},
-      {"mouse-wheel", &withList<&CWindowRenderer::onMouseWheel>},
-      {"mouse-exit", &plain<&CWindowRenderer::onMouseExit>},
-      {"key-press", &withList<&CWindowRenderer::onKeyPress>},
-      {"key-release", &withList<&CWindowRenderer::onKeyRelease>},
-      {"change-key-focus", &withList<&CWindowRenderer::onChangeKeyFocus>},
-      {"focus-lost", &plain<&CWindowRenderer::onFocusLost>},
-      {"drop-files", &withList<&CWindowRenderer::onDropFiles>},
-      {"auto-click-timer", &plain<&CWindowRenderer::onAutoClickTimer>},
-      {"reset-auto-click", &plain<&CWindowRenderer::onResetAutoClick>},
-      {"move-mouse-cursor", &withList<&CWindowRenderer::onMoveMouseCursor>},
-  };
-  for (const CRow& row : kRows)
-    record->events.bindWithParams(CString(row.name), row.handler);
-}
 
 // Buttons ------------------------------------------------------------------------------
 

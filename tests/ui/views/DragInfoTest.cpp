@@ -19,7 +19,7 @@ namespace {
 
 using zantest::firstLine;
 
-struct PointerRenderer : zan::CWindowRenderer
+struct PointerRenderer : viewtest::ShellRenderer
 {
   int32_t moves = 0;
   int32_t wraps = 0;

@@ -70,6 +70,22 @@ inline double TestView::sNow = 0.0;
 
 using Attrs = std::initializer_list<std::pair<const char*, const char*>>;
 
+// A renderer record without the opening and closing: it links nothing at
+// init and leaves the window events the views send doing nothing, for the
+// tests of what reads the record.
+struct ShellRenderer : zan::CWindowRenderer
+{
+  static zan::CObject* createObject() { return createInPool<ShellRenderer>(); }
+  zan::CError* init() override { return zan::CObject::init(); }
+  zan::CError* initAttrs() override { return zan::CObject::initAttrs(); }
+  zan::CError* initChilds() override { return zan::CObject::initChilds(); }
+  void detach() override { zan::CObject::detach(); }
+  zan::CError* onCloseWindow() override { return nullptr; }
+  zan::CError* onContentReady() override { return nullptr; }
+  zan::CError* onUpdateWindowBounds(zan::CAttrList&) override { return nullptr; }
+  zan::CError* onUpdateWindowOrigin() override { return nullptr; }
+};
+
 class ViewWorld : public zantest::ObjectWorld
 {
 protected:
@@ -192,7 +208,7 @@ protected:
   {
     ViewWorld::SetUp();
     static const zan::CCreatorEntry table[] = {
-        {"test:window-renderer", &zan::CWindowRenderer::createObject, &zan::CWindowRenderer::initObjectClass},
+        {"test:window-renderer", &ShellRenderer::createObject, &zan::CWindowRenderer::initObjectClass},
         {"ui:dynamic-palette", &zan::CDynamicPalette::createObject, &zan::CObject::initObjectClass},
         {"ui:view", &zan::CView::createObject, &zan::CView::initObjectClass},
         {"ui:view-color-slot", &zan::CViewColorSlot::createObject, &zan::CObject::initObjectClass},

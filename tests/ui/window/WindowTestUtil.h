@@ -83,7 +83,7 @@ inline zan::CError* answerClose(zan::CView* view, zan::CAttrList& request, bool 
 
 // A renderer that records what the closer, the opener and its native content
 // send it.
-struct RecRenderer : zan::CWindowRenderer
+struct RecRenderer : viewtest::ShellRenderer
 {
   static zan::CError* noteParams(zan::CObject* o, const char* event, zan::CAttrList& params)
   {
