@@ -251,6 +251,38 @@ TEST_F(WindowRendererTest, MainWindowIsCentredOrEmbeddedInTheHostsWindow)
   EXPECT_TRUE(takeEvents().empty());
 }
 
+TEST_F(WindowRendererTest, NativeFrameFollowsTheRootViewAndTheOrigin)
+{
+  Opened w = open("win", {{"window-x", "30"}, {"window-y", "40"}});
+  ASSERT_EQ(w.failure, "");
+  // Before the first paint a new size applies at once.
+  set(w.root, "width", "250");
+  ASSERT_EQ(firstLine(w.root->updateLayout()), "");
+  ASSERT_EQ(firstLine(w.renderer->runEvent("update-window-bounds")), "");
+  EXPECT_FRAME(frameOf(w.renderer), 30, 40, 250, 100);
+
+  // Once painted a size waits for the render tick; a move alone does not.
+  w.renderer->paintCount = 1;
+  set(w.root, "width", "260");
+  ASSERT_EQ(firstLine(w.root->updateLayout()), "");
+  ASSERT_EQ(firstLine(w.renderer->runEvent("update-window-bounds")), "");
+  EXPECT_TRUE(w.renderer->frameUpdatePending);
+  EXPECT_FRAME(frameOf(w.renderer), 30, 40, 250, 100);
+  w.renderer->updateWindowSize();
+  EXPECT_FALSE(w.renderer->frameUpdatePending);
+  EXPECT_FRAME(frameOf(w.renderer), 30, 40, 260, 100);
+  set(w.renderer, "y", "45");
+  EXPECT_FRAME(frameOf(w.renderer), 30, 45, 260, 100);
+
+  // A window moved by the user: its origin becomes the position.
+  moveTo(w.renderer, 70, 80);
+  ASSERT_EQ(firstLine(w.renderer->runEvent("update-window-origin")), "");
+  EXPECT_EQ(w.renderer->getAttrInt("actual-x"), 70);
+  EXPECT_EQ(w.renderer->getAttrInt("actual-y"), 80);
+  EXPECT_EQ(w.renderer->requestedPos[0], 70.0);
+  EXPECT_EQ(w.renderer->getContentRect().y, 80.0);
+}
+
 // Scale ------------------------------------------------------------------------------------
 
 TEST_F(WindowRendererTest, ScaleFromVisualScaleUiScaleBackingAndRetina)
