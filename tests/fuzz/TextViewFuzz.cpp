@@ -18,6 +18,7 @@
 #include "Sources/UI/Text/TextView.h"
 #include "Sources/UI/Window/WindowRenderer.h"
 #include "Sources/UI/Window/WindowSharedData.h"
+#include "tests/ui/window/ShellRenderer.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzObjectWorld.h"
 #include "tests/ui/text/SyntheticFont.h"
@@ -32,7 +33,7 @@ namespace {
 using zanfuzz::check;
 
 // The window events a text view runs, answered with success.
-struct Renderer : zan::CWindowRenderer
+struct Renderer : viewtest::ShellRenderer
 {
   static zan::CObject* createObject() { return createInPool<Renderer>(); }
   static void initObjectClass(zan::CObjectClass* record)

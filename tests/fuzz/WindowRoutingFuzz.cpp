@@ -17,6 +17,7 @@
 #include "Sources/UI/Window/WindowContent.h"
 #include "Sources/UI/Window/WindowRenderer.h"
 #include "Sources/UI/Window/WindowSharedData.h"
+#include "tests/ui/window/ShellRenderer.h"
 #include "tests/fuzz/FuzzObjectWorld.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ struct FuzzTextView : zan::CView
 };
 
 const zan::CCreatorEntry kTable[] = {
-    {"test:renderer", &zan::CWindowRenderer::createObject, &zan::CWindowRenderer::initObjectClass},
+    {"test:renderer", &viewtest::ShellRenderer::createObject, &zan::CWindowRenderer::initObjectClass},
     {"test:text", &FuzzTextView::createObject, &zan::CView::initObjectClass},
     {"ui:param-data", &zan::CObject::createObject, &zan::CObject::initObjectClass},
     {"ui:view", &zan::CView::createObject, &zan::CView::initObjectClass},

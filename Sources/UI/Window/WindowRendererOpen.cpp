@@ -209,7 +209,11 @@ CError* CWindowRenderer::onContentReady()
   CWindowSharedData* shared = windowSharedData.find();
   params.findOrInsert("x")->value.setDouble(shared ? shared->hidInfo.x : 0.0);
   params.findOrInsert("y")->value.setDouble(shared ? shared->hidInfo.y : 0.0);
-  if (CError* e = onMouseMove(params))
+  // This move is ours, not the user's: it must not make the window store its position.
+  const bool moved = hasPointerMoved;
+  CError* e = onMouseMove(params);
+  hasPointerMoved = moved;
+  if (e)
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
 }

@@ -76,7 +76,7 @@ struct Sink : zan::CObject
   }
 };
 
-struct TextRenderer : zan::CWindowRenderer
+struct TextRenderer : viewtest::ShellRenderer
 {
   static zan::CObject* createObject() { return createInPool<TextRenderer>(); }
   static void initObjectClass(zan::CObjectClass* record)

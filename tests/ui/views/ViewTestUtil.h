@@ -6,6 +6,7 @@
 // for the view class: a settable clock, and records of its hooks.
 
 #include "tests/core/EventTestUtil.h"
+#include "tests/ui/window/ShellRenderer.h"
 
 #include "Sources/Other/Raster/Color.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
@@ -69,22 +70,6 @@ struct TestView : zan::CViewBase
 inline double TestView::sNow = 0.0;
 
 using Attrs = std::initializer_list<std::pair<const char*, const char*>>;
-
-// A renderer record without the opening and closing: it links nothing at
-// init and leaves the window events the views send doing nothing, for the
-// tests of what reads the record.
-struct ShellRenderer : zan::CWindowRenderer
-{
-  static zan::CObject* createObject() { return createInPool<ShellRenderer>(); }
-  zan::CError* init() override { return zan::CObject::init(); }
-  zan::CError* initAttrs() override { return zan::CObject::initAttrs(); }
-  zan::CError* initChilds() override { return zan::CObject::initChilds(); }
-  void detach() override { zan::CObject::detach(); }
-  zan::CError* onCloseWindow() override { return nullptr; }
-  zan::CError* onContentReady() override { return nullptr; }
-  zan::CError* onUpdateWindowBounds(zan::CAttrList&) override { return nullptr; }
-  zan::CError* onUpdateWindowOrigin() override { return nullptr; }
-};
 
 class ViewWorld : public zantest::ObjectWorld
 {

@@ -68,7 +68,7 @@ protected:
     WindowWorld::SetUp();
     static const zan::CCreatorEntry table[] = {
         {"test:input-view", &InputView::createObject, &InputView::initObjectClass},
-        {"test:renderer", &zan::CWindowRenderer::createObject, &zan::CWindowRenderer::initObjectClass},
+        {"test:renderer", &viewtest::ShellRenderer::createObject, &zan::CWindowRenderer::initObjectClass},
         {"", nullptr, nullptr}};
     ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
     main = window("editor", {}, 400, 300, nullptr, "test:renderer");
