@@ -4,6 +4,7 @@
 
 #include "Sources/Core/Objects/Object.h"
 #include "Sources/Core/Objects/ObjectClass.h"
+#include "Sources/Core/Objects/ObjectTree.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,19 @@ inline zan::CObject* make(zan::CObject* parent, const char* tag, const char* nam
   must(child->initAttrs());
   must(child->initChilds());
   return child;
+}
+
+// The shared object and a tree root, as the loader makes them; table's
+// creators registered.
+inline void openObjectWorld(zan::CObject*& shared, zan::CObject*& root, const zan::CCreatorEntry* table)
+{
+  zan::CObject::initObjectClass(&zan::CObjectClass::rootClass());
+  shared = zan::CObject::createObject();
+  shared->initRoot(nullptr);
+  zan::CObject::setSharedObject(shared);
+  root = zan::CObject::createObject();
+  root->initRoot(zan::CObjectTree::create());
+  must(zan::CCreatorRegistry::registerCreators(table));
 }
 
 } // namespace zanbench

@@ -40,13 +40,7 @@ struct Editor
         {"bench:view", &BenchView::createObject, &zan::CViewBaseCtlEvents::initObjectClass},
         {"ui:window-shared-data", &zan::CWindowSharedData::createObject, &zan::CObject::initObjectClass},
         {"", nullptr, nullptr}};
-    zan::CObject::initObjectClass(&zan::CObjectClass::rootClass());
-    shared = zan::CObject::createObject();
-    shared->initRoot(nullptr);
-    zan::CObject::setSharedObject(shared);
-    root = zan::CObject::createObject();
-    root->initRoot(zan::CObjectTree::create());
-    check(zan::CCreatorRegistry::registerCreators(table));
+    zanbench::openObjectWorld(shared, root, table);
     zan::CObject* ui = make(root, "content", "ui", {});
     make(ui, "ui:window-shared-data", "window-shared-data", {});
     main = static_cast<BenchView*>(make(ui, "bench:view", "main", {{"is-root-view", "1"}}));

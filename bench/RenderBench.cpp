@@ -6,6 +6,7 @@
 // 60 x 60 knob after its invalidation. The native view takes the tiles
 // without copying them, so the figures are the renderer's own.
 
+#include "bench/BenchObjects.h"
 #include "Sources/Core/Objects/ObjectTree.h"
 #include "Sources/Other/Raster/Color.h"
 #include "Sources/Other/Raster/Image.h"
@@ -13,6 +14,7 @@
 #include "Sources/Other/Raster/Renditions.h"
 #include "Sources/Platform/NativeWindow.h"
 #include "tests/ui/window/FakeSurface.h"
+#include "tests/ui/window/ShellRenderer.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Layout/ViewArea.h"
 #include "Sources/UI/Layout/ViewAreaScale.h"
@@ -146,19 +148,13 @@ public:
         {"bench:knob", &Knob::createObject, &zan::CView::initObjectClass},
         {"bench:label", &Label::createObject, &zan::CView::initObjectClass},
         {"bench:panel", &Panel::createObject, &zan::CView::initObjectClass},
-        {"bench:renderer", &zan::CWindowRenderer::createObject, &zan::CWindowRenderer::initObjectClass},
+        {"bench:renderer", &viewtest::ShellRenderer::createObject, &zan::CWindowRenderer::initObjectClass},
         {"ui:dynamic-palette", &zan::CDynamicPalette::createObject, &zan::CObject::initObjectClass},
         {"ui:param-data", &zan::CObject::createObject, &zan::CObject::initObjectClass},
         {"ui:view", &zan::CView::createObject, &zan::CView::initObjectClass},
         {"ui:window-shared-data", &zan::CWindowSharedData::createObject, &zan::CObject::initObjectClass},
         {"", nullptr, nullptr}};
-    zan::CObject::initObjectClass(&zan::CObjectClass::rootClass());
-    shared = zan::CObject::createObject();
-    shared->initRoot(nullptr);
-    zan::CObject::setSharedObject(shared);
-    root = zan::CObject::createObject();
-    root->initRoot(zan::CObjectTree::create());
-    check(zan::CCreatorRegistry::registerCreators(table));
+    zanbench::openObjectWorld(shared, root, table);
     zan::setupRenditionStates();
     if (!gImages) {
       gPanelColor.setLinear(40, 44, 52);
