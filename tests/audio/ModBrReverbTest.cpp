@@ -255,5 +255,92 @@ TEST_F(ReverbTest, LinesRunSideBySideGiveTheSameSamplesAsLineByLine)
   serial.disconnect();
 }
 
+// The steady lines written plainly: one contiguous ring per line, each
+// sample's loop value with the line's own operations, the taps summed into
+// their output in line order. Any other order of the sums or of a line's
+// operations shows in the last bits of some sample.
+class PlainReverb
+{
+public:
+  explicit PlainReverb(zan::CModBrReverb& r) : cross(r.crossGain())
+  {
+    for (int32_t j = 0; j < r.lineCount(); ++j) {
+      const zan::CModBrReverbDelay& d = r.line(j);
+      Line l;
+      l.delay = d.outputTap().length;
+      l.loop = d.feedbackTap().length;
+      l.feedback = d.feedbackTap().gain;
+      l.aHi = d.damping.aHi;
+      l.aLo = d.damping.aLo;
+      l.gain = d.outputGain;
+      l.ring.assign(size_t(std::max(l.delay, l.loop) + 1), 0.0);
+      lines.push_back(l);
+    }
+  }
+
+  void run(double left, double right, double& out0, double& out1)
+  {
+    const double a = left + cross * right;
+    const double b = right + cross * left;
+    for (size_t j = 0; j < lines.size(); ++j) {
+      Line& l = lines[j];
+      const size_t size = l.ring.size();
+      const double x = (j % 2 == 0 ? a : b) + l.feedback * l.ring[(at + size - size_t(l.loop) % size) % size];
+      l.lp1 = l.lp1 + l.aHi * (x - l.lp1);
+      l.lp2 = l.lp2 + l.aLo * (l.lp1 - l.lp2);
+      l.ring[at % size] = l.lp1 - l.lp2;
+      const double tap = l.ring[(at + size - size_t(l.delay) % size) % size];
+      double& out = j % 2 == 0 ? out0 : out1;
+      out = j < 2 ? l.gain * tap : out + l.gain * tap;
+    }
+    ++at;
+  }
+
+private:
+  struct Line
+  {
+    int32_t delay, loop;
+    double feedback, aHi, aLo, gain, lp1 = 0.0, lp2 = 0.0;
+    std::vector<double> ring;
+  };
+  double cross;
+  std::vector<Line> lines;
+  size_t at = 0;
+};
+
+TEST_F(ReverbTest, SteadyLinesMatchThePlainLoopToTheBit)
+{
+  // 24 lines in groups of eight; 22 lines end in a group of six; a wide
+  // stereo image and a short time make every line's sum count.
+  const std::map<std::string, std::string> cases[] = {
+      {},
+      {{"op-count", "11"}, {"width", "1"}, {"time", "0.3"}, {"cross-gain", "0.6"}},
+  };
+  for (const auto& values : cases) {
+    SCOPED_TRACE(values.size());
+    ASSERT_EQ(make(values), "");
+    silence(1); // lines set up, nothing fed yet
+    PlainReverb plain(*reverb());
+    uint32_t at = 0;
+    auto value = [&](uint32_t r, uint32_t i) {
+      const uint32_t k = at + i;
+      return k % 4099 == 7 ? 0.9 - 1.7 * double(r) : std::sin(double(k) * (0.011 + 0.017 * r)) * 0.03;
+    };
+    // Odd sizes move chunk and ring-block edges through every position.
+    const uint32_t sizes[] = {512, 1, 77, 256, 300, 3, 255, 13};
+    for (int round = 0; at < 20000; ++round) {
+      const uint32_t n = sizes[round % 8];
+      const auto lanes = block(n, value);
+      for (uint32_t i = 0; i < n; ++i) {
+        double out0 = 0.0, out1 = 0.0;
+        plain.run(value(0, i), value(1, i), out0, out1);
+        ASSERT_EQ(lanes[0][i], out0) << "sample " << at + i;
+        ASSERT_EQ(lanes[1][i], out1) << "sample " << at + i;
+      }
+      at += n;
+    }
+  }
+}
+
 } // namespace
 } // namespace zantest
