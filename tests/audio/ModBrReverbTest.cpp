@@ -209,25 +209,52 @@ TEST_F(ReverbTest, RingsHoldTheLongestReachableLengthsFromTheStart)
   }
 }
 
-// The module with every line run by its own processing.
+// The module with every line run by its own processing, or with its lines
+// side by side in 128-bit vectors only.
 class LineByLineReverb : public zan::CModBrReverb
 {
 public:
   LineByLineReverb() { mLinesSideBySide = false; }
 };
 
+class NarrowReverb : public zan::CModBrReverb
+{
+public:
+  NarrowReverb() { mWideVectors = false; }
+};
+
+// A second module from the definition of the one the fixture built, fed and
+// read on its own.
+template <class Module>
+struct Twin
+{
+  Twin(zan::CObject* def, zan::CAudioProcessContext& context, zan::CAudioBufferPool* pool)
+  {
+    module.configure("plugin.rev", dynamic_cast<zan::CAudioProcessDefBase*>(def), &context, 0, false, 0, pool);
+    module.bindParams();
+    in.open(&module, pool, {0, 1}, 44100.0);
+    reader.configure("reader", nullptr, &context, 0, false, 0, pool);
+    module.linkOutput(&reader, 0, 0);
+  }
+  ~Twin() { module.disconnect(); }
+
+  template <class F>
+  std::vector<std::vector<double>> block(uint32_t n, F value)
+  {
+    in.feed(n, value);
+    module.process();
+    return readLanes(&reader);
+  }
+
+  Module module;
+  GraphInput in;
+  TestLeaf reader;
+};
+
 TEST_F(ReverbTest, LinesRunSideBySideGiveTheSameSamplesAsLineByLine)
 {
   ASSERT_EQ(make({{"op-count", "11"}}), ""); // 22 lines: groups of 8, 8 and 6
-  zan::CObject* def = root->findChild("rev0");
-  LineByLineReverb serial;
-  serial.configure("plugin.rev", dynamic_cast<zan::CAudioProcessDefBase*>(def), &context, 0, false, 0, pool);
-  serial.bindParams();
-  GraphInput serialIn;
-  serialIn.open(&serial, pool, {0, 1}, 44100.0);
-  TestLeaf serialReader;
-  serialReader.configure("reader", nullptr, &context, 0, false, 0, pool);
-  serial.linkOutput(&serialReader, 0, 0);
+  Twin<LineByLineReverb> serial(root->findChild("rev0"), context, pool);
 
   uint32_t at = 0;
   auto value = [&](uint32_t r, uint32_t i) {
@@ -245,14 +272,11 @@ TEST_F(ReverbTest, LinesRunSideBySideGiveTheSameSamplesAsLineByLine)
     if (round == 40)
       set("space", 0.02);
     const uint32_t n = sizes[round % 7];
-    serialIn.feed(n, value);
-    serial.process();
-    const auto expected = readLanes(&serialReader);
+    const auto expected = serial.block(n, value);
     const auto lanes = block(n, value);
     at += n;
     ASSERT_EQ(lanes, expected) << "round " << round;
   }
-  serial.disconnect();
 }
 
 // The steady lines written plainly: one contiguous ring per line, each
@@ -319,7 +343,10 @@ TEST_F(ReverbTest, SteadyLinesMatchThePlainLoopToTheBit)
   for (const auto& values : cases) {
     SCOPED_TRACE(values.size());
     ASSERT_EQ(make(values), "");
+    // The same lines in 128-bit vectors, whatever the processor.
+    Twin<NarrowReverb> narrow(root->findChild(("rev" + std::to_string(mCount - 1)).c_str()), context, pool);
     silence(1); // lines set up, nothing fed yet
+    narrow.block(1, [](uint32_t, uint32_t) { return 0.0; });
     PlainReverb plain(*reverb());
     uint32_t at = 0;
     auto value = [&](uint32_t r, uint32_t i) {
@@ -331,11 +358,14 @@ TEST_F(ReverbTest, SteadyLinesMatchThePlainLoopToTheBit)
     for (int round = 0; at < 20000; ++round) {
       const uint32_t n = sizes[round % 8];
       const auto lanes = block(n, value);
+      const auto narrowLanes = narrow.block(n, value);
       for (uint32_t i = 0; i < n; ++i) {
         double out0 = 0.0, out1 = 0.0;
         plain.run(value(0, i), value(1, i), out0, out1);
         ASSERT_EQ(lanes[0][i], out0) << "sample " << at + i;
         ASSERT_EQ(lanes[1][i], out1) << "sample " << at + i;
+        ASSERT_EQ(narrowLanes[0][i], out0) << "128-bit, sample " << at + i;
+        ASSERT_EQ(narrowLanes[1][i], out1) << "128-bit, sample " << at + i;
       }
       at += n;
     }

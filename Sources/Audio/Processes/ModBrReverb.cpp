@@ -20,6 +20,8 @@ constexpr double kDampingFadeSeconds = 0.015;
 // -40 dB per decay time of recirculation: 2^(-kDecay * S / T).
 constexpr double kDecay = 6.643856189774724;
 constexpr int32_t kShortestLoop = 32;
+// Lines that run side by side at most: two 256-bit vectors' worth.
+constexpr int32_t kGroupLines = 8;
 
 // What a slot yields when no storage with a layout serves it.
 constexpr double kBuiltInDefaults[CModBrReverb::kSlotCount] = {3.0,    0.5,  2.0,  2.0, 5.0, 5000.0, 0.01,
@@ -189,18 +191,26 @@ void CModBrReverbDelay::filter(const double* in, const double* fb, double* dst, 
   d.lp2 = lp2;
 }
 
-CModBrReverbDelay::CCursor CModBrReverbDelay::cursorAt(uint32_t position)
+CModBrReverbDelay::CCursor CModBrReverbDelay::cursorBehind(int32_t length)
 {
-  samplesAt(position); // the block in place
-  const uint32_t size = uint32_t(mBlockSize);
-  return {this, int32_t((position / size) % uint32_t(mBlockCount)), int32_t(position % size)};
+  // Back from the write position a block at a time: lengths stay below the
+  // capacity, and the walk spares two divisions per cursor and block.
+  int32_t block = int32_t(mWriteBlock);
+  int32_t offset = int32_t(mWriteOffset) - length;
+  while (offset < 0) {
+    offset += mBlockSize;
+    block = block == 0 ? mBlockCount - 1 : block - 1;
+  }
+  if (!mTable[block])
+    ensureBlock(block);
+  return {this, block, offset};
 }
 
 void CModBrReverbDelay::steadyCursors(CCursor& write, CCursor& feedback, CCursor& output)
 {
-  write = cursorAt(mWritePosition);
-  feedback = cursorAt(mWritePosition - uint32_t(feedbackTap().length));
-  output = cursorAt(mWritePosition - uint32_t(outputTap().length));
+  write = cursorBehind(0);
+  feedback = cursorBehind(feedbackTap().length);
+  output = cursorBehind(outputTap().length);
 }
 
 // Lines side by side ---------------------------------------------------------------
@@ -213,34 +223,119 @@ namespace {
 typedef double CPairVec __attribute__((vector_size(16)));
 typedef double CQuadVec __attribute__((vector_size(32)));
 
-// V vectors of steady lines over one chunk of c samples: each line's loop
-// values in the order and with the operations of its own hook, only the
-// lines' independent recursions interleaved. ab holds A and B interleaved.
-template <class Vec, int V>
-inline __attribute__((always_inline)) void steadyLanes(CModBrReverbDelay* const* lines,
-                                                       const CModBrReverbDelay::CCursor* cursors,
-                                                       const double* ab, int32_t c)
+// The rings are larger than the caches: each line's feedback and write
+// positions are fetched this many samples ahead.
+constexpr int32_t kPrefetchAhead = 64;
+
+// Vectors move through memory and references only: a function that
+// returned one would differ in its calling convention with and without AVX.
+template <class Vec>
+inline __attribute__((always_inline)) void loadVec(Vec& v, const double* p)
 {
-  constexpr int L = int(sizeof(Vec) / sizeof(double));
-  double* dst[L * V];
-  const double* fb[L * V];
+  __builtin_memcpy(&v, p, sizeof(v));
+}
+
+template <class Vec>
+inline __attribute__((always_inline)) void storeVec(double* p, const Vec& v)
+{
+  __builtin_memcpy(p, &v, sizeof(v));
+}
+
+// L rows of L samples (one line's each) to L columns (one sample of L
+// lines each); its own inverse.
+inline __attribute__((always_inline)) void transpose(CPairVec* r)
+{
+  const CPairVec c0 = __builtin_shufflevector(r[0], r[1], 0, 2);
+  const CPairVec c1 = __builtin_shufflevector(r[0], r[1], 1, 3);
+  r[0] = c0;
+  r[1] = c1;
+}
+
+inline __attribute__((always_inline)) void transpose(CQuadVec* r)
+{
+  const CQuadVec t0 = __builtin_shufflevector(r[0], r[2], 0, 1, 4, 5);
+  const CQuadVec t1 = __builtin_shufflevector(r[1], r[3], 0, 1, 4, 5);
+  const CQuadVec t2 = __builtin_shufflevector(r[0], r[2], 2, 3, 6, 7);
+  const CQuadVec t3 = __builtin_shufflevector(r[1], r[3], 2, 3, 6, 7);
+  r[0] = __builtin_shufflevector(t0, t1, 0, 4, 2, 6);
+  r[1] = __builtin_shufflevector(t0, t1, 1, 5, 3, 7);
+  r[2] = __builtin_shufflevector(t2, t3, 0, 4, 2, 6);
+  r[3] = __builtin_shufflevector(t2, t3, 1, 5, 3, 7);
+}
+
+// A and B of sample i in every pair of lanes.
+inline __attribute__((always_inline)) void inputAt(CPairVec& in, const double* ab, int32_t i)
+{
+  loadVec(in, ab + 2 * i);
+}
+
+inline __attribute__((always_inline)) void inputAt(CQuadVec& in, const double* ab, int32_t i)
+{
+  CPairVec p;
+  loadVec(p, ab + 2 * i);
+  in = __builtin_shufflevector(p, p, 0, 1, 0, 1);
+}
+
+// The lines' damping state in lanes, and back.
+template <class Vec, int V>
+struct CLaneState
+{
+  static constexpr int L = int(sizeof(Vec) / sizeof(double));
   Vec gain[V], aHi[V], aLo[V], lp1[V], lp2[V];
-  for (int v = 0; v < V; ++v)
-    for (int l = 0; l < L; ++l) {
-      const CModBrReverbDelay* line = lines[L * v + l];
-      gain[v][l] = line->feedbackTap().gain;
-      aHi[v][l] = line->damping.aHi;
-      aLo[v][l] = line->damping.aLo;
-      lp1[v][l] = line->damping.lp1;
-      lp2[v][l] = line->damping.lp2;
-      dst[L * v + l] = cursors[3 * (L * v + l)].at();
-      fb[L * v + l] = cursors[3 * (L * v + l) + 1].at();
+
+  explicit CLaneState(CModBrReverbDelay* const* lines)
+  {
+    for (int v = 0; v < V; ++v) {
+      double g[L], hi[L], lo[L], s1[L], s2[L];
+      for (int l = 0; l < L; ++l) {
+        const CModBrReverbDelay* line = lines[L * v + l];
+        g[l] = line->feedbackTap().gain;
+        hi[l] = line->damping.aHi;
+        lo[l] = line->damping.aLo;
+        s1[l] = line->damping.lp1;
+        s2[l] = line->damping.lp2;
+      }
+      loadVec(gain[v], g);
+      loadVec(aHi[v], hi);
+      loadVec(aLo[v], lo);
+      loadVec(lp1[v], s1);
+      loadVec(lp2[v], s2);
     }
-  for (int32_t i = 0; i < c; ++i) {
+  }
+  void store(CModBrReverbDelay* const* lines) const
+  {
+    for (int v = 0; v < V; ++v)
+      for (int l = 0; l < L; ++l) {
+        lines[L * v + l]->damping.lp1 = lp1[v][l];
+        lines[L * v + l]->damping.lp2 = lp2[v][l];
+      }
+  }
+  // One sample of vector v's lines, feedback f to loop value: the operations
+  // of the line's own hook.
+  inline __attribute__((always_inline)) void step(int v, const Vec& in, Vec& f)
+  {
+    const Vec x = in + gain[v] * f;
+    lp1[v] = lp1[v] + aHi[v] * (x - lp1[v]);
+    lp2[v] = lp2[v] + aLo[v] * (lp1[v] - lp2[v]);
+    f = lp1[v] - lp2[v];
+  }
+};
+
+// V vectors of steady lines over samples [from, c) of a chunk, a sample at a
+// time: each line's loop values in the order and with the operations of its
+// own hook, only the lines' independent recursions interleaved. ab holds A
+// and B interleaved; dst and fb are the lines' write and feedback positions
+// at the chunk's start.
+template <class Vec, int V>
+inline __attribute__((always_inline)) void steadyLanes(CModBrReverbDelay* const* lines, double* const* dst,
+                                                       const double* const* fb, const double* ab, int32_t from,
+                                                       int32_t c)
+{
+  constexpr int L = CLaneState<Vec, V>::L;
+  CLaneState<Vec, V> state(lines);
+  for (int32_t i = from; i < c; ++i) {
     Vec in;
-#pragma GCC unroll 4
-    for (int l = 0; l < L; ++l)
-      in[l] = ab[2 * i + (l & 1)];
+    inputAt(in, ab, i);
     // Unrolled, so the recursions' state stays in registers.
 #pragma GCC unroll 8
     for (int v = 0; v < V; ++v) {
@@ -250,53 +345,117 @@ inline __attribute__((always_inline)) void steadyLanes(CModBrReverbDelay* const*
 #pragma GCC unroll 4
       for (int l = 0; l < L; ++l)
         f[l] = fb[L * v + l][i];
-      const Vec x = in + gain[v] * f;
-      lp1[v] = lp1[v] + aHi[v] * (x - lp1[v]);
-      lp2[v] = lp2[v] + aLo[v] * (lp1[v] - lp2[v]);
-      const Vec y = lp1[v] - lp2[v];
+      state.step(v, in, f);
 #pragma GCC unroll 4
       for (int l = 0; l < L; ++l)
-        dst[L * v + l][i] = y[l];
+        dst[L * v + l][i] = f[l];
     }
   }
-  for (int v = 0; v < V; ++v)
-    for (int l = 0; l < L; ++l) {
-      lines[L * v + l]->damping.lp1 = lp1[v][l];
-      lines[L * v + l]->damping.lp2 = lp2[v][l];
+  state.store(lines);
+}
+
+// The same over samples [0, c), c a multiple of L, L samples at a time: each
+// line's L feedback samples are read as one vector and its L loop values
+// stored as one, the lanes turned by transposes. Every loop must be at least
+// L samples long, so a batch never reads what it writes.
+template <class Vec, int V>
+inline __attribute__((always_inline)) void steadyBatches(CModBrReverbDelay* const* lines, double* const* dst,
+                                                         const double* const* fb, const double* ab, int32_t c)
+{
+  constexpr int L = CLaneState<Vec, V>::L;
+  CLaneState<Vec, V> state(lines);
+  for (int32_t i = 0; i < c; i += L) {
+    Vec in[L];
+#pragma GCC unroll 4
+    for (int s = 0; s < L; ++s)
+      inputAt(in[s], ab, i + s);
+#pragma GCC unroll 8
+    for (int v = 0; v < V; ++v) {
+      Vec r[L];
+#pragma GCC unroll 4
+      for (int l = 0; l < L; ++l) {
+        __builtin_prefetch(fb[L * v + l] + i + kPrefetchAhead);
+        __builtin_prefetch(dst[L * v + l] + i + kPrefetchAhead, 1);
+        loadVec(r[l], fb[L * v + l] + i);
+      }
+      transpose(r);
+#pragma GCC unroll 4
+      for (int s = 0; s < L; ++s)
+        state.step(v, in[s], r[s]);
+      transpose(r);
+#pragma GCC unroll 4
+      for (int l = 0; l < L; ++l)
+        storeVec(dst[L * v + l] + i, r[l]);
     }
+  }
+  state.store(lines);
+}
+
+// A chunk of c samples: whole batches where the loops allow, the rest
+// sample by sample.
+template <class Vec, int V>
+inline __attribute__((always_inline)) void steadyRun(CModBrReverbDelay* const* lines, double* const* dst,
+                                                     const double* const* fb, const double* ab, int32_t c,
+                                                     bool batches)
+{
+  constexpr int32_t L = CLaneState<Vec, V>::L;
+  const int32_t whole = batches ? c / L * L : 0;
+  if (whole > 0)
+    steadyBatches<Vec, V>(lines, dst, fb, ab, whole);
+  if (whole < c)
+    steadyLanes<Vec, V>(lines, dst, fb, ab, whole, c);
 }
 
 // The taps of a group's lines (count of them, from line `first` on) summed
 // into the outputs over samples [from, c), a vector of samples at a time:
 // each output sample adds its lines in the order of their numbers, as line
 // after line would. Returns where it stopped (a whole number of vectors).
+template <class Vec, int Count>
+inline __attribute__((always_inline)) int32_t sumLanes(double* out0, double* out1, const double* const* taps,
+                                                       const double* gains, int32_t first, int32_t from,
+                                                       int32_t c)
+{
+  constexpr int32_t L = int32_t(sizeof(Vec) / sizeof(double));
+  const int32_t end = from + (c - from) / L * L;
+  const bool sets = first == 0; // lines 0 and 1 set their outputs
+  for (int32_t i = from; i < end; i += L) {
+#pragma GCC unroll 2
+    for (int p = 0; p < 2; ++p) {
+      double* out = p == 0 ? out0 : out1;
+      Vec acc, t;
+      loadVec(t, taps[p] + i);
+      if (sets) {
+        acc = gains[p] * t;
+      } else {
+        loadVec(acc, out + i);
+        acc = acc + gains[p] * t;
+      }
+#pragma GCC unroll 8
+      for (int k = p + 2; k < Count; k += 2) {
+        loadVec(t, taps[k] + i);
+        acc = acc + gains[k] * t;
+      }
+      storeVec(out + i, acc);
+    }
+  }
+  return end;
+}
+
 template <class Vec>
 inline __attribute__((always_inline)) int32_t sumLanes(double* out0, double* out1, const double* const* taps,
                                                        const double* gains, int32_t count, int32_t first,
                                                        int32_t from, int32_t c)
 {
-  constexpr int32_t L = int32_t(sizeof(Vec) / sizeof(double));
-  const int32_t end = from + (c - from) / L * L;
-  for (int32_t p = 0; p < 2; ++p) {
-    double* out = p == 0 ? out0 : out1;
-    for (int32_t i = from; i < end; i += L) {
-      int32_t k = p;
-      Vec acc, t;
-      if (first == 0) { // lines 0 and 1 set their outputs
-        __builtin_memcpy(&t, taps[k] + i, sizeof(t));
-        acc = gains[k] * t;
-        k += 2;
-      } else {
-        __builtin_memcpy(&acc, out + i, sizeof(acc));
-      }
-      for (; k < count; k += 2) {
-        __builtin_memcpy(&t, taps[k] + i, sizeof(t));
-        acc = acc + gains[k] * t;
-      }
-      __builtin_memcpy(out + i, &acc, sizeof(acc));
-    }
+  switch (count) {
+  case 2:
+    return sumLanes<Vec, 2>(out0, out1, taps, gains, first, from, c);
+  case 4:
+    return sumLanes<Vec, 4>(out0, out1, taps, gains, first, from, c);
+  case 6:
+    return sumLanes<Vec, 6>(out0, out1, taps, gains, first, from, c);
+  default:
+    return sumLanes<Vec, 8>(out0, out1, taps, gains, first, from, c);
   }
-  return end;
 }
 
 void sumGroup(double* out0, double* out1, const double* const* taps, const double* gains, int32_t count,
@@ -313,19 +472,38 @@ void sumGroup(double* out0, double* out1, const double* const* taps, const doubl
     }
 }
 
-template <int V>
-void steadyKernel(CModBrReverbDelay* const* lines, const CModBrReverbDelay::CCursor* cursors, const double* ab,
-                  int32_t c)
+// The loop values of a group's count lines (even, at most 8) over a chunk.
+void steadyKernel(CModBrReverbDelay* const* lines, double* const* dst, const double* const* fb, const double* ab,
+                  int32_t count, int32_t c, bool batches)
 {
-  steadyLanes<CPairVec, V>(lines, cursors, ab, c);
+  switch (count / 2) {
+  case 1:
+    steadyRun<CPairVec, 1>(lines, dst, fb, ab, c, batches);
+    break;
+  case 2:
+    steadyRun<CPairVec, 2>(lines, dst, fb, ab, c, batches);
+    break;
+  case 3:
+    steadyRun<CPairVec, 3>(lines, dst, fb, ab, c, batches);
+    break;
+  default:
+    steadyRun<CPairVec, 4>(lines, dst, fb, ab, c, batches);
+    break;
+  }
 }
 
-template <int V>
-__attribute__((target("avx"))) void steadyKernelAvx(CModBrReverbDelay* const* lines,
-                                                   const CModBrReverbDelay::CCursor* cursors, const double* ab,
-                                                   int32_t c)
+// The same in 256-bit vectors, a pair left over in a 128-bit one.
+__attribute__((target("avx"))) void steadyKernelAvx(CModBrReverbDelay* const* lines, double* const* dst,
+                                                   const double* const* fb, const double* ab, int32_t count,
+                                                   int32_t c, bool batches)
 {
-  steadyLanes<CQuadVec, V>(lines, cursors, ab, c);
+  const int32_t quads = count / 4;
+  if (quads == 1)
+    steadyRun<CQuadVec, 1>(lines, dst, fb, ab, c, batches);
+  else if (quads == 2)
+    steadyRun<CQuadVec, 2>(lines, dst, fb, ab, c, batches);
+  if (count % 4 != 0)
+    steadyRun<CPairVec, 1>(lines + 4 * quads, dst + 4 * quads, fb + 4 * quads, ab, c, batches);
 }
 
 __attribute__((target("avx"))) void sumGroupAvx(double* out0, double* out1, const double* const* taps,
@@ -339,6 +517,35 @@ bool hasAvx()
 {
   static const bool avx = __builtin_cpu_supports("avx");
   return avx;
+}
+
+// A = left + x right and B = right + x left, apart and, where ab is given,
+// interleaved. Left and right may be the same lane.
+void crossMix(const double* __restrict left, const double* __restrict right, double x, double* __restrict a,
+              double* __restrict b, double* __restrict ab, int32_t n)
+{
+  int32_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    CPairVec l, r;
+    loadVec(l, left + i);
+    loadVec(r, right + i);
+    const CPairVec av = l + x * r;
+    const CPairVec bv = r + x * l;
+    storeVec(a + i, av);
+    storeVec(b + i, bv);
+    if (ab) {
+      storeVec(ab + 2 * i, __builtin_shufflevector(av, bv, 0, 2));
+      storeVec(ab + 2 * i + 2, __builtin_shufflevector(av, bv, 1, 3));
+    }
+  }
+  for (; i < n; ++i) {
+    a[i] = left[i] + x * right[i];
+    b[i] = right[i] + x * left[i];
+    if (ab) {
+      ab[2 * i] = a[i];
+      ab[2 * i + 1] = b[i];
+    }
+  }
 }
 
 // out := g * tap (first) or out += g * tap; the two never overlap.
@@ -526,38 +733,23 @@ void CModBrReverb::process()
     releaseInputs();
     return;
   }
-  const double x = mCrossGain;
-  for (int32_t i = 0; i < n; ++i) {
-    a[i] = left[i] + x * right[i];
-    b[i] = right[i] + x * left[i];
-  }
+  // A and B interleaved as well, the inputs of an even and an odd line side
+  // by side; without them every line runs alone.
+  double* ab = mLinesSideBySide ? static_cast<double*>(getPool()->alloc(int32_t(2 * n * sizeof(double)))) : nullptr;
+  crossMix(left, right, mCrossGain, a, b, ab, n);
   // Groups of up to 8 lines in line order; within a group, each sample's
   // taps are summed in line order too, so every output sums its lines in
   // the order of their numbers whichever way a group runs.
   const int32_t lines = mLines.count();
-  double* ab = nullptr;
-  for (int32_t first = 0; first < lines; first += 8) {
-    const int32_t count = std::min(8, lines - first);
-    bool steady = mLinesSideBySide;
+  for (int32_t first = 0; first < lines; first += kGroupLines) {
+    const int32_t count = std::min(kGroupLines, lines - first);
+    bool steady = ab != nullptr;
     for (int32_t j = first; j < first + count && steady; ++j)
       steady = mLines[j]->isSteady();
     if (!steady) {
       for (int32_t j = first; j < first + count; ++j)
         runLine(j, j % 2 == 0 ? a : b, t, j % 2 == 0 ? out0 : out1, n);
       continue;
-    }
-    if (!ab) {
-      // A and B interleaved, the inputs of an even and an odd line.
-      ab = static_cast<double*>(getPool()->alloc(int32_t(2 * n * sizeof(double))));
-      if (!ab) {
-        for (int32_t j = first; j < lines; ++j)
-          runLine(j, j % 2 == 0 ? a : b, t, j % 2 == 0 ? out0 : out1, n);
-        break;
-      }
-      for (int32_t i = 0; i < n; ++i) {
-        ab[2 * i] = a[i];
-        ab[2 * i + 1] = b[i];
-      }
     }
     runSteadyGroup(first, count, ab, out0, out1, n);
   }
@@ -584,50 +776,52 @@ void CModBrReverb::runSteadyGroup(int32_t first, int32_t count, const double* ab
 {
   CModBrReverbDelay* const* group = &mLines[first];
   // Per line: write, feedback and output cursors.
-  CModBrReverbDelay::CCursor cursors[3 * 8];
-  double gains[8];
+  CModBrReverbDelay::CCursor cursors[3 * kGroupLines];
+  double gains[kGroupLines];
+  int32_t shortestLoop = INT32_MAX;
   for (int32_t j = 0; j < count; ++j) {
     gains[j] = group[j]->outputGain;
+    shortestLoop = std::min(shortestLoop, group[j]->feedbackTap().length);
     group[j]->process(nullptr, nullptr, 0); // ends the cleared state as processing does
     group[j]->steadyCursors(cursors[3 * j], cursors[3 * j + 1], cursors[3 * j + 2]);
   }
+  const bool avx = mWideVectors && hasAvx();
+  const bool batches = shortestLoop >= (avx ? 4 : 2);
+  double* dst[kGroupLines];
+  const double* fb[kGroupLines];
+  const double* taps[kGroupLines];
   for (int32_t done = 0; done < n;) {
-    // The chunk every line's own processing would allow, for all of them.
+    // The chunk every line's own processing would allow, for all of them;
+    // the output taps split it further where their blocks end.
     int32_t c = std::min(n - done, int32_t(CDSPModDelayBase::kMaxChunk));
-    for (int32_t k = 0; k < 3 * count; ++k)
-      c = std::min(c, cursors[k].left());
-    if (count == 8 && hasAvx()) {
-      steadyKernelAvx<2>(group, cursors, ab + 2 * done, c);
-    } else if (count == 4 && hasAvx()) {
-      steadyKernelAvx<1>(group, cursors, ab + 2 * done, c);
-    } else {
-      switch (count / 2) {
-      case 1:
-        steadyKernel<1>(group, cursors, ab + 2 * done, c);
-        break;
-      case 2:
-        steadyKernel<2>(group, cursors, ab + 2 * done, c);
-        break;
-      case 3:
-        steadyKernel<3>(group, cursors, ab + 2 * done, c);
-        break;
-      default:
-        steadyKernel<4>(group, cursors, ab + 2 * done, c);
-        break;
-      }
-    }
-    const double* taps[8];
     for (int32_t j = 0; j < count; ++j)
-      taps[j] = cursors[3 * j + 2].at();
-    if (hasAvx())
-      sumGroupAvx(out0 + done, out1 + done, taps, gains, count, first, c);
-    else
-      sumGroup(out0 + done, out1 + done, taps, gains, count, first, 0, c);
+      c = std::min({c, cursors[3 * j].left(), cursors[3 * j + 1].left()});
     for (int32_t j = 0; j < count; ++j) {
-      CModBrReverbDelay& line = *group[j];
-      line.advanceSteady(c);
-      for (int32_t k = 0; k < 3; ++k)
-        cursors[3 * j + k].move(c);
+      dst[j] = cursors[3 * j].at();
+      fb[j] = cursors[3 * j + 1].at();
+    }
+    if (avx)
+      steadyKernelAvx(group, dst, fb, ab + 2 * done, count, c, batches);
+    else
+      steadyKernel(group, dst, fb, ab + 2 * done, count, c, batches);
+    for (int32_t s = 0; s < c;) {
+      int32_t m = c - s;
+      for (int32_t j = 0; j < count; ++j)
+        m = std::min(m, cursors[3 * j + 2].left());
+      for (int32_t j = 0; j < count; ++j)
+        taps[j] = cursors[3 * j + 2].at();
+      if (avx)
+        sumGroupAvx(out0 + done + s, out1 + done + s, taps, gains, count, first, m);
+      else
+        sumGroup(out0 + done + s, out1 + done + s, taps, gains, count, first, 0, m);
+      for (int32_t j = 0; j < count; ++j)
+        cursors[3 * j + 2].move(m);
+      s += m;
+    }
+    for (int32_t j = 0; j < count; ++j) {
+      group[j]->advanceSteady(c);
+      cursors[3 * j].move(c);
+      cursors[3 * j + 1].move(c);
     }
     done += c;
   }

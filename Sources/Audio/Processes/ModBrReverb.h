@@ -109,7 +109,9 @@ protected:
 
 private:
   void ensureBlock(int32_t block) { samplesAt(uint32_t(block) * uint32_t(mBlockSize)); }
-  CCursor cursorAt(uint32_t position);
+  // The cursor length samples behind the write position (at most the
+  // capacity), its block in place.
+  CCursor cursorBehind(int32_t length);
   // x[i] = in[i] + gain * fb[i] (fb null: x[i] = in[i] + dst[i]), then the
   // damping into dst.
   void filter(const double* in, const double* fb, double* dst, int32_t n, double gain);
@@ -163,6 +165,9 @@ protected:
   // Steady lines run side by side; off, every line runs alone (the results
   // are the same to the bit).
   bool mLinesSideBySide = true;
+  // Side by side in 256-bit vectors where the processor has them; off,
+  // 128-bit ones everywhere (the same results again).
+  bool mWideVectors = true;
 
 private:
   // Lengths, feedback gains and output gains of every line.
