@@ -228,11 +228,11 @@ public:
 template <class Module>
 struct Twin
 {
-  Twin(zan::CObject* def, zan::CAudioProcessContext& context, zan::CAudioBufferPool* pool)
+  Twin(zan::CObject* def, zan::CAudioProcessContext& context, zan::CAudioBufferPool* pool, double rate = 44100.0)
   {
     module.configure("plugin.rev", dynamic_cast<zan::CAudioProcessDefBase*>(def), &context, 0, false, 0, pool);
     module.bindParams();
-    in.open(&module, pool, {0, 1}, 44100.0);
+    in.open(&module, pool, {0, 1}, rate);
     reader.configure("reader", nullptr, &context, 0, false, 0, pool);
     module.linkOutput(&reader, 0, 0);
   }
@@ -334,17 +334,23 @@ private:
 
 TEST_F(ReverbTest, SteadyLinesMatchThePlainLoopToTheBit)
 {
-  // 24 lines in groups of eight; 22 lines end in a group of six; a wide
-  // stereo image and a short time make every line's sum count.
-  const std::map<std::string, std::string> cases[] = {
-      {},
-      {{"op-count", "11"}, {"width", "1"}, {"time", "0.3"}, {"cross-gain", "0.6"}},
+  // 24 lines in groups of eight; 22 lines end in a group of six, a wide
+  // stereo image and a short time making every line's sum count; loops and
+  // delays shorter than a chunk, so chunks read what they write.
+  const struct
+  {
+    std::map<std::string, std::string> values;
+    double rate;
+  } cases[] = {
+      {{}, 44100.0},
+      {{{"op-count", "11"}, {"width", "1"}, {"time", "0.3"}, {"cross-gain", "0.6"}}, 44100.0},
+      {{{"op-count", "3"}, {"space", "0.01"}, {"pre-delay", "0.01"}, {"len-ramp", "1.1"}}, 22050.0},
   };
-  for (const auto& values : cases) {
-    SCOPED_TRACE(values.size());
-    ASSERT_EQ(make(values), "");
+  for (const auto& [values, rate] : cases) {
+    SCOPED_TRACE(testing::Message() << values.size() << " values at " << rate);
+    ASSERT_EQ(make(values, rate), "");
     // The same lines in 128-bit vectors, whatever the processor.
-    Twin<NarrowReverb> narrow(root->findChild(("rev" + std::to_string(mCount - 1)).c_str()), context, pool);
+    Twin<NarrowReverb> narrow(root->findChild(("rev" + std::to_string(mCount - 1)).c_str()), context, pool, rate);
     silence(1); // lines set up, nothing fed yet
     narrow.block(1, [](uint32_t, uint32_t) { return 0.0; });
     PlainReverb plain(*reverb());
