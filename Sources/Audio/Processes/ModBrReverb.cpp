@@ -223,22 +223,30 @@ namespace {
 typedef double CPairVec __attribute__((vector_size(16)));
 typedef double CQuadVec __attribute__((vector_size(32)));
 
-// The rings are larger than the caches: each line's feedback and write
-// positions are fetched this many samples ahead.
+// The rings are larger than the caches: each line's feedback is fetched
+// this many samples ahead.
 constexpr int32_t kPrefetchAhead = 64;
 
 // Vectors move through memory and references only: a function that
 // returned one would differ in its calling convention with and without AVX.
+// Loads and stores are typed (not byte copies), so the compiler knows they
+// leave the lines' pointers alone.
+template <class Vec>
+struct CUnaligned
+{
+  typedef Vec Type __attribute__((aligned(8)));
+};
+
 template <class Vec>
 inline __attribute__((always_inline)) void loadVec(Vec& v, const double* p)
 {
-  __builtin_memcpy(&v, p, sizeof(v));
+  v = *reinterpret_cast<const typename CUnaligned<Vec>::Type*>(p);
 }
 
 template <class Vec>
 inline __attribute__((always_inline)) void storeVec(double* p, const Vec& v)
 {
-  __builtin_memcpy(p, &v, sizeof(v));
+  *reinterpret_cast<typename CUnaligned<Vec>::Type*>(p) = v;
 }
 
 // L rows of L samples (one line's each) to L columns (one sample of L
@@ -375,7 +383,6 @@ inline __attribute__((always_inline)) void steadyBatches(CModBrReverbDelay* cons
 #pragma GCC unroll 4
       for (int l = 0; l < L; ++l) {
         __builtin_prefetch(fb[L * v + l] + i + kPrefetchAhead);
-        __builtin_prefetch(dst[L * v + l] + i + kPrefetchAhead, 1);
         loadVec(r[l], fb[L * v + l] + i);
       }
       transpose(r);
