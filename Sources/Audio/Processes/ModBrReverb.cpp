@@ -377,22 +377,30 @@ inline __attribute__((always_inline)) void steadyBatches(CModBrReverbDelay* cons
 #pragma GCC unroll 4
     for (int s = 0; s < L; ++s)
       inputAt(in[s], ab, i + s);
+    // All vectors' rows first, then the steps sample by sample across the
+    // vectors, so independent recursions alternate in the instruction
+    // stream.
+    Vec r[V][L];
 #pragma GCC unroll 8
     for (int v = 0; v < V; ++v) {
-      Vec r[L];
 #pragma GCC unroll 4
       for (int l = 0; l < L; ++l) {
         __builtin_prefetch(fb[L * v + l] + i + kPrefetchAhead);
-        loadVec(r[l], fb[L * v + l] + i);
+        loadVec(r[v][l], fb[L * v + l] + i);
       }
-      transpose(r);
+      transpose(r[v]);
+    }
 #pragma GCC unroll 4
-      for (int s = 0; s < L; ++s)
-        state.step(v, in[s], r[s]);
-      transpose(r);
+    for (int s = 0; s < L; ++s)
+#pragma GCC unroll 8
+      for (int v = 0; v < V; ++v)
+        state.step(v, in[s], r[v][s]);
+#pragma GCC unroll 8
+    for (int v = 0; v < V; ++v) {
+      transpose(r[v]);
 #pragma GCC unroll 4
       for (int l = 0; l < L; ++l)
-        storeVec(dst[L * v + l] + i, r[l]);
+        storeVec(dst[L * v + l] + i, r[v][l]);
     }
   }
   state.store(lines);
