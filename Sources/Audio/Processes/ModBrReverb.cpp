@@ -271,17 +271,12 @@ inline __attribute__((always_inline)) void transpose(CQuadVec* r)
   r[3] = __builtin_shufflevector(t2, t3, 1, 5, 3, 7);
 }
 
-// A and B of sample i in every pair of lanes.
-inline __attribute__((always_inline)) void inputAt(CPairVec& in, const double* ab, int32_t i)
+// A and B of sample i in every pair of lanes: ab holds A, B, A, B for
+// each sample, so a vector of either width loads them as they are.
+template <class Vec>
+inline __attribute__((always_inline)) void inputAt(Vec& in, const double* ab, int32_t i)
 {
-  loadVec(in, ab + 2 * i);
-}
-
-inline __attribute__((always_inline)) void inputAt(CQuadVec& in, const double* ab, int32_t i)
-{
-  CPairVec p;
-  loadVec(p, ab + 2 * i);
-  in = __builtin_shufflevector(p, p, 0, 1, 0, 1);
+  loadVec(in, ab + 4 * i);
 }
 
 // The lines' damping state in lanes, and back.
@@ -331,8 +326,8 @@ struct CLaneState
 
 // V vectors of steady lines over samples [from, c) of a chunk, a sample at a
 // time: each line's loop values in the order and with the operations of its
-// own hook, only the lines' independent recursions interleaved. ab holds A
-// and B interleaved; dst and fb are the lines' write and feedback positions
+// own hook, only the lines' independent recursions interleaved. ab holds A,
+// B, A, B per sample; dst and fb are the lines' write and feedback positions
 // at the chunk's start.
 template <class Vec, int V>
 inline __attribute__((always_inline)) void steadyLanes(CModBrReverbDelay* const* lines, double* const* dst,
@@ -535,7 +530,7 @@ bool hasAvx()
 }
 
 // A = left + x right and B = right + x left, apart and, where ab is given,
-// interleaved. Left and right may be the same lane.
+// as A, B, A, B per sample. Left and right may be the same lane.
 void crossMix(const double* __restrict left, const double* __restrict right, double x, double* __restrict a,
               double* __restrict b, double* __restrict ab, int32_t n)
 {
@@ -549,16 +544,20 @@ void crossMix(const double* __restrict left, const double* __restrict right, dou
     storeVec(a + i, av);
     storeVec(b + i, bv);
     if (ab) {
-      storeVec(ab + 2 * i, __builtin_shufflevector(av, bv, 0, 2));
-      storeVec(ab + 2 * i + 2, __builtin_shufflevector(av, bv, 1, 3));
+      const CPairVec ab0 = __builtin_shufflevector(av, bv, 0, 2);
+      const CPairVec ab1 = __builtin_shufflevector(av, bv, 1, 3);
+      storeVec(ab + 4 * i, ab0);
+      storeVec(ab + 4 * i + 2, ab0);
+      storeVec(ab + 4 * i + 4, ab1);
+      storeVec(ab + 4 * i + 6, ab1);
     }
   }
   for (; i < n; ++i) {
     a[i] = left[i] + x * right[i];
     b[i] = right[i] + x * left[i];
     if (ab) {
-      ab[2 * i] = a[i];
-      ab[2 * i + 1] = b[i];
+      ab[4 * i] = ab[4 * i + 2] = a[i];
+      ab[4 * i + 1] = ab[4 * i + 3] = b[i];
     }
   }
 }
@@ -748,9 +747,9 @@ void CModBrReverb::process()
     releaseInputs();
     return;
   }
-  // A and B interleaved as well, the inputs of an even and an odd line side
-  // by side; without them every line runs alone.
-  double* ab = mLinesSideBySide ? static_cast<double*>(getPool()->alloc(int32_t(2 * n * sizeof(double)))) : nullptr;
+  // A and B interleaved as well (A, B, A, B per sample), the inputs of even
+  // and odd lines side by side; without them every line runs alone.
+  double* ab = mLinesSideBySide ? static_cast<double*>(getPool()->alloc(int32_t(4 * n * sizeof(double)))) : nullptr;
   crossMix(left, right, mCrossGain, a, b, ab, n);
   // Groups of up to 8 lines in line order; within a group, each sample's
   // taps are summed in line order too, so every output sums its lines in
@@ -816,9 +815,9 @@ void CModBrReverb::runSteadyGroup(int32_t first, int32_t count, const double* ab
       fb[j] = cursors[3 * j + 1].at();
     }
     if (avx)
-      steadyKernelAvx(group, dst, fb, ab + 2 * done, count, c, batches);
+      steadyKernelAvx(group, dst, fb, ab + 4 * done, count, c, batches);
     else
-      steadyKernel(group, dst, fb, ab + 2 * done, count, c, batches);
+      steadyKernel(group, dst, fb, ab + 4 * done, count, c, batches);
     for (int32_t s = 0; s < c;) {
       int32_t m = c - s;
       for (int32_t j = 0; j < count; ++j)
