@@ -1,22 +1,29 @@
-// The IIR filter module over a small generator array (0 bypass, 1 Magnus
-// peaking, 2 RBJ low shelf): sections from the array, pass-through where no
-// section runs, a type change restarting from silence, values a generator
-// cannot realise keeping the previous filter, and a "gen-array" naming
-// nothing.
+// The IIR filter module over the equaliser's generator array (0 Off,
+// 1 Magnus peaking, 2 and 3 RBJ shelves, 4 and 5 RBJ passes): sections from
+// the array, pass-through where no section runs, a type change restarting
+// from silence, a value step gliding through the blocks' fade, values a
+// generator cannot realise keeping the previous filter, the product's
+// default bands, and a "gen-array" naming nothing.
 
-#include "Sources/Audio/Filters/AudioFilterGen.h"
+#include "Sources/Audio/Filters/AudioFilterGenArray.h"
 #include "Sources/Audio/Processes/ModFilterIIR.h"
 #include "Sources/Core/Runtime/Console.h"
+#include "tests/audio/EqualiserTestUtil.h"
+#include "tests/audio/SignalTestUtil.h"
 #include "tests/audio/TerminalTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <string>
 #include <vector>
 
 namespace zantest {
 namespace {
+
+constexpr double kPi = 3.14159265358979323846;
 
 // A direct-form biquad from zero state, as the blocks compute it.
 struct ModelBiquad
@@ -40,39 +47,47 @@ protected:
   void SetUp() override
   {
     TerminalWorld::SetUp();
-    addShared("audio:fltgen-bypass", "bypass", {});
-    addShared("audio:fltgen-magnus", "peak", {{"type", "1"}});
-    addShared("audio:fltgen-rbj", "shelf",
-              {{"type", "7"}, {"is-q", "false"}, {"is-type2", "false"}, {"is-inverted", "false"}, {"is-gain-q", "false"}});
-    zan::CObject* array = nullptr;
-    ASSERT_EQ(firstLine(shared->addChild(array, "audio:fltgen-array", "std", false)), "");
-    const char* gens[] = {"shared::bypass", "shared::peak", "shared::shelf"};
-    for (int i = 0; i < 3; ++i) {
-      zan::CObject* item = nullptr;
-      ASSERT_EQ(firstLine(array->addChild(item, "audio:fltgen-array-item", ("i" + std::to_string(i)).c_str(), false)), "");
-      ASSERT_EQ(firstLine(item->setAttribute("index", std::to_string(i).c_str(), false)), "");
-      ASSERT_EQ(firstLine(item->setAttribute("fltgen", gens[i], false)), "");
-      ASSERT_EQ(firstLine(item->init()), "");
-    }
-    ASSERT_EQ(firstLine(array->init()), "");
-    ASSERT_EQ(firstLine(array->initChilds()), "");
+    ASSERT_EQ(addEqualiserGenerators(shared), "");
+    ASSERT_EQ(firstLine(root->findObjectChecked(generators, kEqualiserArray)), "");
   }
 
-  void make(const char* genArray = "shared::std", const char* type = "1", const std::string& name = "eq")
+  // One band: the module with its input link and a reader of its output.
+  struct Band
+  {
+    zan::CAudioProcessBase* process;
+    zan::CAudioProcessLink* in;
+    TestLeaf* out;
+  };
+
+  // "gain" is linear here, as the generators read it.
+  Band band(const std::string& name, const char* type, const char* freq, const char* gain, const char* bw,
+            double rate = 48000.0, const char* genArray = kEqualiserArray)
   {
     zan::CObject* def = definition("audio:modFilterIIR", name.c_str(), {{"gen-array", genArray}});
     param(def, 0, "index", type);
-    param(def, 1, "freq", "1000");
-    param(def, 2, "gain", "2");
-    param(def, 3, "bw", "1");
-    eq = create(def, ("plugin." + name).c_str());
-    in = eq->addInputLink(0, 0);
-    setLanes(in, {{0}}, 48000.0);
-    out = reader(eq);
+    param(def, 1, "freq", freq);
+    param(def, 2, "gain", gain);
+    param(def, 3, "bw", bw);
+    Band b;
+    b.process = create(def, ("plugin." + name).c_str());
+    b.in = b.process->addInputLink(0, 0);
+    setLanes(b.in, {{0}}, rate);
+    b.out = reader(b.process);
+    return b;
   }
 
-  // The coefficients the generator of type designs for the current values.
-  std::vector<double> designed(const char* gen, double freq, double gain, double bw)
+  // A peaking band at 1 kHz, gain 2, one octave wide.
+  void make(const char* genArray = kEqualiserArray, const char* type = "1", const std::string& name = "eq",
+            double rate = 48000.0)
+  {
+    const Band b = band(name, type, "1000", "2", "1", rate, genArray);
+    eq = b.process;
+    in = b.in;
+    out = b.out;
+  }
+
+  // The coefficients the generator of type designs for these values.
+  std::vector<double> designed(int32_t type, double freq, double gain, double bw, double rate = 48000.0)
   {
     zan::CFilterNameMap names;
     names.findOrAdd(zan::CString("freq"))->value = 0;
@@ -80,8 +95,7 @@ protected:
     names.findOrAdd(zan::CString("bw"))->value = 2;
     const double values[3] = {freq, gain, bw};
     zan::CFilterPoints points;
-    dynamic_cast<zan::CAudioFilterGen*>(shared->findChild(gen))
-        ->generateFilter(points, {&names, 3, values}, nullptr, 48000.0);
+    generators->getGen(type)->generateFilter(points, {&names, 3, values}, nullptr, rate);
     std::vector<double> c(5);
     if (points.count() == 1)
       points[0].copyCoefficients(c.data());
@@ -113,6 +127,21 @@ protected:
     return v;
   }
 
+  // x through a band in blocks of n (the last one shorter).
+  std::vector<double> filter(const Band& b, const std::vector<double>& x, uint32_t n)
+  {
+    std::vector<double> y;
+    for (size_t at = 0; at < x.size(); at += n) {
+      const uint32_t m = uint32_t(std::min(size_t(n), x.size() - at));
+      feedLink(b.in, pool, m, [&](uint32_t, uint32_t i) { return x[at + i]; });
+      b.process->process();
+      const ReadBlock r = readBlock(b.out);
+      y.insert(y.end(), r.lanes[0].begin(), r.lanes[0].end());
+    }
+    return y;
+  }
+
+  zan::CAudioFilterGenArray* generators = nullptr;
   zan::CAudioProcessBase* eq = nullptr;
   zan::CAudioProcessLink* in = nullptr;
   TestLeaf* out = nullptr;
@@ -122,38 +151,128 @@ protected:
 TEST_F(FilterIIRTest, SectionsFromTheArrayAndATypeChangeRestartsFromSilence)
 {
   make();
-  ModelBiquad peak(designed("peak", 1000, 2, 1));
-  const std::vector<double> x = nextSignal(64);
-  const ReadBlock first = block(64);
-  for (int i = 0; i < 64; ++i)
-    EXPECT_NEAR(first.lanes[0][i], peak.step(x[i]), 1e-12) << i;
+  // The next block is the section of type from a silent state.
+  auto expectFromSilence = [this](int32_t type) {
+    ModelBiquad section(designed(type, 1000, 2, 1));
+    const std::vector<double> x = nextSignal(64);
+    const ReadBlock b = block(64);
+    for (int i = 0; i < 64; ++i)
+      EXPECT_NEAR(b.lanes[0][i], section.step(x[i]), 1e-12) << "type " << type << ", sample " << i;
+  };
+  expectFromSilence(1);
 
   setParam("plugin.eq.index", 0.0); // "Off": no section
   const double* input = nullptr;
   EXPECT_EQ(block(16, &input).buffers[0], input) << "passes its input from the next block";
 
-  setParam("plugin.eq.index", 2.0); // the shelf, from a silent state
-  ModelBiquad shelf(designed("shelf", 1000, 2, 1));
-  const std::vector<double> y = nextSignal(64);
-  const ReadBlock restarted = block(64);
-  for (int i = 0; i < 64; ++i)
-    EXPECT_NEAR(restarted.lanes[0][i], shelf.step(y[i]), 1e-12) << i;
+  setParam("plugin.eq.index", 1.0); // back to Peaking
+  expectFromSilence(1);
+  setParam("plugin.eq.index", 2.0); // the low shelf
+  expectFromSilence(2);
 }
 
 TEST_F(FilterIIRTest, TypesWithoutGeneratorPassTheInputThrough)
 {
-  for (const char* type : {"3", "-1"}) {
+  for (const char* type : {"6", "-1"}) {
     SCOPED_TRACE(type);
-    make("shared::std", type, std::string("eq") + type);
+    make(kEqualiserArray, type, std::string("eq") + type);
     const double* input = nullptr;
     EXPECT_EQ(block(16, &input).buffers[0], input);
+  }
+}
+
+// A step of "freq" glides over 25 ms as two sections side by side: the one
+// that stays keeps its state while its coefficients move from the old set to
+// the new, the other runs the old set on a copy of the state taken at the
+// step, and the output crossfades from the second to the first along the
+// raised cosine, within a block and across blocks.
+TEST_F(FilterIIRTest, AStepOfFreqGlidesOver25MillisecondsAsTwoSectionsSideBySide)
+{
+  struct Case
+  {
+    double rate;
+    int32_t length;
+  };
+  for (const Case& c : {Case{44100, 1103}, Case{48000, 1200}}) {
+    SCOPED_TRACE(c.rate);
+    const std::string name = "eq" + std::to_string(int(c.rate));
+    make(kEqualiserArray, "1", name, c.rate);
+    const std::vector<double> from = designed(1, 1000, 2, 1, c.rate), to = designed(1, 1100, 2, 1, c.rate);
+    ModelBiquad stays(from);
+    for (int k = 0; k < 3; ++k) {
+      const std::vector<double> x = nextSignal(100);
+      const ReadBlock b = block(100);
+      for (int i = 0; i < 100; ++i)
+        ASSERT_NEAR(b.lanes[0][i], stays.step(x[i]), 1e-12) << i;
+    }
+
+    setParam(("plugin." + name + ".freq").c_str(), 1100);
+    ModelBiquad old = stays;
+    std::vector<double> expected, got;
+    for (int32_t at = 0; at < 2000; at += 256) {
+      const std::vector<double> x = nextSignal(256);
+      const ReadBlock b = block(256);
+      got.insert(got.end(), b.lanes[0].begin(), b.lanes[0].end());
+      for (int32_t i = 0; i < 256; ++i) {
+        const int32_t j = at + i;
+        if (j >= c.length) {
+          stays.c = to;
+          expected.push_back(stays.step(x[size_t(i)]));
+          continue;
+        }
+        const double cosine = 0.5 * std::cos(j * kPi / c.length);
+        const double gNew = 0.5 - cosine, gOld = 0.5 + cosine;
+        for (int k = 0; k < 5; ++k)
+          stays.c[size_t(k)] = gOld * from[size_t(k)] + gNew * to[size_t(k)];
+        expected.push_back(gNew * stays.step(x[size_t(i)]) + gOld * old.step(x[size_t(i)]));
+      }
+    }
+    // The weights come from a recurrence in the blocks, from the cosine here.
+    const double tolerance = 1e-10 * peak(expected);
+    for (size_t i = 0; i < expected.size(); ++i)
+      ASSERT_NEAR(got[i], expected[i], tolerance) << "sample " << i << " of the glide";
+  }
+}
+
+// The product's default bands in series, at 0 dB (gain 1): the shelves at
+// 121 and 3300 Hz are flat and the Peaking band at 641 Hz designs its unity
+// gain at 0.999, so the response is that dip and nothing else.
+TEST_F(FilterIIRTest, TheProductsDefaultBandsAreFlatButForThe0999PeakAt641Hz)
+{
+  const double rate = 48000;
+  const Band bands[] = {band("band0", "2", "121", "1", "2.62"), band("band1", "1", "641", "1", "4.82"),
+                        band("band2", "3", "3300", "1", "2.62")};
+  std::vector<double> response(size_t(rate), 0.0);
+  response[0] = 1;
+  for (const Band& b : bands)
+    response = filter(b, response, 256);
+  ASSERT_EQ(response.size(), size_t(rate));
+
+  const std::vector<double> dip = designed(1, 641, 1, 4.82);
+  auto at = [&](const std::vector<double>& h, double f) {
+    std::complex<double> sum = 0;
+    for (size_t n = 0; n < h.size(); ++n)
+      sum += h[n] * std::polar(1.0, -2 * kPi * f * double(n) / rate);
+    return std::abs(sum);
+  };
+  auto designedAt = [&](double f) {
+    const std::complex<double> z1 = std::polar(1.0, -2 * kPi * f / rate), z2 = z1 * z1;
+    return std::abs((dip[0] + dip[1] * z1 + dip[2] * z2) / (1.0 + dip[3] * z1 + dip[4] * z2));
+  };
+  EXPECT_NEAR(at(response, 641), 0.999, 1e-6);
+  for (int32_t i = 0; i < 40; ++i) {
+    const double f = 20 * std::pow(21000.0 / 20, i / 39.0);
+    const double h = at(response, f);
+    EXPECT_NEAR(h, designedAt(f), 1e-9) << f << " Hz";
+    EXPECT_GE(h, 0.999 - 1e-6) << f << " Hz";
+    EXPECT_LE(h, 1 + 1e-9) << f << " Hz";
   }
 }
 
 TEST_F(FilterIIRTest, AFrequencyAboveHalfTheRateKeepsThePreviousFilter)
 {
   make();
-  ModelBiquad peak(designed("peak", 1000, 2, 1));
+  ModelBiquad peak(designed(1, 1000, 2, 1));
   for (double v : nextSignal(32))
     peak.step(v);
   block(32);
@@ -167,11 +286,11 @@ TEST_F(FilterIIRTest, AFrequencyAboveHalfTheRateKeepsThePreviousFilter)
 TEST_F(FilterIIRTest, AGenArrayNamingNoArrayIsReportedAndPassesAudio)
 {
   ConsoleCapture console;
-  make("shared::peak");
+  make("shared::eqtest.peak_magnusB");
   const double* input = nullptr;
   EXPECT_EQ(block(16, &input).buffers[0], input);
   ASSERT_FALSE(console.lines.empty());
-  EXPECT_EQ(console.lines.back(), "The 'gen-array' 'shared::peak' not found. // plugin.eq");
+  EXPECT_EQ(console.lines.back(), "The 'gen-array' 'shared::eqtest.peak_magnusB' not found. // plugin.eq");
 }
 
 } // namespace

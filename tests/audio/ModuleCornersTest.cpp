@@ -1,12 +1,14 @@
 // Corners of the parameter ranges at the rates the host may run: the
-// diffusor and the gain module give finite output (no NaN, no infinity) at
-// 22.05 and 384 kHz, in blocks of 512 for a second and of 1 for 0.1 s.
+// diffusor, the gain module and the IIR filter module give finite output (no
+// NaN, no infinity) at 22.05 and 384 kHz, in blocks of 512 and of 1.
 
+#include "tests/audio/EqualiserTestUtil.h"
 #include "tests/audio/TerminalTestUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,9 +24,10 @@ struct Corner
 class ModuleCornersTest : public TerminalWorld
 {
 protected:
-  // Runs process for seconds in blocks of n at rate; every output sample
-  // must be finite.
-  void run(zan::CAudioProcessBase* process, double rate, uint32_t n, double seconds, const std::string& what)
+  // Runs process for seconds in blocks of n at rate, calling beforeBlock
+  // with the samples done so far; every output sample must be finite.
+  void run(zan::CAudioProcessBase* process, double rate, uint32_t n, double seconds, const std::string& what,
+           const std::function<void(uint64_t)>& beforeBlock = {})
   {
     zan::CAudioProcessLink* in = process->addInputLink(0, 0);
     setLanes(in, {{0}, {1}}, rate);
@@ -33,6 +36,8 @@ protected:
     uint64_t bad = 0;
     uint32_t state = 1;
     for (uint64_t done = 0; done < total; done += n) {
+      if (beforeBlock)
+        beforeBlock(done);
       feedLink(in, pool, n, [&state](uint32_t, uint32_t) {
         state = state * 1664525u + 1013904223u;
         return double(int32_t(state)) / 2147483648.0;
@@ -105,6 +110,60 @@ TEST_F(ModuleCornersTest, GainStaysFinite)
       {"muted", {{"mute", "1"}, {"gain", "7.9433"}}},
   };
   runCorners("audio:modGain", defaults, corners);
+}
+
+// Every type of the equaliser's array (and the indexes beyond it) at every
+// corner of the band's ranges: 20 Hz and 21 kHz, -48 and +48 dB (linear, as
+// the generators read it), 0.01 and 7 octaves. A band starts from silence at
+// the first corner and moves through the others, each held well past its
+// 25 ms fade, so sections built at a corner, fades between corners and
+// steady sections at each corner all run.
+TEST_F(ModuleCornersTest, FilterIIRStaysFiniteAtEveryTypeAndCorner)
+{
+  ASSERT_EQ(addEqualiserGenerators(shared), "");
+  struct Corner
+  {
+    double freq, gain, bw;
+  };
+  const double dB48 = std::pow(10.0, 48 / 20.0);
+  std::vector<Corner> corners;
+  for (double f : {20.0, 21000.0})
+    for (double g : {1 / dB48, dB48})
+      for (double bw : {0.01, 7.0})
+        corners.push_back({f, g, bw});
+  constexpr double kSecondsPerCorner = 0.06;
+  int made = 0;
+  for (double rate : {22050.0, 384000.0})
+    for (uint32_t n : {512u, 1u})
+      for (const char* type : {"0", "1", "2", "3", "4", "5", "6", "-1"}) {
+        const std::string name = "iir" + std::to_string(made++);
+        zan::CObject* def =
+            definition("audio:modFilterIIR", name.c_str(), {{"gen-array", kEqualiserArray}, {"xfade-length", "0.015"}});
+        const std::string freq = std::to_string(corners[0].freq), gain = std::to_string(corners[0].gain),
+                          bw = std::to_string(corners[0].bw);
+        param(def, 0, "index", type);
+        param(def, 1, "freq", freq.c_str());
+        param(def, 2, "gain", gain.c_str());
+        param(def, 3, "bw", bw.c_str());
+        const std::string full = "plugin." + name + ".";
+        const uint64_t perCorner = uint64_t(rate * kSecondsPerCorner);
+        size_t at = 0;
+        run(create(def, ("plugin." + name).c_str()), rate, n, kSecondsPerCorner * double(corners.size()),
+            "type " + std::string(type) + " at " + std::to_string(int(rate)) + " Hz, blocks of " + std::to_string(n),
+            [&](uint64_t done) {
+              const size_t next = size_t(done / perCorner);
+              if (next == at || next >= corners.size())
+                return;
+              at = next;
+              setParam((full + "freq").c_str(), corners[at].freq);
+              setParam((full + "gain").c_str(), corners[at].gain);
+              setParam((full + "bw").c_str(), corners[at].bw);
+            });
+        EXPECT_EQ(at, corners.size() - 1) << "every corner ran";
+        for (auto& p : processes)
+          p->disconnect();
+        processes.clear();
+      }
 }
 
 } // namespace
