@@ -2,6 +2,7 @@
 // exit list that dlclose runs tears it down. Only the entry points are
 // exported (module.map).
 
+#include "Sources/Audio/VST/ModuleFactory.h"
 #include "product/Startup.h"
 
 #include <cstdlib>
@@ -43,4 +44,11 @@ extern "C" __attribute__((visibility("default"))) bool bundleEntry(void*)
 extern "C" __attribute__((visibility("default"))) bool bundleExit()
 {
   return true;
+}
+
+// The one class factory; null when the shared data does not describe the
+// product.
+extern "C" __attribute__((visibility("default"))) Steinberg::IPluginFactory* GetPluginFactory()
+{
+  return zan::getModuleFactory();
 }

@@ -92,7 +92,7 @@ struct ModuleConsole : zan::CConsole
 
 TEST(Module, ExportsExactlyItsEntryPoints)
 {
-  const std::set<std::string> entryPoints{"ModuleEntry", "ModuleExit", "bundleEntry", "bundleExit"};
+  const std::set<std::string> entryPoints{"ModuleEntry", "ModuleExit", "bundleEntry", "bundleExit", "GetPluginFactory"};
   EXPECT_EQ(definedExports(ZAN_MODULE_PATH), entryPoints);
   // The test build adds its hooks and nothing else.
   std::set<std::string> rest;

@@ -8,6 +8,7 @@
 namespace Steinberg {
 
 std::atomic<CPluginFactory*> gPluginFactory{nullptr};
+std::mutex gPluginFactoryMutex;
 
 namespace {
 
@@ -85,6 +86,7 @@ CPluginFactory::CPluginFactory(const PFactoryInfo& info) : mFactoryInfo(info) {}
 
 CPluginFactory::~CPluginFactory()
 {
+  std::lock_guard<std::mutex> lock(gPluginFactoryMutex);
   CPluginFactory* self = this;
   gPluginFactory.compare_exchange_strong(self, nullptr);
 }

@@ -11,6 +11,7 @@
 #include "vst3/helpers/IPtr.h"
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace Steinberg {
@@ -20,6 +21,10 @@ class CPluginFactory;
 // The module's current factory: set by whoever makes it, cleared by the
 // factory's destructor when the host has released it for the last time.
 extern std::atomic<CPluginFactory*> gPluginFactory;
+// Held by a module entry that hands out or makes the factory; the destructor
+// clears the pointer under it, and only while it still names that factory
+// (a dying factory may have been replaced meanwhile).
+extern std::mutex gPluginFactoryMutex;
 
 class CPluginFactory : public FObject, public IPluginFactory3
 {

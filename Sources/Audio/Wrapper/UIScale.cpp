@@ -3,17 +3,20 @@
 #include "Sources/Core/Objects/AppData.h"
 #include "Sources/Core/Runtime/String.h"
 
+#include <cmath>
+
 namespace zan {
 
 double getUIScale()
 {
-  if (gAppDataGlobal == nullptr)
+  if (gAppDataLocal == nullptr)
     return 1.0;
   CString text;
-  gAppDataGlobal->getString(text, CString("ui-scale"), CString("1.0"));
+  gAppDataLocal->getString(text, CString("ui-scale"), CString("1.0"));
   bool ok = false;
   const double scale = parseDouble(text, &ok);
-  return ok ? scale : 1.0;
+  // Sizes are divided by the scale and multiplied by it.
+  return ok && std::isfinite(scale) && scale > 0.0 ? scale : 1.0;
 }
 
 } // namespace zan

@@ -287,7 +287,7 @@ TEST_F(WindowRendererTest, NativeFrameFollowsTheRootViewAndTheOrigin)
 
 TEST_F(WindowRendererTest, ScaleFromVisualScaleUiScaleBackingAndRetina)
 {
-  zan::gAppDataGlobal->setString(zan::CString("ui-scale"), zan::CString("1.5"), nullptr);
+  zan::gAppDataLocal->setString(zan::CString("ui-scale"), zan::CString("1.5"), nullptr);
   set(root, "VisualScale", "0");
   Opened main = open("main-win", {}, {{"is-main-window", "1"}});
   Opened other = open("other", {});

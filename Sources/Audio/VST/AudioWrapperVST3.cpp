@@ -1,0 +1,108 @@
+#include "Sources/Audio/VST/AudioWrapperVST3.h"
+
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Runtime/MemPool.h"
+#include "Sources/Core/Runtime/System.h"
+#include "vst3/helpers/StringConvert.h"
+
+#include <new>
+
+namespace zan {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+void CAudioWrapperVST3::operator delete(void* block)
+{
+  CMemPool::free(block);
+}
+
+FUnknown* CAudioWrapperVST3::createInstance(void*)
+{
+  void* block = CMemPool::allocate(sizeof(CAudioWrapperVST3));
+  if (!block)
+    return nullptr;
+  auto* effect = ::new (block) CAudioWrapperVST3();
+  IAudioProcessor* face = effect;
+  return face;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::initialize(FUnknown* context)
+{
+  const tresult result = SingleComponentEffect::initialize(context);
+  if (result != kResultOk)
+    return result;
+  if (!initDone) {
+    if (CError* report = init()) {
+      CSystem::showApplicationMessage(report);
+      // The base lets go of the context again, so a retry starts afresh
+      // whether or not the host terminates first.
+      (void)SingleComponentEffect::terminate();
+      return kResultFalse;
+    }
+    finishInit();
+    programParamTag = kProgramParamTag;
+    rootUnit.id = 0;
+    rootUnit.parentUnitId = -1;
+    copyAsciiToUtf16(rootUnit.name, "Root");
+    rootUnit.programListId = ProgramListID(programParamTag);
+    selectedUnit = 0;
+    initDone = true;
+  }
+  addAudioInput(u"Audio In", SpeakerArr::kStereo, kMain, BusInfo::kDefaultActive);
+  addAudioOutput(u"Audio Out", SpeakerArr::kStereo, kMain, BusInfo::kDefaultActive);
+  if (useSidechain)
+    addAudioInput(u"Sidechain", SpeakerArr::kStereo, kAux, 0);
+  addEventInput(u"MIDI In", 1, kMain, BusInfo::kDefaultActive);
+  return kResultOk;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::canProcessSampleSize(int32 symbolicSampleSize)
+{
+  return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultTrue : kResultFalse;
+}
+
+uint32 PLUGIN_API CAudioWrapperVST3::getLatencySamples()
+{
+  return latencySamples();
+}
+
+uint32 PLUGIN_API CAudioWrapperVST3::getTailSamples()
+{
+  return tailSamples();
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::setupProcessing(ProcessSetup& setup)
+{
+  setSampleRate(setup.sampleRate);
+  setOffline(setup.processMode == kOffline);
+  processSetup = setup;
+  return kResultOk;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::setProcessing(TBool)
+{
+  return kResultOk;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData&)
+{
+  return kResultOk;
+}
+
+void CAudioWrapperVST3::performEdit(uint32_t hostIndex, double normalised)
+{
+  (void)EditController::performEdit(hostIndex, normalised);
+}
+
+void CAudioWrapperVST3::beginEdit(uint32_t hostIndex)
+{
+  (void)EditController::beginEdit(hostIndex);
+}
+
+void CAudioWrapperVST3::endEdit(uint32_t hostIndex)
+{
+  (void)EditController::endEdit(hostIndex);
+}
+
+} // namespace zan

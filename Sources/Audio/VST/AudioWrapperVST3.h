@@ -1,0 +1,65 @@
+#pragma once
+// The module's one effect: VST3 component and edit controller in one object,
+// embedding the host-independent wrapper. initialize builds the instance once
+// in the object's life and declares the busses on every success; the host's
+// set-up reaches the wrapper's rate and offline mode.
+//
+// Threads: initialize, set-up, latency and tail on the host's main thread.
+
+#include "Sources/Audio/Wrapper/AudioWrapper.h"
+#include "vst3/UnitInfo.h"
+#include "vst3/helpers/SingleComponentEffect.h"
+
+#include <cstddef>
+
+namespace zan {
+
+class CAudioWrapperVST3 : public Steinberg::Vst::SingleComponentEffect, public CAudioWrapper
+{
+public:
+  ZAN_VST3_OBJECT(CAudioWrapperVST3, Steinberg::Vst::SingleComponentEffect)
+  ZAN_VST3_REFCOUNT
+
+  static constexpr Steinberg::uint32 kProgramParamTag = 999;
+
+  // The factory's create function: a new instance with one reference, as
+  // its IAudioProcessor face; null when the pool has no block.
+  static Steinberg::FUnknown* createInstance(void* context);
+
+  // The object is one block of the framework pool (only createInstance
+  // makes one), returned there by the last release.
+  static void operator delete(void* block);
+
+  // The SDK base's failure comes back unchanged (a second initialize among
+  // them); a wrapper that cannot be built prints its report and answers
+  // kResultFalse with nothing declared.
+  Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+  // kResultTrue for 32- and 64-bit samples only.
+  Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
+  Steinberg::uint32 PLUGIN_API getLatencySamples() override;
+  Steinberg::uint32 PLUGIN_API getTailSamples() override;
+  Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+  Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
+  Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
+
+  // The wrapper's host side.
+  void performEdit(uint32_t hostIndex, double normalised) override;
+  void onProgramChanged() override {}
+  void beginEdit(uint32_t hostIndex) override;
+  void endEdit(uint32_t hostIndex) override;
+
+  bool isInitDone() const { return initDone; }
+  const Steinberg::Vst::UnitInfo& getRootUnit() const { return rootUnit; }
+
+protected:
+  CAudioWrapperVST3() = default;
+  ~CAudioWrapperVST3() override = default;
+
+private:
+  Steinberg::uint32 programParamTag = 0;
+  bool initDone = false;
+  Steinberg::Vst::UnitInfo rootUnit{};
+  Steinberg::int32 selectedUnit = 0;
+};
+
+} // namespace zan

@@ -1,0 +1,209 @@
+#pragma once
+// The host-independent half of one plug-in instance. A host adapter embeds
+// it: init builds the instance's object tree from the "plugin" template,
+// finds the collectors, registry and interface objects in it, reads the
+// product's identity and switches from "project", makes the main graph and
+// the output stage and links them; finishInit then joins the interface base
+// and the registry. The adapter supplies the host side (edits, gestures,
+// program changes).
+//
+// Threads: construction, init, finishInit, the window-size model and
+// destruction on the host thread that creates and releases the instance.
+// The channel counts and the sample rate are written and read under the
+// audio environment's spin lock.
+
+#include "Sources/Audio/Graph/AudioProcessBase.h"
+#include "Sources/Audio/Interface/AudioInterfaceDataProvider.h"
+#include "Sources/Audio/Params/AudioExtParamHostBridge.h"
+#include "Sources/Audio/Params/AudioRoutingInfoProvider.h"
+#include "Sources/Core/Objects/UpdateNotifier.h"
+#include "Sources/Core/Runtime/Map.h"
+#include "Sources/Core/Runtime/StringArray.h"
+
+#include <pthread.h>
+
+namespace zan {
+
+class CAudioBufferPool;
+class CAudioBufferPoolSet;
+class CAudioCCTable;
+class CAudioEnv;
+class CAudioExtParamList;
+class CAudioInterfaceBase;
+class CAudioParam;
+class CAudioParamCollector;
+class CAudioParamRegistry;
+class CAudioProcessLink;
+class CAudioVizCollector;
+class CError;
+class CModOutput;
+class CObject;
+
+class CAudioWrapper : public CAudioExtParamHostBridge,
+                      public CAudioInterfaceDataProvider,
+                      public CAudioRoutingInfoProvider
+{
+public:
+  // Listens to the parameter registry: a program change that did not come
+  // from this wrapper reaches onProgramChanged once the wrapper is connected.
+  class CProgramChangeListener : public COwnedUpdateListener<CAudioWrapper>
+  {
+  public:
+    explicit CProgramChangeListener(CAudioWrapper* owner) : COwnedUpdateListener<CAudioWrapper>(owner) {}
+    void onUpdate(const CUpdate* update) override;
+  };
+
+  // Follows the window-size parameter while the editor may be resized.
+  class CWinSizeParamListener : public COwnedUpdateListener<CAudioWrapper>
+  {
+  public:
+    explicit CWinSizeParamListener(CAudioWrapper* owner) : COwnedUpdateListener<CAudioWrapper>(owner) {}
+    void onUpdate(const CUpdate* update) override;
+  };
+
+  // Cannot fail.
+  CAudioWrapper();
+  ~CAudioWrapper() override;
+  CAudioWrapper(const CAudioWrapper&) = delete;
+  CAudioWrapper& operator=(const CAudioWrapper&) = delete;
+
+  // Builds the instance; a retry after a failure first lets go of what the
+  // failed attempt built. Not called again once it succeeded.
+  [[nodiscard]] virtual CError* init();
+  // Right after a successful init: data provider of the interface base,
+  // program listener, parameters bound; then connected.
+  void finishInit();
+
+  // Steps of init.
+  [[nodiscard]] CError* acquirePluginCode();
+  [[nodiscard]] CError* parseVersion();
+  // The oversampling mode for real time or offline work, written to the
+  // host-oversampling-mode parameter when it changed.
+  void updateOversampling(bool offline);
+
+  // The host's sample rate and processing mode. The rate goes to the audio
+  // environment under its spin lock and marks the layout changed.
+  void setSampleRate(double rate);
+  void setOffline(bool offline);
+  // The host asked for the latency.
+  void acknowledgeLatencyChange() { latencyAcknowledged = true; }
+  // Samples the tail lasts at the environment's rate (rounded, u32 range);
+  // the latency acknowledges a pending change first.
+  uint32_t tailSamples();
+  uint32_t latencySamples();
+
+  // Host side, supplied by the adapter.
+  virtual void onProgramChanged() = 0;
+  virtual void beginEdit(uint32_t hostIndex) = 0;
+  virtual void endEdit(uint32_t hostIndex) = 0;
+
+  // CAudioInterfaceDataProvider.
+  uint32_t getInternalChannelCount() override { return internalChannelCount; }
+  uint32_t getGroupCount() override { return groupCount; }
+  uint32_t getInputChannelCount() override;
+  uint32_t getOutputChannelCount() override;
+  uint32_t getSidechainChannelCount() override;
+  double getSampleRate() override;
+  void beginParamEdit(CAudioParam* param, uint32_t group, uint32_t element) override;
+  void endParamEdit(CAudioParam* param, uint32_t group, uint32_t element) override;
+  // The channel labels come with the host's channel context; nothing to
+  // import before that.
+  void importChannelLabels() override {}
+
+  // CAudioRoutingInfoProvider: routing is off in this product.
+  void updateRoutingInfo(CAudioParamUndoData* undoData, CAudioParamChangeList* batch) override;
+
+  // Window-size model (main thread). Sizes are scaled pixels.
+  void initWindowSize();
+  bool updateWindowSize();
+  bool getMinWindowSize(int32_t& width, int32_t& height);
+  void setWindowSizeParam(int32_t width, int32_t height);
+  // Asks the host to give the editor the stored size; false: it cannot.
+  virtual bool requestWindowResize() { return false; }
+
+  // Fields, in the order the instance is built.
+  CObject* rootObject = nullptr;
+  CObject* projectObject = nullptr;
+  CObject* pluginObject = nullptr;
+  CAudioExtParamList* extParamList = nullptr;
+  CAudioParamRegistry* paramRegistry = nullptr;
+  uint32_t pluginCode = 0;
+  uint32_t internalChannelCount = 0;
+  uint32_t groupCount = 0;
+  int32_t versionMajor = 0;
+  int32_t versionMinor = 0;
+  int32_t versionPatch = 0;
+  double tailSeconds = 0.0;
+  bool useSidechain = false;
+  bool isVizAlwaysActive = false;
+  bool isSymmetricIo = false;
+  CAudioProcessLink* inputLink = nullptr;
+  uint32_t inputChannelCount = 0;
+  uint32_t outputChannelCount = 0;
+  bool layoutChanged = false;
+  uint32_t sidechainChannelCount = 0;
+  pthread_mutex_t mutex;
+  bool connected = false;
+  CAudioEnv* audioEnv = nullptr;
+  CAudioInterfaceBase* interfaceBase = nullptr;
+  CAudioBufferPoolSet* bufferPoolSet = nullptr;
+  CAudioProcessContext processContext;
+  CAudioBufferPool* bufferPool = nullptr;
+  CString pluginName;
+  CString vendorName;
+  CString mainProcessName;
+  CAudioProcessBase* modMain = nullptr;
+  CString outputProcessName;
+  CAudioProcessBase* modOutputProcess = nullptr;
+  CModOutput* modOutput = nullptr;
+  CAudioCCTable* ccTable = nullptr;
+  // Framework parameter -> (element index x 256 + group index) -> host index.
+  CMap<CAudioParam*, CMap<uint32_t, uint32_t>> paramEditMap;
+  bool latencyAcknowledged = false;
+  int32_t autoOversamplingRtMode = 0;
+  int32_t oversamplingMode = 0;
+  double hostTempo = 0.0;
+  bool hostRecording = false;
+  bool useHostBpm = false;
+  bool useHostRecording = false;
+  bool offline = false;
+  CAudioParam* hostOversamplingModeParam = nullptr;
+  CAudioParam* hostOfflineParam = nullptr;
+  CAudioParam* hostLatencyChangeParam = nullptr;
+  CAudioParam* hostBpmParam = nullptr;
+  CAudioParam* hostRecParam = nullptr;
+  CAudioParam* hostTrackNameParam = nullptr;
+  CAudioParam* bypassEnableParam = nullptr;
+  CAudioParam* mainWindowSizeParam = nullptr;
+  double uiScale = 1.0;
+  int32_t windowWidth = 0;
+  int32_t windowHeight = 0;
+  bool useWindowResizing = false;
+  bool useRouting = false;
+  bool useMidSide = false;
+  uint64_t noiseState[3] = {0, 0, 0};
+  bool useDenorm = false;
+  CAudioParam* sidechainParam = nullptr;
+  CAudioParam* sidechainMuteParam = nullptr;
+  CAudioParam* inChannelNamesParam = nullptr;
+  CAudioParam* groupNamesParam = nullptr;
+  CAudioParam* inRoutingParam = nullptr;
+  CAudioParam* groupingParam = nullptr;
+  CAudioParam* outRoutingParam = nullptr;
+  CAudioParam* msPairsParam = nullptr;
+  CWinSizeParamListener* winSizeListener = nullptr;
+  CProgramChangeListener programChangeListener;
+
+private:
+  // Lets go of everything init builds, in the destructor's order; a failed
+  // init leaves the wrapper as it was constructed.
+  void releaseInstance();
+  [[nodiscard]] CError* buildInstance();
+  // The host parameter bound to that component of param; -1 for none.
+  int32_t findHostIndex(CAudioParam* param, uint32_t group, uint32_t element);
+  // The editor size from the window-size parameter at the stored scale.
+  void computeWindowSize(int32_t& width, int32_t& height);
+  void unlinkListeners();
+};
+
+} // namespace zan
