@@ -6,6 +6,7 @@
 #include "Sources/Audio/Params/AudioEnv.h"
 #include "Sources/Audio/Params/AudioParam.h"
 #include "Sources/Audio/Params/AudioParamCollector.h"
+#include "Sources/Audio/Params/AudioParamRegistry.h"
 #include "Sources/Audio/Processes/ModOutput.h"
 #include "Sources/Audio/Wrapper/UIScale.h"
 #include "Sources/Core/Runtime/MemPool.h"
@@ -272,6 +273,30 @@ TEST_F(AudioWrapperTest, OversamplingModeFollowsRateLevelAndForcing)
   }
 }
 
+// Host indexes by parameter, group and element; gestures and program changes
+// reach the host only once the wrapper is connected.
+TEST_F(AudioWrapperTest, GesturesAndProgramChangesReachTheHostOnceConnected)
+{
+  TestWrapper wrapper;
+  ASSERT_EQ(initOf(wrapper), "");
+  zan::CAudioParam* mode = wrapper.hostOversamplingModeParam;
+  zan::CAudioParam* size = wrapper.mainWindowSizeParam;
+  zan::CUpdate other{&console, 0};
+  zan::CUpdate own{&wrapper, 0};
+  wrapper.beginParamEdit(mode, 0, 0);
+  wrapper.paramRegistry->notify(&other);
+  EXPECT_TRUE(wrapper.calls.empty());
+
+  wrapper.finishInit();
+  wrapper.beginParamEdit(mode, 0, 0);
+  wrapper.endParamEdit(size, 0, 1);
+  wrapper.beginParamEdit(size, 0, 0); // element 0 has no host parameter
+  wrapper.beginParamEdit(size, 1, 1); // nor group 1
+  wrapper.paramRegistry->notify(&own);
+  wrapper.paramRegistry->notify(&other);
+  EXPECT_EQ(wrapper.calls, (std::vector<std::string>{"begin 0", "end 1", "program"}));
+}
+
 TEST(UIScale, ReadsTheLocalStoreAndRefusesWhatCannotScale)
 {
   const std::pair<const char*, double> cases[] = {
@@ -347,7 +372,7 @@ TEST_F(AudioWrapperTest, HostSizesReachTheParameterOnlyWithResizing)
   EXPECT_EQ(groupValues(wrapper.mainWindowSizeParam), (std::vector<double>{500, 200}));
   EXPECT_EQ(wrapper.windowWidth, 1000);
   EXPECT_EQ(wrapper.windowHeight, 400);
-  EXPECT_TRUE(wrapper.calls.empty()); // not connected: the host is not asked
+  EXPECT_EQ(wrapper.resizes(), 0); // not connected: the host is not asked
 
   wrapper.finishInit();
   // Odd pixels round half away from zero: 1001 / 2 = 500.5 -> 501.
@@ -355,10 +380,12 @@ TEST_F(AudioWrapperTest, HostSizesReachTheParameterOnlyWithResizing)
   EXPECT_EQ(groupValues(wrapper.mainWindowSizeParam), (std::vector<double>{501, 201}));
   EXPECT_EQ(wrapper.windowWidth, 1002);
   EXPECT_EQ(wrapper.windowHeight, 402);
-  EXPECT_EQ(wrapper.calls, std::vector<std::string>{"resize"});
+  EXPECT_EQ(wrapper.resizes(), 1);
+  // The height is host parameter 1 of the fixture: the host hears of it.
+  EXPECT_EQ(wrapper.calls.back().rfind("edit 1 ", 0), 0u) << wrapper.calls.back();
   // The same size again asks nothing more.
   EXPECT_TRUE(wrapper.updateWindowSize());
-  EXPECT_EQ(wrapper.calls.size(), 1u);
+  EXPECT_EQ(wrapper.resizes(), 1);
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include "vst3/helpers/IPtr.h"
 #include "vst3/helpers/PluginFactory.h"
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -133,6 +135,49 @@ TEST_F(ModuleFactoryTest, RecordsTakeLowerCaseIdsAndCutLongTexts)
   PFactoryInfo factoryInfo{};
   zan::fillFactoryInfo(project(), factoryInfo);
   EXPECT_STREQ(factoryInfo.url, "https://example.invalid/\xe9");
+}
+
+// Concurrent first calls make one factory; a call racing the last release
+// never hands out the dying factory (ASan would see its use after free).
+TEST_F(ModuleFactoryTest, CallsFromManyThreadsShareOneLiveFactory)
+{
+  for (int round = 0; round < 50; ++round) {
+    std::atomic<int> ready{0};
+    std::vector<IPluginFactory*> got(4, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < got.size(); ++t)
+      threads.emplace_back([&, t] {
+        ready.fetch_add(1);
+        while (ready.load() < int(got.size()))
+          std::this_thread::yield();
+        got[t] = factory();
+      });
+    for (std::thread& thread : threads)
+      thread.join();
+    for (IPluginFactory* f : got)
+      EXPECT_EQ(f, got[0]);
+    for (IPluginFactory* f : got)
+      f->release();
+    ASSERT_EQ(gPluginFactory.load(), nullptr);
+  }
+  for (int round = 0; round < 200; ++round) {
+    IPluginFactory* held = factory();
+    ASSERT_NE(held, nullptr);
+    std::atomic<bool> go{false};
+    std::thread releaser([&] {
+      while (!go.load())
+        std::this_thread::yield();
+      held->release();
+    });
+    go.store(true);
+    IPluginFactory* fresh = factory();
+    releaser.join();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->countClasses(), 1);
+    EXPECT_EQ(gPluginFactory.load(), fresh);
+    fresh->release();
+    ASSERT_EQ(gPluginFactory.load(), nullptr);
+  }
 }
 
 class EffectTest : public zantest::WrapperWorld

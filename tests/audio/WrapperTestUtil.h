@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -64,6 +65,7 @@ struct TestWrapper : zan::CAudioWrapper
     calls.push_back("resize");
     return true;
   }
+  int resizes() const { return int(std::count(calls.begin(), calls.end(), "resize")); }
   std::vector<std::string> calls;
 };
 

@@ -725,6 +725,27 @@ TEST(Vst3GainModule, TheProgramPrintsInfoAndSaysWhereABadModuleFails)
   EXPECT_EQ(runHost({"render", kGain}).status, 2);
 }
 
+// The gain keeps every convention; a class whose instance cannot be made is
+// one failure, named.
+TEST(Vst3GainModule, CheckFindsTheConventionsKeptAndNamesWhatBreaksThem)
+{
+  const ProgramRun good = runHost({"check", kGain});
+  EXPECT_EQ(good.status, 0) << good.out << good.err;
+  EXPECT_EQ(good.err, "");
+  EXPECT_EQ(good.out.find("FAIL"), std::string::npos) << good.out;
+  for (const char* line : {"ok factory vendor\n", "ok class 0 class-2 agrees\n", "ok class 0 sdk version\n",
+                           "ok class 0 unicode information agrees\n", "ok class 0 audio output bus 0 arrangement\n",
+                           "ok class 0 audio input bus past the end\n"})
+    EXPECT_NE(good.out.find(line), std::string::npos) << line << good.out;
+
+  const ProgramRun failing = runHost({"check", kBundles + "/Zan Gain Init Fails.vst3"});
+  EXPECT_EQ(failing.status, 1);
+  EXPECT_NE(failing.out.find("FAIL class 0 instance: initialize of class"), std::string::npos) << failing.out;
+  EXPECT_EQ(failing.err, "vst3host: 1 convention not kept\n");
+  EXPECT_EQ(runHost({"check", kBundles + "/Zan Gain Null Factory.vst3"}).status, 1);
+  EXPECT_EQ(runHost({"check"}).status, 2);
+}
+
 TEST(Vst3GainModule, AFailingModuleIsUnloadedAtEveryStep)
 {
   IPtr<zan::CHostApplication> host = owned(new zan::CHostApplication);

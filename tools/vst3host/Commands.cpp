@@ -3,6 +3,7 @@
 #include "Sources/Core/Runtime/Arguments.h"
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Error.h"
+#include "tools/vst3host/Check.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/HostText.h"
 #include "tools/vst3host/Info.h"
@@ -31,6 +32,7 @@ struct CCommand
 const CCommand kCommands[] = {
     {"info", "Prints the factory, the classes and each effect's busses, parameters, units and programs.",
      &runInfoCommand},
+    {"check", "Checks the conventions hosts rely on: factory, class and bus information.", &runCheckCommand},
 };
 
 // The command list, on standard output.
@@ -80,11 +82,18 @@ std::string utf8(const CString& text)
 
 } // namespace
 
-int runInfoCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
+namespace {
+
+// What a command does with a loaded bundle: appends its text and answers 0
+// or 1 (after one line on err).
+using CBundleBody = int (*)(IPluginFactory* factory, FUnknown* host, std::string& text, std::FILE* err);
+
+// The commands whose one word is a bundle: loaded as a host does, the body
+// run on its factory, the text printed, the bundle unloaded.
+int runOnBundle(int argc, const char* const* argv, std::FILE* out, std::FILE* err, const char* description,
+                CBundleBody body)
 {
-  CArguments args(kHeader,
-                  "Loads a VST3 bundle as a host does and prints what a host learns of it without processing: the "
-                  "factory, its classes, and for each audio effect its busses, parameters, units and program lists.");
+  CArguments args(kHeader, description);
   const CArguments::CPositional* bundle =
       args.addPositional("bundle", CArguments::kFolder, "The bundle, a folder <name>.vst3.");
   args.setWords(argc, argv);
@@ -96,11 +105,41 @@ int runInfoCommand(int argc, const char* const* argv, std::FILE* out, std::FILE*
   if (CError* e = module.load(utf8(args.wordOf(bundle)), host->unknownCast()))
     return fail(e, err);
   std::string text;
-  CError* e = printInfo(module.factory(), host->unknownCast(), text);
+  const int answer = body(module.factory(), host->unknownCast(), text, err);
   std::fwrite(text.data(), 1, text.size(), out);
   std::fflush(out);
   module.unload();
-  return e ? fail(e, err) : 0;
+  return answer;
+}
+
+} // namespace
+
+int runInfoCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
+{
+  return runOnBundle(argc, argv, out, err,
+                     "Loads a VST3 bundle as a host does and prints what a host learns of it without processing: "
+                     "the factory, its classes, and for each audio effect its busses, parameters, units and program "
+                     "lists.",
+                     [](IPluginFactory* factory, FUnknown* host, std::string& text, std::FILE* errors) {
+                       CError* e = printInfo(factory, host, text);
+                       return e ? fail(e, errors) : 0;
+                     });
+}
+
+int runCheckCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
+{
+  return runOnBundle(argc, argv, out, err,
+                     "Loads a VST3 bundle as a host does and checks the conventions real hosts rely on when they "
+                     "scan and instantiate it: the factory record, every class record and each audio effect's "
+                     "busses. One line per finding; fails when any does.",
+                     [](IPluginFactory* factory, FUnknown* host, std::string& text, std::FILE* errors) {
+                       const int failures = checkConventions(factory, host, text);
+                       if (failures == 0)
+                         return 0;
+                       std::fprintf(errors, "vst3host: %d convention%s not kept\n", failures,
+                                    failures == 1 ? "" : "s");
+                       return 1;
+                     });
 }
 
 int runVst3Host(int argc, const char* const* argv, std::FILE* out, std::FILE* err)

@@ -13,6 +13,10 @@ namespace zan {
 // parameters, units and program lists.
 int runInfoCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
+// "check <bundle>": the host conventions of Check.h, one line per finding;
+// 1 when any is not kept.
+int runCheckCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
+
 // Dispatches argv ("vst3host <command> <words>") to the command it names;
 // the list of commands goes to standard output for none (answer 2), "-h" or
 // "--help" (answer 0); an unknown command is one line on err and 2.
