@@ -42,7 +42,9 @@ std::string trim(const std::string& text)
 bool parseNumber(const std::string& piece, double& value)
 {
   std::string number = trim(piece);
-  double scale = 1.0;
+  // Dividing by an exact 1000 or 100 gives the double nearest the written
+  // seconds or fraction ("15ms" is 0.015 to the bit).
+  double divisor = 1.0;
   bool decibels = false;
   auto unit = [&number](const char* suffix) {
     const std::string s(suffix);
@@ -54,14 +56,14 @@ bool parseNumber(const std::string& piece, double& value)
   if (unit("dB"))
     decibels = true;
   else if (unit("ms"))
-    scale = 0.001;
+    divisor = 1000.0;
   else if (unit("%"))
-    scale = 0.01;
+    divisor = 100.0;
   bool ok = false;
   const double read = zan::parseDouble(number.c_str(), &ok);
   if (!ok || !std::isfinite(read))
     return false;
-  value = decibels ? std::pow(10.0, read / 20.0) : read * scale;
+  value = decibels ? std::pow(10.0, read / 20.0) : read / divisor;
   return true;
 }
 

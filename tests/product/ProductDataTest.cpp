@@ -4,6 +4,9 @@
 
 #include "Sources/Audio/Graph/AudioProcessStack.h"
 #include "Sources/Audio/Graph/AudioProcessTerminal.h"
+#include "Sources/Audio/Interface/AudioInterfaceBase.h"
+#include "Sources/Audio/Params/AudioCCTable.h"
+#include "Sources/Audio/Params/AudioExtParam.h"
 #include "Sources/Audio/Params/AudioParamDef.h"
 #include "Sources/Audio/Params/AudioPresetBank.h"
 #include "Sources/Audio/Processes/ModBrReverb.h"
@@ -148,6 +151,89 @@ TEST_F(ProductData, DefaultsAndRangesAreStoredInTheModulesUnits)
     EXPECT_NEAR(i->clampToRange(0, 1e9), r.high, 1e-12 * r.high) << r.path;
     EXPECT_NEAR(i->clampToRange(0, -1e9), r.low, 1e-12 * r.low) << r.path;
   }
+}
+
+// Instance template ----------------------------------------------------------------
+
+TEST_F(ProductData, TheTemplateHoldsWhatTheWrapperLooksUp)
+{
+  ASSERT_EQ(makeInstance(), "");
+  zan::CAudioInterfaceBase* base = nullptr;
+  zan::CAudioExtParamList* list = nullptr;
+  zan::CAudioCCTable* cctable = nullptr;
+  ASSERT_EQ(firstLine(root->findObjectChecked(base, "plugin.interface-base")), "");
+  ASSERT_EQ(firstLine(root->findObjectChecked(list, "plugin.ext-param-list")), "");
+  ASSERT_EQ(firstLine(root->findObjectChecked(cctable, "plugin.cctable")), "");
+
+  struct Host
+  {
+    const char* title;
+    const char* param;
+    int32_t element;
+    const char* unit;
+  };
+  const Host hosts[] = {
+      {"Bypass", "bypass-enable", 0, ""},
+      {"PreDly", "modBrindlehall.predelay", 0, "ms"},
+      {"Space", "modBrindlehall.space", 0, "ms"},
+      {"Time", "modBrindlehall.time", 0, "ms"},
+      {"Width", "modBrindlehall.width", 0, "%"},
+      {"DampLo", "modBrindlehall.damplo", 0, "Hz"},
+      {"DampHi", "modBrindlehall.damphi", 0, "Hz"},
+      {"EQLo", "modBrindlehall.eq-gain", 0, "dB"},
+      {"EQMid", "modBrindlehall.eq-gain", 1, "dB"},
+      {"EQHi", "modBrindlehall.eq-gain", 2, "dB"},
+      {"RevGain", "modBrindlehall.wetgain", 0, "dB"},
+      {"DryGain", "modBrindlehall.drygain", 0, "dB"},
+      {"DryMute", "modBrindlehall.drymute", 0, ""},
+  };
+  ASSERT_EQ(list->count(), 13);
+  for (int32_t i = 0; i < 13; ++i) {
+    zan::CAudioExtParam* host = list->at(i);
+    EXPECT_EQ(text(host->getExtName()), hosts[i].title);
+    EXPECT_EQ(host->getParam(), param((std::string("plugin.modMain.") + hosts[i].param).c_str())) << hosts[i].title;
+    EXPECT_EQ(host->getGroup(), 0);
+    EXPECT_EQ(host->getElementIndex(), hosts[i].element) << hosts[i].title;
+    EXPECT_EQ(text(host->getUnitLabel()), hosts[i].unit) << hosts[i].title;
+  }
+
+  struct Registry
+  {
+    const char* name;
+    const char* id;
+    const char* prefix;
+    bool master, globalStorable;
+    const char* presetName;
+  };
+  const Registry registries[] = {
+      {"param-registry-io", "QMIO", "plugin.modMain.io-params.", false, false, nullptr},
+      {"param-registry", "tbqz", "plugin.modMain.", true, false, "plugin.modMain.preset-name"},
+      {"param-registry-uicolor", "QMUS", "plugin.modMain.uicolor-params.", false, true,
+       "plugin.modMain.uicolor-params.mode-name"},
+      {"param-registry-mode", "25w3A", "plugin.modMain.modBrindlehall.mode-params.", false, false,
+       "plugin.modMain.modBrindlehall.mode-params.mode-name"},
+      {"param-registry-diff", "25w3B", "plugin.modMain.modBrindlehall.diff-params.", false, false,
+       "plugin.modMain.modBrindlehall.diff-params.mode-name"},
+  };
+  for (const Registry& r : registries) {
+    zan::CAudioParamRegistry* reg = nullptr;
+    ASSERT_EQ(firstLine(root->findObjectChecked(reg, (std::string("plugin.") + r.name).c_str())), "") << r.name;
+    EXPECT_EQ(text(reg->getId()), r.id);
+    EXPECT_EQ(text(reg->getHierarchyPrefix()), r.prefix);
+    EXPECT_EQ(reg->isMaster(), r.master) << r.name;
+    EXPECT_FALSE(reg->isEnumerated()) << r.name;
+    EXPECT_EQ(reg->isGlobalParamStorable(), r.globalStorable) << r.name;
+    EXPECT_EQ(reg->getPresetNameParam(), r.presetName ? param(r.presetName) : nullptr) << r.name;
+  }
+
+  // The registries keep the interface base as their undo history, so a
+  // factory preset can be undone.
+  registry->activateFactoryPreset(1);
+  zan::CStringArray labels;
+  int32_t position = 0;
+  base->getHistory(labels, position);
+  EXPECT_EQ(position, 1);
+  EXPECT_EQ(zan::CAudioParam::readValue(param("plugin.modMain.modBrindlehall.time")->getValues(), 0, 0), 1.2);
 }
 
 // Graph ---------------------------------------------------------------------------
@@ -456,6 +542,26 @@ TEST_F(FactoryBank, ProgramZeroHoldsTheStartUpValues)
     EXPECT_EQ(blob.storage.getLayout().dataType, zan::kParamString) << s.first;
     ASSERT_EQ(blob.storage.getElementCount(0), 1) << s.first;
     EXPECT_EQ(blob.string(), s.second);
+  }
+}
+
+// The table's display units reach the blobs as the modules' units.
+TEST_F(FactoryBank, DisplayUnitsAreStoredInModuleUnits)
+{
+  const zan::CAudioPreset& preset = bank.getPreset(1);
+  ASSERT_EQ(text(preset.getName()), "tbqz:Bright Studio");
+  const std::pair<const char*, std::vector<double>> rows[] = {
+      {"modBrindlehall.predelay", {0.015}},          // 15ms
+      {"modBrindlehall.time", {1.2}},                // 1200ms
+      {"modBrindlehall.width", {0.7}},               // 70%
+      {"modBrindlehall.wetgain", {dB(-9)}},          // -9dB
+      {"modBrindlehall.eq-gain", {dB(-2), 1.0, dB(3)}},
+      {"modBrindlehall.damphi", {14000}},            // plain
+  };
+  for (const auto& r : rows) {
+    const zan::CAudioPreset::CEntry* entry = preset.findEntry(r.first);
+    ASSERT_NE(entry, nullptr) << r.first;
+    EXPECT_EQ(Blob(entry->value).values(), r.second) << r.first;
   }
 }
 

@@ -41,13 +41,10 @@ protected:
 
   void TearDown() override
   {
-    if (reader)
-      reader->disconnect();
     if (modOutput)
       modOutput->disconnect();
     if (modMain)
       modMain->disconnect();
-    reader.reset();
     input.reset();
     modMain.reset();
     modOutput.reset();
@@ -56,7 +53,7 @@ protected:
     appData.reset();
   }
 
-  // The instance, its graphs fed with a stereo input at rate and read after
+  // The instance, its main graph fed with a stereo input at rate and read at
   // the output stage; "" or the first line of the first report.
   std::string makeInstance(double rate = 44100.0)
   {
@@ -95,9 +92,6 @@ protected:
     input = std::make_unique<GraphInput>();
     input->open(modMain.get(), pool, {0, 1}, rate);
     modMain->linkOutput(modOutput.get(), 0, 0);
-    reader = std::make_unique<TestLeaf>();
-    reader->configure("reader", nullptr, &context, 0, false, 0, pool);
-    modOutput->linkOutput(reader.get(), 0, 0);
     collector->bindAllParams();
     return "";
   }
@@ -116,16 +110,16 @@ protected:
     zan::CAudioParamChangeList::destroy(list);
   }
 
-  // One sub-block through both graphs: the queue applied, lane r of the
-  // input carrying value(r, i); the output lanes.
+  // One sub-block: the queue applied, lane r of the input carrying
+  // value(r, i), the main graph run; the output stage's input lanes, read as
+  // the wrapper reads them.
   template <class F>
   std::vector<std::vector<double>> block(uint32_t n, F value)
   {
     applyQueue();
     input->feed(n, value);
     modMain->process();
-    modOutput->process();
-    return readLanes(reader.get());
+    return readLanes(modOutput.get());
   }
 
   std::vector<std::vector<double>> silence(uint32_t n = 64)
@@ -147,7 +141,6 @@ protected:
   std::unique_ptr<zan::CAudioProcessBase> modMain;
   std::unique_ptr<zan::CAudioProcessBase> modOutput;
   std::unique_ptr<GraphInput> input;
-  std::unique_ptr<TestLeaf> reader;
 };
 
 } // namespace zantest
