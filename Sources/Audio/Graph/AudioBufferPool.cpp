@@ -60,16 +60,4 @@ void* CAudioBufferPool::alloc(int32_t bytes)
   return data;
 }
 
-void CAudioBufferPool::release(void* data)
-{
-  Header* h = header(data);
-  if (h->refCount == 1) {
-    void*& head = h->lists[h->index];
-    *static_cast<void**>(data) = head;
-    head = data;
-  } else {
-    --h->refCount;
-  }
-}
-
 } // namespace zan

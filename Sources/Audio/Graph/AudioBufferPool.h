@@ -41,7 +41,18 @@ public:
   static void addRef(void* data) { ++header(data)->refCount; }
 
   // Drops one reference; the last one puts the buffer back on its list.
-  static void release(void* data);
+  // Inline: every block of the graph releases each buffer it read.
+  static void release(void* data)
+  {
+    Header* h = header(data);
+    if (h->refCount == 1) {
+      void*& head = h->lists[h->index];
+      *static_cast<void**>(data) = head;
+      head = data;
+    } else {
+      --h->refCount;
+    }
+  }
 
   static Header* header(void* data)
   {

@@ -29,9 +29,7 @@ CAudioProcessLink::~CAudioProcessLink()
 {
   // Records hold buffers only within a block; a link deleted between a
   // source's publish and its destination's release gives them back here.
-  for (uint32_t i = 0; i < mCount; ++i)
-    if (mRecords[i].buffer)
-      CAudioBufferPool::release(mRecords[i].buffer);
+  releaseBuffers();
 }
 
 void CAudioProcessLink::setLayout(const CAudioChannelRecord* records, uint32_t count, double rate)
@@ -46,11 +44,7 @@ void CAudioProcessLink::setLayout(const CAudioChannelRecord* records, uint32_t c
       return;
   }
   ++*mChangeCounter;
-  for (uint32_t i = 0; i < mCount; ++i)
-    if (mRecords[i].buffer) {
-      CAudioBufferPool::release(mRecords[i].buffer);
-      mRecords[i].buffer = nullptr;
-    }
+  releaseBuffers();
   for (CAudioChannelRecord*& entry : mById)
     entry = nullptr;
   mRate = rate;
@@ -126,6 +120,7 @@ void CAudioProcessBase::rebuildForwards()
       mForwardList.add(f);
       mForwardPorts.add(&mPorts[i]);
     }
+  noteInputWork();
 }
 
 void CAudioProcessBase::deleteInputLink(int32_t portIndex, CAudioProcessLink* link)

@@ -21,6 +21,7 @@
 #include "Sources/Core/Runtime/String.h"
 #include "Sources/Core/Runtime/StringArray.h"
 
+#include <cassert>
 #include <cstdint>
 
 namespace zan {
@@ -99,6 +100,16 @@ public:
     return id >= 0 && id < kMaxChannels ? mById[id] : nullptr;
   }
   uint32_t blockLength = 0;
+
+  // Gives back every record's buffer.
+  void releaseBuffers()
+  {
+    for (CAudioChannelRecord *r = mRecords, *end = mRecords + mCount; r != end; ++r)
+      if (double* b = r->buffer) {
+        r->buffer = nullptr;
+        CAudioBufferPool::release(b);
+      }
+  }
 
 private:
   friend class CAudioProcessBase;
@@ -222,13 +233,48 @@ public:
       CAudioBufferPool::addRef(buffer);
   }
 
+  // The three steps below run for every process every block: the usual case
+  // is inline, the rest out of line.
+
   // Step 1 of the contract. False for a process without input links, which
   // computes and publishes nothing.
-  bool collectInputs();
+  bool collectInputs()
+  {
+    // The usual block: the layout known, nothing to prepare, align, combine
+    // or forward.
+    if (!mInputLinks.isEmpty() && (mLayoutChangeCounter | mParamsChanged | mInputWork) == 0) {
+      const uint32_t n = mInputLinks[0]->blockLength;
+      if (n != 0 && n <= uint32_t(kMaxBlockLength)) {
+        mBlockLength = n;
+        return true;
+      }
+    }
+    return collectAllInputs();
+  }
   // Hands every output record's buffer to every output link.
-  void publishOutputs();
+  void publishOutputs()
+  {
+    assert(mLeaf);
+    if (!mOutputs.isEmpty()) {
+      publishToLinks();
+      return;
+    }
+    // Nobody reads them: owned blocks go back.
+    for (uint32_t c = 0; c < mOutCount; ++c)
+      if (double* b = mOutRecords[c].buffer) {
+        mOutRecords[c].buffer = nullptr;
+        if (mOutOwned[c])
+          CAudioBufferPool::release(b);
+      }
+  }
   // Releases every input buffer; records and slots keep none afterwards.
-  void releaseInputs();
+  void releaseInputs()
+  {
+    if (mCombineHead)
+      releaseCombined();
+    for (CAudioProcessLink* link : mInputLinks)
+      link->releaseBuffers();
+  }
   // Input lane k of port: its samples this block, silence when its source
   // published nothing.
   const double* inputLane(int32_t port, int32_t k);
@@ -314,6 +360,13 @@ private:
 
   bool updateLayout();
   void rebuildLatencyComp(bool force);
+  bool collectAllInputs();
+  // The work of collectInputs beyond the layout: latency alignment,
+  // combining, forwards; mInputWork says whether there is any.
+  void noteInputWork();
+  void runInputWork();
+  void publishToLinks();
+  void releaseCombined();
   void runLatencyComp(CAudioLatencyComp* comp);
   void prepareIfNeeded();
   void combine(CAudioLaneSlot* slot);
@@ -349,6 +402,7 @@ private:
   CArray<CAudioProcessForward, 8> mForwardList;
   CArray<CAudioProcessPort*, 8> mForwardPorts;
   CArray<CAudioLatencyComp*, 8> mCompList;
+  uint8_t mInputWork = 0;
   // Binding state.
   CArray<CAudioParamWatch*, 8> mWatches;
   CArray<uint32_t*, 8> mUnboundMasks;

@@ -74,7 +74,7 @@ const double* CAudioProcessBase::inputLane(int32_t portIndex, int32_t k)
   return kSilence;
 }
 
-bool CAudioProcessBase::collectInputs()
+bool CAudioProcessBase::collectAllInputs()
 {
   if (mInputLinks.isEmpty()) {
     mBlockLength = 0;
@@ -94,6 +94,18 @@ bool CAudioProcessBase::collectInputs()
   } else if (mParamsChanged) {
     prepareIfNeeded();
   }
+  if (mInputWork)
+    runInputWork();
+  return true;
+}
+
+void CAudioProcessBase::noteInputWork()
+{
+  mInputWork = !mCompList.isEmpty() || mCombineHead || !mForwardList.isEmpty() ? 1 : 0;
+}
+
+void CAudioProcessBase::runInputWork()
+{
   for (int32_t i = 0; i < mCompList.count(); ++i)
     runLatencyComp(mCompList[i]);
   for (CAudioLaneSlot* slot = mCombineHead; slot; slot = slot->nextCombine)
@@ -109,7 +121,6 @@ bool CAudioProcessBase::collectInputs()
     }
     f.link->blockLength = mBlockLength;
   }
-  return true;
 }
 
 bool CAudioProcessBase::updateLayout()
@@ -244,6 +255,7 @@ void CAudioProcessBase::rebuildLatencyComp(bool force)
         link.mComps.removeAt(link.mComps.count() - 1);
     }
   }
+  noteInputWork();
 }
 
 void CAudioProcessBase::runLatencyComp(CAudioLatencyComp* comp)
@@ -344,18 +356,22 @@ void CAudioProcessBase::addTimer(double seconds, uint8_t* flag)
   mParamsChanged = 1;
 }
 
-void CAudioProcessBase::publishOutputs()
+void CAudioProcessBase::publishToLinks()
 {
-  assert(mLeaf);
+  // Locals: the compiler cannot keep members in registers across the
+  // reference-count stores.
+  const int32_t links = mOutputs.count();
+  CAudioProcessLink* const* table = mOutputTable;
   for (uint32_t c = 0; c < mOutCount; ++c) {
     CAudioChannelRecord& out = mOutRecords[c];
     double* b = out.buffer;
-    out.buffer = nullptr;
     if (!b)
       continue;
+    out.buffer = nullptr;
+    const int32_t id = out.id;
     uint32_t handed = 0;
-    for (int32_t j = 0; j < mOutputs.count(); ++j) {
-      CAudioChannelRecord* r = mOutputTable[j]->recordOfId(out.id);
+    for (int32_t j = 0; j < links; ++j) {
+      CAudioChannelRecord* r = table[j]->recordOfId(id);
       if (!r)
         continue;
       if (r->buffer)
@@ -365,31 +381,26 @@ void CAudioProcessBase::publishOutputs()
     }
     // Every destination record holds one reference; an owned block came
     // with one already.
-    if (mOutOwned[c] && handed == 0) {
-      CAudioBufferPool::release(b);
-      continue;
+    if (mOutOwned[c]) {
+      if (handed == 0)
+        CAudioBufferPool::release(b);
+      else
+        CAudioBufferPool::header(b)->refCount += handed - 1;
+    } else {
+      CAudioBufferPool::header(b)->refCount += handed;
     }
-    for (uint32_t k = mOutOwned[c] ? 1 : 0; k < handed; ++k)
-      CAudioBufferPool::addRef(b);
   }
-  for (int32_t j = 0; j < mOutputs.count(); ++j)
-    mOutputTable[j]->blockLength = mBlockLength;
+  const uint32_t length = mBlockLength;
+  for (int32_t j = 0; j < links; ++j)
+    table[j]->blockLength = length;
 }
 
-void CAudioProcessBase::releaseInputs()
+void CAudioProcessBase::releaseCombined()
 {
   for (CAudioLaneSlot* slot = mCombineHead; slot; slot = slot->nextCombine)
     if (slot->record.buffer) {
       CAudioBufferPool::release(slot->record.buffer);
       slot->record.buffer = nullptr;
-    }
-  for (CAudioProcessLink* link : mInputLinks)
-    for (uint32_t i = 0; i < link->channelCount(); ++i) {
-      CAudioChannelRecord& r = link->record(i);
-      if (r.buffer) {
-        CAudioBufferPool::release(r.buffer);
-        r.buffer = nullptr;
-      }
     }
 }
 

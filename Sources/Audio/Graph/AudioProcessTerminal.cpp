@@ -47,21 +47,6 @@ double CAudioModule::readParam(const CAudioParamStorage* param, double fallback,
   return CAudioProcessBase::paramValue(param, int32_t(groupIndex), int32_t(elementIndex) + elementOffset);
 }
 
-const double* CAudioModule::inputSamples(uint32_t c) const
-{
-  const CAudioChannelRecord* source = c < channelCount ? laneSources[c] : nullptr;
-  return samplesOf(source ? source->buffer : nullptr);
-}
-
-double* CAudioModule::takeInput(uint32_t c) const
-{
-  const CAudioChannelRecord* source = c < channelCount ? laneSources[c] : nullptr;
-  double* b = source ? source->buffer : nullptr;
-  if (b)
-    CAudioBufferPool::addRef(b);
-  return b;
-}
-
 double* CAudioModule::allocBlock() const
 {
   return static_cast<double*>(pool->alloc(int32_t(blockLength * sizeof(double))));
@@ -500,14 +485,30 @@ void CAudioProcessTerminalBase::prepare()
     mRunListDirty = 0;
     rebuildRunList();
   }
+  notePassAll();
+}
+
+void CAudioProcessTerminalBase::notePassAll()
+{
+  // Modules prepare, and fades start and end, only within prepare and reset.
+  mPassAll = 0;
+  if (!mFading.isEmpty() || mRunList.count() <= 1)
+    return;
+  for (CAudioModule* const* m = mRunList.data(); *m; ++m)
+    if (!(*m)->passesInput)
+      return;
+  mPassAll = 1;
 }
 
 void CAudioProcessTerminalBase::rebuildChannelTable()
 {
   mTableCount = 0;
   for (CModuleRecord* r : mRecords)
-    for (uint32_t c = 0; c < r->current->channelCount && mTableCount < uint32_t(CAudioModule::kMaxChannels); ++c)
-      mChannelTable[mTableCount++] = &r->current->streams[c];
+    for (uint32_t c = 0; c < r->current->channelCount && mTableCount < uint32_t(CAudioModule::kMaxChannels); ++c) {
+      mChannelTable[mTableCount] = &r->current->streams[c];
+      mTableModules[mTableCount] = r->current;
+      mTableSources[mTableCount++] = r->current->laneSources[c];
+    }
 }
 
 void CAudioProcessTerminalBase::rebuildOutputLayout()
@@ -590,24 +591,47 @@ void CAudioProcessTerminalBase::mixFade(CModuleRecord* record)
   record->fadeLeft = fadeLeft;
 }
 
+void CAudioProcessTerminalBase::runModules()
+{
+  const uint32_t n = getBlockLength();
+  // Outside fades a module passing its input is not run: its output
+  // channels publish the input blocks themselves, without a reference of
+  // their own, which is what takeInput and the owned publish add up to.
+  const bool steady = mFading.isEmpty();
+  for (CAudioModule* const* m = mRunList.data(); *m; ++m) {
+    CAudioModule* module = *m;
+    module->blockLength = n;
+    if (!module->passesInput)
+      module->process();
+    else if (!steady)
+      module->passInput();
+  }
+  for (CModuleRecord* r : mFading)
+    mixFade(r);
+  for (uint32_t i = 0; i < mTableCount; ++i) {
+    if (steady && mTableModules[i]->passesInput) {
+      publishInput(i);
+      continue;
+    }
+    setOutputBuffer(i, mChannelTable[i]->buffer, true);
+    mChannelTable[i]->buffer = nullptr;
+  }
+}
+
 void CAudioProcessTerminalBase::process()
 {
   if (!collectInputs())
     return;
-  if (mRunList.count() > 1) {
-    const uint32_t n = getBlockLength();
-    for (CAudioModule* const* m = mRunList.data(); *m; ++m) {
-      (*m)->blockLength = n;
-      (*m)->process();
-    }
-    for (CModuleRecord* r : mFading)
-      mixFade(r);
-    for (uint32_t i = 0; i < mTableCount; ++i) {
-      setOutputBuffer(i, mChannelTable[i]->buffer, true);
-      mChannelTable[i]->buffer = nullptr;
-    }
-    publishOutputs();
+  if (mPassAll) {
+    for (uint32_t i = 0; i < mTableCount; ++i)
+      publishInput(i);
+  } else if (mRunList.count() > 1) {
+    runModules();
+  } else {
+    releaseInputs();
+    return;
   }
+  publishOutputs();
   releaseInputs();
 }
 
@@ -621,6 +645,7 @@ void CAudioProcessTerminalBase::reset()
     endFade(r);
   mFading.clear();
   rebuildRunList();
+  notePassAll();
 }
 
 } // namespace zan

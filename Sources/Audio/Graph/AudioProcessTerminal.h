@@ -65,11 +65,27 @@ public:
   // fallback where the storage has no layout.
   double readParam(const CAudioParamStorage* param, double fallback, int32_t elementOffset = 0) const;
   // Channel c's input samples this block (silence when nothing was published).
-  const double* inputSamples(uint32_t c) const;
+  const double* inputSamples(uint32_t c) const
+  {
+    const double* b = inputBuffer(c);
+    return b ? b : CAudioProcessBase::silentBlock();
+  }
   // Channel c's input buffer with one more reference, or null when silent.
-  double* takeInput(uint32_t c) const;
+  double* takeInput(uint32_t c) const
+  {
+    double* b = inputBuffer(c);
+    if (b)
+      CAudioBufferPool::addRef(b);
+    return b;
+  }
   // A pool buffer of blockLength samples, or null.
   double* allocBlock() const;
+  // What process does for a module that passes its input.
+  void passInput()
+  {
+    for (uint32_t c = 0; c < channelCount; ++c)
+      streams[c].buffer = takeInput(c);
+  }
 
   CAudioProcessTerminalBase* owner = nullptr;
   CAudioProcessContext* context = nullptr;
@@ -81,12 +97,22 @@ public:
   CArray<uint8_t*, 16> changeFlags;
   uint8_t initialPrepare = 0;
   uint8_t changed = 0;
+  // Set by prepare when process would do nothing but hand every channel's
+  // input on (takeInput): the terminal then does that without calling it.
+  uint8_t passesInput = 0;
   CAudioChannelRecord* laneSources[kMaxChannels] = {};
   uint32_t channelCount = 0;
   CStream streams[kMaxChannels];
   double sampleRate = 44100.0;
   uint32_t inputLatency = 0;
   uint32_t blockLength = 0;
+
+  // Channel c's input buffer this block, no reference taken; null when silent.
+  double* inputBuffer(uint32_t c) const
+  {
+    const CAudioChannelRecord* source = c < channelCount ? laneSources[c] : nullptr;
+    return source ? source->buffer : nullptr;
+  }
 };
 
 class CAudioProcessTerminalBase : public CAudioProcessBase
@@ -173,6 +199,14 @@ private:
   void rebuildOutputLayout();
   void rebuildChannelTable();
   void rebuildRunList();
+  void notePassAll();
+  // One block of the modules into the output records.
+  void runModules();
+  // Output i := its module's input block, no reference of its own.
+  void publishInput(uint32_t i)
+  {
+    setOutputBuffer(i, mTableSources[i] ? mTableSources[i]->buffer : nullptr, false);
+  }
   bool mayUpdateSmoothly() const;
   void keepSpares();
 
@@ -186,6 +220,11 @@ private:
   uint32_t mCrossfadeLength = 0;
   double mCrossfadeSeconds = kMinCrossfadeSeconds;
   CAudioModule::CStream* mChannelTable[CAudioModule::kMaxChannels] = {};
+  // Per table entry the module and the input record of its channel.
+  CAudioModule* mTableModules[CAudioModule::kMaxChannels] = {};
+  const CAudioChannelRecord* mTableSources[CAudioModule::kMaxChannels] = {};
+  // No fade, and every module run passes its input.
+  uint8_t mPassAll = 0;
   uint32_t mTableCount = 0;
   uint8_t mOutputLayoutDirty = 0;
   uint8_t mChannelTableDirty = 0;

@@ -23,6 +23,7 @@ void CModBypassModule::prepare()
   const double e = readParam(mEnable, 0.0);
   mMain = e < 0.5;
   mSilent = 0;
+  passesInput = 0;
   if (!mMain && !mDry[0]) {
     mSilent = 1;
     return;
@@ -42,6 +43,7 @@ void CModBypassModule::prepare()
     mSilent = 1;
     mMain = 0;
   }
+  passesInput = mMain;
 }
 
 void CModBypassModule::process()

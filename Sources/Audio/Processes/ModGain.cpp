@@ -53,6 +53,7 @@ void CModGainModule::prepare()
     mFactor = readParam(mPhaseInvert, 0.0) >= 0.5 ? -g : g;
   }
   mActive = scales(mFactor);
+  passesInput = !mActive;
 }
 
 void CModGainModule::process()
