@@ -14,6 +14,7 @@
 #include "Sources/Audio/Graph/AudioProcessDef.h"
 #include "Sources/Audio/Graph/AudioProcessLinkDef.h"
 #include "Sources/Audio/Interface/AudioInterfaceBase.h"
+#include "Sources/Audio/Interface/AudioInterfaceClient.h"
 #include "Sources/Audio/Interface/AudioVizCollector.h"
 #include "Sources/Audio/Params/AudioCCTable.h"
 #include "Sources/Audio/Params/AudioEnv.h"
@@ -40,6 +41,7 @@
 #include "Sources/Core/Runtime/TimerQueued.h"
 #include "Sources/Other/Interface/ParamInterfaceConnectorUni.h"
 #include "Sources/UI/GlobalSettings.h"
+#include "Sources/UI/Interface/VizExchange.h"
 #include "Sources/UI/Lists/DynList.h"
 #include "Sources/UI/Lists/ValueList.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
@@ -100,6 +102,7 @@ const CCreatorEntry kTable2[] = {
 
 const CCreatorEntry kTable3[] = {
     {"audio:cvt-bw", &CAudioParamConverterBW::createObject, &CObject::initObjectClass},
+    {"audio:interface-client", &CAudioInterfaceClient::createObject, &CAudioInterfaceClient::initObjectClass},
     {"audio:modNode", &CModNodeDef::createObject, &CObject::initObjectClass},
     {"core:attr-doubler", &CAttrDoubler::createObject, &CAttrDoubler::initObjectClass},
     {"other:param-interface-client-connector-uni", &CParamInterfaceClientConnectorUni::createObject,
@@ -127,6 +130,7 @@ const CCreatorEntry kTable5[] = {
     {"core:shared-attribute", &CSharedAttribute::createObject, &CSharedAttribute::initObjectClass},
     {"ui:global-settings", &CGlobalSettings::createObject, &CGlobalSettings::initObjectClass},
     {"ui:update-timer-group", &CUpdateTimerGroup::createObject, &CUpdateTimerGroup::initObjectClass},
+    {"ui:viz-exchange", &CVizExchange::createObject, &CVizExchange::initObjectClass},
     kEnd,
 };
 

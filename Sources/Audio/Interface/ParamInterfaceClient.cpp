@@ -36,6 +36,16 @@ void start(CWriteSeqBuffer& out, const char* name, std::initializer_list<uint32_
 
 } // namespace
 
+void CParamInterfaceClient::startMessage(CWriteSeqBuffer& out, const char* name, std::initializer_list<uint32_t> fields)
+{
+  start(out, name, fields);
+}
+
+void CParamInterfaceClient::printed(CError* e)
+{
+  zan::printed(e);
+}
+
 void CParamInterfaceRegistryListener::onRegistryNames(bool, const CString&, const CStringArray&, uint32_t) {}
 
 CError* CParamInterfaceRegistryListener::onPresetData(uint32_t, CAudioPreset&)

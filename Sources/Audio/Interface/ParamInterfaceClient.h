@@ -20,6 +20,7 @@
 #include "Sources/Core/Streams/MemoryReader.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <pthread.h>
 
 namespace zan {
@@ -124,6 +125,11 @@ public:
   CMemoryReader msgReader;
 
 protected:
+  // For subclasses' senders: a message of its name and u32 fields, and the
+  // printing of a write's report (senders never fail).
+  static void startMessage(CWriteSeqBuffer& out, const char* name, std::initializer_list<uint32_t> fields = {});
+  static void printed(CError* e);
+
   uint32_t clientId = 0;
   CParamInterfaceClientConnector* clientConnector = nullptr;
   CStringArray undoHistory;
