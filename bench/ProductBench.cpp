@@ -1,0 +1,152 @@
+// The product's whole graph through the graph host: 48 kHz stereo, program
+// 0, blocks of 256, noise in. "audio_s_per_cpu_s" is the real-time factor
+// (the aim is at least 150). The second benchmark times each process the
+// main graph runs (the processes of nested containers one by one, a stack
+// as a whole) and reports each one's share of the graph's time in percent,
+// its counters named after the processes.
+
+#include "Sources/Audio/Graph/AudioProcess.h"
+#include "Sources/Core/Runtime/MokHash.h"
+#include "tools/graphhost/GraphHost.h"
+#include "tools/graphhost/ProductRuntime.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kBlock = 256;
+constexpr double kRate = 48000.0;
+constexpr size_t kNoiseBlocks = 64;
+
+struct Product
+{
+  Product()
+  {
+    zan::CGraphHost::COptions options;
+    options.sampleRate = kRate;
+    options.program = 0;
+    if (zan::CError* e = host.init(options)) {
+      zan::CError::printStdout(e);
+      zan::CError::destroy(e);
+      ok = false;
+    }
+    zan::CMokHash noise;
+    noise.start(7);
+    for (auto& channel : input) {
+      channel.resize(kBlock * kNoiseBlocks);
+      for (double& s : channel)
+        s = (double(noise.step() >> 11) * 0x1p-53 - 0.5) * 0.5;
+    }
+    for (auto& channel : output)
+      channel.resize(kBlock);
+  }
+
+  // Block b of the input.
+  void pointers(size_t b, const double* in[2], double* out[2])
+  {
+    const size_t at = (b % kNoiseBlocks) * kBlock;
+    in[0] = input[0].data() + at;
+    in[1] = input[1].data() + at;
+    out[0] = output[0].data();
+    out[1] = output[1].data();
+  }
+
+  zan::CGraphHost host;
+  bool ok = true;
+  std::vector<double> input[2];
+  std::vector<double> output[2];
+};
+
+void setAudioRate(benchmark::State& state, size_t blocks)
+{
+  state.counters["audio_s_per_cpu_s"] =
+      benchmark::Counter(double(blocks) * kBlock / kRate, benchmark::Counter::kIsRate);
+}
+
+void BM_ProductGraph(benchmark::State& state)
+{
+  Product product;
+  if (!product.ok) {
+    state.SkipWithError("the instance was not built");
+    return;
+  }
+  size_t blocks = 0;
+  const double* in[2];
+  double* out[2];
+  for (auto _ : state) {
+    product.pointers(blocks++, in, out);
+    product.host.process(in, out, kBlock);
+    benchmark::DoNotOptimize(out[0][kBlock - 1]);
+  }
+  setAudioRate(state, blocks);
+}
+BENCHMARK(BM_ProductGraph)->Unit(benchmark::kMicrosecond);
+
+// The container's block as CAudioProcess::process runs it, each child timed;
+// nested containers are entered.
+void runTimed(zan::CAudioProcessBase* process, std::map<std::string, double>& seconds)
+{
+  auto* container = dynamic_cast<zan::CAudioProcess*>(process);
+  if (!container) {
+    const auto start = std::chrono::steady_clock::now();
+    process->process();
+    seconds[zan::utf8Text(process->getFullName())] +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return;
+  }
+  if (container->collectInputs())
+    container->releaseInputs();
+  for (zan::CAudioProcessBase* child : container->runOrder())
+    runTimed(child, seconds);
+}
+
+void BM_ProductGraphShares(benchmark::State& state)
+{
+  Product product;
+  if (!product.ok) {
+    state.SkipWithError("the instance was not built");
+    return;
+  }
+  std::map<std::string, double> seconds;
+  size_t blocks = 0;
+  const double* in[2];
+  double* out[2];
+  for (auto _ : state) {
+    product.pointers(blocks++, in, out);
+    zan::CFlushToZeroScope mode;
+    product.host.runSubBlock(in, out, kBlock,
+                             [&](zan::CAudioProcessBase* main) { runTimed(main, seconds); });
+    benchmark::DoNotOptimize(out[0][kBlock - 1]);
+  }
+  double total = 0.0;
+  for (const auto& entry : seconds)
+    total += entry.second;
+  for (const auto& entry : seconds)
+    state.counters[entry.first] = total > 0.0 ? 100.0 * entry.second / total : 0.0;
+  setAudioRate(state, blocks);
+}
+BENCHMARK(BM_ProductGraphShares)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  zan::CProductRuntime runtime;
+  if (!runtime.started()) {
+    std::fprintf(stderr, "bench_product: the product did not start\n");
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

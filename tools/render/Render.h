@@ -1,0 +1,47 @@
+#pragma once
+// The render tool's work: a WAV file, or a generated signal, through one
+// product instance (the graph host) into a 32-bit float WAV file. Needs a
+// running product (CProductRuntime).
+
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Runtime/String.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace zan {
+
+struct CRenderOptions
+{
+  // Empty: the generated signal of generatedSignal at `rate`.
+  CString input;
+  CString output;
+  int32_t program = 0;
+  // Silence rendered after the input, for the tail.
+  double tailSeconds = 3.0;
+  // Length and rate of the generated signal.
+  double generateSeconds = 2.0;
+  double rate = 48000.0;
+  // Frames handed to the host at a time.
+  uint32_t hostBlock = 512;
+};
+
+struct CRenderSummary
+{
+  double rate = 0.0;
+  int64_t frames = 0;
+  uint32_t latency = 0;
+  double peak = 0.0;
+};
+
+// Stereo test material: a click on the left at 0, a 50 ms noise burst on
+// both channels at 0.5 s and a click on the right at 1 s, repeating every
+// 1.5 s; deterministic.
+std::vector<std::vector<double>> generatedSignal(double seconds, double rate);
+
+[[nodiscard]] CError* renderFile(const CRenderOptions& options, CRenderSummary* summary);
+
+// The program: command line, start-up, renderFile, the summary on out.
+int runRenderTool(int argc, const char* const* argv);
+
+} // namespace zan
