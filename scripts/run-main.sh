@@ -6,6 +6,14 @@ source "$(dirname "$0")/common.sh"
 
 build_config plain -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DZAN_BUILD_BENCH=ON
 
+# The product's sound: a generated signal through the audio graph with
+# factory program 0, rendered by tools/render.
+rendered="$root/build/render/generated-program0.wav"
+mkdir -p "$(dirname "$rendered")"
+"$root/build/plain/tools/render/render" --program 0 --length 3 --tail 4 "$rendered"
+echo "Rendered audio: $rendered"
+echo
+
 out="$root/build/bench-results"
 mkdir -p "$out"
 for b in "$root"/build/plain/bench/bench_*; do

@@ -1,0 +1,181 @@
+// The product end to end through the graph host: program 0's impulse
+// response (no latency, the dry impulse alone until the reverberation
+// arrives, the decay of its 1 kHz octave), "Bypass" after its crossfade,
+// host block lengths that must not change a sample, and the render tool.
+
+#include "Sources/Audio/Params/AudioExtParam.h"
+#include "Sources/Audio/Params/AudioParamRegistry.h"
+#include "Sources/Core/Runtime/MokHash.h"
+#include "Sources/Other/AudioFiles/WaveFile.h"
+#include "tests/tools/ProductTestUtil.h"
+#include "tools/render/Render.h"
+
+#include <cmath>
+#include <unistd.h>
+
+namespace zantest {
+namespace {
+
+// Deterministic noise of about -12 dBFS.
+Stereo noise(size_t frames, uint64_t seed = 11)
+{
+  Stereo s = silence(frames);
+  zan::CMokHash generator;
+  generator.start(seed);
+  for (auto& channel : s)
+    for (double& v : channel)
+      v = (double(generator.step() >> 11) * 0x1p-53 - 0.5) * 0.5;
+  return s;
+}
+
+// Energy of both channels in the octave around 1 kHz (707 to 1414 Hz) of
+// a Hann-windowed stretch of 4096 samples centred on `seconds`.
+double octaveEnergy(const Stereo& s, double rate, double seconds)
+{
+  constexpr size_t kLength = 4096;
+  const size_t start = size_t(seconds * rate) - kLength / 2;
+  double energy = 0.0;
+  for (const auto& channel : s) {
+    for (size_t bin = size_t(std::ceil(707.0 * kLength / rate)); bin * rate / kLength <= 1414.0; ++bin) {
+      double re = 0.0, im = 0.0;
+      for (size_t i = 0; i < kLength; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(kLength));
+        const double phase = 2.0 * M_PI * double(bin) * double(i) / double(kLength);
+        re += w * channel[start + i] * std::cos(phase);
+        im -= w * channel[start + i] * std::sin(phase);
+      }
+      energy += re * re + im * im;
+    }
+  }
+  return energy;
+}
+
+using ProductRender = ProductWorld;
+
+TEST_F(ProductRender, ImpulseResponseOfProgramZero)
+{
+  constexpr double kRate = 44100.0;
+  std::unique_ptr<zan::CGraphHost> host = makeHost(kRate, 0);
+  ASSERT_TRUE(host);
+  Stereo input = silence(size_t(2.6 * kRate));
+  input[0][0] = 1.0;
+  const Stereo out = render(*host, input, 512);
+
+  EXPECT_EQ(host->latency(), 0u);
+  EXPECT_EQ(out[0][0], 1.0);
+  EXPECT_EQ(out[1][0], 0.0);
+  size_t firstNonZero = 0;
+  for (size_t i = 1; i < out[0].size() && !firstNonZero; ++i)
+    if (out[0][i] != 0.0 || out[1][i] != 0.0)
+      firstNonZero = i;
+  EXPECT_GT(firstNonZero, 2204u) << "samples 1 to 2204 are silent";
+  for (const auto& channel : out)
+    for (double v : channel)
+      ASSERT_TRUE(std::isfinite(v));
+
+  const double fall = 10.0 * std::log10(octaveEnergy(out, kRate, 0.5) / octaveEnergy(out, kRate, 2.5));
+  EXPECT_GE(fall, 40.0) << "the 1 kHz octave's fall from 0.5 s to 2.5 s in dB";
+  EXPECT_LE(fall, 50.0) << "the 1 kHz octave's fall from 0.5 s to 2.5 s in dB";
+}
+
+TEST_F(ProductRender, BypassPassesTheInputAfterItsCrossfade)
+{
+  constexpr double kRate = 44100.0;
+  constexpr size_t kSwitch = 40 * 256;
+  constexpr size_t kCrossfade = 662;
+  std::unique_ptr<zan::CGraphHost> host = makeHost(kRate, 0);
+  ASSERT_TRUE(host);
+  zan::CAudioExtParam* bypass = host->extParams()->at(0);
+  ASSERT_EQ(zan::utf8Text(bypass->getExtName()), "Bypass");
+
+  const Stereo input = noise(size_t(kRate));
+  Stereo out = silence(input[0].size());
+  for (size_t at = 0; at < input[0].size(); at += 256) {
+    if (at == kSwitch)
+      bypass->setNormalized(1.0);
+    const double* in[2] = {input[0].data() + at, input[1].data() + at};
+    double* o[2] = {out[0].data() + at, out[1].data() + at};
+    host->process(in, o, 256);
+  }
+  EXPECT_NE(out[0][kSwitch - 1], input[0][kSwitch - 1]) << "the reverberation was on before";
+  size_t firstDifferent = input[0].size();
+  for (size_t c = 0; c < 2; ++c)
+    for (size_t i = kSwitch + kCrossfade; i < input[c].size(); ++i)
+      if (out[c][i] != input[c][i] && i < firstDifferent)
+        firstDifferent = i;
+  EXPECT_EQ(firstDifferent, input[0].size()) << "the output differs from the input at sample " << firstDifferent;
+}
+
+TEST_F(ProductRender, HostBlockLengthsGiveTheSameSamples)
+{
+  constexpr double kRate = 44100.0;
+  Stereo input = noise(size_t(0.5 * kRate));
+  input[0][100] = 1.0;
+  Stereo reference;
+  for (size_t block : {size_t(1), size_t(256), size_t(4096)}) {
+    std::unique_ptr<zan::CGraphHost> host = makeHost(kRate, 0);
+    ASSERT_TRUE(host);
+    const Stereo out = render(*host, input, block);
+    if (reference.empty()) {
+      reference = out;
+      continue;
+    }
+    for (size_t c = 0; c < 2; ++c)
+      for (size_t i = 0; i < out[c].size(); ++i)
+        ASSERT_EQ(out[c][i], reference[c][i]) << "blocks of " << block << ", channel " << c << ", sample " << i;
+  }
+}
+
+TEST_F(ProductRender, RenderToolWritesFloatFilesOfInputAndTail)
+{
+  char folder[] = "/tmp/zan_render_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string base = folder;
+
+  // A generated signal; then a mono float file holding an impulse.
+  zan::CRenderOptions options;
+  options.output = (base + "/generated.wav").c_str();
+  options.generateSeconds = 0.5;
+  options.tailSeconds = 0.25;
+  options.rate = 48000.0;
+  zan::CRenderSummary summary;
+  ASSERT_EQ(firstLine(zan::renderFile(options, &summary)), "");
+  EXPECT_EQ(summary.frames, 36000);
+  EXPECT_GT(summary.peak, 0.0);
+
+  zan::CWaveFile impulse;
+  impulse.setFormat(44100.0, 1, 32, 32, true);
+  ASSERT_EQ(firstLine(impulse.createFile((base + "/impulse.wav").c_str())), "");
+  std::vector<double> samples(4410, 0.0);
+  samples[0] = 0.5;
+  const double* channels[1] = {samples.data()};
+  ASSERT_EQ(firstLine(impulse.writeSamples(channels, 4410)), "");
+  ASSERT_EQ(firstLine(impulse.finishFile()), "");
+  options.input = (base + "/impulse.wav").c_str();
+  options.output = (base + "/impulse-out.wav").c_str();
+  options.tailSeconds = 0.1;
+  ASSERT_EQ(firstLine(zan::renderFile(options, &summary)), "");
+
+  zan::CWaveFile written;
+  ASSERT_EQ(firstLine(written.openFile((base + "/impulse-out.wav").c_str())), "");
+  EXPECT_TRUE(written.isFloat());
+  EXPECT_EQ(written.channelCount(), 2);
+  EXPECT_EQ(written.sampleRate(), 44100.0);
+  EXPECT_EQ(written.frameCount(), 4410 + 4410);
+  std::vector<double> left(4), right(4);
+  double* out[2] = {left.data(), right.data()};
+  uint32_t delivered = 0;
+  ASSERT_EQ(firstLine(written.readSamples(out, 4, delivered)), "");
+  // The mono input feeds both channels; program 0 passes the dry impulse.
+  EXPECT_EQ(left[0], samples[0]);
+  EXPECT_EQ(right[0], samples[0]);
+  EXPECT_EQ(left[1], 0.0);
+
+  options.program = 99;
+  EXPECT_NE(firstLine(zan::renderFile(options, nullptr)).find("Program 99 does not exist"), std::string::npos);
+  std::error_code ignored;
+  std::filesystem::remove_all(base, ignored);
+}
+
+} // namespace
+} // namespace zantest
