@@ -1,11 +1,12 @@
 // The product's whole graph through the graph host: 48 kHz stereo, program
 // 0, blocks of 256, noise in. "audio_s_per_cpu_s" is the real-time factor
-// (the aim is at least 150). The second benchmark times each process the
-// main graph runs (the processes of nested containers one by one, a stack
-// as a whole) and reports each one's share of the graph's time in percent,
-// its counters named after the processes.
+// (the aim is at least 150). The second benchmark times each module the
+// main graph runs (inside containers and stacks) and reports each one's
+// share of the graph's time in percent, its counters named after the
+// processes.
 
 #include "Sources/Audio/Graph/AudioProcess.h"
+#include "Sources/Audio/Graph/AudioProcessStack.h"
 #include "Sources/Core/Runtime/MokHash.h"
 #include "tools/graphhost/GraphHost.h"
 #include "tools/graphhost/ProductRuntime.h"
@@ -89,22 +90,27 @@ void BM_ProductGraph(benchmark::State& state)
 }
 BENCHMARK(BM_ProductGraph)->Unit(benchmark::kMicrosecond);
 
-// The container's block as CAudioProcess::process runs it, each child timed;
-// nested containers are entered.
+// A block as the containers and stacks run it, each process that is neither
+// timed on its own under its full name (a stack's copies share theirs).
 void runTimed(zan::CAudioProcessBase* process, std::map<std::string, double>& seconds)
 {
-  auto* container = dynamic_cast<zan::CAudioProcess*>(process);
-  if (!container) {
-    const auto start = std::chrono::steady_clock::now();
-    process->process();
-    seconds[zan::utf8Text(process->getFullName())] +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (auto* container = dynamic_cast<zan::CAudioProcess*>(process)) {
+    if (container->collectInputs())
+      container->releaseInputs();
+    for (zan::CAudioProcessBase* child : container->runOrder())
+      runTimed(child, seconds);
     return;
   }
-  if (container->collectInputs())
-    container->releaseInputs();
-  for (zan::CAudioProcessBase* child : container->runOrder())
-    runTimed(child, seconds);
+  if (auto* stack = dynamic_cast<zan::CAudioProcessStack*>(process)) {
+    stack->routeInputs();
+    for (zan::CAudioProcessBase* copy : stack->runList())
+      runTimed(copy, seconds);
+    return;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  process->process();
+  seconds[zan::utf8Text(process->getFullName())] +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_ProductGraphShares(benchmark::State& state)

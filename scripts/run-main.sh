@@ -10,7 +10,7 @@ build_config plain -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C
 # factory program 0, rendered by tools/render.
 rendered="$root/build/render/generated-program0.wav"
 mkdir -p "$(dirname "$rendered")"
-"$root/build/plain/tools/render/render" --program 0 --length 3 --tail 4 "$rendered"
+"$root/build/plain/tools/render/render" --program=0 --length=3 --tail=4 "$rendered"
 echo "Rendered audio: $rendered"
 echo
 

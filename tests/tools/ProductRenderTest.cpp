@@ -74,6 +74,8 @@ TEST_F(ProductRender, ImpulseResponseOfProgramZero)
       ASSERT_TRUE(std::isfinite(v));
 
   const double fall = 10.0 * std::log10(octaveEnergy(out, kRate, 0.5) / octaveEnergy(out, kRate, 2.5));
+  RecordProperty("octave_fall_db", std::to_string(fall));
+  RecordProperty("first_reverberated_sample", std::to_string(firstNonZero));
   EXPECT_GE(fall, 40.0) << "the 1 kHz octave's fall from 0.5 s to 2.5 s in dB";
   EXPECT_LE(fall, 50.0) << "the 1 kHz octave's fall from 0.5 s to 2.5 s in dB";
 }

@@ -3,6 +3,7 @@
 // data embedded as gResourceTable), its settings in a temporary folder, and
 // helpers for hosts that render through it.
 
+#include "Sources/Audio/Graph/FFTSetup.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "tests/core/ObjectTestUtil.h"
 #include "tools/graphhost/GraphHost.h"
@@ -28,6 +29,9 @@ protected:
     ASSERT_NE(mkdtemp(pattern), nullptr);
     settingsFolder() = pattern;
     setenv("XDG_CONFIG_HOME", pattern, 1);
+    // Setups that earlier tests of the program built on first use were made
+    // for the FFT build in effect then; start-up may select another.
+    zan::teardownFFTSetupCache();
     runtime() = std::make_unique<zan::CProductRuntime>();
     ASSERT_TRUE(runtime()->started());
   }

@@ -36,8 +36,11 @@ class CGraphHost
 public:
   static constexpr uint32_t kMaxSubBlock = 512;
   static constexpr uint32_t kMaxChannels = 16;
-  // Buffers put in stock per pool and length class after the priming block.
-  static constexpr int32_t kStockPerClass = 96;
+  // Buffers put in stock per pool after the priming block: per length class
+  // of a sub-block's buffers, and per class of the twice as long ones the
+  // reverberation pairs its lines in.
+  static constexpr int32_t kStockPerClass = 64;
+  static constexpr int32_t kStockPerWideClass = 16;
 
   struct COptions
   {

@@ -356,6 +356,13 @@ void CAudioProcessStack::updateRouting()
 
 void CAudioProcessStack::process()
 {
+  routeInputs();
+  for (CAudioProcessBase* p : mRunList)
+    p->process();
+}
+
+void CAudioProcessStack::routeInputs()
+{
   if (collectInputs()) {
     const uint32_t n = getBlockLength();
     for (const CRoute& route : mRouting) {
@@ -368,8 +375,6 @@ void CAudioProcessStack::process()
     }
     releaseInputs();
   }
-  for (CAudioProcessBase* p : mRunList)
-    p->process();
 }
 
 void CAudioProcessStack::reset()

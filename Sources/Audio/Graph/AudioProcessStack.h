@@ -75,6 +75,9 @@ public:
   int32_t groupCount() const { return mGroups.count(); }
   CGroupRecord& groupRecord(int32_t i) { return mGroups[i]; }
   const CArray<CAudioProcessBase*>& runList() const { return mRunList; }
+  // The first half of process: this block's inputs collected and handed to
+  // copy 0's links by reference; then the run list runs in order.
+  void routeInputs();
 
 private:
   struct CRoute
