@@ -97,7 +97,7 @@ TEST_F(ProductRender, BypassPassesTheInputAfterItsCrossfade)
       bypass->setNormalized(1.0);
     const double* in[2] = {input[0].data() + at, input[1].data() + at};
     double* o[2] = {out[0].data() + at, out[1].data() + at};
-    host->process(in, o, 256);
+    host->process(in, o, uint32_t(std::min<size_t>(256, input[0].size() - at)));
   }
   EXPECT_NE(out[0][kSwitch - 1], input[0][kSwitch - 1]) << "the reverberation was on before";
   size_t firstDifferent = input[0].size();
