@@ -230,15 +230,15 @@ void CGraphHost::readOutput(double* const* out, uint32_t n)
 
 void CGraphHost::stockPools()
 {
-  // Every length class up to twice a sub-block: taken all at once, then
-  // given back, so each list holds that many.
+  // Every length class up to kWideFactor sub-blocks: taken all at once,
+  // then given back, so each list holds that many.
   constexpr int32_t kBlockBytes = int32_t(kMaxSubBlock * sizeof(double));
   void* taken[kStockPerClass > kStockPerWideClass ? kStockPerClass : kStockPerWideClass];
   for (int32_t p = 0; p < mPoolSet.poolTableSize(); ++p) {
     if (!mPoolSet.hasPool(p))
       continue;
     CAudioBufferPool* pool = mPoolSet.getPool(p);
-    for (int32_t bytes = CAudioBufferPool::kGranule; bytes <= 2 * kBlockBytes; bytes += CAudioBufferPool::kGranule) {
+    for (int32_t bytes = CAudioBufferPool::kGranule; bytes <= kWideFactor * kBlockBytes; bytes += CAudioBufferPool::kGranule) {
       const int32_t stock = bytes <= kBlockBytes ? kStockPerClass : kStockPerWideClass;
       int32_t count = 0;
       while (count < stock && (taken[count] = pool->alloc(bytes)) != nullptr)
