@@ -222,25 +222,70 @@ TEST_F(ObjectAttributes, TypedSettersStoreTheirOwnType)
   EXPECT_EQ(&o->getAttrString("absent"), &zan::gEmptyString);
 }
 
-TEST_F(ObjectAttributes, SelfReproducingReferenceIsCapped)
+// What a reference gives is final: braces, "?" and "}" inside a value are
+// the value's own and never expand against the object being set.
+TEST_F(ObjectAttributes, ReplacedTextIsNeverExpandedAgain)
 {
-  CObject* o = add(root, "loop");
+  CObject* o = add(root, "o");
+  set(o, "b", "B");
+  set(o, "end", "E");
+  // Values holding braces, stored as they are.
+  o->attributes.findOrInsert("raw")->value.setText("{b}");
   o->attributes.findOrInsert("self")->value.setText("{self}");
+  o->attributes.findOrInsert("r0")->value.setText("{end}");
+  o->attributes.findOrInsert("close")->value.setText("x}y");
+  o->attributes.findOrInsert("qname")->value.setText("b?z");
+  struct Case
+  {
+    const char* text;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"{raw}", "{b}"},
+      {"x{self}", "x{self}"},        // a value naming itself expands once
+      {"{r0}", "{end}"},             // a chain stops at its first link
+      {"{raw}{b}", "{b}B"},          // written references beside it still expand
+      {"{missing?{raw}}", "{b}"},    // a replaced default keeps its braces
+      {"{missing?{close}}", "x}y"}, // a "}" inside the value closes nothing
+      {"{{qname}}", ""},            // nor does a "?" start a default
+      {"{b}{", "{b}{"},             // the last written "{" still decides
+  };
   console.lines.clear();
-  set(o, "copy", "x{self}");
-  EXPECT_EQ(attr(o, "copy"), "x{self}");
-  ASSERT_EQ(console.lines.size(), 1u);
-  EXPECT_NE(console.lines[0].find("'copy'"), std::string::npos);
-  EXPECT_NE(console.lines[0].find("64"), std::string::npos);
-  EXPECT_NE(console.lines[0].find("// loop"), std::string::npos);
+  for (const Case& c : cases) {
+    set(o, "q", c.text);
+    EXPECT_EQ(attr(o, "q"), c.stored) << c.text;
+  }
+  EXPECT_TRUE(console.lines.empty());
+}
 
-  // Deep but finite chains still expand.
-  for (int i = 0; i < 40; ++i)
-    o->attributes.findOrInsert(CString("r") + CString::fromInt(i))->value.setText(
-        i == 39 ? CString("end") : CString("{r") + CString::fromInt(i + 1) + "}");
-  set(o, "deep", "{r0}");
-  EXPECT_EQ(attr(o, "deep"), "end");
-  EXPECT_EQ(console.lines.size(), 1u);
+// Texts set literally reach followers and schemes' objects as they are;
+// other strings in the same paths still expand.
+TEST_F(ObjectAttributes, LiteralTextsStayLiteralWhereTheyAreCopied)
+{
+  CObject* source = add(root, "source", "test:recorder");
+  CObject* follower = add(root, "follower", "test:recorder");
+  set(source, "b", "B");
+  set(follower, "b", "F");
+  set(follower, "a", "{*source a}");
+  Recorder::log.clear();
+  EXPECT_EQ(firstLine(source->setAttrString("a", "{b}", true)), "");
+  EXPECT_EQ(attr(source, "a"), "{b}");
+  EXPECT_EQ(attr(follower, "a"), "{b}");
+  EXPECT_EQ(Recorder::log, (std::vector<std::string>{"source:a={b}", "follower:a={b}"}));
+  EXPECT_TRUE(follower->attributes.find("a")->value.isLiteral());
+  // A later store of either kind drops the mark.
+  set(source, "a", "{b}");
+  EXPECT_EQ(attr(follower, "a"), "B");
+  EXPECT_FALSE(follower->attributes.find("a")->value.isLiteral());
+
+  CObject* made = add(root, "made", "test:recorder");
+  set(made, "b", "M");
+  CAttrList list;
+  list.findOrInsert("a")->value.setLiteralString("{b}");
+  list.findOrInsert("c")->value.setText("{b}");
+  EXPECT_EQ(firstLine(made->applyScheme(list, false)), "");
+  EXPECT_EQ(attr(made, "a"), "{b}");
+  EXPECT_EQ(attr(made, "c"), "M");
 }
 
 TEST_F(ObjectAttributes, SchemeAttachment)

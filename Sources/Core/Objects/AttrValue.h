@@ -24,6 +24,9 @@ public:
   static constexpr uint8_t kQueued = 0x20;
   static constexpr uint8_t kHandlerResolved = 0x40;
   static constexpr uint8_t kOwnerBits = kQueued | kHandlerResolved;
+  // A string to be copied as it is, never expanded; copies keep the mark,
+  // every store drops it.
+  static constexpr uint8_t kLiteral = 0x80;
 
   CAttrValue() : nextPending(nullptr), handler(nullptr), doubleValue(0), pointerValue(nullptr), intValue(0), boolValue(0), type(kEmpty), flags(0) {}
   // Neither queued nor resolved: those belong to the value's own owner.
@@ -44,6 +47,11 @@ public:
   void setInt(int32_t value);
   void setPointer(void* value);
   void setString(const CString& value);
+  void setLiteralString(const CString& value)
+  {
+    setString(value);
+    flags |= kLiteral;
+  }
   void setEmpty();
 
   // Typed reads through the conversion cache; the type's default when the
@@ -61,6 +69,7 @@ public:
   const CString& getOwnString() const { return stringValue; }
   uint8_t getType() const { return type; }
   uint8_t getFlags() const { return flags; }
+  bool isLiteral() const { return (flags & kLiteral) != 0; }
   bool isQueued() const { return (flags & kQueued) != 0; }
   void markQueued() { flags |= kQueued; }
   void clearQueued() { flags &= uint8_t(~kQueued); }

@@ -37,7 +37,6 @@ class CObject : public CCheckedObject
 public:
   enum InitState : uint32_t { kCreated = 0, kInitDone = 1, kAttrsDone = 2, kChildsDone = 3, kNodeRead = 4 };
   static constexpr uint32_t kNoObjectId = 0xFFFFFFFFu;
-  static constexpr int32_t kMaxExpansions = 64;
 
   CObject();
   virtual ~CObject();
@@ -131,7 +130,8 @@ public:
   [[nodiscard]] CError* setAttributeValue(const CString& name, const CAttrValue& value, bool immediate);
   [[nodiscard]] CError* setAttrInt(const CString& name, int32_t value, bool immediate);
   [[nodiscard]] CError* setAttrDouble(const CString& name, double value, bool immediate);
-  // The text as it is, never expanded: for texts a user typed.
+  // The text as it is, never expanded, here or where listeners copy it:
+  // for texts a user typed.
   [[nodiscard]] CError* setAttrString(const CString& name, const CString& text, bool immediate);
   [[nodiscard]] CError* setAttrPointer(const CString& name, void* value, bool immediate);
   [[nodiscard]] CError* runAttrHandler(const CString& name, CAttrValue& value, bool immediate);
@@ -238,7 +238,9 @@ private:
   CObject* startOfPath(const CString& path, int32_t& position);
   // The object of a "*" reference or a scheme word.
   CObject* findBindingObject(const CString& word);
-  // Expands braces into w; false when nothing was expanded.
+  // Expands braces into w, innermost first; the text a reference gives is
+  // final, never scanned for references again. False when nothing was
+  // expanded.
   bool expandReferences(const CString& name, const CString& text, CString& w);
   void bindClass(CObjectClass& record);
   void nameChild(CObject* child, const CString& requestedName);

@@ -20,23 +20,62 @@ int32_t findUnit(const CString& text, int32_t unit, int32_t from)
   return -1;
 }
 
-int32_t findLastUnit(const CString& text, int32_t unit)
+// Text a reference was replaced by is final: braces and "?" inside it belong
+// to the value, so the scans step over it. Spans are kept rightmost first;
+// every later replacement lies to their left or swallows them.
+struct CLiteralSpan
 {
-  for (int32_t i = text.length() - 1; i >= 0; --i)
+  int32_t start;
+  int32_t end; // one past the last unit
+};
+using CLiteralSpans = CArray<CLiteralSpan, 8>;
+
+// The first unit at or after from outside the spans, or -1.
+int32_t findUnitOutside(const CString& text, int32_t unit, int32_t from, const CLiteralSpans& spans)
+{
+  int32_t s = spans.count() - 1;
+  for (int32_t i = from; i < text.length(); ++i) {
+    while (s >= 0 && spans[s].end <= i)
+      --s;
+    if (s >= 0 && spans[s].start <= i) {
+      i = spans[s].end - 1;
+      continue;
+    }
     if (text.unitAt(i) == unit)
       return i;
+  }
   return -1;
 }
 
-void writeExpansionCapLine(const CString& name, const CString& text, const CString& fullName)
+// The last unit outside the spans, or -1.
+int32_t findLastUnitOutside(const CString& text, int32_t unit, const CLiteralSpans& spans)
 {
-  char line[1280];
-  const CString n = name.getNarrow();
-  const CString t = text.getNarrow();
-  const CString f = fullName.getNarrow();
-  std::snprintf(line, sizeof line, "References of attribute '%s' expand more than %d times; kept as written: %s // %s",
-                n.narrow(), int(CObject::kMaxExpansions), t.narrow(), f.narrow());
-  writeConsole(line, true);
+  int32_t s = 0;
+  for (int32_t i = text.length() - 1; i >= 0; --i) {
+    while (s < spans.count() && spans[s].start > i)
+      ++s;
+    if (s < spans.count() && spans[s].end > i) {
+      i = spans[s].start;
+      continue;
+    }
+    if (text.unitAt(i) == unit)
+      return i;
+  }
+  return -1;
+}
+
+// The reference at [p, c] became count units of final text.
+void markReplaced(CLiteralSpans& spans, int32_t p, int32_t c, int32_t count)
+{
+  while (!spans.isEmpty() && spans[spans.count() - 1].start < c)
+    spans.removeAt(spans.count() - 1);
+  const int32_t delta = count - (c - p + 1);
+  for (CLiteralSpan& span : spans) {
+    span.start += delta;
+    span.end += delta;
+  }
+  if (count > 0)
+    spans.add(CLiteralSpan{p, p + count});
 }
 
 // The notifications under way on this thread. Bindings may form a cycle
@@ -93,21 +132,18 @@ void replaceRange(CString& text, uint32_t start, uint32_t count, const CString& 
 bool CObject::expandReferences(const CString& name, const CString& text, CString& w)
 {
   w = text;
-  int32_t expansions = 0;
+  CLiteralSpans spans;
+  bool expanded = false;
+  // Each round turns one "{" of the written text into final text, so the
+  // loop ends even when a value reproduces its own reference.
   for (;;) {
-    const int32_t p = findLastUnit(w, '{');
+    const int32_t p = findLastUnitOutside(w, '{', spans);
     if (p < 0)
       break;
-    const int32_t c = findUnit(w, '}', p + 1);
+    const int32_t c = findUnitOutside(w, '}', p + 1, spans);
     if (c < 0)
       break;
-    if (expansions == kMaxExpansions) {
-      // A reference that reproduces itself would expand for ever.
-      writeExpansionCapLine(name, text, getFullName());
-      w = text;
-      return false;
-    }
-    const int32_t q = findUnit(w, '?', p + 1);
+    const int32_t q = findUnitOutside(w, '?', p + 1, spans);
     const int32_t r = q >= 0 && q <= c ? q : c;
     const CString ref = w.substr(p + 1, uint32_t(r - p - 1));
     const CString defaultText = r == c ? CString() : w.substr(r + 1, uint32_t(c - r - 1));
@@ -122,9 +158,10 @@ bool CObject::expandReferences(const CString& name, const CString& text, CString
       result = resolveReference(ref, name, defaultText, false);
     const CString replacement(*result);
     replaceRange(w, uint32_t(p), uint32_t(c - p + 1), replacement);
-    ++expansions;
+    markReplaced(spans, p, c, replacement.length());
+    expanded = true;
   }
-  return expansions > 0;
+  return expanded;
 }
 
 CAttrValue* CObject::writableValue(const CString& name)
@@ -161,7 +198,8 @@ CError* CObject::setAttributeValue(const CString& name, const CAttrValue& source
   if (readOnly || name.isEmpty())
     return nullptr;
   CString expanded;
-  const bool changed = source.getType() == CAttrValue::kString && expandReferences(name, source.getOwnString(), expanded);
+  const bool changed = source.getType() == CAttrValue::kString && !source.isLiteral() &&
+                       expandReferences(name, source.getOwnString(), expanded);
   CAttrValue* value = writableValue(name);
   if (!value)
     return nullptr;
@@ -186,7 +224,7 @@ CError* CObject::setAttrString(const CString& name, const CString& text, bool im
   CAttrValue* value = writableValue(name);
   if (!value)
     return nullptr;
-  value->setString(text);
+  value->setLiteralString(text);
   return afterStore(name, *value, immediate);
 }
 
