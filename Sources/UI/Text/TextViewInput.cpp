@@ -102,7 +102,7 @@ CError* CTextView::onBlur()
     return ZAN_ERROR_PASS(e, getFullName());
   }
   CAttrList result;
-  result.findOrInsert("text")->value.setString(mLayout->paragraphAt(0).Text);
+  result.findOrInsert("text")->value.setLiteralString(mLayout->paragraphAt(0).Text);
   setInt(result, "paragraph-index", getAttrInt("paragraph-index"));
   setInt(result, "is-cancelled", cancelled ? 1 : 0);
   if (CError* e = runEventBridged("editbox-text-changed", result, false))
@@ -564,7 +564,8 @@ CError* CTextView::openEditBox()
   setText(attributes, "text-alignment", copyOr("editbox-text-alignment", "inherit", "text-alignment"));
   setText(attributes, "text-alignment-v", copyOr("editbox-text-alignment-v", "inherit", "text-alignment-v"));
   setText(attributes, "temp-editbox-owner", getFullName());
-  attributes.findOrInsert("title")->value.setString(paragraph.RawText);
+  // The paragraph's text may be what a user typed: it reaches the box as it is.
+  attributes.findOrInsert("title")->value.setLiteralString(paragraph.RawText);
   setInt(attributes, "z-index", zIndex() + 10000);
   const bool full = getAttrBool("is-editbox-full");
   setText(attributes, "width", full ? "100%" : "compact");

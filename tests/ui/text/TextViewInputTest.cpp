@@ -424,13 +424,13 @@ TEST_F(TextViewInput, OnScreenKeysMapToKeyCodes)
 }
 
 // Focus asks for the keyboard, with 0.2 s of focus grace; the next area
-// update opens it as the view's popup; blur closes it.
+// update opens it as the view's popup window; blur closes it.
 TEST_F(TextViewInput, OnScreenKeyboardOpensAtTheAreaUpdateAfterFocus)
 {
   settings->showVirtualKeyboard = true;
   shared->frameTime = 3.0;
   zan::CTextView* v = tv("edit", {{"title", "x"}, {"is-virtual-keyboard-allowed", "1"},
-                                  {"virtual-keyboard-tag", "ui:virtual-keyboard-digital"}});
+                                  {"virtual-keyboard-tag", "ui:virtual-keyboard"}});
   zan::CTextView* plain = tv("plain", {{"title", "x"}});
   lay();
   ASSERT_EQ(run(plain, "focus"), "");
@@ -441,9 +441,16 @@ TEST_F(TextViewInput, OnScreenKeyboardOpensAtTheAreaUpdateAfterFocus)
   lay();
   EXPECT_FALSE(v->isVirtualKeyboardRequested());
   EXPECT_EQ(takeLog(), Strings{"edit:popup-toggle is-popup-toggle-always-create=1 "
-                               "popup-tag=ui:virtual-keyboard-digital window-alignment=bottom-local-center"});
+                               "popup-tag=ui:virtual-keyboard window-alignment=bottom-local-center"});
+  // The popup path names the keyboard window's renderer.
+  zan::CObject* keyboard = v->findObject(v->lastPopupName());
+  ASSERT_NE(keyboard, nullptr);
+  EXPECT_EQ(keyboard->parent->parent, v);
+  EXPECT_TRUE(v->isLocalPopupOpen());
+  EXPECT_EQ(trenderer->getAttrString("last-virtual-keyboard"), keyboard->getFullName());
   ASSERT_EQ(run(v, "blur"), "");
   EXPECT_EQ(takeLog(), Strings{"edit:popup-toggle"});
+  EXPECT_FALSE(v->isLocalPopupOpen());
 }
 
 TEST_F(TextViewInput, WheelEndsEditingEvenWhenNothingScrolls)

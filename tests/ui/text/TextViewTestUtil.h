@@ -1,19 +1,23 @@
 #pragma once
-// A window for the text-view tests: the view world with a root view
+// A window for the text-view tests: the window world with a root view
 // "ui.troot" whose renderer ("ui.trenderer") records the window events a
 // text view runs, a sink that records the events the views raise, a dynamic
 // list with sub-lists, flags and item parameters, fonts of fixed advances,
 // the global settings and the image sets. Text views record the
-// "popup-toggle" they run (the popup windows themselves belong to the view
-// system).
+// "popup-toggle" they run and then run it; the popups open through the real
+// opener from the window templates of resources/TextViewFixtures.xml, each
+// with a real renderer on the headless window system.
 
 #include "tests/ui/text/TextTestUtil.h"
-#include "tests/ui/views/ViewTestUtil.h"
+#include "tests/ui/window/WindowTestUtil.h"
 
+#include "Sources/Core/Streams/ResourceReader.h"
+#include "Sources/Platform/HeadlessWindows.h"
 #include "Sources/UI/GlobalSettings.h"
 #include "Sources/UI/Lists/DynList.h"
 #include "Sources/UI/Lists/ValueList.h"
 #include "Sources/UI/Text/TextView.h"
+#include "Sources/UI/Window/WindowRenderer.h"
 
 #include <map>
 #include <memory>
@@ -21,6 +25,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace zan {
+extern const CResourceRow gTextViewFixtureResources[];
+}
 
 namespace textviewtest {
 
@@ -86,14 +94,14 @@ struct TextRenderer : viewtest::ShellRenderer
   }
 };
 
-// A text view that records the popup toggles it runs.
+// A text view that records the popup toggles it runs before running them.
 struct RecTextView : zan::CTextView
 {
   static zan::CObject* createObject() { return createInPool<RecTextView>(); }
   zan::CError* onPopupToggle(zan::CAttrList& parameters) override
   {
     eventLog().push_back(describe(texttest::text(getName()).c_str(), "popup-toggle", &parameters));
-    return nullptr;
+    return zan::CTextView::onPopupToggle(parameters);
   }
 };
 
@@ -117,6 +125,14 @@ struct EditBoxFixture : zan::CView
       return e;
     return readout->setAttrString("title", getAttrString("title"), true);
   }
+};
+
+// A view that fills its area with its colour: the background of the
+// windows of the fixture templates.
+struct FillView : zan::CView
+{
+  static zan::CObject* createObject() { return createInPool<FillView>(); }
+  void draw(zan::CSector* context) override { fillRect(context, 0, slotColorIn(context, 0), 255); }
 };
 
 // Lists by id; sub-lists by (list, item); unavailable items; one selection.
@@ -157,16 +173,20 @@ struct TestDynList : zan::CDynListObject
   }
 };
 
-class TextViewWorld : public viewtest::ViewObjectWorld
+class TextViewWorld : public windowtest::WindowWorld
 {
 protected:
+  static void SetUpTestSuite() { zan::registerResourceTable(zan::gTextViewFixtureResources); }
+
   void SetUp() override
   {
-    ViewObjectWorld::SetUp();
+    zan::headlessWindows().reset();
+    WindowWorld::SetUp();
     static const zan::CCreatorEntry table[] = {
         {"test:dynlist", &TestDynList::createObject, &zan::CObject::initObjectClass},
         {"test:editbox", &zan::CObject::createObject, &zan::CObject::initObjectClass},
         {"test:editbox-fixture", &EditBoxFixture::createObject, &zan::CView::initObjectClass},
+        {"test:fill", &FillView::createObject, &zan::CView::initObjectClass},
         {"test:sink", &Sink::createObject, &Sink::initObjectClass},
         {"test:text-renderer", &TextRenderer::createObject, &TextRenderer::initObjectClass},
         {"ui:global-settings", &zan::CGlobalSettings::createObject, &zan::CGlobalSettings::initObjectClass},
@@ -174,8 +194,10 @@ protected:
         {"ui:textview-br", &zan::CObject::createObject, &zan::CObject::initObjectClass},
         {"ui:textview-p", &zan::CObject::createObject, &zan::CObject::initObjectClass},
         {"ui:value-list-manual", &zan::CValueList::createObject, &zan::CValueList::initObjectClass},
+        {"ui:window-renderer", &zan::CWindowRenderer::createObject, &zan::CWindowRenderer::initObjectClass},
         {"", nullptr, nullptr}};
     ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+    ASSERT_EQ(firstLine(root->loadXMLData("TextViewFixtures.xml", false)), "");
     sets.addSets(*this, zan::CObject::getSharedObject());
     eventLog().clear();
     settings = static_cast<zan::CGlobalSettings*>(make(ui, "ui:global-settings", "global-settings", {}));
@@ -195,7 +217,8 @@ protected:
   void TearDown() override
   {
     eventLog().clear();
-    ViewObjectWorld::TearDown();
+    WindowWorld::TearDown();
+    zan::headlessWindows().reset();
   }
 
   void colours()
@@ -274,6 +297,7 @@ protected:
     sink->listenObject(view->getFullName(), event, event);
   }
 
+  using WindowWorld::lay;
   void lay()
   {
     ASSERT_EQ(firstLine(troot->updateLayout()), "");
