@@ -60,8 +60,6 @@ TEST_F(ProductBundle, FactoryAndClassDescribeTheProduct)
 // An instance is built from the product's "plugin" template.
 TEST_F(ProductBundle, InstanceInformationAndHostConventions)
 {
-  if (!ZAN_PRODUCT_HAS_TEMPLATE)
-    GTEST_SKIP() << "the product data has no instance template yet";
   std::string text;
   zan::CError* e = zan::printInfo(module.factory(), host->unknownCast(), text);
   ASSERT_EQ(e, nullptr) << zan::takeFirstLine(e) << text;
