@@ -1,7 +1,8 @@
 // Terminal processes over the scale module of TerminalTestUtil.h: crossfade
 // length and weights, the
 // delayed fade, changes during a fade, records per lane or whole, group
-// masks, spares and an index the definition does not allocate.
+// masks, spares, an index the definition does not allocate and input links
+// changed without a change of layout.
 
 #include "Sources/Audio/Graph/AudioProcessTerminal.h"
 #include "Sources/Core/Runtime/Console.h"
@@ -271,6 +272,66 @@ TEST_F(TerminalTest, ResetEndsTheFadeAndResetsTheModules)
   EXPECT_EQ(module(0)->resets, 1);
   EXPECT_EQ(terminal->runList()[1], nullptr);
   EXPECT_EQ(block(4).lanes[0], (std::vector<double>(4, 0.0))) << "the new instance alone";
+}
+
+// Between blocks the terminal's input link goes and another of the very
+// same layout comes, from the same source re-linked or from a second one
+// linked first, or a second link joins the first: lane ids and groups stay,
+// yet the modules must read the new link (or the sum), not the old record
+// (freed, or no longer written).
+TEST_F(TerminalTest, ALinkChangeKeepingTheLayoutReachesTheModules)
+{
+  enum Change { Relink, Replace, Join };
+  const struct
+  {
+    Change change;
+    const char* name;
+    double (*after)(double base); // lane 0 after the change, before the level
+  } changes[] = {
+      {Relink, "re-linked", [](double base) { return base; }},
+      {Replace, "other source", [](double base) { return base + 10; }},
+      {Join, "second link joins", [](double base) { return 2 * base + 10; }},
+  };
+  for (const char* whole : {"false", "true"})
+    for (const auto& c : changes) {
+      SCOPED_TRACE(std::string("whole ") + whole + ", " + c.name);
+      make({{"is-terminal-whole", whole}}, "0.5", {}, std::string("t") + whole + c.name);
+      TestLeaf* sources[2];
+      GraphInput graph[2];
+      for (int i = 0; i < 2; ++i) {
+        sources[i] = new TestLeaf;
+        processes.emplace_back(sources[i]);
+        graph[i].open(sources[i], pool, {0, 1}, 44100.0);
+      }
+      sources[0]->linkOutput(terminal, 0, 0);
+      out = reader(terminal);
+      // Both sources run every block, so the second has its output layout;
+      // lane r of source i carries base + r + 10 i.
+      auto run = [&](double base) {
+        for (int i = 0; i < 2; ++i) {
+          graph[i].feed(4, [base, i](uint32_t r, uint32_t) { return base + r + 10 * i; });
+          sources[i]->process();
+        }
+        terminal->process();
+        return readBlock(out).lanes;
+      };
+      const auto halved = [](double lane0, double lane1) {
+        return std::vector<std::vector<double>>{std::vector<double>(4, 0.5 * lane0),
+                                                std::vector<double>(4, 0.5 * lane1)};
+      };
+      EXPECT_EQ(run(2.0), halved(2.0, 3.0));
+      if (c.change == Relink) {
+        sources[0]->unlinkOutput(terminal, 0, 0);
+        sources[0]->linkOutput(terminal, 0, 0);
+      } else {
+        sources[1]->linkOutput(terminal, 0, 0);
+        if (c.change == Replace)
+          sources[0]->unlinkOutput(terminal, 0, 0);
+      }
+      const double step = c.change == Join ? 2.0 : 1.0; // lane 1 minus lane 0
+      for (const double base : {4.0, 6.0})
+        EXPECT_EQ(run(base), halved(c.after(base), c.after(base) + step));
+    }
 }
 
 } // namespace

@@ -178,14 +178,21 @@ bool CAudioProcessBase::updateLayout()
       }
       slot.sourceCount = count;
       slot.port = p.index;
+      CAudioChannelRecord* source = &slot.record;
       if (count == 1) {
         mCombineStack.removeAt(stackStart);
-        p.laneSources[used] = first;
+        source = first;
       } else {
         slot.firstSource = stackStart;
         slot.nextCombine = mCombineHead;
         mCombineHead = &slot;
-        p.laneSources[used] = &slot.record;
+      }
+      // A link replaced by one of the same layout, or a second joining the
+      // first: whatever kept the old source (a terminal's modules) must
+      // take the new one, as after a new layout.
+      if (p.laneSources[used] != source) {
+        p.laneSources[used] = source;
+        changed = true;
       }
       ++used;
     }
