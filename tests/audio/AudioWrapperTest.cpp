@@ -232,7 +232,7 @@ TEST_F(AudioWrapperTest, TailSecondsAndSamples)
   };
   for (const Case& c : {Case{"2.5", 2.5, 48000.0, 120000}, Case{"abc", 0.4, 44100.0, 17640}, Case{"", 0.0, 48000.0, 0},
                         Case{"-1", -1.0, 48000.0, 0}, Case{"1e30", 1e30, 48000.0, UINT32_MAX},
-                        Case{"0.5", 0.5, 3.0, 2}}) {
+                        Case{"0.5", 0.5, 1001.0, 501}}) {
     SCOPED_TRACE(c.tail);
     setProject("plugin-tail", c.tail);
     TestWrapper wrapper;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -79,3 +80,38 @@ TEST(MokHash, DenormNoiseTakesSlicesFromTheLowestAndDropsTheRestOfTheLastStep)
 }
 
 } // namespace
+
+TEST(MokHash, AddingFormsAddTheSameNoiseInPlaceOrNot)
+{
+  for (int n : {1, 5, 8, 13}) {
+    SCOPED_TRACE(n);
+    zan::CMokHash start;
+    start.start(11);
+    double noise[16];
+    zan::CMokHash plain = start;
+    zan::fillDenormNoise(plain, noise, n);
+    double source[16];
+    float source32[16];
+    for (int i = 0; i < n; ++i) {
+      source[i] = 0.25 * (i + 1);
+      source32[i] = float(-0.5 * i);
+    }
+    double out[16];
+    zan::CMokHash s64 = start;
+    zan::addDenormNoise64(s64, source, out, n);
+    zan::CMokHash inPlace = start;
+    double same[16];
+    std::copy(source, source + n, same);
+    zan::addDenormNoise64(inPlace, same, same, n);
+    double out32[16];
+    zan::CMokHash s32 = start;
+    zan::addDenormNoise32(s32, source32, out32, n);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(out[i], source[i] + noise[i]);
+      EXPECT_EQ(same[i], source[i] + noise[i]);
+      EXPECT_EQ(out32[i], double(source32[i]) + noise[i]);
+    }
+    for (const zan::CMokHash* s : {&s64, &inPlace, &s32})
+      EXPECT_TRUE(s->seed == plain.seed && s->lcg == plain.lcg && s->hash == plain.hash);
+  }
+}

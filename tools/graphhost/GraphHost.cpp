@@ -17,29 +17,14 @@
 #include "Sources/Platform/UnfairLock.h"
 
 #include <cstring>
-#include <xmmintrin.h>
 
 namespace zan {
 
 namespace {
 
-constexpr uint32_t kFlushToZeroBits = 0x8040; // FTZ and DAZ
-
 const char* const kLocation = "tools/graphhost/GraphHost";
 
 } // namespace
-
-CFlushToZeroScope::CFlushToZeroScope() : mSaved(_mm_getcsr()), mChanged((mSaved & kFlushToZeroBits) != kFlushToZeroBits)
-{
-  if (mChanged)
-    _mm_setcsr(mSaved | kFlushToZeroBits);
-}
-
-CFlushToZeroScope::~CFlushToZeroScope()
-{
-  if (mChanged)
-    _mm_setcsr(mSaved);
-}
 
 CGraphHost::~CGraphHost()
 {
@@ -230,23 +215,7 @@ void CGraphHost::readOutput(double* const* out, uint32_t n)
 
 void CGraphHost::stockPools()
 {
-  // Every length class up to kWideFactor sub-blocks: taken all at once,
-  // then given back, so each list holds that many.
-  constexpr int32_t kBlockBytes = int32_t(kMaxSubBlock * sizeof(double));
-  void* taken[kStockPerClass > kStockPerWideClass ? kStockPerClass : kStockPerWideClass];
-  for (int32_t p = 0; p < mPoolSet.poolTableSize(); ++p) {
-    if (!mPoolSet.hasPool(p))
-      continue;
-    CAudioBufferPool* pool = mPoolSet.getPool(p);
-    for (int32_t bytes = CAudioBufferPool::kGranule; bytes <= kWideFactor * kBlockBytes; bytes += CAudioBufferPool::kGranule) {
-      const int32_t stock = bytes <= kBlockBytes ? kStockPerClass : kStockPerWideClass;
-      int32_t count = 0;
-      while (count < stock && (taken[count] = pool->alloc(bytes)) != nullptr)
-        ++count;
-      while (count > 0)
-        CAudioBufferPool::release(taken[--count]);
-    }
-  }
+  mPoolSet.stock(int32_t(kMaxSubBlock * sizeof(double)), kStockPerClass, kWideFactor, kStockPerWideClass);
 }
 
 } // namespace zan

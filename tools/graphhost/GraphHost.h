@@ -15,6 +15,7 @@
 
 #include "Sources/Audio/Graph/AudioBufferPoolSet.h"
 #include "Sources/Audio/Graph/AudioProcessBase.h"
+#include "Sources/Audio/Graph/FlushToZeroScope.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/String.h"
 
@@ -113,21 +114,6 @@ private:
   CModOutput* mOutput = nullptr;
   CAudioProcessLink* mInputLink = nullptr;
   uint32_t mChannels = 0;
-};
-
-// Sets flush-to-zero and denormals-are-zero for its scope when they are not
-// both set already, and puts the control word back.
-class CFlushToZeroScope
-{
-public:
-  CFlushToZeroScope();
-  ~CFlushToZeroScope();
-  CFlushToZeroScope(const CFlushToZeroScope&) = delete;
-  CFlushToZeroScope& operator=(const CFlushToZeroScope&) = delete;
-
-private:
-  uint32_t mSaved;
-  bool mChanged;
 };
 
 template <class RunMain>

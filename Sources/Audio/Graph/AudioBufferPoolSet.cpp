@@ -1,5 +1,7 @@
 #include "Sources/Audio/Graph/AudioBufferPoolSet.h"
 
+#include "Sources/Audio/Graph/AudioBufferPool.h"
+
 #include <new>
 
 namespace zan {
@@ -64,6 +66,30 @@ void CAudioBufferPoolSet::adoptWorkspace(uint32_t key, CKELDAContextWorkspace* w
   if (node->value != workspace)
     delete node->value;
   node->value = workspace;
+}
+
+void CAudioBufferPoolSet::stock(int32_t blockBytes, int32_t perClass, int32_t wideFactor, int32_t perWideClass)
+{
+  CArray<void*, 64> taken;
+  taken.reserve(perClass > perWideClass ? perClass : perWideClass);
+  for (int32_t p = 0; p < poolTableSize(); ++p) {
+    if (!hasPool(p))
+      continue;
+    CAudioBufferPool* pool = getPool(p);
+    for (int32_t bytes = CAudioBufferPool::kGranule; bytes <= wideFactor * blockBytes; bytes += CAudioBufferPool::kGranule) {
+      const int32_t stock = bytes <= blockBytes ? perClass : perWideClass;
+      while (taken.count() < stock) {
+        void* buffer = pool->alloc(bytes);
+        if (!buffer)
+          break;
+        taken.add(buffer);
+      }
+      while (!taken.isEmpty()) {
+        CAudioBufferPool::release(taken[taken.count() - 1]);
+        taken.removeAt(taken.count() - 1);
+      }
+    }
+  }
 }
 
 } // namespace zan

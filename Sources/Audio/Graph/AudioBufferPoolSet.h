@@ -30,6 +30,11 @@ public:
   CAudioBufferPool* getPool(int32_t index);
   int32_t poolTableSize() const { return mPools.count(); }
   bool hasPool(int32_t index) const { return index >= 0 && index < mPools.count() && mPools[index]; }
+  // Fills every pool's free lists after a priming block, so the blocks that
+  // follow take nothing from the system: perClass buffers of each length
+  // class up to blockBytes, perWideClass of each class up to wideFactor
+  // times that. Taken all at once, then given back. Not on the audio thread.
+  void stock(int32_t blockBytes, int32_t perClass, int32_t wideFactor, int32_t perWideClass);
 
   // A call record from the free list, or a new pool block; null when memory
   // runs out. Its fields are the caller's to fill.

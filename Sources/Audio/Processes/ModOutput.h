@@ -12,6 +12,12 @@ class CModOutput : public CAudioProcessBase
 {
 public:
   void prepare() override;
+
+  // The host's output format and channel count, copied in by the wrapper
+  // per host block; the wrapper's output copy reads them.
+  bool outputIs64 = false;
+  bool outputInterleaved = false;
+  uint32_t outputChannelCount = 0;
 };
 
 class CModOutputDef : public CAudioProcessDefBase

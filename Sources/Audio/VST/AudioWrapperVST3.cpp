@@ -41,6 +41,7 @@ tresult PLUGIN_API CAudioWrapperVST3::initialize(FUnknown* context)
       return kResultFalse;
     }
     finishInit();
+    reserveChanges();
     programParamTag = kProgramParamTag;
     rootUnit.id = 0;
     rootUnit.parentUnitId = -1;
@@ -70,24 +71,6 @@ uint32 PLUGIN_API CAudioWrapperVST3::getLatencySamples()
 uint32 PLUGIN_API CAudioWrapperVST3::getTailSamples()
 {
   return tailSamples();
-}
-
-tresult PLUGIN_API CAudioWrapperVST3::setupProcessing(ProcessSetup& setup)
-{
-  setSampleRate(setup.sampleRate);
-  setOffline(setup.processMode == kOffline);
-  processSetup = setup;
-  return kResultOk;
-}
-
-tresult PLUGIN_API CAudioWrapperVST3::setProcessing(TBool)
-{
-  return kResultOk;
-}
-
-tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData&)
-{
-  return kResultOk;
 }
 
 void CAudioWrapperVST3::performEdit(uint32_t hostIndex, double normalised)

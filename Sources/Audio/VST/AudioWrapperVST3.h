@@ -40,6 +40,11 @@ public:
   Steinberg::uint32 PLUGIN_API getTailSamples() override;
   Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
   Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
+  // The host's block (AudioWrapperVST3Process.cpp): its parameter changes
+  // become change records, its busses the wrapper's layout and formats.
+  // Host data is checked first: channel counts clamped to the input slots
+  // and output channels, null arrays read as null channels, negative
+  // offsets as 0. A call that runs no block applies its records at once.
   Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
 
   // The wrapper's host side.
@@ -56,6 +61,10 @@ protected:
   ~CAudioWrapperVST3() override = default;
 
 private:
+  // The host's parameter queues as change records: up to 31 points spread
+  // over each queue and its last.
+  void queueHostChanges(Steinberg::Vst::IParameterChanges* changes);
+
   Steinberg::uint32 programParamTag = 0;
   bool initDone = false;
   Steinberg::Vst::UnitInfo rootUnit{};

@@ -46,11 +46,7 @@ CAudioWrapper::CAudioWrapper() : programChangeListener(this)
 {
   initRecursiveMutex(&mutex);
   // Each instance's noise differs from every other's.
-  CMokHash noise;
-  noise.startFromProcessSeed();
-  noiseState[0] = noise.seed;
-  noiseState[1] = noise.lcg;
-  noiseState[2] = noise.hash;
+  noiseState.startFromProcessSeed();
   if (CError* e = onPluginInstanceCreate()) {
     CError::print(e);
     CError::destroy(e);
@@ -380,17 +376,6 @@ void CAudioWrapper::updateOversampling(bool offlineMode)
     hostOversamplingModeParam->setValue(0, this, nullptr, double(mode));
 }
 
-void CAudioWrapper::setSampleRate(double rate)
-{
-  if (!audioEnv)
-    return;
-  CUnfairLockGuard spin(audioEnv->lock);
-  if (audioEnv->sampleRate == rate)
-    return;
-  audioEnv->sampleRate = rate;
-  layoutChanged = true;
-}
-
 void CAudioWrapper::setOffline(bool offlineMode)
 {
   if (offline == offlineMode)
@@ -421,7 +406,8 @@ void CAudioWrapper::finishInit()
   interfaceBase->setDataProvider(this);
   programChangeListener.setNotifier(paramRegistry, 0);
   processContext.collector->bindAllParams();
-  // Processing is started and stopped once with the block machinery.
+  startProcessing();
+  stopProcessing();
   connected = true;
 }
 

@@ -17,6 +17,8 @@
 #include "Sources/Audio/Params/AudioExtParamHostBridge.h"
 #include "Sources/Audio/Params/AudioRoutingInfoProvider.h"
 #include "Sources/Core/Objects/UpdateNotifier.h"
+#include "Sources/Core/Runtime/Array.h"
+#include "Sources/Core/Runtime/MokHash.h"
 #include "Sources/Core/Runtime/Map.h"
 #include "Sources/Core/Runtime/StringArray.h"
 
@@ -82,11 +84,74 @@ public:
   void updateOversampling(bool offline);
 
   // The host's sample rate and processing mode. The rate goes to the audio
-  // environment under its spin lock and marks the layout changed.
+  // environment under its spin lock and marks the layout changed; a rate
+  // that is not finite or below kMinSampleRate is ignored (every module
+  // divides by it).
   void setSampleRate(double rate);
   void setOffline(bool offline);
-  // The host asked for the latency.
-  void acknowledgeLatencyChange() { latencyAcknowledged = true; }
+  // The host asked for the latency: host-latency-change goes back to 0.
+  void acknowledgeLatencyChange();
+
+  // Block processing (AudioWrapperProcess.cpp) -------------------------------
+
+  // One timed host change. Kind 1 sets host parameter index to the
+  // normalised value; kind 0 goes to applyKind0Change; others are skipped.
+  struct CChangeRecord
+  {
+    uint32_t offset;
+    uint32_t kind;
+    int32_t index;
+    double value;
+  };
+
+  static constexpr uint32_t kMaxSubBlock = 512;
+  static constexpr uint32_t kMaxInputSlots = 32;
+  static constexpr uint32_t kMaxOutputChannels = 16;
+  static constexpr int32_t kChangesPerHostParam = 32;
+  static constexpr double kMinSampleRate = 1000.0;
+
+  // Host threads. Each switch does nothing when processing is already in
+  // that state; both run the one-sample flush pass, and starting stocks the
+  // buffer pools after it.
+  void startProcessing();
+  void stopProcessing();
+  void resetProcessing();
+  // A changed layout (channel counts or rate) reaches the main graph's input.
+  void updateChannelLayout();
+  // Audio thread: one host block, cut into sub-blocks of at most
+  // kMaxSubBlock samples at the change records' offsets. inputs and
+  // outputs are channel pointer arrays in the wrapper's formats; a null
+  // array reads as null channels. The records are dropped afterwards.
+  void processBlock(const void* const* inputs, void* const* outputs, int32_t sampleCount);
+  // At the start of the first sub-block and of each that begins with an
+  // applied record: the visualisation hand-over and the parameter queue.
+  void updateBlockState(bool first, uint32_t length);
+  // Sort order of the records: by offset; a stable sort keeps arrival
+  // order among equal offsets.
+  static bool compareChanges(const CChangeRecord& a, const CChangeRecord& b) { return a.offset < b.offset; }
+  // Room for kChangesPerHostParam records per host parameter, so the audio
+  // thread never grows the array. Host thread, before processing.
+  void reserveChanges();
+  // Audio thread: false (the record dropped) when the reserved room is full.
+  bool queueChange(const CChangeRecord& record);
+  // A call that runs no block: every queued record applied now, in offset
+  // order.
+  void applyQueuedChanges();
+  virtual void setLatencyChanged();
+  virtual void applyKind0Change(const CChangeRecord&) {}
+  // The ext parameter of that index takes the value; other indexes do
+  // nothing. The host adapter may route it elsewhere.
+  virtual void setParamValue(const CChangeRecord& record);
+  // Host setters.
+  void setHostTempo(double tempo);
+  void setHostTrackName(const CString& name);
+
+  // Host sample conversion: channel slots firstChannel.. of the input link
+  // from the host's buffers at sample position; the output stage's lanes
+  // back to the host. Audio thread.
+  void readInputs(const void* const* buffers, uint32_t length, uint32_t position, bool interleaved, bool is64,
+                  uint32_t firstChannel, uint32_t channelCount);
+  void writeOutputs(CModOutput* stage, void* const* outputs, uint32_t length, uint32_t position);
   // Samples the tail lasts at the environment's rate (rounded, u32 range);
   // the latency acknowledges a pending change first.
   uint32_t tailSamples();
@@ -181,7 +246,7 @@ public:
   bool useWindowResizing = false;
   bool useRouting = false;
   bool useMidSide = false;
-  uint64_t noiseState[3] = {0, 0, 0};
+  CMokHash noiseState{0, 0, 0};
   bool useDenorm = false;
   CAudioParam* sidechainParam = nullptr;
   CAudioParam* sidechainMuteParam = nullptr;
@@ -193,8 +258,26 @@ public:
   CAudioParam* msPairsParam = nullptr;
   CWinSizeParamListener* winSizeListener = nullptr;
   CProgramChangeListener programChangeListener;
+  // Block processing: the records of the current host block (arrival order
+  // until sorted), the scratch of the stable sort, the next record to apply
+  // and the sub-block's position within the host block.
+  CArray<CChangeRecord, 2> changes;
+  CArray<CChangeRecord, 2> changeScratch;
+  int32_t changeApplyIndex = 0;
+  uint32_t blockPosition = 0;
+  bool inputIs64 = false;
+  bool inputInterleaved = false;
+  bool sidechainIs64 = false;
+  bool sidechainInterleaved = false;
+  bool outputIs64 = false;
+  bool outputInterleaved = false;
+  const void* const* sidechainBuffers = nullptr;
 
 private:
+  void sortChanges();
+  // Applies the record at changeApplyIndex and moves past it.
+  void applyChange(const CChangeRecord& record);
+  void advanceTime(uint32_t length);
   // Lets go of everything init builds, in the destructor's order; a failed
   // init leaves the wrapper as it was constructed.
   void releaseInstance();

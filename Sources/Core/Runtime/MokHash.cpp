@@ -24,9 +24,11 @@ inline double slice(uint64_t word, int k)
   return double((word >> (16 * k)) & 0xFFFF) * kSliceScale - kSliceOffset;
 }
 
-} // namespace
-
-void fillDenormNoise(CMokHash& state, double* out, int32_t n)
+// Noise values eight per pass (two steps), the rest one step per four
+// values, the unused slices of the last step dropped. put(i, noise) writes
+// value i.
+template <class Put>
+inline void generateNoise(CMokHash& state, int32_t n, Put put)
 {
   CMokHash s = state; // the words stay in registers
   int32_t i = 0;
@@ -34,8 +36,8 @@ void fillDenormNoise(CMokHash& state, double* out, int32_t n)
     const uint64_t a = s.step();
     const uint64_t b = s.step();
     for (int k = 0; k < 4; ++k) {
-      out[i + k] = slice(a, k);
-      out[i + 4 + k] = slice(b, k);
+      put(i + k, slice(a, k));
+      put(i + 4 + k, slice(b, k));
     }
   }
   if (i < n) {
@@ -45,10 +47,28 @@ void fillDenormNoise(CMokHash& state, double* out, int32_t n)
         w = s.step();
         k = 0;
       }
-      out[i] = slice(w, k);
+      put(i, slice(w, k));
     }
   }
   state = s;
+}
+
+} // namespace
+
+void fillDenormNoise(CMokHash& state, double* out, int32_t n)
+{
+  generateNoise(state, n, [out](int32_t i, double noise) { out[i] = noise; });
+}
+
+void addDenormNoise64(CMokHash& state, const double* source, double* destination, int32_t n)
+{
+  generateNoise(state, n, [source, destination](int32_t i, double noise) { destination[i] = source[i] + noise; });
+}
+
+void addDenormNoise32(CMokHash& state, const float* source, double* destination, int32_t n)
+{
+  generateNoise(state, n,
+                [source, destination](int32_t i, double noise) { destination[i] = double(source[i]) + noise; });
 }
 
 void CMokHash::startFromProcessSeed()

@@ -44,5 +44,9 @@ static_assert(sizeof(CMokHash) == 24, "three words, nothing else");
 // output that n leaves over are dropped. Written where a signal must be
 // silent, so that nothing downstream runs on denormal numbers.
 void fillDenormNoise(CMokHash& state, double* out, int32_t n);
+// destination[i] = source[i] + the same noise, a float source widened first;
+// destination may be source (the 64-bit form).
+void addDenormNoise64(CMokHash& state, const double* source, double* destination, int32_t n);
+void addDenormNoise32(CMokHash& state, const float* source, double* destination, int32_t n);
 
 } // namespace zan
