@@ -16,6 +16,7 @@ echo
 
 out="$root/build/bench-results"
 mkdir -p "$out"
+# bench_editor_idle (among these) opens the bundle's editor on its own Xvfb, as the x11 tests do.
 for b in "$root"/build/plain/bench/bench_*; do
   [ -x "$b" ] || continue
   name="$(basename "$b")"

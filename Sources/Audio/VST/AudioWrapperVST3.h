@@ -46,6 +46,8 @@ public:
   // and output channels, null arrays read as null channels, negative
   // offsets as 0. A call that runs no block applies its records at once.
   Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
+  // "editor" (exactly): a new editor view sized from the wrapper; else null.
+  Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 
   // The wrapper's host side.
   void performEdit(uint32_t hostIndex, double normalised) override;

@@ -59,6 +59,30 @@ inline double doubleParam(const zan::CWindowEvent& e, const char* name)
   return p != nullptr ? p->doubleValue : -999.0;
 }
 
+// A mapped top-level window of the host connection at (100, 50), listed
+// for closeHost.
+inline Window makeHostWindow(Display* host, std::vector<Window>& list, unsigned width, unsigned height)
+{
+  const Window w = XCreateSimpleWindow(host, DefaultRootWindow(host), 100, 50, width, height, 0, 0, 0x202020);
+  XMapWindow(host, w);
+  XSync(host, False);
+  list.push_back(w);
+  return w;
+}
+
+// Destroys the listed windows (children were listed after their parents)
+// and closes the host connection.
+inline void closeHost(Display*& host, std::vector<Window>& list)
+{
+  if (host == nullptr)
+    return;
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    XDestroyWindow(host, *it);
+  list.clear();
+  XCloseDisplay(host);
+  host = nullptr;
+}
+
 class X11Fixture : public ::testing::Test
 {
 protected:
@@ -74,23 +98,11 @@ protected:
   void TearDown() override
   {
     windows.reset();
-    if (host != nullptr) {
-      // Children were listed after their parents.
-      for (auto it = hostWindows.rbegin(); it != hostWindows.rend(); ++it)
-        XDestroyWindow(host, *it);
-      XCloseDisplay(host);
-    }
+    closeHost(host, hostWindows);
   }
 
   // A mapped top-level of the host at (100, 50).
-  Window makeParent(unsigned width = 400, unsigned height = 300)
-  {
-    const Window w = XCreateSimpleWindow(host, DefaultRootWindow(host), 100, 50, width, height, 0, 0, 0x202020);
-    XMapWindow(host, w);
-    XSync(host, False);
-    hostWindows.push_back(w);
-    return w;
-  }
+  Window makeParent(unsigned width = 400, unsigned height = 300) { return makeHostWindow(host, hostWindows, width, height); }
 
   // Runs the X descriptor and the loop until done() or about 10 s.
   bool pump(const std::function<bool()>& done, int timeoutMs = 10000)

@@ -1,0 +1,330 @@
+#include "Sources/Audio/VST/AudioWrapperVST3View.h"
+
+#include "Sources/Audio/VST/AudioWrapperVST3.h"
+#include "Sources/Core/Objects/Application.h"
+#include "Sources/Core/Objects/Object.h"
+#include "Sources/Core/Runtime/Clipboard.h"
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Runtime/System.h"
+#include "Sources/Platform/MainLoop.h"
+#include "Sources/Platform/X11/X11Backend.h"
+#include "Sources/UI/Window/WindowRenderer.h"
+
+#include <cstring>
+#include <memory>
+
+namespace zan {
+
+using namespace Steinberg;
+
+namespace {
+
+// What the process's editors share while at least one is attached: the X11
+// connection with its services installed, and the main loop the user
+// interface posts to (the thread's own when it has one).
+struct CEditorPlatform
+{
+  std::unique_ptr<CX11Backend> backend;
+  std::unique_ptr<CMainLoop> ownLoop;
+  CMainLoop* loop = nullptr;
+  CWindowSystem* previousWindows = nullptr;
+  CPointerService* previousPointer = nullptr;
+  int32_t users = 0;
+};
+
+CEditorPlatform* gPlatform = nullptr;
+const char* gDefinitionOverride = nullptr;
+
+CError* acquirePlatform()
+{
+  if (gPlatform) {
+    ++gPlatform->users;
+    return nullptr;
+  }
+  std::unique_ptr<CX11Backend> backend = CX11Backend::create();
+  if (!backend)
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAudioWrapperVST3Editor_NoDisplay Unable to connect to the X display.");
+  auto* platform = new CEditorPlatform;
+  platform->loop = CMainLoop::current();
+  if (!platform->loop) {
+    platform->ownLoop.reset(new CMainLoop);
+    platform->loop = platform->ownLoop.get();
+  }
+  if (!platform->loop->isValid()) {
+    delete platform;
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAudioWrapperVST3Editor_NoLoop Unable to create the main loop.");
+  }
+  platform->previousWindows = &windowSystem();
+  platform->previousPointer = &pointerService();
+  platform->backend = std::move(backend);
+  setWindowSystem(&platform->backend->windows());
+  setPointerService(&platform->backend->pointer());
+  CClipboard::setService(&platform->backend->clipboard());
+  platform->users = 1;
+  gPlatform = platform;
+  return nullptr;
+}
+
+void releasePlatform()
+{
+  if (!gPlatform || --gPlatform->users > 0)
+    return;
+  CClipboard::setService(nullptr);
+  setPointerService(gPlatform->previousPointer);
+  setWindowSystem(gPlatform->previousWindows);
+  delete gPlatform;
+  gPlatform = nullptr;
+}
+
+void printAndDrop(CError* report)
+{
+  if (report) {
+    CError::print(report);
+    CError::destroy(report);
+  }
+}
+
+} // namespace
+
+// One descriptor the host's run loop watches for us: the main loop's (run
+// what is pending) or the X connection's (read its events); either way
+// then what Xlib queued meanwhile.
+class CAudioWrapperVST3Editor::CDescriptorHandler : public FObject, public Linux::IEventHandler
+{
+public:
+  ZAN_VST3_OBJECT(CDescriptorHandler, FObject)
+  ZAN_VST3_REFCOUNT
+
+  explicit CDescriptorHandler(bool display) : isDisplay(display) {}
+
+  tresult PLUGIN_API queryInterface(const TUID iid, void** object) override
+  {
+    ZAN_CHECK_RETURN(object != nullptr, kInvalidArgument);
+    if (queryFace<Linux::IEventHandler>(this, iid, object))
+      return kResultOk;
+    return FObject::queryInterface(iid, object);
+  }
+
+  void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override
+  {
+    if (!gPlatform)
+      return;
+    if (isDisplay) {
+      gPlatform->backend->onReadable();
+      gPlatform->backend->afterRound();
+      return;
+    }
+    // What a round posts (a timer's bridged ticks) runs in the next rounds
+    // here rather than after another wake-up of the host; a few rounds at
+    // most, so the host's other work is not held up.
+    for (int32_t round = 0; round < kMaxRounds; ++round) {
+      const int32_t ran = gPlatform->loop->runPending();
+      gPlatform->backend->afterRound();
+      if (ran == 0)
+        break;
+    }
+  }
+
+private:
+  static constexpr int32_t kMaxRounds = 4;
+  const bool isDisplay;
+};
+
+CAudioWrapperVST3Editor::CAudioWrapperVST3Editor(CAudioWrapperVST3* owner, const ViewRect& rect)
+    : EditorView(owner, &rect), effect(owner), instanceRoot(owner->rootObject), scale(owner->uiScale)
+{
+}
+
+CAudioWrapperVST3Editor::~CAudioWrapperVST3Editor()
+{
+  destroyUserInterface();
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::queryInterface(const TUID iid, void** object)
+{
+  ZAN_CHECK_RETURN(iid != nullptr, kInvalidArgument);
+  ZAN_CHECK_RETURN(object != nullptr, kInvalidArgument);
+  if (queryFace<IPlugViewContentScaleSupport>(this, iid, object))
+    return kResultOk;
+  return EditorView::queryInterface(iid, object);
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::isPlatformTypeSupported(FIDString type)
+{
+  return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+}
+
+void CAudioWrapperVST3Editor::setDefinitionForTests(const char* name)
+{
+  gDefinitionOverride = name;
+}
+
+CError* CAudioWrapperVST3Editor::buildUserInterface(CObject*& root, CObject** instanceRootField, uint64_t parent,
+                                                    double visualScale, const char* definition)
+{
+  root = nullptr;
+  CApplication* application = CApplication::get();
+  if (!application)
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAudioWrapper_init_NoApp No application object created.");
+  CObject* made = nullptr;
+  if (CError* e = application->initRootObject(made, CString()))
+    return e;
+  // A root attribute that cannot be set does not stop the editor.
+  printAndDrop(made->setAttrInt(CString("IsVST3"), 1, true));
+  printAndDrop(made->setAttrPointer(CString("BaseConnectorRootPtr"), instanceRootField, true));
+  printAndDrop(made->setAttrPointer(CString("ParentWindow"), reinterpret_cast<void*>(uintptr_t(parent)), true));
+  printAndDrop(made->setAttrDouble(CString("VisualScale"), visualScale, true));
+  printAndDrop(made->setAttrString(CString("plugin-tech"), CString("VST3 PlugIn Technology by Steinberg"), true));
+  if (CError* e = made->loadXMLData(CString(definition), false)) {
+    CObject::destroyObject(made);
+    return e;
+  }
+  auto* renderer = dynamic_cast<CWindowRenderer*>(made->findObject(CString(kRendererPath)));
+  if (!renderer) {
+    CObject::destroyObject(made);
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAudioWrapperVST3Editor_NoRenderer Unable to find the window renderer '%1'.",
+                         CString(kRendererPath));
+  }
+  // A parent the window system cannot embed in (gone, or no TrueColor
+  // visual) leaves the renderer without content.
+  if (!renderer->nativeSurface()) {
+    CObject::destroyObject(made);
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAudioWrapperVST3Editor_NoContent Unable to open the editor in the host's window.");
+  }
+  root = made;
+  return nullptr;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString type)
+{
+  if (uiRoot)
+    return kResultFalse;
+  if (isPlatformTypeSupported(type) != kResultTrue)
+    return kResultFalse;
+  IPtr<Linux::IRunLoop> loop = queryInterfaceOf<Linux::IRunLoop>(plugFrame.get());
+  if (!loop)
+    return kResultFalse;
+  const tresult result = CPluginView::attached(parent, type);
+  if (result != kResultOk)
+    return result;
+
+  if (CError* e = acquirePlatform()) {
+    CSystem::showApplicationMessage(e);
+    CPluginView::removed();
+    return kResultFalse;
+  }
+  holdsPlatform = true;
+  CObject* root = nullptr;
+  const char* definition = gDefinitionOverride ? gDefinitionOverride : kDefinitionName;
+  if (CError* e = buildUserInterface(root, &instanceRoot, uint64_t(uintptr_t(parent)), scale, definition)) {
+    CSystem::showApplicationMessage(e);
+    destroyUserInterface();
+    CPluginView::removed();
+    return kResultFalse;
+  }
+  uiRoot = root;
+
+  runLoop = loop;
+  loopHandler = new CDescriptorHandler(false);
+  displayHandler = new CDescriptorHandler(true);
+  if (runLoop->registerEventHandler(loopHandler, gPlatform->loop->getFd()) != kResultOk ||
+      runLoop->registerEventHandler(displayHandler, gPlatform->backend->fd()) != kResultOk) {
+    CError* e = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAudioWrapperVST3Editor_NoRunLoop The host's run loop refused the editor's descriptors.");
+    CSystem::showApplicationMessage(e);
+    destroyUserInterface();
+    CPluginView::removed();
+    return kResultFalse;
+  }
+  return kResultOk;
+}
+
+void CAudioWrapperVST3Editor::unregisterHandlers()
+{
+  for (CDescriptorHandler** handler : {&loopHandler, &displayHandler}) {
+    if (!*handler)
+      continue;
+    if (runLoop)
+      runLoop->unregisterEventHandler(*handler);
+    (*handler)->release();
+    *handler = nullptr;
+  }
+  runLoop.reset();
+}
+
+void CAudioWrapperVST3Editor::destroyUserInterface()
+{
+  unregisterHandlers();
+  if (uiRoot) {
+    CObject* root = uiRoot;
+    uiRoot = nullptr;
+    CObject::destroyObject(root);
+  }
+  if (holdsPlatform) {
+    holdsPlatform = false;
+    releasePlatform();
+  }
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::removed()
+{
+  destroyUserInterface();
+  return CPluginView::removed();
+}
+
+CWindowRenderer* CAudioWrapperVST3Editor::windowRenderer() const
+{
+  return uiRoot ? dynamic_cast<CWindowRenderer*>(uiRoot->findObject(CString(kRendererPath))) : nullptr;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::onWheel(float distance)
+{
+  if (CWindowRenderer* renderer = windowRenderer())
+    CWindowRenderer::postMouseWheel(renderer, distance < 0.0f);
+  return kResultOk;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::onSize(ViewRect* newSize)
+{
+  ZAN_CHECK_RETURN(newSize != nullptr, kInvalidArgument);
+  effect->setWindowSizeParam(newSize->right - newSize->left, newSize->bottom - newSize->top);
+  return CPluginView::onSize(newSize);
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::canResize()
+{
+  return effect->useWindowResizing ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::checkSizeConstraint(ViewRect* rect)
+{
+  ZAN_CHECK_RETURN(rect != nullptr, kInvalidArgument);
+  int32_t width = 0, height = 0;
+  if (!effect->getMinWindowSize(width, height))
+    return kResultFalse;
+  if (rect->right - rect->left < width)
+    rect->right = rect->left + width;
+  if (rect->bottom - rect->top < height)
+    rect->bottom = rect->top + height;
+  return kResultTrue;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3Editor::setContentScaleFactor(ScaleFactor)
+{
+  return kResultFalse;
+}
+
+} // namespace zan
+
+namespace zan {
+
+Steinberg::IPlugView* PLUGIN_API CAudioWrapperVST3::createView(Steinberg::FIDString name)
+{
+  if (!name || std::strcmp(name, "editor") != 0)
+    return nullptr;
+  initWindowSize();
+  const Steinberg::ViewRect rect{0, 0, windowWidth, windowHeight};
+  Steinberg::IPlugView* view = new CAudioWrapperVST3Editor(this, rect);
+  return view;
+}
+
+} // namespace zan

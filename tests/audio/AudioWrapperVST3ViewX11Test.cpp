@@ -1,0 +1,279 @@
+// The editor view under Xvfb (label x11): attaching the product's editor
+// inside a host window through the host's run loop, the frames of a fixture
+// definition against the headless window system, the wheel, the host's
+// mistakes and repeated cycles.
+
+#include "tests/audio/EditorTestUtil.h"
+
+#include "Sources/Core/Runtime/MemPool.h"
+#include "Sources/Platform/HeadlessWindows.h"
+#include "Sources/Platform/NativeWindow.h"
+
+#include <X11/extensions/XRes.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using namespace Steinberg;
+using editortest::EditorX11World;
+
+class EditorX11 : public EditorX11World
+{
+protected:
+  // The fixture's renderer, once attached.
+  editortest::EditorRenderer* fixtureRenderer(zan::CAudioWrapperVST3Editor* view)
+  {
+    return dynamic_cast<editortest::EditorRenderer*>(view->windowRenderer());
+  }
+
+  // Every pixel of w as 0xRRGGBB.
+  std::vector<uint32_t> readWindow(Window w, int32_t width, int32_t height)
+  {
+    std::vector<uint32_t> out;
+    XImage* image = XGetImage(host, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+      return out;
+    auto channel = [](unsigned long v, unsigned long mask) {
+      while (mask != 0 && (mask & 1) == 0) {
+        mask >>= 1;
+        v >>= 1;
+      }
+      return uint32_t(v & 0xFF);
+    };
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) {
+        const unsigned long v = XGetPixel(image, x, y);
+        out.push_back((channel(v, image->red_mask) << 16) | (channel(v, image->green_mask) << 8) |
+                      channel(v, image->blue_mask));
+      }
+    XDestroyImage(image);
+    return out;
+  }
+
+  // The X clients the server serves now.
+  int32_t clientCount()
+  {
+    int clients = 0;
+    XResClient* list = nullptr;
+    if (!XResQueryClients(host, &clients, &list))
+      return -1;
+    XFree(list);
+    return clients;
+  }
+};
+
+TEST_F(EditorX11, AttachedEmbedsTheProductEditorAndRemovedTakesItAway)
+{
+  const Window parent = makeParent();
+  IPtr<zan::CAudioWrapperVST3Editor> view = createEditor();
+  ASSERT_EQ(attach(view.get(), parent), kResultOk);
+
+  zan::CObject* root = view->userInterfaceRoot();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->getAttrInt("IsVST3"), 1);
+  EXPECT_EQ(zantest::text(root->getAttrString("plugin-tech")), "VST3 PlugIn Technology by Steinberg");
+  EXPECT_NE(view->windowRenderer(), nullptr);
+  EXPECT_NE(root->findObject(zan::CString("ui.interface-client")), nullptr);
+  EXPECT_EQ(frame->eventHandlerCount(), 2);
+  const std::vector<Window> children = childrenOf(parent);
+  ASSERT_EQ(children.size(), 1u);
+  XWindowAttributes attributes{};
+  ASSERT_NE(XGetWindowAttributes(host, children[0], &attributes), 0);
+  EXPECT_EQ(attributes.width, 858);
+  EXPECT_EQ(attributes.height, 168);
+
+  // The editor paints through the host's run loop alone.
+  zan::CWindowRenderer* renderer = view->windowRenderer();
+  EXPECT_TRUE(pumpUntil([&] { return renderer->paintCount > 0; }));
+
+  // A second attach keeps the first user interface.
+  EXPECT_EQ(attach(view.get(), makeParent()), kResultFalse);
+  EXPECT_EQ(view->userInterfaceRoot(), root);
+  EXPECT_EQ(childrenOf(parent).size(), 1u);
+
+  EXPECT_EQ(view->removed(), kResultOk);
+  EXPECT_EQ(view->userInterfaceRoot(), nullptr);
+  EXPECT_EQ(view->windowRenderer(), nullptr);
+  EXPECT_EQ(frame->eventHandlerCount(), 0);
+  EXPECT_TRUE(childrenOf(parent).empty());
+  // The host's own windows are back with the headless system.
+  EXPECT_EQ(&zan::windowSystem(), static_cast<zan::CWindowSystem*>(&zan::headlessWindows()));
+
+  // And it attaches again.
+  ASSERT_EQ(attach(view.get(), parent), kResultOk);
+  EXPECT_EQ(childrenOf(parent).size(), 1u);
+  EXPECT_EQ(view->removed(), kResultOk);
+}
+
+TEST_F(EditorX11, WheelStepsAreMinusOneAndPlusOne)
+{
+  zan::CAudioWrapperVST3Editor::setDefinitionForTests("EditorFixture.xml");
+  IPtr<zan::CAudioWrapperVST3Editor> view = createEditor();
+  ASSERT_EQ(attach(view.get(), makeParent()), kResultOk);
+  EXPECT_EQ(view->onWheel(-1.0f), kResultOk);
+  EXPECT_EQ(view->onWheel(0.5f), kResultOk);
+  EXPECT_EQ(view->onWheel(-0.01f), kResultOk);
+  EXPECT_EQ(editortest::wheelDeltas(), (std::vector<int32_t>{-1, 1, -1}));
+  view->removed();
+  EXPECT_EQ(view->onWheel(-1.0f), kResultOk);
+  EXPECT_EQ(editortest::wheelDeltas().size(), 3u);
+}
+
+// The child's pixels equal the headless frame of the same definition, bit
+// for bit, at UI scales 1 and 2.
+TEST_F(EditorX11, FramesEqualTheHeadlessFrames)
+{
+  zan::CAudioWrapperVST3Editor::setDefinitionForTests("EditorFixture.xml");
+  for (const char* scale : {"1", "2"}) {
+    SCOPED_TRACE(scale);
+    setScale(scale);
+
+    // Headless first, through the same build as the editor's.
+    zan::headlessWindows().reset();
+    const uint64_t headlessParent = zan::headlessWindows().addParentWindow();
+    zan::CObject* instanceRoot = effect->rootObject;
+    zan::CObject* root = nullptr;
+    ASSERT_EQ(zantest::firstLine(zan::CAudioWrapperVST3Editor::buildUserInterface(root, &instanceRoot, headlessParent,
+                                                                        std::atof(scale), "EditorFixture.xml")),
+              "");
+    auto* headlessRenderer =
+        dynamic_cast<zan::CWindowRenderer*>(root->findObject(zan::CString(zan::CAudioWrapperVST3Editor::kRendererPath)));
+    ASSERT_NE(headlessRenderer, nullptr);
+    auto* surface = dynamic_cast<zan::CHeadlessSurface*>(headlessRenderer->nativeSurface());
+    ASSERT_NE(surface, nullptr);
+    // What the X server's first Expose asks of a new window.
+    surface->requestRedraw({0, 0, surface->fbWidth(), surface->fbHeight()});
+    for (int i = 0; i < 2000 && surface->presentCount() == 0; ++i) {
+      loop.runFor(5 * 1000000);
+      zan::headlessWindows().endRound();
+    }
+    ASSERT_GT(surface->presentCount(), 0);
+    const int32_t width = surface->fbWidth();
+    const int32_t height = surface->fbHeight();
+    std::vector<uint32_t> expected;
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        expected.push_back(surface->pixel(x, y));
+    zan::CObject::destroyObject(root);
+    zan::headlessWindows().reset();
+
+    const Window parent = makeParent(1000, 600);
+    IPtr<zan::CAudioWrapperVST3Editor> view = createEditor();
+    ASSERT_EQ(attach(view.get(), parent), kResultOk);
+    const std::vector<Window> children = childrenOf(parent);
+    ASSERT_EQ(children.size(), 1u);
+    XWindowAttributes attributes{};
+    ASSERT_NE(XGetWindowAttributes(host, children[0], &attributes), 0);
+    EXPECT_EQ(attributes.width, width);
+    EXPECT_EQ(attributes.height, height);
+    // Until the editor's paint has reached the server.
+    std::vector<uint32_t> actual;
+    pumpUntil([&] {
+      actual = readWindow(children[0], width, height);
+      return actual == expected;
+    });
+    ASSERT_EQ(actual.size(), expected.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < actual.size(); ++i)
+      differing += actual[i] != expected[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "of " << actual.size() << " pixels";
+    // The fixture's boxes show, so the frame is no blank one.
+    EXPECT_NE(std::count(expected.begin(), expected.end(), 0xC81E5Au), 0);
+    view->removed();
+  }
+}
+
+// Failures leave no tree, no window and no registration behind.
+TEST_F(EditorX11, AttachFailuresBuildNothing)
+{
+  struct Case
+  {
+    const char* definition;
+    bool goodParent;
+  };
+  const Case cases[] = {{"EditorMissing.xml", true},
+                        {"EditorBroken.xml", true},
+                        {"EditorNoRenderer.xml", true},
+                        // A window id the server does not know.
+                        {"EditorFixture.xml", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.definition);
+    zan::CAudioWrapperVST3Editor::setDefinitionForTests(c.definition);
+    const Window parent = makeParent();
+    IPtr<zan::CAudioWrapperVST3Editor> view = createEditor();
+    EXPECT_EQ(attach(view.get(), c.goodParent ? parent : Window(parent + 0x777)), kResultFalse);
+    EXPECT_EQ(view->userInterfaceRoot(), nullptr);
+    EXPECT_FALSE(view->isAttached());
+    EXPECT_EQ(frame->eventHandlerCount(), 0);
+    EXPECT_TRUE(childrenOf(parent).empty());
+    EXPECT_EQ(&zan::windowSystem(), static_cast<zan::CWindowSystem*>(&zan::headlessWindows()));
+  }
+}
+
+// The host destroys its window first: one "close-window", X errors trapped,
+// and the view stays safe to use and to remove.
+TEST_F(EditorX11, ParentDestroyedBeforeRemoved)
+{
+  zan::CAudioWrapperVST3Editor::setDefinitionForTests("EditorFixture.xml");
+  const Window parent = makeParent();
+  IPtr<zan::CAudioWrapperVST3Editor> view = createEditor();
+  ASSERT_EQ(attach(view.get(), parent), kResultOk);
+  XDestroyWindow(host, parent);
+  XSync(host, False);
+  parents.pop_back();
+  EXPECT_TRUE(pumpUntil([] { return editortest::closeWindowCount() > 0; }));
+  // Events still queued for the gone window must not close twice.
+  for (int i = 0; i < 20; ++i)
+    frame->pump(5);
+  EXPECT_EQ(editortest::closeWindowCount(), 1);
+  EXPECT_EQ(view->onWheel(-1.0f), kResultOk);
+  EXPECT_EQ(view->removed(), kResultOk);
+  EXPECT_EQ(frame->eventHandlerCount(), 0);
+}
+
+// The host lets go of the view without removed: the destructor cleans up.
+TEST_F(EditorX11, ReleasedWithoutRemoved)
+{
+  zan::CAudioWrapperVST3Editor::setDefinitionForTests("EditorFixture.xml");
+  const Window parent = makeParent();
+  IPtr<zan::CAudioWrapperVST3Editor> view = createEditor();
+  ASSERT_EQ(attach(view.get(), parent), kResultOk);
+  view->setFrame(nullptr); // the view holds the frame's run loop on its own
+  view.reset();
+  EXPECT_EQ(frame->eventHandlerCount(), 0);
+  EXPECT_TRUE(childrenOf(parent).empty());
+  EXPECT_EQ(&zan::windowSystem(), static_cast<zan::CWindowSystem*>(&zan::headlessWindows()));
+}
+
+// 100 create-attach-remove-release cycles of the product's editor leave no
+// descriptor, X client or pool block behind (LeakSanitizer sees the rest).
+TEST_F(EditorX11, RepeatedCyclesLeakNothing)
+{
+  const Window parent = makeParent();
+  auto cycle = [&] {
+    IPtr<zan::CAudioWrapperVST3Editor> view = createEditor();
+    ASSERT_EQ(attach(view.get(), parent), kResultOk);
+    frame->pump(0);
+    ASSERT_EQ(view->removed(), kResultOk);
+  };
+  // The first opening fills caches that live as long as the process.
+  cycle();
+  cycle();
+  const int32_t descriptors = editortest::openDescriptors();
+  const int32_t clients = clientCount();
+  const int64_t blocks = zan::CMemPool::countLiveBlocks();
+  for (int i = 0; i < 100; ++i) {
+    cycle();
+    if (HasFatalFailure())
+      return;
+  }
+  EXPECT_EQ(editortest::openDescriptors(), descriptors);
+  EXPECT_EQ(clientCount(), clients);
+  EXPECT_EQ(zan::CMemPool::countLiveBlocks(), blocks);
+  EXPECT_TRUE(childrenOf(parent).empty());
+}
+
+} // namespace

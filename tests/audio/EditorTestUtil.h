@@ -1,0 +1,208 @@
+#pragma once
+// The editor view's world: the product's data (start-up once per program,
+// see WrapperTestUtil.h), the test types of the fixture definitions
+// (tests/audio/resources/Editor*.xml), one initialised effect per test, and
+// for the X11 cases a private Xvfb with a "host" connection owning the
+// parent windows and a host frame whose run loop the test pumps.
+
+#include "tests/audio/WrapperTestUtil.h"
+
+#include "Sources/Audio/VST/AudioWrapperVST3.h"
+#include "Sources/Audio/VST/AudioWrapperVST3View.h"
+#include "Sources/Core/Objects/AppData.h"
+#include "Sources/Core/Objects/ObjectClass.h"
+#include "Sources/Other/Raster/Color.h"
+#include "Sources/Platform/MainLoop.h"
+#include "Sources/UI/Views/View.h"
+#include "Sources/UI/Window/WindowRenderer.h"
+#include "tools/vst3host/PlugFrame.h"
+#include "vst3/helpers/IPtr.h"
+
+#include <dirent.h>
+#include <functional>
+#include <vector>
+
+// Xlib last: its macros None, Bool and Status clash with ordinary names.
+#include "tests/platform/x11/X11TestUtil.h"
+
+namespace editortest {
+
+using zantest::firstLine;
+
+// What the fixture's renderers were given, oldest first.
+inline std::vector<int32_t>& wheelDeltas()
+{
+  static std::vector<int32_t> deltas;
+  return deltas;
+}
+inline int32_t& closeWindowCount()
+{
+  static int32_t count = 0;
+  return count;
+}
+
+// "test:editor-renderer": the real renderer, noting wheel steps and closings.
+struct EditorRenderer : zan::CWindowRenderer
+{
+  static zan::CObject* createObject() { return createInPool<EditorRenderer>(); }
+  zan::CError* onMouseWheel(zan::CAttrList& params) override
+  {
+    if (zan::CAttrList::Node* n = params.find("delta"))
+      wheelDeltas().push_back(n->value.getInt());
+    return CWindowRenderer::onMouseWheel(params);
+  }
+  zan::CError* onCloseWindow() override
+  {
+    ++closeWindowCount();
+    return CWindowRenderer::onCloseWindow();
+  }
+};
+
+// "test:box": fills its box with the colour of "red", "green", "blue".
+struct BoxView : zan::CView
+{
+  zan::CColor colour;
+  static zan::CObject* createObject() { return createInPool<BoxView>(); }
+  zan::CError* init() override
+  {
+    if (zan::CError* e = CView::init())
+      return e;
+    colour.setLinear(getAttrInt("red"), getAttrInt("green"), getAttrInt("blue"));
+    return nullptr;
+  }
+  void draw(zan::CSector* context) override { fillRect(context, 0, &colour, 255); }
+};
+
+// The fixture types, registered once per program.
+inline void registerFixtureTypes()
+{
+  static bool done = false;
+  if (done)
+    return;
+  static const zan::CCreatorEntry table[] = {
+      {"test:box", &BoxView::createObject, &zan::CView::initObjectClass},
+      {"test:editor-renderer", &EditorRenderer::createObject, &zan::CWindowRenderer::initObjectClass},
+      {"", nullptr, nullptr}};
+  ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+  done = true;
+}
+
+// Open descriptors of the process.
+inline int32_t openDescriptors()
+{
+  int32_t n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d) != nullptr)
+      ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+// One product effect, initialised, with a "ui-scale" of the test's choosing.
+class EditorWorld : public zantest::WrapperWorld
+{
+protected:
+  void SetUp() override
+  {
+    registerFixtureTypes();
+    wheelDeltas().clear();
+    closeWindowCount() = 0;
+    Steinberg::FUnknown* made = zan::CAudioWrapperVST3::createInstance(nullptr);
+    effect = dynamic_cast<zan::CAudioWrapperVST3*>(made);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_EQ(effect->initialize(nullptr), Steinberg::kResultOk);
+  }
+
+  void TearDown() override
+  {
+    zan::CAudioWrapperVST3Editor::setDefinitionForTests(nullptr);
+    if (effect) {
+      effect->terminate();
+      static_cast<Steinberg::Vst::IAudioProcessor*>(effect)->release();
+    }
+    effect = nullptr;
+    WrapperWorld::TearDown();
+  }
+
+  void setScale(const char* text) { setStored(zan::gAppDataLocal, "ui-scale", text); }
+
+  // A new view, owned by the caller's holder.
+  Steinberg::IPtr<zan::CAudioWrapperVST3Editor> createEditor()
+  {
+    Steinberg::IPlugView* view = effect->createView("editor");
+    EXPECT_NE(view, nullptr);
+    return Steinberg::owned(static_cast<zan::CAudioWrapperVST3Editor*>(view));
+  }
+
+  zan::CAudioWrapperVST3* effect = nullptr;
+};
+
+// The X11 side: a host connection with top-level windows, and a frame over
+// this thread's loop (the editor's main loop then, as it uses the thread's).
+class EditorX11World : public EditorWorld
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(zantest::sharedXvfb().start()) << "Xvfb did not start";
+    EditorWorld::SetUp();
+    host = XOpenDisplay(nullptr);
+    ASSERT_NE(host, nullptr);
+    frame = Steinberg::owned(new zan::CHostPlugFrame(loop));
+  }
+
+  void TearDown() override
+  {
+    frame.reset();
+    EditorWorld::TearDown();
+    zantest::closeHost(host, parents);
+  }
+
+  Window makeParent(unsigned width = 900, unsigned height = 400)
+  {
+    return zantest::makeHostWindow(host, parents, width, height);
+  }
+
+  static void* asParent(Window w) { return reinterpret_cast<void*>(uintptr_t(w)); }
+
+  std::vector<Window> childrenOf(Window w)
+  {
+    XSync(host, False);
+    Window rootReturn = 0, parentReturn = 0;
+    Window* list = nullptr;
+    unsigned count = 0;
+    std::vector<Window> out;
+    if (XQueryTree(host, w, &rootReturn, &parentReturn, &list, &count) != 0) {
+      out.assign(list, list + count);
+      if (list)
+        XFree(list);
+    }
+    return out;
+  }
+
+  // Pumps the frame's run loop until done() or about 10 s.
+  bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+  {
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+      if (done())
+        return true;
+      frame->pump(10);
+    }
+    return done();
+  }
+
+  // Attaches the view to parent through the frame.
+  Steinberg::tresult attach(zan::CAudioWrapperVST3Editor* view, Window parent)
+  {
+    view->setFrame(frame.get());
+    return view->attached(asParent(parent), Steinberg::kPlatformTypeX11EmbedWindowID);
+  }
+
+  zan::CMainLoop loop;
+  Display* host = nullptr;
+  std::vector<Window> parents;
+  Steinberg::IPtr<zan::CHostPlugFrame> frame;
+};
+
+} // namespace editortest
