@@ -93,9 +93,11 @@ TEST_F(EditorView, SizeConstraintGrowsToTheScaledMinimumOnly)
   EXPECT_EQ(rect.bottom, 900);
 }
 
-// Without resizing (this product) the host's size reaches no parameter.
-TEST_F(EditorView, OnSizeKeepsTheRectangleAndWritesNoParameterWithoutResizing)
+// Without resizing (this product) the host's size reaches no parameter;
+// with it, the size goes back as unscaled pixels.
+TEST_F(EditorView, OnSizeWritesTheUnscaledSizeOnlyWithResizing)
 {
+  setScale("2");
   IPtr<zan::CAudioWrapperVST3Editor> view = createEditor();
   ViewRect rect{0, 0, 1000, 400};
   EXPECT_EQ(view->onSize(&rect), kResultTrue);
@@ -103,8 +105,19 @@ TEST_F(EditorView, OnSizeKeepsTheRectangleAndWritesNoParameterWithoutResizing)
   view->getSize(&now);
   EXPECT_EQ(now.right, 1000);
   effect->initWindowSize();
-  EXPECT_EQ(effect->windowWidth, 858);
-  EXPECT_EQ(effect->windowHeight, 168);
+  EXPECT_EQ(effect->windowWidth, 1716);
+  EXPECT_EQ(effect->windowHeight, 336);
+
+  effect->useWindowResizing = true;
+  EXPECT_EQ(view->canResize(), kResultTrue);
+  EXPECT_EQ(view->onSize(&rect), kResultTrue);
+  effect->initWindowSize();
+  EXPECT_EQ(effect->windowWidth, 1000);
+  EXPECT_EQ(effect->windowHeight, 400);
+  // The parameter is global: the product's size again for later tests.
+  rect = {0, 0, 1716, 336};
+  view->onSize(&rect);
+  effect->useWindowResizing = false;
 }
 
 // Refusals that build nothing: no run loop from the frame, another platform,
