@@ -9,7 +9,11 @@
 #include "Sources/Platform/HeadlessWindows.h"
 #include "Sources/Platform/NativeWindow.h"
 
+#include "Sources/UI/Window/KeyWindowHolder.h"
+
 #include <X11/extensions/XRes.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -120,6 +124,42 @@ TEST_F(EditorX11, WheelStepsAreMinusOneAndPlusOne)
   view->removed();
   EXPECT_EQ(view->onWheel(-1.0f), kResultOk);
   EXPECT_EQ(editortest::wheelDeltas().size(), 3u);
+}
+
+// Synthetic input reaches the editor through the host's run loop alone: a
+// click on the child, and a key once the editor holds the keyboard (as a
+// focused text view makes it).
+TEST_F(EditorX11, ClicksAndKeysReachTheRenderer)
+{
+  zan::CAudioWrapperVST3Editor::setDefinitionForTests("EditorFixture.xml");
+  const Window parent = makeParent();
+  IPtr<zan::CAudioWrapperVST3Editor> view = createEditor();
+  ASSERT_EQ(attach(view.get(), parent), kResultOk);
+  zan::CWindowRenderer* renderer = view->windowRenderer();
+  ASSERT_TRUE(pumpUntil([&] { return renderer->paintCount > 0; }));
+  // The parent sits at (100, 50) on the screen (no window manager), the child at its origin.
+  XTestFakeMotionEvent(host, DefaultScreen(host), 100 + 40, 50 + 20, CurrentTime);
+  XTestFakeButtonEvent(host, 1, True, CurrentTime);
+  XTestFakeButtonEvent(host, 1, False, CurrentTime);
+  XSync(host, False);
+  auto has = [](const char* event) {
+    const auto& e = editortest::inputEvents();
+    return std::find(e.begin(), e.end(), event) != e.end();
+  };
+  EXPECT_TRUE(pumpUntil([&] { return has("button:1") && has("button:0"); }));
+
+  zan::setKeyWindow(zan::gKeyWindowHolder, renderer);
+  XSync(host, False);
+  const KeyCode a = XKeysymToKeycode(host, XK_a);
+  XTestFakeKeyEvent(host, a, True, CurrentTime);
+  XTestFakeKeyEvent(host, a, False, CurrentTime);
+  XSync(host, False);
+  EXPECT_TRUE(pumpUntil([&] {
+    const auto& e = editortest::inputEvents();
+    return std::any_of(e.begin(), e.end(), [](const std::string& s) { return s.rfind("key:", 0) == 0; });
+  }));
+  zan::clearKeyWindow(zan::gKeyWindowHolder, renderer);
+  view->removed();
 }
 
 // The child's pixels equal the headless frame of the same definition, bit

@@ -40,6 +40,13 @@ inline int32_t& closeWindowCount()
   static int32_t count = 0;
   return count;
 }
+// "mouse-button" and "key-press" events as "button:<is-button-l>" and
+// "key:<keycode>".
+inline std::vector<std::string>& inputEvents()
+{
+  static std::vector<std::string> events;
+  return events;
+}
 
 // "test:editor-renderer": the real renderer, noting wheel steps and closings.
 struct EditorRenderer : zan::CWindowRenderer
@@ -50,6 +57,18 @@ struct EditorRenderer : zan::CWindowRenderer
     if (zan::CAttrList::Node* n = params.find("delta"))
       wheelDeltas().push_back(n->value.getInt());
     return CWindowRenderer::onMouseWheel(params);
+  }
+  zan::CError* onMouseButton(zan::CAttrList& params) override
+  {
+    zan::CAttrList::Node* n = params.find("is-button-l");
+    inputEvents().push_back("button:" + std::to_string(n ? n->value.getInt() : -1));
+    return CWindowRenderer::onMouseButton(params);
+  }
+  zan::CError* onKeyPress(zan::CAttrList& params) override
+  {
+    zan::CAttrList::Node* n = params.find("keycode");
+    inputEvents().push_back("key:" + std::to_string(n ? n->value.getInt() : -1));
+    return CWindowRenderer::onKeyPress(params);
   }
   zan::CError* onCloseWindow() override
   {
@@ -108,6 +127,7 @@ protected:
     registerFixtureTypes();
     wheelDeltas().clear();
     closeWindowCount() = 0;
+    inputEvents().clear();
     Steinberg::FUnknown* made = zan::CAudioWrapperVST3::createInstance(nullptr);
     effect = dynamic_cast<zan::CAudioWrapperVST3*>(made);
     ASSERT_NE(effect, nullptr);
