@@ -9,6 +9,7 @@
 #include "Sources/Platform/HeadlessWindows.h"
 #include "Sources/Platform/NativeWindow.h"
 
+#include "Sources/Core/Runtime/Clipboard.h"
 #include "Sources/UI/Window/KeyWindowHolder.h"
 
 #include <X11/extensions/XRes.h>
@@ -160,6 +161,28 @@ TEST_F(EditorX11, ClicksAndKeysReachTheRenderer)
   }));
   zan::clearKeyWindow(zan::gKeyWindowHolder, renderer);
   view->removed();
+}
+
+// While an editor is attached, copies go to the X server's CLIPBOARD, where
+// other programs find them; afterwards the in-process clipboard serves again.
+TEST_F(EditorX11, ClipboardIsTheServersWhileAttached)
+{
+  zan::CAudioWrapperVST3Editor::setDefinitionForTests("EditorFixture.xml");
+  const Atom clipboard = XInternAtom(host, "CLIPBOARD", False);
+  IPtr<zan::CAudioWrapperVST3Editor> view = createEditor();
+  ASSERT_EQ(attach(view.get(), makeParent()), kResultOk);
+  zan::CClipboard::setText(zan::CString("Hall 1,5 s"));
+  EXPECT_NE(XGetSelectionOwner(host, clipboard), Window(0));
+  zan::CString back;
+  zan::CClipboard::getText(back);
+  EXPECT_EQ(zantest::text(back), "Hall 1,5 s");
+  view->removed();
+
+  // The editor's connection is closed with the last editor: no owner.
+  EXPECT_EQ(XGetSelectionOwner(host, clipboard), Window(0));
+  zan::CClipboard::setText(zan::CString("local"));
+  zan::CClipboard::getText(back);
+  EXPECT_EQ(zantest::text(back), "local");
 }
 
 // The child's pixels equal the headless frame of the same definition, bit
