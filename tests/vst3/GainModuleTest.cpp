@@ -3,6 +3,7 @@
 // host's answers to modules that fail at each step.
 
 #include "tests/core/TempFolder.h"
+#include "tests/core/ProgramRun.h"
 #include "tests/platform/ProcessMaps.h"
 #include "tests/vst3/dummy/GainWatch.h"
 #include "tools/vst3host/ComponentHandler.h"
@@ -31,8 +32,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using namespace Steinberg;
@@ -45,6 +44,7 @@ const std::string kGain = kBundles + "/Zan Gain.vst3";
 const TUID kGainClass = ZAN_VST3_IID(0x5A414E47, 0x41494E00, 0x8000AB12, 0x0000C0DE);
 
 using zantest::isMapped;
+using zantest::ProgramRun;
 
 // A host with the gain module loaded and watched.
 struct GainHost
@@ -631,54 +631,9 @@ TEST(Vst3GainModule, ControllerUnitsAndViewCalledThroughPlainTables)
   EXPECT_EQ(gain.watch.liveObjects, 1);
 }
 
-struct ProgramRun
-{
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string readAll(int fd)
-{
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-    text.append(buffer, size_t(n));
-  return text;
-}
-
-// Runs the vst3host program with words, its output and errors in files.
 ProgramRun runHost(const std::vector<std::string>& words)
 {
-  zantest::TempFolder folder;
-  const std::string outPath = folder.path() + "/out";
-  const std::string errPath = folder.path() + "/err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> all{ZAN_VST3HOST_PATH};
-  all.insert(all.end(), words.begin(), words.end());
-  std::vector<char*> argv;
-  for (std::string& word : all)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
-  ProgramRun run;
-  pid_t child = -1;
-  if (posix_spawn(&child, ZAN_VST3HOST_PATH, &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  for (auto [path, text] : {std::pair{outPath, &run.out}, std::pair{errPath, &run.err}}) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd >= 0) {
-      *text = readAll(fd);
-      ::close(fd);
-    }
-  }
-  return run;
+  return zantest::runProgram(ZAN_VST3HOST_PATH, words);
 }
 
 TEST(Vst3GainModule, TheProgramPrintsInfoAndSaysWhereABadModuleFails)

@@ -1,6 +1,7 @@
 #include "tools/vst3host/Check.h"
 
 #include "Sources/Core/Runtime/Error.h"
+#include "tools/vst3host/CheckProcess.h"
 #include "tools/vst3host/HostText.h"
 #include "tools/vst3host/Instance.h"
 #include "vst3/AudioProcessor.h"
@@ -46,6 +47,8 @@ public:
   }
 
   int failures() const { return mFailures; }
+  // Findings another file recorded itself.
+  void add(int failures) { mFailures += failures; }
 
 private:
   std::string& mOut;
@@ -200,6 +203,7 @@ int checkConventions(IPluginFactory* factory, FUnknown* hostContext, std::string
     }
     checkBusses(c, instance.component(), instance.processor(), what);
     instance.destroy();
+    c.add(checkProcessing(factory, plain.cid, hostContext, what, out));
   }
   return c.failures();
 }

@@ -8,6 +8,7 @@
 #include "tools/vst3host/HostText.h"
 #include "tools/vst3host/Info.h"
 #include "tools/vst3host/Module.h"
+#include "tools/vst3host/Render.h"
 
 #include <cstring>
 #include <string>
@@ -32,6 +33,8 @@ struct CCommand
 const CCommand kCommands[] = {
     {"info", "Prints the factory, the classes and each effect's busses, parameters, units and programs.",
      &runInfoCommand},
+    {"render", "Renders a WAV file or a built-in signal through an effect into a 32-bit float WAV file.",
+     &runRenderCommand},
     {"check", "Checks the conventions hosts rely on: factory, class and bus information.", &runCheckCommand},
 };
 
@@ -140,6 +143,23 @@ int runCheckCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
                                     failures == 1 ? "" : "s");
                        return 1;
                      });
+}
+
+const char* const kCommandHeader = kHeader;
+
+int failCommand(CError* report, std::FILE* err)
+{
+  return fail(report, err);
+}
+
+int refuseCommandLine(CError* report, int argc, const char* const* argv, std::FILE* err)
+{
+  return refuse(report, argc, argv, err);
+}
+
+std::string commandText(const CString& text)
+{
+  return utf8(text);
 }
 
 int runVst3Host(int argc, const char* const* argv, std::FILE* out, std::FILE* err)

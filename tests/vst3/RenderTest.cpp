@@ -1,0 +1,367 @@
+// The render command and the process cases of check, through the gain test
+// module: its gain points take effect exactly at their frames, so every
+// sample of a render is known in advance, whatever the blocks.
+
+#include "Sources/Other/AudioFiles/WaveFile.h"
+#include "tests/core/ProgramRun.h"
+#include "tests/core/TempFolder.h"
+#include "tools/vst3host/CheckProcess.h"
+#include "tools/vst3host/HostApplication.h"
+#include "tools/vst3host/HostText.h"
+#include "tools/vst3host/Instance.h"
+#include "tools/vst3host/Module.h"
+#include "tools/vst3host/Render.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using zan::CRenderPlan;
+using zan::CRenderPoint;
+using zantest::ProgramRun;
+
+const std::string kBundles = ZAN_TEST_BUNDLES;
+const std::string kGain = kBundles + "/Zan Gain.vst3";
+const TUID kGainClass = ZAN_VST3_IID(0x5A414E47, 0x41494E00, 0x8000AB12, 0x0000C0DE);
+
+ProgramRun runHost(const std::vector<std::string>& words)
+{
+  return zantest::runProgram(ZAN_VST3HOST_PATH, words);
+}
+
+using Planar = std::vector<std::vector<double>>;
+
+TEST(Vst3Render, PointsParseAsIdFrameValueAndNothingElse)
+{
+  struct Case
+  {
+    const char* text;
+    bool ok;
+    CRenderPoint point;
+  };
+  const Case cases[] = {
+      {"0@0=0", true, {0, 0, 0.0}},
+      {"7@48000=0.25", true, {7, 48000, 0.25}},
+      {"4294967295@9000000000=1", true, {4294967295u, 9000000000ll, 1.0}},
+      {"1@10=1e-3", true, {1, 10, 0.001}},
+      {"4294967296@0=0", false, {}}, // id beyond 32 bits
+      {"-1@0=0", false, {}},
+      {"1@-5=0.5", false, {}},
+      {"1@5=1.5", false, {}},
+      {"1@5=-0.1", false, {}},
+      {"1@5=nan", false, {}},
+      {"1@5=", false, {}},
+      {"1@=0.5", false, {}},
+      {"@5=0.5", false, {}},
+      {"1=0.5@5", false, {}},
+      {"1@5=0.5x", false, {}},
+      {"1@5", false, {}},
+      {"", false, {}},
+  };
+  for (const Case& c : cases) {
+    CRenderPoint point{99, 99, 0.5};
+    EXPECT_EQ(zan::parseRenderPoint(c.text, point), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(point.id, c.point.id) << c.text;
+      EXPECT_EQ(point.frame, c.point.frame) << c.text;
+      EXPECT_EQ(point.value, c.point.value) << c.text;
+    } else {
+      EXPECT_EQ(point.id, 99u) << c.text << ": a refused point leaves the old one";
+    }
+  }
+}
+
+TEST(Vst3Render, BuiltInSignals)
+{
+  const double rate = 8000.0;
+  const Planar impulse = zan::renderSignal(zan::ERenderSignal::kImpulse, 0.5, rate, 2);
+  ASSERT_EQ(impulse.size(), 2u);
+  for (const auto& channel : impulse) {
+    ASSERT_EQ(channel.size(), 4000u);
+    EXPECT_EQ(channel[0], 1.0);
+    EXPECT_EQ(std::count(channel.begin(), channel.end(), 0.0), 3999);
+  }
+
+  // Clicks alternate between the channels every quarter second.
+  const Planar clicks = zan::renderSignal(zan::ERenderSignal::kClicks, 1.0, rate, 2);
+  for (size_t i = 0; i < clicks[0].size(); ++i) {
+    const bool click = i % 2000 == 0;
+    EXPECT_EQ(clicks[0][i], click && i / 2000 % 2 == 0 ? 0.5 : 0.0) << i;
+    EXPECT_EQ(clicks[1][i], click && i / 2000 % 2 == 1 ? 0.5 : 0.0) << i;
+  }
+  const Planar monoClicks = zan::renderSignal(zan::ERenderSignal::kClicks, 1.0, rate, 1);
+  EXPECT_EQ(std::count(monoClicks[0].begin(), monoClicks[0].end(), 0.5), 4);
+
+  // The sweep starts and ends silent, stays at half scale and rises: few
+  // zero crossings in its first tenth, many in its last.
+  const Planar sweep = zan::renderSignal(zan::ERenderSignal::kSweep, 2.0, rate, 1);
+  const std::vector<double>& s = sweep[0];
+  ASSERT_EQ(s.size(), 16000u);
+  EXPECT_EQ(s.front(), 0.0);
+  EXPECT_EQ(s.back(), 0.0);
+  double peak = 0.0;
+  for (double x : s)
+    peak = std::max(peak, std::fabs(x));
+  EXPECT_LE(peak, 0.5);
+  EXPECT_GT(peak, 0.49);
+  auto crossings = [&](size_t from, size_t to) {
+    int n = 0;
+    for (size_t i = from + 1; i < to; ++i)
+      n += (s[i - 1] < 0.0) != (s[i] < 0.0);
+    return n;
+  };
+  // 20 Hz to 3.6 kHz (0.45 of the rate) in 2 s: about 2 × 24 Hz × 0.2 s at
+  // the start and 2 × 3 kHz × 0.2 s at the end.
+  EXPECT_LT(crossings(0, 1600), 20);
+  EXPECT_GT(crossings(14400, 16000), 900);
+}
+
+// The gain module loaded in process, one instance.
+struct GainInstance
+{
+  GainInstance()
+  {
+    if (zan::CError* e = module.load(kGain, host->unknownCast()))
+      ADD_FAILURE() << zan::takeFirstLine(e);
+    else if (zan::CError* e2 = instance.create(module.factory(), kGainClass, host->unknownCast()))
+      ADD_FAILURE() << zan::takeFirstLine(e2);
+  }
+  ~GainInstance()
+  {
+    instance.destroy();
+    module.unload();
+  }
+
+  IPtr<zan::CHostApplication> host = owned(new zan::CHostApplication);
+  zan::CVst3Module module;
+  zan::CVst3Instance instance;
+};
+
+// Gain 2 × normalised from each point's frame on (points in any order, one
+// per frame); 1.0 before the first.
+double gainAt(const std::vector<CRenderPoint>& points, int64_t frame)
+{
+  double gain = 1.0;
+  int64_t latest = -1;
+  for (const CRenderPoint& p : points)
+    if (p.frame <= frame && p.frame > latest) {
+      gain = 2.0 * p.value;
+      latest = p.frame;
+    }
+  return gain;
+}
+
+TEST(Vst3Render, PointsLandOnTheirFramesWhateverTheBlocksAndSampleSize)
+{
+  const double rate = 48000.0;
+  const Planar input = zan::renderSignal(zan::ERenderSignal::kSweep, 0.25, rate, 2);
+  const int64_t frames = int64_t(input[0].size()) + 700; // and a tail of silence
+  // Points out of order, on block edges of 256 and 4096, at frame 0, past the end.
+  const std::vector<CRenderPoint> points = {
+      {0, 4096, 1.0}, {0, 0, 0.25}, {0, 1000, 0.75}, {0, 256, 0.4}, {0, 11999, 0.1}, {0, 1000000, 0.0}};
+  struct Case
+  {
+    const char* name;
+    int32_t block;
+    int32_t sampleSize;
+    int32_t mode;
+  };
+  const Case cases[] = {
+      {"fixed 256, 32-bit", 256, kSample32, kRealtime}, {"fixed 1, 32-bit", 1, kSample32, kRealtime},
+      {"fixed 4096, 64-bit", 4096, kSample64, kRealtime}, {"fixed 1000, 64-bit offline", 1000, kSample64, kOffline},
+      {"random, 32-bit", 0, kSample32, kRealtime},     {"random, 64-bit offline", 0, kSample64, kOffline},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GainInstance gain;
+    CRenderPlan plan;
+    plan.rate = rate;
+    plan.block = c.block;
+    plan.sampleSize = c.sampleSize;
+    plan.processMode = c.mode;
+    plan.seed = 11;
+    plan.points = points;
+    ASSERT_EQ(zan::startRendering(gain.instance, plan), nullptr);
+    zan::CMemorySource source(input);
+    zan::CMemorySink sink;
+    double peak = -1.0;
+    ASSERT_EQ(zan::renderThroughInstance(gain.instance, plan, source, frames, sink, &peak), nullptr);
+    ASSERT_EQ(sink.samples.size(), 2u);
+    double loudest = 0.0;
+    for (size_t ch = 0; ch < 2; ++ch) {
+      ASSERT_EQ(int64_t(sink.samples[ch].size()), frames);
+      for (int64_t i = 0; i < frames; ++i) {
+        const double in = size_t(i) < input[ch].size() ? input[ch][size_t(i)] : 0.0;
+        const double g = gainAt(points, i);
+        const double expected = c.sampleSize == kSample64 ? in * g : double(float(double(float(in)) * g));
+        ASSERT_EQ(sink.samples[ch][size_t(i)], expected) << "channel " << ch << " frame " << i;
+        loudest = std::max(loudest, std::fabs(expected));
+      }
+    }
+    EXPECT_EQ(peak, loudest);
+  }
+}
+
+// Tail and input frames of the command's file, its format and samples;
+// wrong command lines answer 2 with one line, failures 1.
+TEST(Vst3Render, TheCommandWritesInputAndTailAsFloatWave)
+{
+  zantest::TempFolder folder;
+  // A mono 44.1 kHz input: it feeds both channels.
+  const std::string in = folder.path() + "/in.wav";
+  std::vector<double> ramp(441);
+  for (size_t i = 0; i < ramp.size(); ++i)
+    ramp[i] = double(i) / 1024.0;
+  {
+    zan::CWaveFile file;
+    file.setFormat(44100.0, 1, 32, 32, true);
+    ASSERT_EQ(file.createFile(zan::CString(in.c_str())), nullptr);
+    const double* channels[] = {ramp.data()};
+    ASSERT_EQ(file.writeSamples(channels, int32_t(ramp.size())), nullptr);
+    ASSERT_EQ(file.finishFile(), nullptr);
+  }
+  const std::string out = folder.path() + "/out.wav";
+  const ProgramRun run =
+      runHost({"render", kGain, out, "--input=" + in, "--tail=0.01", "--block=random", "--param", "0@100=1",
+               "--param=0@200=0.25", "--bits=64"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("Rendered 882 frames (441 of input, 441 of tail) at 44100 Hz, random blocks, 64-bit"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(out), std::string::npos) << run.out;
+
+  zan::CWaveFile file;
+  ASSERT_EQ(file.openFile(zan::CString(out.c_str())), nullptr);
+  EXPECT_EQ(file.sampleRate(), 44100.0);
+  EXPECT_EQ(file.channelCount(), 2);
+  EXPECT_EQ(file.frameCount(), 882);
+  std::vector<double> left(882);
+  std::vector<double> right(882);
+  double* targets[] = {left.data(), right.data()};
+  uint32_t delivered = 0;
+  ASSERT_EQ(file.readSamples(targets, 882, delivered), nullptr);
+  ASSERT_EQ(delivered, 882u);
+  for (size_t i = 0; i < 882; ++i) {
+    const double x = i < 441 ? ramp[i] * (i < 100 ? 1.0 : i < 200 ? 2.0 : 0.5) : 0.0;
+    ASSERT_EQ(left[i], double(float(x))) << i;
+    ASSERT_EQ(right[i], double(float(x))) << i;
+  }
+
+  // Without --tail, the module's own: the gain has none.
+  const ProgramRun untailed = runHost({"render", kGain, out, "--signal=impulse", "--length=0.5", "--rate=22050"});
+  ASSERT_EQ(untailed.status, 0) << untailed.err;
+  EXPECT_NE(untailed.out.find("Rendered 11025 frames (11025 of input, 0 of tail) at 22050 Hz, 256 blocks, 32-bit, "
+                              "realtime, peak 1.000000"),
+            std::string::npos)
+      << untailed.out;
+
+  struct Refused
+  {
+    std::vector<std::string> words;
+    const char* says;
+  };
+  const Refused refused[] = {
+      {{"render", kGain}, ""},
+      {{"render", kGain, out, "--param=0@-1=0.5"}, "--param \"0@-1=0.5\" is not id@frame=value"},
+      {{"render", kGain, out, "--param", "x"}, "--param \"x\""},
+      {{"render", kGain, out, "--block=0"}, "--block \"0\" is neither random nor a size"},
+      {{"render", kGain, out, "--block=65537"}, "--block"},
+      {{"render", kGain, out, "--bits=24"}, "--bits must be 32 or 64"},
+      {{"render", kGain, out, "--mode=prefetch"}, "--mode \"prefetch\""},
+      {{"render", kGain, out, "--tail=-1"}, "--tail \"-1\""},
+      {{"render", kGain, out, "--signal=noise"}, "--signal \"noise\""},
+      {{"render", kGain, out, "--rate=100"}, "--rate must be 0 or lie between"},
+      {{"render", kGain, out, "--length=0"}, "--length"},
+  };
+  for (const Refused& r : refused) {
+    const ProgramRun wrong = runHost(r.words);
+    EXPECT_EQ(wrong.status, 2) << r.says << wrong.err;
+    EXPECT_NE(wrong.err.find(r.says), std::string::npos) << wrong.err;
+    EXPECT_LE(std::count(wrong.err.begin(), wrong.err.end(), '\n'), 1) << wrong.err;
+  }
+  EXPECT_EQ(runHost({"render", "--help"}).status, 0);
+
+  struct Failed
+  {
+    std::vector<std::string> words;
+    const char* says;
+  };
+  const Failed failed[] = {
+      {{"render", kGain, out, "--input=" + in, "--rate=48000"}, "the input's rate is 44100 Hz; render does not resample"},
+      {{"render", kGain, out, "--input=" + folder.path() + "/none.wav"}, "vst3host: "},
+      {{"render", kBundles + "/Zan Gain Init Fails.vst3", out}, "initialize of class"},
+      {{"render", kGain, folder.path() + "/no/such/folder/out.wav"}, "vst3host: "},
+  };
+  for (const Failed& f : failed) {
+    const ProgramRun failure = runHost(f.words);
+    EXPECT_EQ(failure.status, 1) << f.says << failure.err;
+    EXPECT_NE(failure.err.find(f.says), std::string::npos) << failure.err;
+    EXPECT_EQ(std::count(failure.err.begin(), failure.err.end(), '\n'), 1) << failure.err;
+  }
+}
+
+TEST(Vst3Render, CheckRendersEveryRateBlockAndSampleSize)
+{
+  const ProgramRun run = runHost({"check", kGain});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
+  for (const char* line : {"ok class 0 process with 0 samples\n", "ok class 0 process with 0 samples then a render\n",
+                           "ok class 0 setActive and setProcessing toggled: a new set-up while inactive\n",
+                           "ok class 0 setActive and setProcessing toggled: output\n", "ok class 0 rate 22050 Hz\n",
+                           "ok class 0 rate 384000 Hz\n", "ok class 0 blocks of 1\n", "ok class 0 blocks of 4096\n",
+                           "ok class 0 random blocks of 1 to 4096\n", "ok class 0 64-bit processing\n",
+                           "ok class 0 64-bit processing agrees with 32-bit\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+}
+
+TEST(Vst3Render, DecayJudgesFiniteBoundedFallingOutput)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  auto decaying = [](size_t n) {
+    std::vector<double> x(n);
+    for (size_t i = 0; i < n; ++i)
+      x[i] = std::exp(-double(i) / 100.0) * (i % 2 ? 1.0 : -1.0);
+    return x;
+  };
+  std::vector<double> growing = decaying(800);
+  std::reverse(growing.begin(), growing.end());
+  std::vector<double> withNan = decaying(800);
+  withNan[700] = nan;
+  std::vector<double> withInf = decaying(800);
+  withInf[3] = -inf;
+  std::vector<double> loud = decaying(800);
+  loud[10] = 17.0;
+  struct Case
+  {
+    const char* name;
+    Planar samples;
+    bool ok;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"decaying", {decaying(800), decaying(800)}, true, ""},
+      {"silent", {std::vector<double>(800, 0.0)}, true, ""},
+      {"an impulse then silence", {[] { std::vector<double> x(800); x[0] = 1.0; return x; }()}, true, ""},
+      {"steady", {std::vector<double>(800, 0.25)}, false, "does not decay"},
+      {"growing on the second channel", {decaying(800), growing}, false, "does not decay"},
+      {"not a number", {decaying(800), withNan}, false, "channel 1 frame 700 is nan"},
+      {"infinite", {withInf}, false, "channel 0 frame 3 is -inf"},
+      {"beyond +24 dB", {loud}, false, "channel 0 frame 10 is 17"},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_EQ(zan::renderDecays(c.samples, why), c.ok) << c.name;
+    EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
+  }
+}
+
+} // namespace

@@ -1,0 +1,521 @@
+#include "tools/vst3host/Render.h"
+
+#include "Sources/Core/Runtime/Arguments.h"
+#include "Sources/Core/Runtime/MokHash.h"
+#include "Sources/Other/AudioFiles/WaveFile.h"
+#include "tools/vst3host/Commands.h"
+#include "tools/vst3host/HostApplication.h"
+#include "tools/vst3host/HostText.h"
+#include "tools/vst3host/Module.h"
+#include "tools/vst3host/ParameterChanges.h"
+#include "tools/vst3host/ProcessBuffers.h"
+#include "vst3/Component.h"
+#include "vst3/helpers/Names.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace zan {
+
+namespace {
+
+// Busses and channels a render lays out at most; a plug-in may claim any.
+constexpr int32 kMaxBusses = 64;
+constexpr int32 kMaxChannels = 64;
+constexpr int32_t kMaxFixedBlock = 65536;
+constexpr double kMaxSeconds = 3600.0;
+constexpr double kMinRate = 8000.0;
+constexpr double kMaxRate = 768000.0;
+
+CString resultText(tresult result)
+{
+  return CString(resultName(result));
+}
+
+// Whole decimal digits of text into value; false when there are none, they
+// overflow or anything follows.
+template <typename T>
+bool parseWhole(const std::string& text, T& value)
+{
+  if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const unsigned long long parsed = std::strtoull(text.c_str(), nullptr, 10);
+  if (parsed > static_cast<unsigned long long>(std::numeric_limits<T>::max()))
+    return false;
+  value = T(parsed);
+  return true;
+}
+
+bool parseNumber(const std::string& text, double& value)
+{
+  if (text.empty())
+    return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text.c_str(), &end);
+  return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+// A WAV file as a render's input.
+class CFileSource : public CRenderSource
+{
+public:
+  CError* open(const CString& path)
+  {
+    if (CError* e = mFile.openFile(path))
+      return e;
+    mChannels = mFile.channelCount();
+    if (mChannels < 1)
+      return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CRender_Input_NoChannels The input %1 has no channels.", path);
+    mScratch.assign(size_t(mChannels), std::vector<double>());
+    return nullptr;
+  }
+
+  double rate() const { return mFile.sampleRate(); }
+  int32_t channels() const override { return mChannels; }
+  int64_t frames() const override { return mFile.frameCount(); }
+
+  CError* read(double* const* out, int32_t count, int32_t n) override
+  {
+    uint32_t delivered = 0;
+    if (mPosition < frames()) {
+      const uint32_t wanted = uint32_t(std::min<int64_t>(n, frames() - mPosition));
+      std::vector<double*> targets;
+      for (auto& channel : mScratch) {
+        if (channel.size() < size_t(n))
+          channel.resize(size_t(n));
+        targets.push_back(channel.data());
+      }
+      if (CError* e = mFile.readSamples(targets.data(), wanted, delivered))
+        return e;
+    }
+    for (int32_t c = 0; c < count; ++c) {
+      const int32_t from = mChannels == 1 ? 0 : c;
+      const uint32_t copied = from < mChannels ? delivered : 0;
+      if (copied > 0)
+        std::copy(mScratch[size_t(from)].data(), mScratch[size_t(from)].data() + copied, out[c]);
+      std::fill(out[c] + copied, out[c] + n, 0.0);
+    }
+    mPosition += n;
+    return nullptr;
+  }
+
+private:
+  CWaveFile mFile;
+  int32_t mChannels = 0;
+  std::vector<std::vector<double>> mScratch;
+  int64_t mPosition = 0;
+};
+
+class CFileSink : public CRenderSink
+{
+public:
+  CError* create(const CString& path, double rate, int32_t channels)
+  {
+    mFile.setFormat(rate, channels, 32, 32, true);
+    return mFile.createFile(path);
+  }
+  CError* write(const double* const* channels, int32_t, int32_t n) override { return mFile.writeSamples(channels, n); }
+  CError* finish() { return mFile.finishFile(); }
+
+private:
+  CWaveFile mFile;
+};
+
+// The first audio effect class of the factory.
+CError* findEffectClass(IPluginFactory* factory, TUID cid)
+{
+  const int32 count = factory->countClasses();
+  for (int32 i = 0; i < count; ++i) {
+    PClassInfo info{};
+    if (factory->getClassInfo(i, &info) == kResultOk &&
+        std::strncmp(info.category, kVstAudioEffectClass, sizeof info.category) == 0) {
+      std::memcpy(cid, info.cid, sizeof(TUID));
+      return nullptr;
+    }
+  }
+  return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CRender_NoEffect The factory offers no audio effect class.");
+}
+
+} // namespace
+
+std::vector<int32_t> audioBusChannels(IComponent* component, BusDirection direction)
+{
+  std::vector<int32_t> channels;
+  const int32 count = std::min(component->getBusCount(kAudio, direction), kMaxBusses);
+  for (int32 i = 0; i < count; ++i) {
+    BusInfo info{};
+    const bool known = component->getBusInfo(kAudio, direction, i, info) == kResultOk;
+    channels.push_back(known ? std::clamp(info.channelCount, int32(0), kMaxChannels) : 0);
+  }
+  return channels;
+}
+
+bool parseRenderPoint(const std::string& text, CRenderPoint& point)
+{
+  const size_t at = text.find('@');
+  const size_t equals = text.find('=', at == std::string::npos ? 0 : at);
+  if (at == std::string::npos || equals == std::string::npos)
+    return false;
+  CRenderPoint parsed;
+  if (!parseWhole(text.substr(0, at), parsed.id) || !parseWhole(text.substr(at + 1, equals - at - 1), parsed.frame) ||
+      !parseNumber(text.substr(equals + 1), parsed.value) || parsed.value < 0.0 || parsed.value > 1.0)
+    return false;
+  point = parsed;
+  return true;
+}
+
+std::vector<std::vector<double>> renderSignal(ERenderSignal signal, double seconds, double rate, int32_t channels)
+{
+  const size_t frames = seconds > 0.0 && rate > 0.0 ? size_t(std::llround(seconds * rate)) : 0;
+  std::vector<std::vector<double>> samples(size_t(std::max(channels, 1)), std::vector<double>(frames, 0.0));
+  switch (signal) {
+  case ERenderSignal::kImpulse:
+    if (frames > 0)
+      for (auto& channel : samples)
+        channel[0] = 1.0;
+    break;
+  case ERenderSignal::kClicks: {
+    const size_t period = std::max<size_t>(1, size_t(std::llround(0.25 * rate)));
+    for (size_t at = 0, k = 0; at < frames; at += period, ++k)
+      samples[samples.size() == 1 ? 0 : k % 2][at] = 0.5;
+    break;
+  }
+  case ERenderSignal::kSweep: {
+    const double low = 20.0;
+    const double high = std::min(20000.0, 0.45 * rate);
+    const double length = double(frames) / rate;
+    const double k = std::log(high / low);
+    const size_t fade = std::min(frames / 2, size_t(std::llround(0.005 * rate)));
+    for (size_t i = 0; i < frames; ++i) {
+      const double t = double(i) / rate;
+      // The phase of a sweep whose frequency grows from low to high over length.
+      const double phase = 2.0 * M_PI * low * length / k * (std::exp(t / length * k) - 1.0);
+      double gain = 0.5;
+      if (i < fade)
+        gain *= double(i) / double(fade);
+      else if (frames - i <= fade)
+        gain *= double(frames - 1 - i) / double(fade);
+      for (auto& channel : samples)
+        channel[i] = gain * std::sin(phase);
+    }
+    break;
+  }
+  }
+  return samples;
+}
+
+CError* CMemorySource::read(double* const* out, int32_t count, int32_t n)
+{
+  for (int32_t c = 0; c < count; ++c) {
+    const std::vector<double>* from =
+        mSamples.size() == 1 ? &mSamples[0] : size_t(c) < mSamples.size() ? &mSamples[size_t(c)] : nullptr;
+    int32_t i = 0;
+    if (from)
+      for (; i < n && mPosition + i < int64_t(from->size()); ++i)
+        out[c][i] = (*from)[size_t(mPosition + i)];
+    std::fill(out[c] + i, out[c] + n, 0.0);
+  }
+  mPosition += n;
+  return nullptr;
+}
+
+CError* CMemorySink::write(const double* const* channels, int32_t count, int32_t n)
+{
+  samples.resize(size_t(count));
+  for (int32_t c = 0; c < count; ++c)
+    samples[size_t(c)].insert(samples[size_t(c)].end(), channels[c], channels[c] + n);
+  return nullptr;
+}
+
+CError* startRendering(CVst3Instance& instance, const CRenderPlan& plan)
+{
+  ProcessSetup setup{};
+  setup.processMode = plan.processMode;
+  setup.symbolicSampleSize = plan.sampleSize;
+  setup.maxSamplesPerBlock = plan.block > 0 ? plan.block : kMaxRandomBlock;
+  setup.sampleRate = plan.rate;
+  return instance.startProcessing(setup);
+}
+
+int64_t tailFrames(CVst3Instance& instance, double seconds, double rate)
+{
+  if (seconds >= 0.0)
+    return int64_t(std::llround(seconds * rate));
+  const int64_t cap = int64_t(std::llround(kMaxTailSeconds * rate));
+  const int64_t tail = std::min<int64_t>(instance.processor()->getTailSamples(), cap);
+  return tail + int64_t(instance.processor()->getLatencySamples());
+}
+
+CError* renderThroughInstance(CVst3Instance& instance, const CRenderPlan& plan, CRenderSource& source, int64_t frames,
+                              CRenderSink& sink, double* peak)
+{
+  ZAN_CHECK_RETURN(instance.isProcessing(),
+                   ZAN_ERROR_NEW(gEmptyString, "@zanstr_CRender_NotStarted The instance is not processing."));
+  const std::vector<int32_t> inputs = audioBusChannels(instance.component(), kInput);
+  const std::vector<int32_t> outputs = audioBusChannels(instance.component(), kOutput);
+  if (outputs.empty() || outputs[0] < 1)
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CRender_NoOutput The effect has no audio output channel.");
+  const int32_t maxBlock = plan.block > 0 ? plan.block : kMaxRandomBlock;
+  const bool is64 = plan.sampleSize == kSample64;
+  CProcessBuffers buffers;
+  buffers.configure(plan.sampleSize, maxBlock, inputs, outputs);
+
+  // Points in frame order (ties in the order given); each queue has room for
+  // all points of its id, so a block never runs out of it.
+  std::vector<CRenderPoint> points = plan.points;
+  std::stable_sort(points.begin(), points.end(),
+                   [](const CRenderPoint& a, const CRenderPoint& b) { return a.frame < b.frame; });
+  std::map<ParamID, int32_t> perId;
+  for (const CRenderPoint& point : points)
+    ++perId[point.id];
+  int32_t mostPoints = 1;
+  for (const auto& entry : perId)
+    mostPoints = std::max(mostPoints, entry.second);
+  IPtr<CHostParameterChanges> changes =
+      owned(new CHostParameterChanges(std::max<int32_t>(1, int32_t(perId.size())), mostPoints));
+
+  // The signal goes to input bus 0's channels, in doubles first.
+  const int32_t inChannels = inputs.empty() ? 0 : inputs[0];
+  const int32_t outChannels = outputs[0];
+  std::vector<std::vector<double>> wide(size_t(std::max(inChannels, outChannels)), std::vector<double>(size_t(maxBlock)));
+  std::vector<double*> inWide;
+  std::vector<double*> outWide;
+  for (int32_t c = 0; c < inChannels; ++c)
+    inWide.push_back(is64 ? buffers.input64(0, c) : wide[size_t(c)].data());
+  for (int32_t c = 0; c < outChannels; ++c)
+    outWide.push_back(is64 ? buffers.output64(0, c) : wide[size_t(c)].data());
+  std::vector<double> silence;
+  double* silent = nullptr;
+  if (inChannels == 0) {
+    // An effect without input still consumes the source, so frames line up.
+    silence.resize(size_t(maxBlock));
+    silent = silence.data();
+  }
+
+  ProcessContext context{};
+  context.state = ProcessContext::kPlaying | ProcessContext::kContTimeValid;
+  context.sampleRate = plan.rate;
+  CMokHash sizes;
+  sizes.start(plan.seed);
+  size_t nextPoint = 0;
+  double loudest = 0.0;
+  for (int64_t done = 0; done < frames;) {
+    const int32_t wanted = plan.block > 0 ? plan.block : int32_t(1 + sizes.step() % uint64_t(kMaxRandomBlock));
+    const int32_t n = int32_t(std::min<int64_t>(wanted, frames - done));
+    if (inChannels > 0) {
+      if (CError* e = source.read(inWide.data(), inChannels, n))
+        return e;
+    } else if (CError* e = source.read(&silent, 1, n)) {
+      return e;
+    }
+    if (!is64)
+      for (int32_t c = 0; c < inChannels; ++c) {
+        float* to = buffers.input32(0, c);
+        for (int32_t i = 0; i < n; ++i)
+          to[i] = float(inWide[size_t(c)][i]);
+      }
+    changes->clear();
+    for (; nextPoint < points.size() && points[nextPoint].frame < done + n; ++nextPoint) {
+      const CRenderPoint& point = points[nextPoint];
+      if (point.frame >= done)
+        changes->addPoint(point.id, int32_t(point.frame - done), point.value);
+    }
+    context.projectTimeSamples = done;
+    context.continousTimeSamples = done;
+    ProcessData& data = buffers.data(n, changes.get(), nullptr, &context);
+    data.processMode = plan.processMode;
+    const tresult result = instance.processor()->process(data);
+    if (result != kResultOk)
+      return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CRender_Process process of %1 frames at frame %2 answered %3.",
+                           CString::fromInt(n), CString::fromInt64(done), resultText(result));
+    if (!is64)
+      for (int32_t c = 0; c < outChannels; ++c) {
+        const float* from = buffers.output32(0, c);
+        for (int32_t i = 0; i < n; ++i)
+          outWide[size_t(c)][i] = double(from[i]);
+      }
+    for (int32_t c = 0; c < outChannels; ++c)
+      for (int32_t i = 0; i < n; ++i)
+        loudest = std::max(loudest, std::fabs(outWide[size_t(c)][i]));
+    if (CError* e = sink.write(outWide.data(), outChannels, n))
+      return e;
+    done += n;
+  }
+  if (peak)
+    *peak = loudest;
+  return nullptr;
+}
+
+int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
+{
+  // "--param" may repeat, which CArguments does not take: its words are
+  // taken out first (it is still declared, for the help).
+  std::vector<const char*> words;
+  std::vector<std::string> pointWords;
+  for (int i = 0; i < argc; ++i) {
+    const char* word = argv[i];
+    if (i > 0 && std::strncmp(word, "--param=", 8) == 0) {
+      pointWords.push_back(word + 8);
+    } else if (i > 0 && std::strcmp(word, "--param") == 0 && i + 1 < argc) {
+      pointWords.push_back(argv[++i]);
+    } else {
+      words.push_back(word);
+    }
+  }
+
+  CArguments args(kCommandHeader,
+                  "Loads a VST3 bundle as a host does and renders a WAV file, or a built-in signal, through its first "
+                  "audio effect (in its default state) into a 32-bit float WAV file that includes the tail. The "
+                  "signal feeds input bus 0 (a mono one every channel); output bus 0 is written.");
+  const auto* bundle = args.addPositional("bundle", CArguments::kFolder, "The bundle, a folder <name>.vst3.");
+  const auto* output = args.addPositional("output", CArguments::kFile, "The WAV file to write.");
+  const auto* input = args.addOption("i", "input", CArguments::kFileOrEmpty,
+                                     "The WAV file to render; without it, the built-in signal.", "");
+  const auto* signal = args.addOption("s", "signal", 0, "The built-in signal: impulse, clicks or sweep.", "clicks");
+  const auto* length = args.addOption("l", "length", CArguments::kDouble, "Seconds of the built-in signal.", "2");
+  const auto* rate = args.addOption("r", "rate", CArguments::kDouble,
+                                    "Sample rate; 0: the input file's, or 48000 for a built-in signal.", "0");
+  const auto* block = args.addOption("b", "block", 0,
+                                     "Frames per process call, or \"random\": from 1 to 4096, new for every call.",
+                                     "256");
+  const auto* seed = args.addOption("", "seed", CArguments::kInt, "Seed of the random block sizes.", "1");
+  const auto* bits = args.addOption("", "bits", CArguments::kInt, "Sample size: 32 or 64.", "32");
+  const auto* mode = args.addOption("m", "mode", 0, "Process mode: realtime or offline.", "realtime");
+  const auto* tail = args.addOption("t", "tail", 0,
+                                    "Seconds rendered after the input, or \"auto\": the effect's tail (at most 60 s) "
+                                    "and latency.",
+                                    "auto");
+  args.addOption("", "param", 0,
+                 "A parameter point id@frame=value: the normalised value for the parameter id at the frame counted "
+                 "from the start. May be given many times.",
+                 "");
+  args.setWords(int(words.size()), words.data());
+  if (CError* e = args.check())
+    return refuseCommandLine(e, int(words.size()), words.data(), err);
+
+  auto wrong = [err](const std::string& line) {
+    std::fprintf(err, "vst3host: %s\n", line.c_str());
+    return 2;
+  };
+  CRenderPlan plan;
+  for (const std::string& word : pointWords) {
+    CRenderPoint point;
+    if (!parseRenderPoint(word, point))
+      return wrong("--param \"" + word + "\" is not id@frame=value with a value from 0 to 1");
+    plan.points.push_back(point);
+  }
+  ERenderSignal builtIn = ERenderSignal::kClicks;
+  const std::string signalName = commandText(signal->text());
+  if (signalName == "impulse")
+    builtIn = ERenderSignal::kImpulse;
+  else if (signalName == "sweep")
+    builtIn = ERenderSignal::kSweep;
+  else if (signalName != "clicks")
+    return wrong("--signal \"" + signalName + "\" is none of impulse, clicks and sweep");
+  const std::string blockText = commandText(block->text());
+  if (blockText == "random") {
+    plan.block = 0;
+  } else if (!parseWhole(blockText, plan.block) || plan.block < 1 || plan.block > kMaxFixedBlock) {
+    return wrong("--block \"" + blockText + "\" is neither random nor a size from 1 to 65536");
+  }
+  plan.seed = uint64_t(int64_t(seed->intValue()));
+  if (bits->intValue() != 32 && bits->intValue() != 64)
+    return wrong("--bits must be 32 or 64");
+  plan.sampleSize = bits->intValue() == 64 ? kSample64 : kSample32;
+  const std::string modeName = commandText(mode->text());
+  if (modeName != "realtime" && modeName != "offline")
+    return wrong("--mode \"" + modeName + "\" is neither realtime nor offline");
+  plan.processMode = modeName == "offline" ? kOffline : kRealtime;
+  double tailSeconds = -1.0;
+  const std::string tailText = commandText(tail->text());
+  if (tailText != "auto" && (!parseNumber(tailText, tailSeconds) || tailSeconds < 0.0 || tailSeconds > kMaxSeconds))
+    return wrong("--tail \"" + tailText + "\" is neither auto nor seconds from 0 to 3600");
+  if (!(length->doubleValue() > 0.0 && length->doubleValue() <= kMaxSeconds))
+    return wrong("--length must lie above 0 and at most 3600 seconds");
+  const double rateGiven = rate->doubleValue();
+  if (rateGiven != 0.0 && !(rateGiven >= kMinRate && rateGiven <= kMaxRate))
+    return wrong("--rate must be 0 or lie between 8000 and 768000");
+
+  CFileSource file;
+  const bool fromFile = !input->text().isEmpty();
+  if (fromFile) {
+    if (CError* e = file.open(input->text()))
+      return failCommand(e, err);
+    if (!(file.rate() >= kMinRate && file.rate() <= kMaxRate)) {
+      std::fprintf(err, "vst3host: the input's rate of %.0f Hz is not between 8000 and 768000\n", file.rate());
+      return 1;
+    }
+    if (rateGiven != 0.0 && rateGiven != file.rate()) {
+      std::fprintf(err, "vst3host: the input's rate is %.0f Hz; render does not resample\n", file.rate());
+      return 1;
+    }
+    plan.rate = file.rate();
+  } else {
+    plan.rate = rateGiven != 0.0 ? rateGiven : 48000.0;
+  }
+
+  IPtr<CHostApplication> host = owned(new CHostApplication);
+  CVst3Module module;
+  if (CError* e = module.load(commandText(args.wordOf(bundle)), host->unknownCast()))
+    return failCommand(e, err);
+  TUID cid{};
+  int answer = 0;
+  {
+    CVst3Instance instance;
+    CError* e = findEffectClass(module.factory(), cid);
+    if (!e)
+      e = instance.create(module.factory(), cid, host->unknownCast());
+    if (!e)
+      e = startRendering(instance, plan);
+    std::unique_ptr<CMemorySource> generated;
+    CRenderSource* source = &file;
+    const std::vector<int32_t> outputs = e ? std::vector<int32_t>() : audioBusChannels(instance.component(), kOutput);
+    if (!e && (outputs.empty() || outputs[0] < 1))
+      e = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CRender_NoOutput The effect has no audio output channel.");
+    if (!e && !fromFile) {
+      const std::vector<int32_t> inputs = audioBusChannels(instance.component(), kInput);
+      const int32_t channels = inputs.empty() || inputs[0] < 1 ? outputs[0] : inputs[0];
+      generated = std::make_unique<CMemorySource>(renderSignal(builtIn, length->doubleValue(), plan.rate, channels));
+      source = generated.get();
+    }
+    int64_t tailLength = 0;
+    int64_t total = 0;
+    double peak = 0.0;
+    CFileSink sink;
+    if (!e) {
+      tailLength = tailFrames(instance, tailSeconds, plan.rate);
+      total = source->frames() + tailLength;
+      e = sink.create(args.wordOf(output), plan.rate, outputs[0]);
+    }
+    if (!e)
+      e = renderThroughInstance(instance, plan, *source, total, sink, &peak);
+    if (!e)
+      e = sink.finish();
+    if (e) {
+      answer = failCommand(e, err);
+    } else {
+      std::fprintf(out,
+                   "Rendered %lld frames (%lld of input, %lld of tail) at %.0f Hz, %s blocks, %d-bit, %s, peak %.6f, "
+                   "to %s\n",
+                   static_cast<long long>(total), static_cast<long long>(source->frames()),
+                   static_cast<long long>(tailLength), plan.rate,
+                   plan.block > 0 ? std::to_string(plan.block).c_str() : "random", bits->intValue(),
+                   modeName.c_str(), peak, commandText(args.wordOf(output)).c_str());
+      std::fflush(out);
+    }
+  }
+  module.unload();
+  return answer;
+}
+
+} // namespace zan

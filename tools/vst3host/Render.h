@@ -1,0 +1,132 @@
+#pragma once
+// The "render" command: a signal (a WAV file or a built-in one) through one
+// instance of a module's effect class, driven as a host drives it, into a
+// 32-bit float WAV file that includes the tail. The block loop is shared
+// with the process cases of "check": renderThroughInstance works on a
+// started instance and a signal in memory or on disk.
+
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Runtime/String.h"
+#include "tools/vst3host/Instance.h"
+#include "vst3/AudioProcessor.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zan {
+
+class CVst3Instance;
+
+// One parameter point of a render: normalised value for id at a frame
+// counted from the render's start.
+struct CRenderPoint
+{
+  Steinberg::Vst::ParamID id = 0;
+  int64_t frame = 0;
+  double value = 0.0;
+};
+
+// "id@frame=value": a decimal id, a frame at or after 0 and a value in
+// [0, 1]. False for anything else.
+bool parseRenderPoint(const std::string& text, CRenderPoint& point);
+
+// The built-in signals: one sample of 1.0 on every channel at frame 0;
+// clicks of 0.5 every quarter second, alternately on the left and the right
+// (mono: every click); a logarithmic sine sweep at half scale from 20 Hz to
+// 20 kHz (or to 0.45 of the rate when that is lower), faded in and out over
+// 5 ms. Planar, `channels` channels.
+enum class ERenderSignal
+{
+  kImpulse,
+  kClicks,
+  kSweep,
+};
+std::vector<std::vector<double>> renderSignal(ERenderSignal signal, double seconds, double rate, int32_t channels);
+
+// The input of a render: frames into each channel of a block; zeros past its
+// end. A mono source feeds every channel.
+class CRenderSource
+{
+public:
+  virtual ~CRenderSource() = default;
+  // Channels of the signal (at least 1).
+  virtual int32_t channels() const = 0;
+  virtual int64_t frames() const = 0;
+  // n frames from the present position into out[0 .. count - 1].
+  [[nodiscard]] virtual CError* read(double* const* out, int32_t count, int32_t n) = 0;
+};
+
+// A planar signal in memory (every channel as long as the first).
+class CMemorySource : public CRenderSource
+{
+public:
+  explicit CMemorySource(std::vector<std::vector<double>> samples) : mSamples(std::move(samples)) {}
+  int32_t channels() const override { return int32_t(mSamples.size()); }
+  int64_t frames() const override { return mSamples.empty() ? 0 : int64_t(mSamples[0].size()); }
+  CError* read(double* const* out, int32_t count, int32_t n) override;
+
+private:
+  std::vector<std::vector<double>> mSamples;
+  int64_t mPosition = 0;
+};
+
+// Where the output's blocks go.
+class CRenderSink
+{
+public:
+  virtual ~CRenderSink() = default;
+  [[nodiscard]] virtual CError* write(const double* const* channels, int32_t count, int32_t n) = 0;
+};
+
+// The output kept in memory, planar.
+class CMemorySink : public CRenderSink
+{
+public:
+  CError* write(const double* const* channels, int32_t count, int32_t n) override;
+  std::vector<std::vector<double>> samples;
+};
+
+// The channel counts of the audio busses in one direction (0 for a bus
+// without information), as many busses and channels as a render lays out.
+std::vector<int32_t> audioBusChannels(Steinberg::Vst::IComponent* component, Steinberg::Vst::BusDirection direction);
+
+// How the host drives the instance.
+struct CRenderPlan
+{
+  double rate = 48000.0;
+  int32_t sampleSize = Steinberg::Vst::kSample32;
+  int32_t processMode = Steinberg::Vst::kRealtime;
+  // Frames per process call; 0: a random size from 1 to kMaxRandomBlock for
+  // every call, from `seed`.
+  int32_t block = 256;
+  uint64_t seed = 1;
+  // Any order; points at frames the render never reaches are not sent.
+  std::vector<CRenderPoint> points;
+};
+
+constexpr int32_t kMaxRandomBlock = 4096;
+// The longest tail a module's own figure adds (kInfiniteTail among them).
+constexpr double kMaxTailSeconds = 60.0;
+
+// Set up processing on an instance as a host does: setup from the plan,
+// default-active busses on, setActive, setProcessing.
+[[nodiscard]] CError* startRendering(CVst3Instance& instance, const CRenderPlan& plan);
+
+// frames frames through a started instance: the source on input bus 0
+// (other input busses silent), output bus 0 to the sink, one process call
+// per block with the plan's points of that block at their offsets in it. A
+// call that does not answer kResultOk stops the render with a report naming
+// its frame. *peak, when given, gets the largest magnitude written.
+[[nodiscard]] CError* renderThroughInstance(CVst3Instance& instance, const CRenderPlan& plan, CRenderSource& source,
+                                            int64_t frames, CRenderSink& sink, double* peak = nullptr);
+
+// The frames a render adds after its input: seconds at rate when seconds is
+// at least 0, else the module's tail (at most kMaxTailSeconds) plus its
+// latency, as the started instance reports them.
+int64_t tailFrames(CVst3Instance& instance, double seconds, double rate);
+
+// "render <bundle> <output>": the command's words; see the help.
+int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
+
+} // namespace zan
