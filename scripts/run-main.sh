@@ -6,11 +6,13 @@ source "$(dirname "$0")/common.sh"
 
 build_config plain -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DZAN_BUILD_BENCH=ON
 
-# The product's sound: a generated signal through the audio graph with
-# factory program 0, rendered by tools/render.
-rendered="$root/build/render/generated-program0.wav"
+# The product's sound: clicks rendered through the built bundle with its
+# default preset, driven by vst3host as a host drives it (48 kHz stereo,
+# blocks of 256); the file includes the effect's tail.
+rendered="$root/build/render/default-preset.wav"
 mkdir -p "$(dirname "$rendered")"
-"$root/build/plain/tools/render/render" --program=0 --length=3 --tail=4 "$rendered"
+"$root/build/plain/tools/vst3host/vst3host" render "$root/build/plain/Brindlehall Plus.vst3" "$rendered" \
+  --signal=clicks --length=3 --rate=48000 --block=256
 echo "Rendered audio: $rendered"
 echo
 

@@ -247,6 +247,17 @@ CError* startRendering(CVst3Instance& instance, const CRenderPlan& plan)
   return instance.startProcessing(setup);
 }
 
+CError* startFirstEffect(CVst3Module& module, FUnknown* hostContext, CVst3Instance& instance, const CRenderPlan& plan)
+{
+  TUID cid{};
+  CError* e = findEffectClass(module.factory(), cid);
+  if (!e)
+    e = instance.create(module.factory(), cid, hostContext);
+  if (!e)
+    e = startRendering(instance, plan);
+  return e;
+}
+
 int64_t tailFrames(CVst3Instance& instance, double seconds, double rate)
 {
   if (seconds >= 0.0)
@@ -468,15 +479,10 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   CVst3Module module;
   if (CError* e = module.load(commandText(args.wordOf(bundle)), host->unknownCast()))
     return failCommand(e, err);
-  TUID cid{};
   int answer = 0;
   {
     CVst3Instance instance;
-    CError* e = findEffectClass(module.factory(), cid);
-    if (!e)
-      e = instance.create(module.factory(), cid, host->unknownCast());
-    if (!e)
-      e = startRendering(instance, plan);
+    CError* e = startFirstEffect(module, host->unknownCast(), instance, plan);
     std::unique_ptr<CMemorySource> generated;
     CRenderSource* source = &file;
     const std::vector<int32_t> outputs = e ? std::vector<int32_t>() : audioBusChannels(instance.component(), kOutput);

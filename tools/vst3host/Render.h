@@ -17,6 +17,7 @@
 namespace zan {
 
 class CVst3Instance;
+class CVst3Module;
 
 // One parameter point of a render: normalised value for id at a frame
 // counted from the render's start.
@@ -112,6 +113,11 @@ constexpr double kMaxTailSeconds = 60.0;
 // Set up processing on an instance as a host does: setup from the plan,
 // default-active busses on, setActive, setProcessing.
 [[nodiscard]] CError* startRendering(CVst3Instance& instance, const CRenderPlan& plan);
+
+// The module's first audio effect class made in instance (with the host
+// context) and started for the plan.
+[[nodiscard]] CError* startFirstEffect(CVst3Module& module, Steinberg::FUnknown* hostContext, CVst3Instance& instance,
+                                       const CRenderPlan& plan);
 
 // frames frames through a started instance: the source on input bus 0
 // (other input busses silent), output bus 0 to the sink, one process call

@@ -1,0 +1,208 @@
+// The built bundle through the test host against the product's graph alone
+// (the graph host), in the same run: 48 kHz stereo, the default preset,
+// noise in, blocks of 32, 256 and 1024. The two run in turns per block size.
+// "audio_s_per_cpu_s" is the real-time factor; after the runs the module's
+// overhead over the graph is printed per block size, in percent of the
+// graph's CPU time (the aim: at most 5 at blocks of 256).
+
+#include "Sources/Core/Runtime/MokHash.h"
+#include "tools/graphhost/GraphHost.h"
+#include "tools/graphhost/ProductRuntime.h"
+#include "tools/vst3host/HostApplication.h"
+#include "tools/vst3host/HostText.h"
+#include "tools/vst3host/Instance.h"
+#include "tools/vst3host/Module.h"
+#include "tools/vst3host/ParameterChanges.h"
+#include "tools/vst3host/ProcessBuffers.h"
+#include "tools/vst3host/Render.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+constexpr double kRate = 48000.0;
+constexpr int32_t kLargestBlock = 1024;
+constexpr int32_t kBlocks[] = {32, 256, 1024};
+
+std::vector<double> noise(uint64_t seed)
+{
+  zan::CMokHash hash;
+  hash.start(seed);
+  std::vector<double> samples(static_cast<size_t>(kLargestBlock));
+  for (double& s : samples)
+    s = (double(hash.step() >> 11) * 0x1p-53 - 0.5) * 0.5;
+  return samples;
+}
+
+// The bundle loaded, its effect processing 32-bit blocks.
+struct Module
+{
+  Module()
+  {
+    zan::CError* e = module.load(ZAN_PRODUCT_BUNDLE, host->unknownCast());
+    if (!e)
+      e = zan::startFirstEffect(module, host->unknownCast(), instance, plan());
+    if (e) {
+      std::fprintf(stderr, "bench_module: %s\n", zan::takeFirstLine(e).c_str());
+      return;
+    }
+    buffers.configure(kSample32, kLargestBlock, {2}, {2});
+    for (int32_t c = 0; c < 2; ++c) {
+      const std::vector<double> in = noise(uint64_t(c + 7));
+      float* to = buffers.input32(0, c);
+      for (int32_t i = 0; i < kLargestBlock; ++i)
+        to[i] = float(in[size_t(i)]);
+    }
+    ok = true;
+  }
+  ~Module()
+  {
+    instance.destroy();
+    module.unload();
+  }
+
+  static zan::CRenderPlan plan()
+  {
+    zan::CRenderPlan p;
+    p.rate = kRate;
+    p.block = kLargestBlock;
+    return p;
+  }
+
+  IPtr<zan::CHostApplication> host = owned(new zan::CHostApplication);
+  zan::CVst3Module module;
+  zan::CVst3Instance instance;
+  zan::CProcessBuffers buffers;
+  // A host hands over its (here empty) changes with every block.
+  IPtr<zan::CHostParameterChanges> changes = owned(new zan::CHostParameterChanges(1, 1));
+  bool ok = false;
+};
+
+// The graph alone, built as the module builds it.
+struct Graph
+{
+  Graph()
+  {
+    zan::CGraphHost::COptions options;
+    options.sampleRate = kRate;
+    options.program = -1;
+    if (zan::CError* e = host.init(options)) {
+      std::fprintf(stderr, "bench_module: %s\n", zan::takeFirstLine(e).c_str());
+      return;
+    }
+    for (int32_t c = 0; c < 2; ++c) {
+      input[c] = noise(uint64_t(c + 7));
+      output[c].resize(size_t(kLargestBlock));
+    }
+    ok = true;
+  }
+
+  zan::CGraphHost host;
+  std::vector<double> input[2];
+  std::vector<double> output[2];
+  bool ok = false;
+};
+
+Module* gModule = nullptr;
+Graph* gGraph = nullptr;
+
+void setRate(benchmark::State& state, int32_t block)
+{
+  state.counters["audio_s_per_cpu_s"] =
+      benchmark::Counter(double(block) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Module(benchmark::State& state)
+{
+  const int32_t block = int32_t(state.range(0));
+  if (!gModule || !gModule->ok) {
+    state.SkipWithError("the bundle did not load");
+    return;
+  }
+  IAudioProcessor* processor = gModule->instance.processor();
+  for (auto _ : state) {
+    ProcessData& data = gModule->buffers.data(block, gModule->changes.get());
+    benchmark::DoNotOptimize(processor->process(data));
+    benchmark::ClobberMemory();
+  }
+  setRate(state, block);
+}
+
+void BM_Graph(benchmark::State& state)
+{
+  const int32_t block = int32_t(state.range(0));
+  if (!gGraph || !gGraph->ok) {
+    state.SkipWithError("the graph host did not start");
+    return;
+  }
+  const double* in[2] = {gGraph->input[0].data(), gGraph->input[1].data()};
+  double* out[2] = {gGraph->output[0].data(), gGraph->output[1].data()};
+  for (auto _ : state) {
+    gGraph->host.process(in, out, uint32_t(block));
+    benchmark::ClobberMemory();
+  }
+  setRate(state, block);
+}
+
+// The console's report, and the CPU time per iteration of every run kept
+// for the overhead.
+class CCollectingReporter : public benchmark::ConsoleReporter
+{
+public:
+  void ReportRuns(const std::vector<Run>& runs) override
+  {
+    for (const Run& run : runs)
+      if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+        cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  std::map<std::string, double> cpuTimes;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  zan::CProductRuntime runtime;
+  if (!runtime.started()) {
+    std::fprintf(stderr, "bench_module: the product did not start\n");
+    return 1;
+  }
+  Graph graph;
+  Module module;
+  gGraph = &graph;
+  gModule = &module;
+  // In turns, so a machine that changes speed treats both alike.
+  for (int32_t block : kBlocks) {
+    benchmark::RegisterBenchmark("BM_Module", BM_Module)->Arg(block)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_Graph", BM_Graph)->Arg(block)->Unit(benchmark::kMicrosecond);
+  }
+  CCollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (int32_t block : kBlocks) {
+    const std::string suffix = "/" + std::to_string(block);
+    const auto moduleTime = reporter.cpuTimes.find("BM_Module" + suffix);
+    const auto graphTime = reporter.cpuTimes.find("BM_Graph" + suffix);
+    if (moduleTime == reporter.cpuTimes.end() || graphTime == reporter.cpuTimes.end() || graphTime->second <= 0.0)
+      continue;
+    std::printf("module overhead over the graph at blocks of %d: %+.1f %%\n", block,
+                (moduleTime->second / graphTime->second - 1.0) * 100.0);
+  }
+  std::fflush(stdout);
+  gModule = nullptr;
+  gGraph = nullptr;
+  benchmark::Shutdown();
+  return 0;
+}
