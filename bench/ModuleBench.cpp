@@ -3,7 +3,8 @@
 // noise in, blocks of 32, 256 and 1024. The two run in turns per block size.
 // "audio_s_per_cpu_s" is the real-time factor; after the runs the module's
 // overhead over the graph is printed per block size, in percent of the
-// graph's CPU time (the aim: at most 5 at blocks of 256).
+// graph's CPU time (the aim: at most 5 at blocks of 256), from the medians
+// when --benchmark_repetitions asks for several runs.
 
 #include "Sources/Core/Runtime/MokHash.h"
 #include "tools/graphhost/GraphHost.h"
@@ -159,13 +160,29 @@ class CCollectingReporter : public benchmark::ConsoleReporter
 public:
   void ReportRuns(const std::vector<Run>& runs) override
   {
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-        cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    for (const Run& run : runs) {
+      if (run.error_occurred)
+        continue;
+      if (run.run_type == Run::RT_Iteration)
+        cpuTimes[run.run_name.str()] = run.GetAdjustedCPUTime();
+      else if (run.aggregate_name == "median")
+        medians[run.run_name.str()] = run.GetAdjustedCPUTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 
+  // The median when the runs were repeated, else the one run's time.
+  double cpuTime(const std::string& name) const
+  {
+    const auto median = medians.find(name);
+    if (median != medians.end())
+      return median->second;
+    const auto single = cpuTimes.find(name);
+    return single != cpuTimes.end() ? single->second : 0.0;
+  }
+
   std::map<std::string, double> cpuTimes;
+  std::map<std::string, double> medians;
 };
 
 } // namespace
@@ -193,12 +210,12 @@ int main(int argc, char** argv)
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (int32_t block : kBlocks) {
     const std::string suffix = "/" + std::to_string(block);
-    const auto moduleTime = reporter.cpuTimes.find("BM_Module" + suffix);
-    const auto graphTime = reporter.cpuTimes.find("BM_Graph" + suffix);
-    if (moduleTime == reporter.cpuTimes.end() || graphTime == reporter.cpuTimes.end() || graphTime->second <= 0.0)
+    const double moduleTime = reporter.cpuTime("BM_Module" + suffix);
+    const double graphTime = reporter.cpuTime("BM_Graph" + suffix);
+    if (moduleTime <= 0.0 || graphTime <= 0.0)
       continue;
     std::printf("module overhead over the graph at blocks of %d: %+.1f %%\n", block,
-                (moduleTime->second / graphTime->second - 1.0) * 100.0);
+                (moduleTime / graphTime - 1.0) * 100.0);
   }
   std::fflush(stdout);
   gModule = nullptr;

@@ -1,6 +1,7 @@
 // The built bundle rendered by vst3host as the main command renders it:
 // clicks through the default preset at 48 kHz stereo in blocks of 256, the
-// effect's tail included, and the same at random block sizes in 64 bits.
+// effect's tail included, and the same at random block sizes in 64 bits;
+// the two sample sizes agree.
 
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/core/ProgramRun.h"
@@ -107,6 +108,25 @@ TEST(ProductModuleRender, ClicksThroughTheDefaultPresetRingOnAndDecay)
     EXPECT_GT(ringing, 1e-4);
     EXPECT_LT(peakOf(samples, frames - kRate, frames), ringing / 10.0);
   }
+}
+
+// The 64-bit render of an impulse, rounded to 32 bits as the file stores
+// it, is the 32-bit render to the bit.
+TEST(ProductModuleRender, SixtyFourBitsRoundToTheThirtyTwoBitRender)
+{
+  zantest::TempFolder folder;
+  std::vector<std::vector<double>> renders[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string out = folder.path() + "/out" + std::to_string(i) + ".wav";
+    const zantest::ProgramRun run =
+        zantest::runProgram(ZAN_VST3HOST_PATH, {"render", ZAN_PRODUCT_BUNDLE, out, "--signal=impulse", "--length=1",
+                                                "--tail=0", "--rate=48000", i ? "--bits=64" : "--bits=32"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    renders[i] = readWave(out);
+  }
+  ASSERT_EQ(renders[0].size(), 2u);
+  EXPECT_GT(peakOf(renders[0], 1, kRate), 1e-3) << "the reverberation answers the impulse";
+  EXPECT_EQ(renders[0], renders[1]);
 }
 
 } // namespace
