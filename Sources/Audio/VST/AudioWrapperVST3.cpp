@@ -27,6 +27,15 @@ FUnknown* CAudioWrapperVST3::createInstance(void*)
   return face;
 }
 
+tresult PLUGIN_API CAudioWrapperVST3::queryInterface(const TUID iid, void** object)
+{
+  ZAN_CHECK_RETURN(iid != nullptr, kInvalidArgument);
+  ZAN_CHECK_RETURN(object != nullptr, kInvalidArgument);
+  if (queryFace<ChannelContext::IInfoListener>(this, iid, object))
+    return kResultOk;
+  return SingleComponentEffect::queryInterface(iid, object);
+}
+
 tresult PLUGIN_API CAudioWrapperVST3::initialize(FUnknown* context)
 {
   const tresult result = SingleComponentEffect::initialize(context);
@@ -55,6 +64,9 @@ tresult PLUGIN_API CAudioWrapperVST3::initialize(FUnknown* context)
   if (useSidechain)
     addAudioInput(u"Sidechain", SpeakerArr::kStereo, kAux, 0);
   addEventInput(u"MIDI In", 1, kMain, BusInfo::kDefaultActive);
+  // The priming pass lays out the default busses, so the first block finds
+  // its layout in place.
+  storeChannelCounts(2, 2, 0);
   return kResultOk;
 }
 

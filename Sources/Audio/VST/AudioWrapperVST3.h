@@ -7,6 +7,7 @@
 // Threads: initialize, set-up, latency and tail on the host's main thread.
 
 #include "Sources/Audio/Wrapper/AudioWrapper.h"
+#include "vst3/ChannelContext.h"
 #include "vst3/UnitInfo.h"
 #include "vst3/helpers/SingleComponentEffect.h"
 
@@ -14,7 +15,9 @@
 
 namespace zan {
 
-class CAudioWrapperVST3 : public Steinberg::Vst::SingleComponentEffect, public CAudioWrapper
+class CAudioWrapperVST3 : public Steinberg::Vst::SingleComponentEffect,
+                          public Steinberg::Vst::ChannelContext::IInfoListener,
+                          public CAudioWrapper
 {
 public:
   ZAN_VST3_OBJECT(CAudioWrapperVST3, Steinberg::Vst::SingleComponentEffect)
@@ -29,6 +32,9 @@ public:
   // The object is one block of the framework pool (only createInstance
   // makes one), returned there by the last release.
   static void operator delete(void* block);
+
+  // Any thread: the channel-context listener face, then the base's.
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
 
   // The SDK base's failure comes back unchanged (a second initialize among
   // them); a wrapper that cannot be built prints its report and answers
@@ -48,6 +54,25 @@ public:
   Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
   // "editor" (exactly): a new editor view sized from the wrapper; else null.
   Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+
+  // State, bus arrangements and channel context (AudioWrapperVST3State.cpp),
+  // host main thread. getState answers kResultFalse when the state could
+  // not be written whole (the host stream refused bytes), setState when it
+  // was refused; a refused state changes nothing. Reports are destroyed,
+  // never printed.
+  Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+  Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+  // Processing off. kResultTrue when taken unchanged, kResultFalse when
+  // refused or adapted (getBusArrangement then answers what was made).
+  Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
+                                                   Steinberg::int32 numIns,
+                                                   Steinberg::Vst::SpeakerArrangement* outputs,
+                                                   Steinberg::int32 numOuts) override;
+  // The track name into host-track-name; always kResultOk.
+  Steinberg::tresult PLUGIN_API setChannelContextInfos(Steinberg::Vst::IAttributeList* list) override;
+  // The speaker names of both arrangements become the channel labels, then
+  // the forced routing update; under the wrapper mutex.
+  void updateChannelNames(Steinberg::Vst::SpeakerArrangement input, Steinberg::Vst::SpeakerArrangement sidechain);
 
   // The wrapper's host side.
   void performEdit(uint32_t hostIndex, double normalised) override;

@@ -454,8 +454,4 @@ void CAudioWrapper::endParamEdit(CAudioParam* param, uint32_t group, uint32_t el
     endEdit(uint32_t(index));
 }
 
-void CAudioWrapper::updateRoutingInfo(CAudioParamUndoData*, CAudioParamChangeList*)
-{
-}
-
 } // namespace zan

@@ -22,6 +22,7 @@
 #include "Sources/Core/Runtime/Map.h"
 #include "Sources/Core/Runtime/StringArray.h"
 
+#include <atomic>
 #include <pthread.h>
 
 namespace zan {
@@ -38,8 +39,10 @@ class CAudioParamRegistry;
 class CAudioProcessLink;
 class CAudioVizCollector;
 class CError;
+class CInputStream;
 class CModOutput;
 class CObject;
+class COutputStream;
 
 class CAudioWrapper : public CAudioExtParamHostBridge,
                       public CAudioInterfaceDataProvider,
@@ -171,12 +174,33 @@ public:
   double getSampleRate() override;
   void beginParamEdit(CAudioParam* param, uint32_t group, uint32_t element) override;
   void endParamEdit(CAudioParam* param, uint32_t group, uint32_t element) override;
-  // The channel labels come with the host's channel context; nothing to
-  // import before that.
-  void importChannelLabels() override {}
+  // The channel labels into in-channel-names as one undo step "Channel
+  // label import"; nothing while there are no labels or they are there
+  // already (AudioWrapperRouting.cpp, main thread).
+  void importChannelLabels() override;
 
-  // CAudioRoutingInfoProvider: routing is off in this product.
+  // CAudioRoutingInfoProvider: the unforced routing update under the
+  // wrapper mutex, after a registry applied a state.
   void updateRoutingInfo(CAudioParamUndoData* undoData, CAudioParamChangeList* batch) override;
+
+  // Channel labels and routing (AudioWrapperRouting.cpp). A default
+  // routing layout of the io-params parameters is re-fitted to the labels;
+  // a user's own layout is never touched. force marks the routing dirty,
+  // which unforced updates wait for. The caller holds the wrapper mutex
+  // (or is the audio thread with processing set up, see below).
+  void updateRoutingLabels(bool force, CAudioParamUndoData* undoData, CAudioParamChangeList* batch);
+  // Audio thread, after a layout change: the forced update only when the
+  // wrapper mutex is free at once; otherwise routingDirty alone is set.
+  void updateRoutingLabelsTry();
+  // Host thread: the accepted bus channel counts become the wrapper's,
+  // so the priming pass lays out what the first block brings.
+  void storeChannelCounts(uint32_t inputs, uint32_t outputs, uint32_t sidechain);
+
+  // Host state (AudioWrapperState.cpp): the current program's preset as
+  // one "aprs" zlib block; setState applies one such block as an undoable
+  // preset activation, or changes nothing and reports.
+  [[nodiscard]] CError* getState(COutputStream& out);
+  [[nodiscard]] CError* setState(CInputStream& in);
 
   // Window-size model (main thread). Sizes are scaled pixels.
   void initWindowSize();
@@ -256,6 +280,12 @@ public:
   CAudioParam* groupingParam = nullptr;
   CAudioParam* outRoutingParam = nullptr;
   CAudioParam* msPairsParam = nullptr;
+  // Guarded by mutex: the speaker names of the accepted arrangements.
+  CStringArray inputChannelLabels;
+  CStringArray sidechainChannelLabels;
+  bool labelsKnown = false;
+  // Set by the first forced routing update (also on the audio thread).
+  std::atomic<bool> routingDirty{false};
   CWinSizeParamListener* winSizeListener = nullptr;
   CProgramChangeListener programChangeListener;
   // Block processing: the records of the current host block (arrival order
