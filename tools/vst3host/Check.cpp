@@ -2,6 +2,7 @@
 
 #include "Sources/Core/Runtime/Error.h"
 #include "tools/vst3host/CheckProcess.h"
+#include "tools/vst3host/CheckState.h"
 #include "tools/vst3host/HostText.h"
 #include "tools/vst3host/Instance.h"
 #include "vst3/AudioProcessor.h"
@@ -204,6 +205,7 @@ int checkConventions(IPluginFactory* factory, FUnknown* hostContext, std::string
     checkBusses(c, instance.component(), instance.processor(), what);
     instance.destroy();
     c.add(checkProcessing(factory, plain.cid, hostContext, what, out));
+    c.add(checkStateExchange(factory, plain.cid, hostContext, what, out));
   }
   return c.failures();
 }

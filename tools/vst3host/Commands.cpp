@@ -9,6 +9,7 @@
 #include "tools/vst3host/Info.h"
 #include "tools/vst3host/Module.h"
 #include "tools/vst3host/Render.h"
+#include "tools/vst3host/State.h"
 
 #include <cstring>
 #include <string>
@@ -36,6 +37,7 @@ const CCommand kCommands[] = {
     {"render", "Renders a WAV file or a built-in signal through an effect into a 32-bit float WAV file.",
      &runRenderCommand},
     {"check", "Checks the conventions hosts rely on: factory, class and bus information.", &runCheckCommand},
+    {"state", "Saves an effect's state into a file, or loads one into it and saves it again.", &runStateCommand},
 };
 
 // The command list, on standard output.

@@ -1,0 +1,152 @@
+#include "tools/vst3host/State.h"
+
+#include "Sources/Core/Runtime/Arguments.h"
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Runtime/System.h"
+#include "Sources/Core/Streams/FileReader.h"
+#include "Sources/Core/Streams/FileWriter.h"
+#include "tools/vst3host/Commands.h"
+#include "tools/vst3host/HostApplication.h"
+#include "tools/vst3host/Instance.h"
+#include "tools/vst3host/MemoryStream.h"
+#include "tools/vst3host/Module.h"
+#include "vst3/helpers/Names.h"
+
+#include <cstring>
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace zan {
+
+namespace {
+
+// Larger files are no state this host hands over.
+constexpr int64_t kMaxStateBytes = int64_t(256) << 20;
+
+CError* firstEffectClass(IPluginFactory* factory, TUID cid)
+{
+  for (int32 i = 0; i < factory->countClasses(); ++i) {
+    PClassInfo info{};
+    if (factory->getClassInfo(i, &info) == kResultOk &&
+        std::strncmp(info.category, kVstAudioEffectClass, sizeof info.category) == 0) {
+      std::memcpy(cid, info.cid, sizeof(TUID));
+      return nullptr;
+    }
+  }
+  return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CState_NoEffect The factory offers no audio effect class.");
+}
+
+CError* saveState(CVst3Instance& instance, std::vector<uint8_t>& bytes)
+{
+  IPtr<CMemoryStream> stream = owned(new CMemoryStream);
+  const tresult result = instance.component()->getState(stream.get());
+  if (result != kResultOk)
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CState_GetState getState answered %1.", CString(resultName(result)));
+  bytes = stream->bytes();
+  return nullptr;
+}
+
+// A temporary file beside the target, renamed over it once whole.
+CError* writeFile(const CString& path, const std::vector<uint8_t>& bytes)
+{
+  const CString temporary = CSystem::temporaryPathFor(path);
+  CError* e = nullptr;
+  {
+    CFileWriter file;
+    e = file.open(temporary, false);
+    if (!e)
+      e = file.write(bytes.data(), int32_t(bytes.size()));
+    if (!e)
+      e = file.flush();
+  }
+  if (!e && !CSystem::renameFile(temporary, path))
+    e = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CState_Rename Cannot move the state into '%1'.", path);
+  if (e)
+    (void)CSystem::removeFile(temporary);
+  return e;
+}
+
+CError* readFile(const CString& path, std::vector<uint8_t>& bytes)
+{
+  CFileReader file;
+  if (CError* e = file.open(path, false))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  bytes.clear();
+  uint8_t chunk[32768];
+  for (;;) {
+    int32_t got = int32_t(sizeof chunk);
+    if (CError* e = file.readAvailable(chunk, got))
+      return ZAN_ERROR_PASS(e, gEmptyString);
+    if (got == 0)
+      return nullptr;
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (int64_t(bytes.size()) > kMaxStateBytes)
+      return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CState_TooLarge State file '%1' is larger than 256 MiB.", path);
+  }
+}
+
+} // namespace
+
+int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
+{
+  CArguments args(kCommandHeader,
+                  "Loads a VST3 bundle as a host does and exchanges the state of its first audio effect with a file. "
+                  "save: a fresh instance's state into the file. load: the file's bytes into a fresh instance's "
+                  "setState, then its state saved again and compared with them.");
+  const auto* action = args.addPositional("action", 0, "save or load.");
+  const auto* bundle = args.addPositional("bundle", CArguments::kFolder, "The bundle, a folder <name>.vst3.");
+  const auto* file = args.addPositional("file", CArguments::kFile, "The state file.");
+  args.setWords(argc, argv);
+  if (CError* e = args.check())
+    return refuseCommandLine(e, argc, argv, err);
+  const CString& verb = args.wordOf(action);
+  const bool saving = verb == "save";
+  if (!saving && verb != "load") {
+    std::fprintf(err, "vst3host: the action is save or load, not \"%s\"\n", commandText(verb).c_str());
+    return 2;
+  }
+  const CString& path = args.wordOf(file);
+  const std::string pathText = commandText(path);
+
+  std::vector<uint8_t> given;
+  if (!saving)
+    if (CError* e = readFile(path, given))
+      return failCommand(e, err);
+  IPtr<CHostApplication> host = owned(new CHostApplication);
+  CVst3Module module;
+  if (CError* e = module.load(commandText(args.wordOf(bundle)), host->unknownCast()))
+    return failCommand(e, err);
+  TUID cid{};
+  CVst3Instance instance;
+  CError* e = firstEffectClass(module.factory(), cid);
+  if (!e)
+    e = instance.create(module.factory(), cid, host->unknownCast());
+  int answer = 0;
+  std::vector<uint8_t> state;
+  if (!e && !saving) {
+    IPtr<CMemoryStream> stream = owned(new CMemoryStream(given));
+    const tresult result = instance.component()->setState(stream.get());
+    if (result != kResultOk)
+      e = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CState_SetState setState answered %1.", CString(resultName(result)));
+  }
+  if (!e)
+    e = saveState(instance, state);
+  if (!e && saving)
+    e = writeFile(path, state);
+  if (e) {
+    answer = failCommand(e, err);
+  } else if (saving) {
+    std::fprintf(out, "%s: %zu bytes of state\n", pathText.c_str(), state.size());
+  } else {
+    std::fprintf(out, "%s: %zu bytes taken; saved again, the state is %s\n", pathText.c_str(), given.size(),
+                 state == given ? "the same" : "different");
+  }
+  std::fflush(out);
+  instance.destroy();
+  module.unload();
+  return answer;
+}
+
+} // namespace zan
