@@ -3,6 +3,9 @@
 
 #include "tests/audio/WrapperStateTestUtil.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using namespace Steinberg;
@@ -196,6 +199,33 @@ TEST_F(RoutingTest, ASideChainFollowsTheInputsAndIsAcceptedAgain)
   EXPECT_EQ(grouping(effect), (Numbers{0, 0, 1, 1}));
   EXPECT_EQ(numbers(effect, "plugin.modMain.io-params.sidechain"), (Numbers{0, 1, 2, 3}));
   EXPECT_EQ(numbers(effect, "plugin.modMain.io-params.sidechain-mute"), (Numbers{0, 0, 0, 0}));
+}
+
+// The processing call's update only tries the wrapper mutex: held by
+// another thread, the update is skipped and the routing left dirty.
+TEST_F(RoutingTest, TheAudioThreadsUpdateNeverWaitsForTheMutex)
+{
+  zan::CAudioWrapperVST3* effect = makeEffect();
+  arrange(effect, {0x3}, {0x3});
+  setTexts(effect, "plugin.modMain.io-params.in-channel-names", {"1", "2"});
+  effect->routingDirty = false;
+  std::atomic<int> stage{0};
+  std::thread holder([&] {
+    pthread_mutex_lock(&effect->mutex);
+    stage.store(1);
+    while (stage.load() != 2)
+      std::this_thread::yield();
+    pthread_mutex_unlock(&effect->mutex);
+  });
+  while (stage.load() != 1)
+    std::this_thread::yield();
+  effect->updateRoutingLabelsTry();
+  EXPECT_TRUE(effect->routingDirty);
+  EXPECT_EQ(names(effect), (Texts{"1", "2"}));
+  stage.store(2);
+  holder.join();
+  effect->updateRoutingLabelsTry();
+  EXPECT_EQ(names(effect), (Texts{"L", "R"}));
 }
 
 TEST_F(RoutingTest, LabelImportIsOneUndoStepAndOnlyWhenTheLabelsDiffer)
