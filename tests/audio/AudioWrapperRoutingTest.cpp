@@ -2,6 +2,7 @@
 // on the state fixture (routing on, a default layout for two channels).
 
 #include "tests/audio/WrapperStateTestUtil.h"
+#include "tools/vst3host/ProcessBuffers.h"
 
 #include <atomic>
 #include <thread>
@@ -225,6 +226,25 @@ TEST_F(RoutingTest, TheAudioThreadsUpdateNeverWaitsForTheMutex)
   stage.store(2);
   holder.join();
   effect->updateRoutingLabelsTry();
+  EXPECT_EQ(names(effect), (Texts{"L", "R"}));
+}
+
+// A host block whose channel counts differ from the arranged ones runs the
+// forced update from the processing call; one that matches does not.
+TEST_F(RoutingTest, AProcessingCallThatChangesTheLayoutRefitsTheRouting)
+{
+  zan::CAudioWrapperVST3* effect = makeEffect();
+  arrange(effect, {0x3}, {0x3});
+  ProcessSetup setup{kRealtime, kSample32, 64, 48000.0};
+  ASSERT_EQ(effect->setupProcessing(setup), kResultOk);
+  setTexts(effect, "plugin.modMain.io-params.in-channel-names", {"1", "2"});
+  zan::CProcessBuffers stereo;
+  stereo.configure(kSample32, 64, {2}, {2});
+  ASSERT_EQ(effect->process(stereo.data(64, nullptr)), kResultOk);
+  EXPECT_EQ(names(effect), (Texts{"1", "2"}));
+  zan::CProcessBuffers mono;
+  mono.configure(kSample32, 64, {1}, {2});
+  ASSERT_EQ(effect->process(mono.data(64, nullptr)), kResultOk);
   EXPECT_EQ(names(effect), (Texts{"L", "R"}));
 }
 

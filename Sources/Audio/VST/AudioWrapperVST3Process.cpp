@@ -108,6 +108,7 @@ tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data)
   const uint32_t outputs = clampCount(mainOut.numChannels, kMaxOutputChannels);
   outputIs64 = is64;
   outputInterleaved = false;
+  bool relayout = false;
   {
     CUnfairLockGuard spin(audioEnv->lock);
     if (mainChannels + sidechain != inputChannelCount || sidechain != sidechainChannelCount) {
@@ -119,12 +120,15 @@ tresult PLUGIN_API CAudioWrapperVST3::process(ProcessData& data)
       outputChannelCount = outputs;
       layoutChanged = true;
     }
+    relayout = layoutChanged;
   }
   modOutput->outputIs64 = outputIs64;
   modOutput->outputInterleaved = outputInterleaved;
   modOutput->outputChannelCount = outputs;
   mainOut.silenceFlags = 0;
   updateChannelLayout();
+  if (relayout)
+    updateRoutingLabelsTry();
 
   if (data.numSamples <= 0) {
     applyQueuedChanges();
