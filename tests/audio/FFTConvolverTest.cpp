@@ -313,3 +313,56 @@ TEST_F(FFTConvolverTest, AStageWithoutItsBuffersIsLeftOutAndReported)
 }
 
 } // namespace
+
+namespace {
+
+// The head alone, in calls of step samples; in place when asked.
+std::vector<double> streamHead(zan::CFIRHead& head, const std::vector<double>& x, int32_t step, bool inPlace)
+{
+  std::vector<double> y = inPlace ? x : std::vector<double>(x.size(), -99.0);
+  for (size_t t = 0; t < x.size(); t += size_t(step)) {
+    const int32_t n = int32_t(std::min(x.size() - t, size_t(step)));
+    head.process((inPlace ? y.data() : x.data()) + t, y.data() + t, n);
+  }
+  return y;
+}
+
+} // namespace
+
+// Calls of one sample take the one-output path; longer calls take four outputs
+// at a time where the history allows. Both must give the same bits, around
+// every wrap of the history, in place too, and across a change of taps.
+TEST_F(FFTConvolverTest, FIRHeadGivesTheSameBitsInAnyCallSize)
+{
+  constexpr size_t kLength = 700;
+  const std::vector<double> x = randomDoubles(kLength, 3);
+  for (int32_t taps : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 17, 40, 41, 80, 100}) {
+    SCOPED_TRACE("taps " + std::to_string(taps));
+    const std::vector<double> h = randomDoubles(size_t(taps), unsigned(taps) + 100);
+    std::vector<std::vector<double>> outputs;
+    for (int32_t step : {1, 4, 7, 256})
+      for (bool inPlace : {false, true}) {
+        CAudioBufferPool pool;
+        zan::CFIRHead head(&pool);
+        zan::CError* report = head.setTaps(h.data(), taps, 0.5);
+        ASSERT_EQ(report, nullptr);
+        std::vector<double> first(x.begin(), x.begin() + 301), second(x.begin() + 301, x.end());
+        std::vector<double> y = streamHead(head, first, step, inPlace);
+        // New coefficients halfway, the inputs carrying over.
+        report = head.setTaps(h.data(), taps, 0.25);
+        ASSERT_EQ(report, nullptr);
+        const std::vector<double> rest = streamHead(head, second, step, inPlace);
+        y.insert(y.end(), rest.begin(), rest.end());
+        outputs.push_back(y);
+      }
+    for (size_t v = 1; v < outputs.size(); ++v)
+      for (size_t i = 0; i < kLength; ++i)
+        ASSERT_EQ(outputs[v][i], outputs[0][i]) << "variant " << v << ", sample " << i;
+    const std::vector<double> expected = direct(h, x, kLength, 0.5);
+    for (size_t i = 0; i < 301; ++i)
+      EXPECT_NEAR(outputs[0][i], expected[i], 1e-13) << "sample " << i;
+    const std::vector<double> later = direct(h, x, kLength, 0.25);
+    for (size_t i = 301; i < kLength; ++i)
+      EXPECT_NEAR(outputs[0][i], later[i], 1e-13) << "sample " << i;
+  }
+}

@@ -1,5 +1,6 @@
 #include "Sources/Audio/Graph/FIRHead.h"
 
+#include "Sources/Audio/Graph/FIRHeadAvx.h"
 #include "Sources/Core/Runtime/Error.h"
 
 #include <algorithm>
@@ -63,6 +64,35 @@ void CFIRHead::reset()
   mWrite = mTaps > 0 ? mTaps - 1 : 0;
 }
 
+namespace {
+
+const bool sHasAvx = __builtin_cpu_supports("avx");
+
+// One output the SSE2 way; x is already stored at history[w] and
+// history[w + taps].
+double oneOutput(const double* coefficients, int32_t taps, const double* window, double x)
+{
+  // Four running pairs, so that the additions do not wait on each other.
+  // The newest sample is taken from the register, not reloaded together
+  // with its neighbour from where it was just stored.
+  __m128d s0 = _mm_set_sd(coefficients[0] * x), s1 = _mm_setzero_pd(), s2 = s1, s3 = s1;
+  int32_t k = 1;
+  for (; k + 8 <= taps; k += 8) {
+    s0 = _mm_add_pd(s0, _mm_mul_pd(_mm_loadu_pd(coefficients + k), _mm_loadu_pd(window + k)));
+    s1 = _mm_add_pd(s1, _mm_mul_pd(_mm_loadu_pd(coefficients + k + 2), _mm_loadu_pd(window + k + 2)));
+    s2 = _mm_add_pd(s2, _mm_mul_pd(_mm_loadu_pd(coefficients + k + 4), _mm_loadu_pd(window + k + 4)));
+    s3 = _mm_add_pd(s3, _mm_mul_pd(_mm_loadu_pd(coefficients + k + 6), _mm_loadu_pd(window + k + 6)));
+  }
+  for (; k + 2 <= taps; k += 2)
+    s1 = _mm_add_pd(s1, _mm_mul_pd(_mm_loadu_pd(coefficients + k), _mm_loadu_pd(window + k)));
+  if (k < taps)
+    s2 = _mm_add_sd(s2, _mm_set_sd(coefficients[k] * window[k]));
+  const __m128d sum = _mm_add_pd(_mm_add_pd(s0, s1), _mm_add_pd(s2, s3));
+  return _mm_cvtsd_f64(_mm_add_sd(sum, _mm_unpackhi_pd(sum, sum)));
+}
+
+} // namespace
+
 void CFIRHead::process(const double* in, double* out, int32_t n)
 {
   const int32_t taps = mTaps;
@@ -73,29 +103,29 @@ void CFIRHead::process(const double* in, double* out, int32_t n)
   const double* coefficients = mCoefficients;
   double* history = mHistory;
   int32_t w = mWrite;
-  for (int32_t i = 0; i < n; ++i) {
+  int32_t i = 0;
+  while (i < n) {
+    if (sHasAvx && w >= 3 && n - i >= 4) {
+      // Four outputs at once. Their inputs go below w first; the copies above
+      // wait, since the oldest of the four windows still reads there.
+      for (int32_t j = 0; j < 4; ++j)
+        history[w - j] = in[i + j];
+      double four[4];
+      firHeadFourAvx(coefficients, taps, history + w - 3, four);
+      for (int32_t j = 0; j < 4; ++j) {
+        history[w - j + taps] = history[w - j];
+        out[i + j] = four[3 - j];
+      }
+      w = w > 3 ? w - 4 : taps - 1;
+      i += 4;
+      continue;
+    }
     const double x = in[i];
     history[w] = x;
     history[w + taps] = x;
-    const double* window = history + w;
-    // Four running pairs, so that the additions do not wait on each other.
-    // The newest sample is taken from the register, not reloaded together
-    // with its neighbour from where it was just stored.
-    __m128d s0 = _mm_set_sd(coefficients[0] * x), s1 = _mm_setzero_pd(), s2 = s1, s3 = s1;
-    int32_t k = 1;
-    for (; k + 8 <= taps; k += 8) {
-      s0 = _mm_add_pd(s0, _mm_mul_pd(_mm_loadu_pd(coefficients + k), _mm_loadu_pd(window + k)));
-      s1 = _mm_add_pd(s1, _mm_mul_pd(_mm_loadu_pd(coefficients + k + 2), _mm_loadu_pd(window + k + 2)));
-      s2 = _mm_add_pd(s2, _mm_mul_pd(_mm_loadu_pd(coefficients + k + 4), _mm_loadu_pd(window + k + 4)));
-      s3 = _mm_add_pd(s3, _mm_mul_pd(_mm_loadu_pd(coefficients + k + 6), _mm_loadu_pd(window + k + 6)));
-    }
-    for (; k + 2 <= taps; k += 2)
-      s1 = _mm_add_pd(s1, _mm_mul_pd(_mm_loadu_pd(coefficients + k), _mm_loadu_pd(window + k)));
-    if (k < taps)
-      s2 = _mm_add_sd(s2, _mm_set_sd(coefficients[k] * window[k]));
-    const __m128d sum = _mm_add_pd(_mm_add_pd(s0, s1), _mm_add_pd(s2, s3));
-    out[i] = _mm_cvtsd_f64(_mm_add_sd(sum, _mm_unpackhi_pd(sum, sum)));
+    out[i] = oneOutput(coefficients, taps, history + w, x);
     w = w > 0 ? w - 1 : taps - 1;
+    ++i;
   }
   mWrite = w;
 }
