@@ -74,6 +74,11 @@ FftStatus fftInvReal(const FftPackedSpectrum* src, double* dst, const FftSpec* s
 // dst[k] = a[k] * b[k] and dst[k] += a[k] * b[k] over len interleaved complex values.
 FftStatus vecCplxMul(const double* a, const double* b, double* dst, int32_t len);
 FftStatus vecCplxMulAdd(const double* a, const double* b, double* dst, int32_t len);
+// The same for count arrays at once, dst[j] = a * b[j] and dst[j] += a * b[j]
+// for j < count, each giving the bits of its single call; a pass over a
+// serves them all. No dst[j] may overlap a, a b or another dst.
+FftStatus vecCplxMulMany(const double* a, const double* const* b, double* const* dst, int32_t count, int32_t len);
+FftStatus vecCplxMulAddMany(const double* a, const double* const* b, double* const* dst, int32_t count, int32_t len);
 
 // Start-up: picks the build from the processor's identification data.
 // 0, kFftWarnVendor (index still chosen) or kFftErrNoIsa (index 0).

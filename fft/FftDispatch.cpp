@@ -101,6 +101,45 @@ FftStatus vecCplxMulAdd(const double* a, const double* b, double* dst, int32_t l
   return kCplxMulAdd[slot()](a, b, dst, len);
 }
 
+namespace {
+
+using ManyFn = void (*)(const double*, const double* const*, double* const*, int32_t, int32_t);
+
+FftStatus cplxMany(const double* a, const double* const* b, double* const* dst, int32_t count, int32_t len,
+                   CplxFn one, ManyFn avx)
+{
+  if (!a || !b || !dst)
+    return kFftErrNullPtr;
+  if (count < 0 || len < 1)
+    return kFftErrLength;
+  for (int32_t j = 0; j < count; ++j)
+    if (!b[j] || !dst[j])
+      return kFftErrNullPtr;
+  if (count == 0)
+    return kFftOk;
+  if (slot() == 4) {
+    avx(a, b, dst, count, len);
+    return kFftOk;
+  }
+  // The 128-bit builds, one array at a time.
+  for (int32_t j = 0; j < count; ++j)
+    if (FftStatus status = one(a, b[j], dst[j], len); status != kFftOk)
+      return status;
+  return kFftOk;
+}
+
+} // namespace
+
+FftStatus vecCplxMulMany(const double* a, const double* const* b, double* const* dst, int32_t count, int32_t len)
+{
+  return cplxMany(a, b, dst, count, len, kCplxMul[slot()], vecCplxMulManyAvx);
+}
+
+FftStatus vecCplxMulAddMany(const double* a, const double* const* b, double* const* dst, int32_t count, int32_t len)
+{
+  return cplxMany(a, b, dst, count, len, kCplxMulAdd[slot()], vecCplxMulAddManyAvx);
+}
+
 FftStatus fftInitDispatch()
 {
   uint64_t mask = 0;

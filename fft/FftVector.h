@@ -39,6 +39,11 @@ void vecCplxMulAddPrefetchAvx(const double* a, const double* b, double* dst, int
 void vecCplxMulAddKernelAvx(const double* a, const double* b, double* dst, int32_t len, int32_t aheadA,
                             int32_t aheadB, int32_t aheadDst);
 
+// The Avx bodies of vecCplxMulMany and vecCplxMulAddMany (valid pointers,
+// count and len of at least 1).
+void vecCplxMulManyAvx(const double* a, const double* const* b, double* const* dst, int32_t count, int32_t len);
+void vecCplxMulAddManyAvx(const double* a, const double* const* b, double* const* dst, int32_t count, int32_t len);
+
 // The checks every complex entry makes before touching anything; internal
 // linkage, so no build runs another build's copy.
 namespace {

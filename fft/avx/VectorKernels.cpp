@@ -79,6 +79,53 @@ void vecCplxMulAddKernelAvx(const double* a, const double* b, double* dst, int32
     mulAddOne(a, b, dst);
 }
 
+namespace {
+
+// dst[j] (+)= a * b[j] for every j: each block of a is loaded and its parts
+// exchanged once for all the products. The arithmetic per value is the
+// single-array kernels', so the bits are theirs.
+template <bool kAdd>
+ZAN_FFT_INLINE void productsOfMany(const double* a, const double* const* b, double* const* dst, int32_t count,
+                                   int32_t len)
+{
+  int32_t k = 0;
+  for (; k + 4 <= len; k += 4) {
+    const __m256d a0 = _mm256_loadu_pd(a + 2 * k), a1 = _mm256_loadu_pd(a + 2 * k + 4);
+    const __m256d s0 = _mm256_permute_pd(a0, 5), s1 = _mm256_permute_pd(a1, 5);
+    for (int32_t j = 0; j < count; ++j) {
+      const double* bj = b[j] + 2 * k;
+      double* dj = dst[j] + 2 * k;
+      const __m256d b0 = _mm256_loadu_pd(bj), b1 = _mm256_loadu_pd(bj + 4);
+      __m256d p0 = _mm256_addsub_pd(_mm256_mul_pd(a0, _mm256_movedup_pd(b0)), _mm256_mul_pd(s0, _mm256_permute_pd(b0, 15)));
+      __m256d p1 = _mm256_addsub_pd(_mm256_mul_pd(a1, _mm256_movedup_pd(b1)), _mm256_mul_pd(s1, _mm256_permute_pd(b1, 15)));
+      if (kAdd) {
+        p0 = _mm256_add_pd(_mm256_loadu_pd(dj), p0);
+        p1 = _mm256_add_pd(_mm256_loadu_pd(dj + 4), p1);
+      }
+      _mm256_storeu_pd(dj, p0);
+      _mm256_storeu_pd(dj + 4, p1);
+    }
+  }
+  for (; k < len; ++k)
+    for (int32_t j = 0; j < count; ++j) {
+      const __m128d p = cplxMul(_mm_loadu_pd(a + 2 * k), _mm_loadu_pd(b[j] + 2 * k));
+      double* dj = dst[j] + 2 * k;
+      _mm_storeu_pd(dj, kAdd ? _mm_add_pd(_mm_loadu_pd(dj), p) : p);
+    }
+}
+
+} // namespace
+
+void vecCplxMulManyAvx(const double* a, const double* const* b, double* const* dst, int32_t count, int32_t len)
+{
+  productsOfMany<false>(a, b, dst, count, len);
+}
+
+void vecCplxMulAddManyAvx(const double* a, const double* const* b, double* const* dst, int32_t count, int32_t len)
+{
+  productsOfMany<true>(a, b, dst, count, len);
+}
+
 void vecCplxMulAddPrefetchAvx(const double* a, const double* b, double* dst, int32_t len)
 {
   const int32_t ahead = int64_t(len) * 48 > kPrefetchBytes ? kPrefetchAhead : 0;

@@ -284,3 +284,58 @@ TEST(FftVectorKernels, ScalingMultipliesEachDoubleOnceOnEveryWalk)
 }
 
 } // namespace
+
+// One pass for many arrays must give each array the bits of its own call, in
+// every build, for lengths around the four-value blocks and at odd offsets;
+// null arrays and bad counts are refused before anything is written.
+TEST(FftVectorKernels, ManyArraysGiveTheBitsOfSingleCalls)
+{
+  for (const FftBuildFns& build : kFftBuilds) {
+    fftForceBuildIndex(build.index);
+    for (int32_t count : {1, 2, 5}) {
+      for (int32_t len = 1; len <= 11; ++len) {
+        const size_t values = 2 * size_t(len) + 1; // room for an odd offset
+        const Doubles a = mixedValues(values, 40 + unsigned(len));
+        std::vector<Doubles> b, d;
+        for (int32_t j = 0; j < count; ++j) {
+          b.push_back(mixedValues(values, 60 + unsigned(j)));
+          d.push_back(mixedValues(values, 80 + unsigned(j)));
+        }
+        for (size_t offset : {size_t(0), size_t(1)}) {
+          std::vector<Doubles> mul = d, add = d;
+          std::vector<const double*> parts;
+          std::vector<double*> muls, adds;
+          for (int32_t j = 0; j < count; ++j) {
+            parts.push_back(b[size_t(j)].data() + offset);
+            muls.push_back(mul[size_t(j)].data() + offset);
+            adds.push_back(add[size_t(j)].data() + offset);
+          }
+          ASSERT_EQ(vecCplxMulMany(a.data() + offset, parts.data(), muls.data(), count, len), kFftOk);
+          ASSERT_EQ(vecCplxMulAddMany(a.data() + offset, parts.data(), adds.data(), count, len), kFftOk);
+          for (int32_t j = 0; j < count; ++j) {
+            Doubles oneMul = d[size_t(j)], oneAdd = d[size_t(j)];
+            ASSERT_EQ(vecCplxMul(a.data() + offset, parts[size_t(j)], oneMul.data() + offset, len), kFftOk);
+            ASSERT_EQ(vecCplxMulAdd(a.data() + offset, parts[size_t(j)], oneAdd.data() + offset, len), kFftOk);
+            const std::string what = std::string(build.name) + " count " + std::to_string(count) + " len " +
+                                     std::to_string(len) + " offset " + std::to_string(offset) + " array " +
+                                     std::to_string(j);
+            expectSameBits(mul[size_t(j)], oneMul, "multiply, " + what);
+            expectSameBits(add[size_t(j)], oneAdd, "accumulate, " + what);
+          }
+        }
+      }
+    }
+  }
+  fftForceBuildIndex(0);
+
+  const Doubles a = mixedValues(8, 1), b = mixedValues(8, 2);
+  Doubles d = mixedValues(8, 3);
+  const Doubles before = d;
+  const double* parts[2] = {b.data(), nullptr};
+  double* dsts[2] = {d.data(), d.data()};
+  EXPECT_EQ(vecCplxMulAddMany(a.data(), parts, dsts, 2, 4), kFftErrNullPtr);
+  EXPECT_EQ(vecCplxMulAddMany(a.data(), parts, dsts, 1, 0), kFftErrLength);
+  EXPECT_EQ(vecCplxMulMany(a.data(), parts, dsts, -1, 4), kFftErrLength);
+  EXPECT_EQ(vecCplxMulMany(nullptr, parts, dsts, 1, 4), kFftErrNullPtr);
+  expectSameBits(d, before, "refused calls");
+}

@@ -12,6 +12,39 @@ namespace {
 
 constexpr int32_t kMinSliceBins = 32;
 
+// Products of one spectrum slice with many partitions, handed on in batches.
+class CProductBatch
+{
+public:
+  using Kernel = FftStatus (*)(const double*, const double* const*, double* const*, int32_t, int32_t);
+
+  CProductBatch(const double* x, int32_t bins, Kernel kernel) : mX(x), mBins(bins), mKernel(kernel) {}
+
+  void push(const double* part, double* acc)
+  {
+    mParts[mCount] = part;
+    mAccs[mCount] = acc;
+    if (++mCount == kBatch)
+      flush();
+  }
+
+  void flush()
+  {
+    if (mCount > 0 && mBins > 0)
+      (void)mKernel(mX, mParts, mAccs, mCount, mBins);
+    mCount = 0;
+  }
+
+private:
+  static constexpr int32_t kBatch = 16;
+  const double* mX;
+  int32_t mBins;
+  Kernel mKernel;
+  const double* mParts[kBatch];
+  double* mAccs[kBatch];
+  int32_t mCount = 0;
+};
+
 } // namespace
 
 CFFTConvStage::~CFFTConvStage()
@@ -249,27 +282,24 @@ void CFFTConvStage::accumulate(int32_t samples)
   const int32_t cplxCount = std::min(target, size) - cplxFrom;
   const bool withDc = from == 0;
   const bool withNyquist = target == mBinCount;
+  // The complex bins go in batches, one pass over the spectrum each: first
+  // products set an accumulator, later ones add to it.
+  CProductBatch sets(x + 2 * cplxFrom, cplxCount, vecCplxMulMany);
+  CProductBatch adds(x + 2 * cplxFrom, cplxCount, vecCplxMulAddMany);
   CNode* a = mAccumulators;
   for (CNode* h = mActive; h && a; h = h->next, a = a->next) {
     double* acc = a->buffer;
     const double* part = h->buffer;
-    if (a->binsSet < uint32_t(target)) {
-      if (withDc)
-        acc[0] = x[0] * part[0];
-      if (cplxCount > 0)
-        (void)vecCplxMul(x + 2 * cplxFrom, part + 2 * cplxFrom, acc + 2 * cplxFrom, cplxCount);
-      if (withNyquist)
-        acc[1] = x[1] * part[1];
-      a->binsSet = uint32_t(target);
-    } else {
-      if (withDc)
-        acc[0] += x[0] * part[0];
-      if (cplxCount > 0)
-        (void)vecCplxMulAdd(x + 2 * cplxFrom, part + 2 * cplxFrom, acc + 2 * cplxFrom, cplxCount);
-      if (withNyquist)
-        acc[1] += x[1] * part[1];
-    }
+    const bool first = a->binsSet < uint32_t(target);
+    if (withDc)
+      acc[0] = first ? x[0] * part[0] : acc[0] + x[0] * part[0];
+    if (withNyquist)
+      acc[1] = first ? x[1] * part[1] : acc[1] + x[1] * part[1];
+    a->binsSet = std::max(a->binsSet, uint32_t(target));
+    (first ? sets : adds).push(part + 2 * cplxFrom, acc + 2 * cplxFrom);
   }
+  sets.flush();
+  adds.flush();
   mBinsDone = target;
 }
 
