@@ -95,21 +95,25 @@ TEST_F(FFTConvolverTest, SplitsTheImpulseOverHeadAndStages)
     int32_t headTaps;
     std::vector<StageLayout> stages;
   };
-  const std::vector<StageLayout> full16 = {{4, 0, 8}, {6, 8, 8}, {8, 40, 8}, {10, 168, 8}};
+  // Blocks up to 256 are immediate (latency B), larger ones spread (2.5 B).
+  const std::vector<StageLayout> full16 = {{4, 0, 3}, {6, 0, 3}, {8, 0, 9}, {10, 0, 8}};
+  const std::vector<StageLayout> full32 = {{5, 0, 3}, {7, 0, 9}, {9, 0, 8}, {11, 256, 8}, {13, 1280, 6}};
   auto with = [](std::vector<StageLayout> stages, StageLayout last) {
     stages.push_back(last);
     return stages;
   };
   const std::vector<Case> cases = {
       {1, 1, {}},
-      {40, 40, {}},
-      {41, 40, {{4, 0, 1}}},
-      {1000, 40, {{4, 0, 8}, {6, 8, 8}, {8, 40, 2}}},
-      {10920, 40, full16},
-      {20000, 40, with(full16, {12, 680, 3})},
-      {65536, 40, with(full16, {12, 680, 14})},
-      {65537, 80, {{5, 0, 8}, {7, 16, 8}, {9, 80, 8}, {11, 336, 8}, {13, 1360, 6}}},
-      {70000, 80, {{5, 0, 8}, {7, 16, 8}, {9, 80, 8}, {11, 336, 8}, {13, 1360, 6}}},
+      {16, 16, {}},
+      {17, 16, {{4, 0, 1}}},
+      {41, 16, {{4, 0, 2}}},
+      {1000, 16, {{4, 0, 3}, {6, 0, 3}, {8, 0, 3}}},
+      {10752, 16, full16},
+      {10753, 16, with(full16, {12, 512, 1})},
+      {20000, 16, with(full16, {12, 512, 3})},
+      {65536, 16, with(full16, {12, 512, 14})},
+      {65537, 32, full32},
+      {70000, 32, full32},
   };
   CAudioBufferPool pool;
   for (const Case& c : cases) {
@@ -124,8 +128,9 @@ TEST_F(FFTConvolverTest, SplitsTheImpulseOverHeadAndStages)
       EXPECT_EQ(stage.order(), c.stages[size_t(s)].order) << "stage " << s;
       EXPECT_EQ(stage.outputDelay(), c.stages[size_t(s)].delay) << "stage " << s;
       EXPECT_EQ(stage.partitionCount(), c.stages[size_t(s)].partitions) << "stage " << s;
-      // Zero latency: each stage's 2.5 blocks plus its delay reach exactly its start.
-      EXPECT_EQ(5 * stage.blockSize() / 2 + stage.outputDelay(), start) << "stage " << s;
+      EXPECT_EQ(stage.isImmediate(), stage.order() <= CFFTConvolver::kLastImmediateOrder) << "stage " << s;
+      // Zero latency: each stage's latency plus its delay reach exactly its start.
+      EXPECT_EQ(stage.latency() + stage.outputDelay(), start) << "stage " << s;
       start += stage.partitionCount() * stage.blockSize();
     }
   }
@@ -136,7 +141,7 @@ TEST_F(FFTConvolverTest, StreamsEqualTheDirectConvolutionWithoutLatency)
   constexpr double kScale = 0.75;
   constexpr size_t kNoise = 4096;
   CAudioBufferPool pool;
-  for (int32_t length : {1, 40, 41, 1000, 20000, 65536, 65537, 70000}) {
+  for (int32_t length : {1, 16, 17, 41, 1000, 20000, 65536, 65537, 70000}) {
     const std::vector<double> h = randomDoubles(size_t(length), unsigned(length));
     const size_t total = kNoise + size_t(length) + 64;
     std::vector<double> unit(total, 0.0);
@@ -299,7 +304,7 @@ TEST_F(FFTConvolverTest, AStageWithoutItsBuffersIsLeftOutAndReported)
   zan::CError::destroy(report);
   ASSERT_EQ(convolver.stageCount(), 5);
   EXPECT_FALSE(convolver.stage(4).isRunnable());
-  const int32_t stageFourStart = 21840;
+  const int32_t stageFourStart = 21760;
   const std::vector<double> head(h.begin(), h.begin() + stageFourStart);
   auto [error, at] = worst(stream(convolver, x, 512), direct(head, x, 4096, 1.0));
   EXPECT_LE(error, 1e-12 * 100) << at;

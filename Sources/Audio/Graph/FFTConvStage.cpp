@@ -98,11 +98,9 @@ void CFFTConvStage::releaseAll()
     freeNode(*node);
     *node = nullptr;
   }
-  for (double** buffer : {&mDelay, &mHistory}) {
-    if (*buffer)
-      CAudioBufferPool::release(*buffer);
-    *buffer = nullptr;
-  }
+  if (mDelay)
+    CAudioBufferPool::release(mDelay);
+  mDelay = nullptr;
 }
 
 void CFFTConvStage::fail()
@@ -111,7 +109,7 @@ void CFFTConvStage::fail()
 }
 
 CError* CFFTConvStage::init(CAudioBufferPool* pool, int32_t order, int32_t phaseShift, int32_t outputDelay,
-                            CFFTSetup* setup)
+                            bool immediate, CFFTSetup* setup)
 {
   releaseAll();
   mPool = pool;
@@ -120,6 +118,7 @@ CError* CFFTConvStage::init(CAudioBufferPool* pool, int32_t order, int32_t phase
   mBinCount = mBlockSize + 1;
   mSetup = setup;
   mPhaseShift = phaseShift;
+  mImmediate = immediate;
   mOutputDelay = outputDelay;
   mDelayPosition = 0;
   mResetPending = true;
@@ -128,12 +127,11 @@ CError* CFFTConvStage::init(CAudioBufferPool* pool, int32_t order, int32_t phase
                          CString::fromInt(order + 1));
   if (outputDelay > 0)
     mDelay = static_cast<double*>(pool->alloc(outputDelay * int32_t(sizeof(double))));
-  mHistory = static_cast<double*>(pool->alloc(mBlockSize * int32_t(sizeof(double))));
   mFrame = newNode();
   mSpectrum = newNode();
   mOutput = newNode();
   mSpare = newNode();
-  if ((outputDelay > 0 && !mDelay) || !mHistory || !mFrame || !mSpectrum || !mOutput || !mSpare) {
+  if ((outputDelay > 0 && !mDelay) || !mFrame || !mSpectrum || !mOutput || !mSpare) {
     releaseAll();
     return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFFTConvStage_init_NoMemory Out of memory for a stage of order %1.",
                          CString::fromInt(order));
@@ -146,7 +144,7 @@ CError* CFFTConvStage::setPartitions(int32_t count, const double* data, int32_t 
   freeList(mPending);
   mPendingCount = 0;
   mPartitionsPending = false;
-  if (!mHistory || count < 1) {
+  if (!mFrame || count < 1) {
     fail();
     return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFFTConvStage_setPartitions_NotReady Stage of order %1 cannot take %2 partitions.",
                          CString::fromInt(mOrder), CString::fromInt(count));
@@ -246,21 +244,29 @@ void CFFTConvStage::deferredReset()
   const int32_t size = mBlockSize;
   const int32_t shift = mPhaseShift;
   mMissing = size - shift;
-  mOutLeft = size / 2 - shift;
+  // An immediate stage plays each frame from its boundary on.
+  mOutLeft = mImmediate ? size - shift : size / 2 - shift;
   mBinsDone = 0;
   if (mDelay)
     std::fill(mDelay, mDelay + mOutputDelay, 0.0);
   mDelayPosition = 0;
-  std::fill(mHistory, mHistory + size, 0.0);
   std::fill(mFrame->buffer, mFrame->buffer + shift, 0.0);
-  std::fill(mFrame->buffer + size, mFrame->buffer + size + shift, 0.0);
+  std::fill(mFrame->buffer + size, mFrame->buffer + 2 * size, 0.0);
   std::fill(mSpectrum->buffer, mSpectrum->buffer + 2 * size, 0.0);
-  std::fill(mOutput->buffer + size / 2 + shift, mOutput->buffer + size, 0.0);
-  if (!mFinished) {
-    mFinished = mSpare;
-    mSpare = nullptr;
+  std::fill(mOutput->buffer + (size - mOutLeft), mOutput->buffer + size, 0.0);
+  if (mImmediate) {
+    // Between its boundaries an immediate stage keeps the spare node.
+    if (!mSpare) {
+      mSpare = mFinished;
+      mFinished = nullptr;
+    }
+  } else {
+    if (!mFinished) {
+      mFinished = mSpare;
+      mSpare = nullptr;
+    }
+    std::fill(mFinished->buffer, mFinished->buffer + 2 * size, 0.0);
   }
-  std::fill(mFinished->buffer, mFinished->buffer + 2 * size, 0.0);
   applyPartitions();
   for (CNode* node = mAccumulators; node; node = node->next)
     node->binsSet = 0;
@@ -303,18 +309,25 @@ void CFFTConvStage::accumulate(int32_t samples)
   mBinsDone = target;
 }
 
-void CFFTConvStage::frameBoundary()
+bool CFFTConvStage::transformFrame()
 {
+  // The spectrum's buffer is free by now and becomes the next frame, whose
+  // second half is this block.
   double* frame = mFrame->buffer;
+  std::memcpy(mSpectrum->buffer + mBlockSize, frame, size_t(mBlockSize) * sizeof(double));
   if (fftFwdReal(frame, frame, mSetup->spec(), mSetup->work()) != kFftOk) {
     fail();
-    return;
+    return false;
   }
   std::swap(mFrame, mSpectrum);
-  // The head accumulator now holds a whole output spectrum.
-  mFinished = mAccumulators;
-  mAccumulators = mFinished->next;
-  mFinished->next = nullptr;
+  return true;
+}
+
+CFFTConvStage::CNode* CFFTConvStage::takeFinished()
+{
+  CNode* finished = mAccumulators;
+  mAccumulators = finished->next;
+  finished->next = nullptr;
   CNode* spare = mSpare;
   mSpare = nullptr;
   spare->binsSet = 0;
@@ -324,6 +337,15 @@ void CFFTConvStage::frameBoundary()
   else
     mAccumulators = spare;
   mAccumulatorTail = spare;
+  return finished;
+}
+
+void CFFTConvStage::frameBoundary()
+{
+  if (!transformFrame())
+    return;
+  // The head accumulator now holds a whole output spectrum.
+  mFinished = takeFinished();
   applyPartitions();
   mMissing = mBlockSize;
   mBinsDone = 0;
@@ -342,6 +364,30 @@ void CFFTConvStage::outputBoundary()
   mOutLeft = mBlockSize;
 }
 
+void CFFTConvStage::immediateBoundary()
+{
+  if (!transformFrame())
+    return;
+  // As in a spread stage, a spectrum made after the swap meets the new
+  // partitions.
+  applyPartitions();
+  mBinsDone = 0;
+  accumulate(mBlockSize);
+  // The head accumulator is complete: it is played next, and the node played
+  // until now takes its place at the tail.
+  CNode* finished = takeFinished();
+  if (fftInvReal(finished->buffer, finished->buffer, mSetup->spec(), mSetup->work()) != kFftOk) {
+    fail();
+    mSpare = finished;
+    return;
+  }
+  mSpare = mOutput;
+  mOutput = finished;
+  mMissing = mBlockSize;
+  mOutLeft = mBlockSize;
+  mBinsDone = 0;
+}
+
 void CFFTConvStage::process(const double* in, double* out, int32_t n)
 {
   if (!mRunnable)
@@ -352,14 +398,9 @@ void CFFTConvStage::process(const double* in, double* out, int32_t n)
   while (n > 0 && mRunnable) {
     const int32_t chunk = std::min({n, mMissing, mOutLeft});
     const int32_t p = size - mMissing;
-    double* frame = mFrame->buffer;
-    double* history = mHistory + p;
     // Current block in the first half, the previous one in the second: the
     // first half of the circular convolution is the valid one.
-    const size_t bytes = size_t(chunk) * sizeof(double);
-    std::memcpy(frame + size + p, history, bytes);
-    std::memcpy(history, in, bytes);
-    std::memcpy(frame + p, in, bytes);
+    std::memcpy(mFrame->buffer + p, in, size_t(chunk) * sizeof(double));
     const double* played = mOutput->buffer + (size - mOutLeft);
     if (mOutputDelay == 0) {
       for (int32_t i = 0; i < chunk; ++i)
@@ -377,6 +418,19 @@ void CFFTConvStage::process(const double* in, double* out, int32_t n)
         if (mDelayPosition == mOutputDelay)
           mDelayPosition = 0;
       }
+    }
+    if (mImmediate) {
+      // Frame and output boundaries coincide.
+      if (chunk == mMissing) {
+        immediateBoundary();
+      } else {
+        mMissing -= chunk;
+        mOutLeft -= chunk;
+      }
+      in += chunk;
+      out += chunk;
+      n -= chunk;
+      continue;
     }
     accumulate(p + chunk);
     // Output boundaries lie B/2 after frame boundaries: never both in one chunk.

@@ -3,7 +3,10 @@
 // samples, transforms of 2B points, B + 1 bins. A frame's spectrum is
 // multiplied with the partitions in slices while the next frame's samples
 // arrive and is played from the output boundary after that, so the stage adds
-// its part 2.5 B samples late, plus its output delay D. New partitions wait
+// its part 2.5 B samples late, plus its output delay D. A stage of small blocks
+// may instead be immediate: each frame is multiplied and transformed back at
+// its own boundary, so the stage adds its part B samples late; that spreads
+// nothing, but small transforms need no spreading. New partitions wait
 // for the next frame boundary; the frames in flight keep the old ones, so a
 // new impulse takes over without a gap.
 //
@@ -31,10 +34,11 @@ public:
   CFFTConvStage& operator=(const CFFTConvStage&) = delete;
 
   // Order b, phase shift P (0 <= P < B/2: moves the frame boundaries, not the
-  // output), output delay D; setup is the owner's, of order b + 1, and must
-  // outlive the stage. The first process runs the deferred reset.
+  // output), output delay D, immediate or spread; setup is the owner's, of
+  // order b + 1, and must outlive the stage. The first process runs the
+  // deferred reset.
   [[nodiscard]] CError* init(CAudioBufferPool* pool, int32_t order, int32_t phaseShift, int32_t outputDelay,
-                             CFFTSetup* setup);
+                             bool immediate, CFFTSetup* setup);
 
   // The next count partitions of B samples from data (remaining samples left
   // in the impulse; zeros past them), scaled by scale; they replace the active
@@ -53,6 +57,9 @@ public:
   int32_t blockSize() const { return mBlockSize; }
   int32_t phaseShift() const { return mPhaseShift; }
   int32_t outputDelay() const { return mOutputDelay; }
+  bool isImmediate() const { return mImmediate; }
+  // Samples from the start of a frame until its part is played, D aside.
+  int32_t latency() const { return mImmediate ? mBlockSize : 5 * mBlockSize / 2; }
   // The partitions that are (or, when new ones wait, will be) in use.
   int32_t partitionCount() const { return mPartitionsPending ? mPendingCount : mActiveCount; }
 
@@ -72,10 +79,15 @@ private:
   void fail();
 
   void deferredReset();
+  // The frame's transform; the next frame keeps its block. False on failure.
+  bool transformFrame();
+  // The head accumulator, out of the list; the spare joins at the tail.
+  CNode* takeFinished();
   void applyPartitions();
   void accumulate(int32_t samples);
   void frameBoundary();
   void outputBoundary();
+  void immediateBoundary();
 
   bool mResetPending = false;
   bool mRunnable = false;
@@ -85,6 +97,7 @@ private:
   int32_t mBinCount = 0;
   CFFTSetup* mSetup = nullptr;
   int32_t mPhaseShift = 0;
+  bool mImmediate = false;
 
   bool mPartitionsPending = false;
   CNode* mPending = nullptr;
@@ -93,7 +106,6 @@ private:
   int32_t mOutputDelay = 0;
   int32_t mDelayPosition = 0;
   double* mDelay = nullptr;
-  double* mHistory = nullptr;
 
   CNode* mFrame = nullptr;
   CNode* mSpectrum = nullptr;

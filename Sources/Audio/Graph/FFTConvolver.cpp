@@ -23,6 +23,18 @@ struct PhaseSlots
   int32_t users[CFFTConvolver::kPhaseSlots] = {};
 } gSlots;
 
+bool isImmediateOrder(int32_t order)
+{
+  return order <= CFFTConvolver::kLastImmediateOrder;
+}
+
+// Where a stage of the order can start at the earliest: its latency.
+int32_t earliestStart(int32_t order)
+{
+  const int32_t size = int32_t(1) << order;
+  return isImmediateOrder(order) ? size : 5 * size / 2;
+}
+
 // The first report is kept, later ones are printed and dropped.
 void keepFirst(CError*& first, CError* report)
 {
@@ -96,7 +108,8 @@ CError* CFFTConvolver::loadStage(int32_t index, int32_t order, int32_t delay, co
   if (!stage->isRunnable() || stage->order() != order) {
     const int32_t size = int32_t(1) << order;
     const int32_t shift = size * kShifts[index][mPhaseSlot] / 16;
-    if (CError* e = stage->init(mPool, order, shift, delay, mSetups[order + 1 - kFirstSetupOrder]))
+    if (CError* e = stage->init(mPool, order, shift, delay, isImmediateOrder(order),
+                                mSetups[order + 1 - kFirstSetupOrder]))
       return ZAN_ERROR_PASS(e, gEmptyString);
   }
   if (CError* e = stage->setPartitions(count, data, remaining, scale))
@@ -113,10 +126,9 @@ CError* CFFTConvolver::setImpulse(const double* data, int32_t length, double sca
     length = 1;
   }
   const int32_t firstOrder = length <= 65536 ? 4 : 5;
-  const int32_t firstSize = int32_t(1) << firstOrder;
   if (mStages.count() > 0 && mStages[0]->order() != firstOrder)
     setStageCount(0);
-  const int32_t headTaps = firstSize / 2 + 2 * firstSize;
+  const int32_t headTaps = earliestStart(firstOrder);
   if (length <= headTaps) {
     keepFirst(first, mHead.setTaps(data, length, scale));
     setStageCount(0);
@@ -136,9 +148,9 @@ CError* CFFTConvolver::setImpulse(const double* data, int32_t length, double sca
     if (used == kMaxStages - 1) {
       count = (remaining + size - 1) / size; // the last stage takes the rest
     } else {
-      // Up to 10 blocks from the start of the impulse; what the last partition
-      // reaches beyond delays the next stage.
-      const int32_t span = 10 * size - offset;
+      // Up to where the next stage can start; what the last partition reaches
+      // beyond delays the next stage.
+      const int32_t span = earliestStart(order + 2) - offset;
       count = (span + size - 1) / size;
       overshoot = count * size - span;
       if (int64_t(count) * size > remaining)

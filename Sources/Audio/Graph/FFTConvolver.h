@@ -30,6 +30,10 @@ public:
   // Transform orders of the stages: 5 … 13 with first blocks of 16, 6 … 14 with 32.
   static constexpr int32_t kFirstSetupOrder = 5;
   static constexpr int32_t kSetupCount = 10;
+  // Stages up to this order are immediate: their short latency lets the next
+  // stage start early, so the small blocks need few partitions; their
+  // transforms are small enough to need no spreading.
+  static constexpr int32_t kLastImmediateOrder = 8;
 
   explicit CFFTConvolver(CAudioBufferPool* pool);
   ~CFFTConvolver();
