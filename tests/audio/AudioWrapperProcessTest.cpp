@@ -85,10 +85,10 @@ struct RecordingMain : zan::CAudioProcessBase
 
 // Host changes as given, offsets unchecked (the test host's queues refuse
 // negative ones): one queue per entry, in entry order.
-class RawChanges : public zantest::Unowned<IParameterChanges>
+class RawChanges final : public zantest::Unowned<IParameterChanges>
 {
 public:
-  struct Queue : zantest::Unowned<IParamValueQueue>
+  struct Queue final : zantest::Unowned<IParamValueQueue>
   {
     ParamID PLUGIN_API getParameterId() override { return id; }
     int32 PLUGIN_API getPointCount() override { return int32(points.size()); }

@@ -3,6 +3,7 @@
 // 64-bit render rounded to 32 bits is the 32-bit render.
 
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
+#include "tests/audio/EffectTestUtil.h"
 #include "Sources/Core/Runtime/MokHash.h"
 #include "tests/tools/ProductTestUtil.h"
 #include "tools/vst3host/ProcessBuffers.h"
@@ -19,26 +20,7 @@ using namespace Steinberg::Vst;
 class WrapperProduct : public ProductWorld
 {
 protected:
-  void TearDown() override
-  {
-    for (zan::CAudioWrapperVST3* e : effects)
-      e->release();
-  }
-
-  // Initialised and processing at rate with that sample size.
-  zan::CAudioWrapperVST3* makeEffect(double rate, int32 sampleSize)
-  {
-    auto* effect = static_cast<zan::CAudioWrapperVST3*>(
-        static_cast<IAudioProcessor*>(zan::CAudioWrapperVST3::createInstance(nullptr)));
-    if (!effect)
-      return nullptr;
-    effects.push_back(effect);
-    ProcessSetup setup{kRealtime, sampleSize, 4096, rate};
-    if (effect->initialize(nullptr) != kResultOk || effect->setupProcessing(setup) != kResultOk ||
-        effect->setProcessing(1) != kResultOk)
-      return nullptr;
-    return effect;
-  }
+  zan::CAudioWrapperVST3* makeEffect(double rate, int32 sampleSize) { return effects.make(rate, sampleSize); }
 
   // An impulse, then noise that float holds exactly.
   static Stereo testSignal(size_t frames)
@@ -53,7 +35,7 @@ protected:
     return s;
   }
 
-  std::vector<zan::CAudioWrapperVST3*> effects;
+  ProcessingEffects effects;
 };
 
 const int32 kBlocks[] = {1300, 700, 1, 1000, 4096, 37};

@@ -1,0 +1,150 @@
+// The product through the effect's process on the audio thread: after the
+// first call, host blocks of 1 to 4096 samples with automation at random
+// offsets while another thread sets host parameters. Nothing comes from the
+// system and nothing is written; the only mutexes are the parameter locks
+// the automation takes, a bounded number per applied point, and a call
+// without changes takes none.
+
+#include "Sources/Audio/Params/AudioExtParam.h"
+#include "Sources/Audio/VST/AudioWrapperVST3.h"
+#include "tests/audio/EffectTestUtil.h"
+#include "Sources/Core/Runtime/MokHash.h"
+#include "tests/audio/RealtimeProbe.h"
+#include "tests/tools/ProductTestUtil.h"
+#include "tools/vst3host/ParameterChanges.h"
+#include "tools/vst3host/ProcessBuffers.h"
+#include "vst3/helpers/IPtr.h"
+
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <thread>
+
+namespace zantest {
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+using RealtimeWrapper = ProductWorld;
+
+TEST_F(RealtimeWrapper, HostCallsOfEveryLengthWithAutomation)
+{
+  ProcessingEffects effects;
+  zan::CAudioWrapperVST3* effect = effects.make(48000.0, kSample32);
+  ASSERT_NE(effect, nullptr);
+  zan::CAudioExtParamList* list = effect->extParamList;
+  const int32 params = list->count();
+  ASSERT_GT(params, 1);
+
+  // Everything the calls use is made before the probe starts.
+  constexpr int kCalls = 10000;
+  constexpr int kPointsPerCall = 3;
+  struct Call
+  {
+    int32 samples;
+    ParamID id[kPointsPerCall];
+    int32 offset[kPointsPerCall];
+    double value[kPointsPerCall];
+  };
+  std::vector<Call> calls(kCalls);
+  std::mt19937 random(2024);
+  for (Call& c : calls) {
+    c.samples = std::uniform_int_distribution<int32>(1, 4096)(random);
+    for (int p = 0; p < kPointsPerCall; ++p) {
+      c.id[p] = ParamID(std::uniform_int_distribution<int32>(0, params - 1)(random));
+      c.offset[p] = std::uniform_int_distribution<int32>(0, c.samples - 1)(random);
+      c.value[p] = std::uniform_real_distribution<double>(0.0, 1.0)(random);
+    }
+  }
+  zan::CProcessBuffers buffers;
+  buffers.configure(kSample32, 4096, {2}, {2});
+  zan::CMokHash noise;
+  noise.start(17);
+  for (int32 ch = 0; ch < 2; ++ch)
+    for (int32 i = 0; i < 4096; ++i)
+      buffers.input32(0, ch)[i] = float(double(int64_t(noise.step() >> 40) - (int64_t(1) << 23)) * 0x1p-26);
+  IPtr<zan::CHostParameterChanges> changes = owned(new zan::CHostParameterChanges(params, 16));
+  auto run = [&](const Call& c, bool automate) {
+    changes->clear();
+    if (automate)
+      for (int p = 0; p < kPointsPerCall; ++p)
+        changes->addPoint(c.id[p], c.offset[p], c.value[p]);
+    return effect->process(buffers.data(c.samples, changes.get()));
+  };
+
+  // The most locks one applied point takes, counted once per parameter.
+  ASSERT_EQ(run(calls[0], true), kResultOk);
+  int locksPerPoint = 0;
+  for (int32 p = 0; p < params; ++p) {
+    RealtimeProbe probe;
+    list->at(p)->setNormalized(0.25);
+    const RealtimeViolations one = probe.stop();
+    locksPerPoint = one.waits > locksPerPoint ? one.waits : locksPerPoint;
+  }
+  ASSERT_LE(locksPerPoint, 4) << "a few locks per change";
+
+  // Another thread sets a parameter after each call, as an editor would
+  // while the host plays: the queue between the two never holds more than
+  // a few records, so the framework pool has them in stock.
+  std::atomic<bool> stop{false};
+  std::atomic<int> callsDone{0};
+  std::atomic<int> produced{0};
+  std::thread producer([&] {
+    std::mt19937 values(99);
+    int seen = 0;
+    while (!stop.load(std::memory_order_relaxed)) {
+      const int now = callsDone.load(std::memory_order_acquire);
+      if (now == seen) {
+        std::this_thread::yield();
+        continue;
+      }
+      seen = now;
+      const int i = produced.load(std::memory_order_relaxed) + 1;
+      list->at(i % params)->setNormalized(std::uniform_real_distribution<double>(0.0, 1.0)(values));
+      produced.store(i, std::memory_order_release);
+    }
+  });
+  auto call = [&](const Call& c, bool automate) {
+    run(c, automate);
+    callsDone.fetch_add(1, std::memory_order_release);
+  };
+  // The producer is running before the probe starts.
+  for (int i = 0; produced.load(std::memory_order_acquire) < 2 * params; ++i)
+    call(calls[size_t(i) % calls.size()], false);
+  int producedBefore = produced.load(std::memory_order_acquire);
+
+  double sum = 0.0;
+  RealtimeProbe automated;
+  int automatedCalls = 1;
+  for (; automatedCalls < kCalls ||
+         (produced.load(std::memory_order_acquire) < producedBefore + 2 * params && automatedCalls < 400000);
+       ++automatedCalls) {
+    const Call& c = calls[size_t(automatedCalls) % calls.size()];
+    call(c, true);
+    sum += double(buffers.output32(0, 0)[0]) + double(buffers.output32(0, 1)[c.samples - 1]);
+  }
+  const RealtimeViolations withChanges = automated.stop();
+  EXPECT_GE(produced.load(), producedBefore + 2 * params) << "the other thread's changes kept coming";
+  producedBefore = produced.load(std::memory_order_acquire);
+
+  // Calls without changes, the other thread still setting parameters: on a
+  // busy machine go on until it made a round of every parameter, bounded.
+  RealtimeProbe plain;
+  int i = 0;
+  for (; i < kCalls || (produced.load(std::memory_order_acquire) < producedBefore + 2 * params && i < 400000); ++i)
+    call(calls[size_t(i) % calls.size()], false);
+  const RealtimeViolations withoutChanges = plain.stop();
+  stop = true;
+  producer.join();
+
+  EXPECT_EQ(withChanges.allocations, 0);
+  EXPECT_EQ(withChanges.io, 0);
+  EXPECT_LE(withChanges.waits, locksPerPoint * kPointsPerCall * automatedCalls) << "parameter locks only";
+  expectNoViolations(withoutChanges, "host calls without changes");
+  EXPECT_GE(produced.load(), producedBefore + 2 * params) << "the changes kept coming";
+  EXPECT_TRUE(std::isfinite(sum));
+}
+
+} // namespace
+} // namespace zantest
