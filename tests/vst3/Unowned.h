@@ -11,6 +11,9 @@ template <class Face>
 class Unowned : public Face
 {
 public:
+  // Tests keep stand-ins in containers; the interfaces have no destructor.
+  virtual ~Unowned() = default;
+
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** object) override
   {
     *object = nullptr;
