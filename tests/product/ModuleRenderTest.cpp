@@ -1,7 +1,7 @@
 // The built bundle rendered by vst3host as the main command renders it:
 // clicks through the default preset at 48 kHz stereo in blocks of 256, the
 // effect's tail included, and the same at random block sizes in 64 bits;
-// the two sample sizes agree.
+// the two sample sizes agree; bus arrangements asked on the command line.
 
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/core/ProgramRun.h"
@@ -130,3 +130,45 @@ TEST(ProductModuleRender, SixtyFourBitsRoundToTheThirtyTwoBitRender)
 }
 
 } // namespace
+
+// --arrangement asks the effect for its busses before set-up; one it adapts
+// is asked again as proposed, and the render follows what was taken.
+TEST(ProductModuleRender, ArrangementsAreNegotiatedBeforeSetUp)
+{
+  zantest::TempFolder folder;
+  struct Case
+  {
+    const char* arrangement;
+    int status;
+    const char* adapted;  // the line's counts, or null for no such line
+    size_t channels;
+  };
+  const Case cases[] = {
+      {"2,2", 0, nullptr, 2}, {"1,2", 0, nullptr, 2}, {"2,1", 0, "1,2", 2}, {"5,2", 0, "2,2", 2},
+      {"2,2,2", 1, nullptr, 0},  // the product has no side-chain bus
+      {"0,2", 2, nullptr, 0},    {"2", 2, nullptr, 0},   {"2,2,2,2", 2, nullptr, 0}, {"33,2", 2, nullptr, 0},
+      {"a,b", 2, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arrangement);
+    const std::string out = folder.path() + "/out.wav";
+    const zantest::ProgramRun run =
+        zantest::runProgram(ZAN_VST3HOST_PATH, {"render", ZAN_PRODUCT_BUNDLE, out, "--signal=impulse", "--length=0.2",
+                                                "--tail=0.1", std::string("--arrangement=") + c.arrangement});
+    ASSERT_EQ(run.status, c.status) << run.err;
+    const bool saysAdapted = run.out.find("adapted the arrangement to") != std::string::npos;
+    EXPECT_EQ(saysAdapted, c.adapted != nullptr) << run.out;
+    if (c.adapted) {
+      EXPECT_NE(run.out.find(std::string("adapted the arrangement to ") + c.adapted + "\n"), std::string::npos)
+          << run.out;
+    }
+    if (c.status != 0)
+      continue;
+    const auto samples = readWave(out);
+    ASSERT_EQ(samples.size(), c.channels);
+    // The impulse reaches both outputs whatever the input's width.
+    EXPECT_GT(peakOf({samples[0]}, 0, kRate / 5), 1e-3);
+    EXPECT_GT(peakOf({samples[1]}, 0, kRate / 5), 1e-3);
+    remove(out.c_str());
+  }
+}

@@ -35,6 +35,8 @@ constexpr int32_t kMaxFixedBlock = 65536;
 constexpr double kMaxSeconds = 3600.0;
 constexpr double kMinRate = 8000.0;
 constexpr double kMaxRate = 768000.0;
+// Channels of one arranged bus: the 32 input slots of a wrapper at most.
+constexpr int32_t kMaxArrangedChannels = 32;
 
 CString resultText(tresult result)
 {
@@ -146,7 +148,73 @@ CError* findEffectClass(IPluginFactory* factory, TUID cid)
   return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CRender_NoEffect The factory offers no audio effect class.");
 }
 
+// Mono and stereo by name; other counts as the lowest speakers.
+SpeakerArrangement speakersFor(int32_t channels)
+{
+  if (channels == 1)
+    return SpeakerArr::kMono;
+  if (channels == 2)
+    return SpeakerArr::kStereo;
+  return SpeakerArrangement((uint64_t(1) << channels) - 1);
+}
+
 } // namespace
+
+bool parseRenderArrangement(const std::string& text, std::vector<int32_t>& channels)
+{
+  std::vector<int32_t> parsed;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    int32_t count = 0;
+    const std::string word = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (!parseWhole(word, count) || count < 1 || count > kMaxArrangedChannels)
+      return false;
+    parsed.push_back(count);
+    if (comma == std::string::npos)
+      break;
+    start = comma + 1;
+  }
+  if (parsed.size() < 2 || parsed.size() > 3)
+    return false;
+  channels = parsed;
+  return true;
+}
+
+CError* arrangeBusses(CVst3Instance& instance, const std::vector<int32_t>& channels, std::vector<int32_t>* adapted)
+{
+  IAudioProcessor* processor = instance.processor();
+  ZAN_CHECK_RETURN(processor && instance.component() && (channels.size() == 2 || channels.size() == 3),
+                   ZAN_ERROR_NEW(gEmptyString, "@zanstr_CRender_Arrangement_Args No instance or no arrangement."));
+  std::vector<SpeakerArrangement> inputs = {speakersFor(channels[0])};
+  if (channels.size() == 3)
+    inputs.push_back(speakersFor(channels[2]));
+  SpeakerArrangement output = speakersFor(channels[1]);
+  std::vector<int32_t> taken = channels;
+  if (processor->setBusArrangements(inputs.data(), int32(inputs.size()), &output, 1) != kResultTrue) {
+    // The effect's own proposal, asked again.
+    for (size_t i = 0; i < inputs.size(); ++i)
+      if (processor->getBusArrangement(kInput, int32(i), inputs[i]) != kResultTrue)
+        return ZAN_ERROR_NEW(gEmptyString,
+                             "@zanstr_CRender_Arrangement_NoInput The effect has no input bus %1 to arrange.",
+                             CString::fromInt(int32_t(i)));
+    if (processor->getBusArrangement(kOutput, 0, output) != kResultTrue)
+      return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CRender_Arrangement_NoOutput The effect has no output bus to arrange.");
+    const tresult again = processor->setBusArrangements(inputs.data(), int32(inputs.size()), &output, 1);
+    if (again != kResultTrue)
+      return ZAN_ERROR_NEW(gEmptyString,
+                           "@zanstr_CRender_Arrangement_Refused The effect refuses its own proposal of busses (%1).",
+                           resultText(again));
+    taken = {int32_t(__builtin_popcountll(inputs[0])), int32_t(__builtin_popcountll(output))};
+    if (inputs.size() > 1)
+      taken.push_back(int32_t(__builtin_popcountll(inputs[1])));
+  }
+  if (channels.size() == 3 && instance.component()->activateBus(kAudio, kInput, 1, true) != kResultOk)
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CRender_Arrangement_NoSidechain The effect has no side-chain bus.");
+  if (adapted)
+    *adapted = taken == channels ? std::vector<int32_t>() : taken;
+  return nullptr;
+}
 
 std::vector<int32_t> audioBusChannels(IComponent* component, BusDirection direction)
 {
@@ -237,8 +305,11 @@ CError* CMemorySink::write(const double* const* channels, int32_t count, int32_t
   return nullptr;
 }
 
-CError* startRendering(CVst3Instance& instance, const CRenderPlan& plan)
+CError* startRendering(CVst3Instance& instance, const CRenderPlan& plan, std::vector<int32_t>* adapted)
 {
+  if (!plan.arrangement.empty())
+    if (CError* e = arrangeBusses(instance, plan.arrangement, adapted))
+      return e;
   ProcessSetup setup{};
   setup.processMode = plan.processMode;
   setup.symbolicSampleSize = plan.sampleSize;
@@ -247,14 +318,15 @@ CError* startRendering(CVst3Instance& instance, const CRenderPlan& plan)
   return instance.startProcessing(setup);
 }
 
-CError* startFirstEffect(CVst3Module& module, FUnknown* hostContext, CVst3Instance& instance, const CRenderPlan& plan)
+CError* startFirstEffect(CVst3Module& module, FUnknown* hostContext, CVst3Instance& instance, const CRenderPlan& plan,
+                         std::vector<int32_t>* adapted)
 {
   TUID cid{};
   CError* e = findEffectClass(module.factory(), cid);
   if (!e)
     e = instance.create(module.factory(), cid, hostContext);
   if (!e)
-    e = startRendering(instance, plan);
+    e = startRendering(instance, plan, adapted);
   return e;
 }
 
@@ -406,6 +478,12 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
                                     "Seconds rendered after the input, or \"auto\": the effect's tail (at most 60 s) "
                                     "and latency.",
                                     "auto");
+  const auto* arrangement = args.addOption(
+      "", "arrangement", 0,
+      "Channels of the main input, the main output and optionally the side-chain, \"in,out[,sc]\" (1 to 32 each), "
+      "asked of the effect before set-up; an arrangement the effect adapts is asked again as it proposes. Empty: "
+      "its default busses.",
+      "");
   args.addOption("", "param", 0,
                  "A parameter point id@frame=value: the normalised value for the parameter id at the frame counted "
                  "from the start. May be given many times.",
@@ -440,6 +518,9 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     return wrong("--block \"" + blockText + "\" is neither random nor a size from 1 to 65536");
   }
   plan.seed = uint64_t(int64_t(seed->intValue()));
+  const std::string arrangementText = commandText(arrangement->text());
+  if (!arrangementText.empty() && !parseRenderArrangement(arrangementText, plan.arrangement))
+    return wrong("--arrangement \"" + arrangementText + "\" is not in,out[,sc] with 1 to 32 channels each");
   if (bits->intValue() != 32 && bits->intValue() != 64)
     return wrong("--bits must be 32 or 64");
   plan.sampleSize = bits->intValue() == 64 ? kSample64 : kSample32;
@@ -482,7 +563,14 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   int answer = 0;
   {
     CVst3Instance instance;
-    CError* e = startFirstEffect(module, host->unknownCast(), instance, plan);
+    std::vector<int32_t> adapted;
+    CError* e = startFirstEffect(module, host->unknownCast(), instance, plan, &adapted);
+    if (!e && !adapted.empty()) {
+      std::string counts;
+      for (int32_t count : adapted)
+        counts += (counts.empty() ? "" : ",") + std::to_string(count);
+      std::fprintf(out, "The effect adapted the arrangement to %s\n", counts.c_str());
+    }
     std::unique_ptr<CMemorySource> generated;
     CRenderSource* source = &file;
     const std::vector<int32_t> outputs = e ? std::vector<int32_t>() : audioBusChannels(instance.component(), kOutput);

@@ -104,20 +104,36 @@ struct CRenderPlan
   uint64_t seed = 1;
   // Any order; points at frames the render never reaches are not sent.
   std::vector<CRenderPoint> points;
+  // Channels of the main input, the main output and, when given, the
+  // side-chain, asked of the effect before set-up; empty: its default busses.
+  std::vector<int32_t> arrangement;
 };
+
+// "in,out[,sc]": two or three channel counts from 1 to 32. False for
+// anything else.
+bool parseRenderArrangement(const std::string& text, std::vector<int32_t>& channels);
+
+// Asks the instance (not yet active) for the busses of channels, as
+// parseRenderArrangement gives them. An effect that adapts the request
+// answers kResultFalse with its own proposal, which is asked again, as hosts
+// do; *adapted then holds the counts taken. A side-chain is switched on.
+[[nodiscard]] CError* arrangeBusses(CVst3Instance& instance, const std::vector<int32_t>& channels,
+                                    std::vector<int32_t>* adapted);
 
 constexpr int32_t kMaxRandomBlock = 4096;
 // The longest tail a module's own figure adds (kInfiniteTail among them).
 constexpr double kMaxTailSeconds = 60.0;
 
-// Set up processing on an instance as a host does: setup from the plan,
-// default-active busses on, setActive, setProcessing.
-[[nodiscard]] CError* startRendering(CVst3Instance& instance, const CRenderPlan& plan);
+// Set up processing on an instance as a host does: the plan's arrangement,
+// setup from the plan, default-active busses on, setActive, setProcessing.
+// *adapted as arrangeBusses gives it.
+[[nodiscard]] CError* startRendering(CVst3Instance& instance, const CRenderPlan& plan,
+                                      std::vector<int32_t>* adapted = nullptr);
 
 // The module's first audio effect class made in instance (with the host
 // context) and started for the plan.
 [[nodiscard]] CError* startFirstEffect(CVst3Module& module, Steinberg::FUnknown* hostContext, CVst3Instance& instance,
-                                       const CRenderPlan& plan);
+                                       const CRenderPlan& plan, std::vector<int32_t>* adapted = nullptr);
 
 // frames frames through a started instance: the source on input bus 0
 // (other input busses silent), output bus 0 to the sink, one process call
