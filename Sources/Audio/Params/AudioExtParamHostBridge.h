@@ -1,7 +1,8 @@
 #pragma once
 // What the parameter system asks of the plug-in wrapper: tell the host a
-// new normalised value of one of its parameters. The collector calls it when
-// the outermost update ends, on the thread that ends it.
+// new normalised value of one of its parameters, and where an edit gesture
+// on it begins and ends. The collector calls them when the outermost update
+// ends, on the thread that ends it, in the order they were posted.
 
 #include <cstdint>
 
@@ -11,6 +12,8 @@ class CAudioExtParamHostBridge
 {
 public:
   virtual void performEdit(uint32_t hostIndex, double normalised) = 0;
+  virtual void beginEdit(uint32_t) {}
+  virtual void endEdit(uint32_t) {}
 
 protected:
   ~CAudioExtParamHostBridge() = default;

@@ -238,19 +238,40 @@ void CAudioParamCollector::endUpdate(int32_t n)
     CNotifications* pending = mPending;
     mPending = nullptr;
     mSpin.unlock();
-    for (const CHostNotification& entry : *pending)
-      entry.listener->performEdit(entry.index, entry.value);
+    for (const CHostNotification& entry : *pending) {
+      if (entry.kind == CHostNotification::kBegin)
+        entry.listener->beginEdit(entry.index);
+      else if (entry.kind == CHostNotification::kEnd)
+        entry.listener->endEdit(entry.index);
+      else
+        entry.listener->performEdit(entry.index, entry.value);
+    }
     pending->~CNotifications();
     CMemPool::free(pending);
   }
 }
 
-void CAudioParamCollector::postHostNotification(CAudioExtParamHostBridge* listener, uint32_t index, double value)
+void CAudioParamCollector::postHost(const CHostNotification& entry)
 {
   CUnfairLockGuard spin(mSpin);
   if (!mPending)
     mPending = new (CMemPool::allocateOrAbort(sizeof(CNotifications))) CNotifications();
-  mPending->add(CHostNotification{listener, index, value});
+  mPending->add(entry);
+}
+
+void CAudioParamCollector::postHostNotification(CAudioExtParamHostBridge* listener, uint32_t index, double value)
+{
+  postHost(CHostNotification{listener, index, value, CHostNotification::kPerform});
+}
+
+void CAudioParamCollector::postHostGesture(CAudioExtParamHostBridge* listener, uint32_t index, EHostGesture gesture)
+{
+  // An update of its own: inside another the gesture waits for that one's
+  // end, alone it is delivered when this one ends.
+  beginParamUpdate();
+  postHost(CHostNotification{listener, index, 0.0,
+                             gesture == EHostGesture::kBegin ? CHostNotification::kBegin : CHostNotification::kEnd});
+  endUpdate(0);
 }
 
 // ---------------------------------------------------------------------------

@@ -90,6 +90,14 @@ public:
   // delivery, before the counters drop.
   void endUpdate(int32_t n);
   void postHostNotification(CAudioExtParamHostBridge* listener, uint32_t index, double value);
+  // A gesture's start or end for the host, delivered with the values in
+  // post order; without an update open it is delivered at once.
+  enum class EHostGesture
+  {
+    kBegin,
+    kEnd,
+  };
+  void postHostGesture(CAudioExtParamHostBridge* listener, uint32_t index, EHostGesture gesture);
 
   // Watch pool ---------------------------------------------------------------
 
@@ -125,10 +133,18 @@ private:
   };
   struct CHostNotification
   {
+    enum EKind : uint8_t
+    {
+      kPerform,
+      kBegin,
+      kEnd,
+    };
     CAudioExtParamHostBridge* listener;
     uint32_t index;
     double value;
+    EKind kind;
   };
+  void postHost(const CHostNotification& entry);
   using CNotifications = CArray<CHostNotification, 2>;
 
   static constexpr int32_t kWatchBlock = 256;

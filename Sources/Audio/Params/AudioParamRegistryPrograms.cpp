@@ -89,8 +89,13 @@ void CAudioParamRegistry::setPresetName(const CString& fullName, bool withUndo, 
                                         const void* sender, CAudioParamUndoData* undoData, int32_t group)
 {
   if (mMaster && storeInProgram) {
-    mSessionBank.getPreset(mCurrentProgram).setName(fullName);
-    notifyListeners(sender);
+    // A program switch stores the name it just set again: no change, and
+    // telling the listeners would echo a host's own switch back to it.
+    CAudioPreset& program = mSessionBank.getPreset(mCurrentProgram);
+    if (program.getName() != fullName) {
+      program.setName(fullName);
+      notifyListeners(sender);
+    }
   }
   if (!setParameter || !mPresetNameParam)
     return;

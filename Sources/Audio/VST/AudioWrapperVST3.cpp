@@ -1,5 +1,6 @@
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
 
+#include "Sources/Audio/VST/AudioWrapperVST3Parameter.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/Core/Runtime/System.h"
@@ -31,7 +32,7 @@ tresult PLUGIN_API CAudioWrapperVST3::queryInterface(const TUID iid, void** obje
 {
   ZAN_CHECK_RETURN(iid != nullptr, kInvalidArgument);
   ZAN_CHECK_RETURN(object != nullptr, kInvalidArgument);
-  if (queryFace<ChannelContext::IInfoListener>(this, iid, object))
+  if (queryFace<IUnitInfo>(this, iid, object) || queryFace<ChannelContext::IInfoListener>(this, iid, object))
     return kResultOk;
   return SingleComponentEffect::queryInterface(iid, object);
 }
@@ -67,6 +68,7 @@ tresult PLUGIN_API CAudioWrapperVST3::initialize(FUnknown* context)
   // The priming pass lays out the default busses, so the first block finds
   // its layout in place.
   storeChannelCounts(2, 2, 0);
+  addHostParameters();
   return kResultOk;
 }
 
@@ -87,17 +89,22 @@ uint32 PLUGIN_API CAudioWrapperVST3::getTailSamples()
 
 void CAudioWrapperVST3::performEdit(uint32_t hostIndex, double normalised)
 {
-  (void)EditController::performEdit(hostIndex, normalised);
+  if (auto* parameter = dynamic_cast<CAudioWrapperVST3Parameter*>(parameters.getParameter(hostIndex)))
+    parameter->setQuietly(normalised);
+  if (connected)
+    (void)EditController::performEdit(hostIndex, normalised);
 }
 
 void CAudioWrapperVST3::beginEdit(uint32_t hostIndex)
 {
-  (void)EditController::beginEdit(hostIndex);
+  if (connected)
+    (void)EditController::beginEdit(hostIndex);
 }
 
 void CAudioWrapperVST3::endEdit(uint32_t hostIndex)
 {
-  (void)EditController::endEdit(hostIndex);
+  if (connected)
+    (void)EditController::endEdit(hostIndex);
 }
 
 } // namespace zan

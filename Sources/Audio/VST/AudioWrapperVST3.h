@@ -15,7 +15,10 @@
 
 namespace zan {
 
+class CAudioWrapperVST3ProgramParameter;
+
 class CAudioWrapperVST3 : public Steinberg::Vst::SingleComponentEffect,
+                          public Steinberg::Vst::IUnitInfo,
                           public Steinberg::Vst::ChannelContext::IInfoListener,
                           public CAudioWrapper
 {
@@ -33,7 +36,7 @@ public:
   // makes one), returned there by the last release.
   static void operator delete(void* block);
 
-  // Any thread: the channel-context listener face, then the base's.
+  // Any thread: IUnitInfo and the channel-context listener face, then the base's.
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
 
   // The SDK base's failure comes back unchanged (a second initialize among
@@ -74,11 +77,43 @@ public:
   // the forced routing update; under the wrapper mutex.
   void updateChannelNames(Steinberg::Vst::SpeakerArrangement input, Steinberg::Vst::SpeakerArrangement sidechain);
 
-  // The wrapper's host side.
+  // IUnitInfo (AudioWrapperVST3Units.cpp), host main thread: one unit
+  // "Root" with the program list "Programs" of the program parameter.
+  Steinberg::int32 PLUGIN_API getUnitCount() override;
+  Steinberg::tresult PLUGIN_API getUnitInfo(Steinberg::int32 unitIndex, Steinberg::Vst::UnitInfo& info) override;
+  Steinberg::int32 PLUGIN_API getProgramListCount() override;
+  Steinberg::tresult PLUGIN_API getProgramListInfo(Steinberg::int32 listIndex,
+                                                   Steinberg::Vst::ProgramListInfo& info) override;
+  Steinberg::tresult PLUGIN_API getProgramName(Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
+                                               Steinberg::Vst::String128 name) override;
+  Steinberg::tresult PLUGIN_API getProgramInfo(Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
+                                               const Steinberg::char8* attributeId,
+                                               Steinberg::Vst::String128 attributeValue) override;
+  Steinberg::tresult PLUGIN_API hasProgramPitchNames(Steinberg::Vst::ProgramListID listId,
+                                                     Steinberg::int32 programIndex) override;
+  Steinberg::tresult PLUGIN_API getProgramPitchName(Steinberg::Vst::ProgramListID listId,
+                                                    Steinberg::int32 programIndex, Steinberg::int16 midiPitch,
+                                                    Steinberg::Vst::String128 name) override;
+  Steinberg::Vst::UnitID PLUGIN_API getSelectedUnit() override;
+  Steinberg::tresult PLUGIN_API selectUnit(Steinberg::Vst::UnitID unitId) override;
+  Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                             Steinberg::int32 busIndex, Steinberg::int32 channel,
+                                             Steinberg::Vst::UnitID& unitId) override;
+  Steinberg::tresult PLUGIN_API setUnitProgramData(Steinberg::int32 listOrUnitId, Steinberg::int32 programIndex,
+                                                   Steinberg::IBStream* data) override;
+
+  // The wrapper's host side. performEdit stores the value in the host
+  // parameter without sending it back, then tells the host once connected.
   void performEdit(uint32_t hostIndex, double normalised) override;
-  void onProgramChanged() override {}
+  // The current program to the host as one gesture of the program
+  // parameter, then every program name as possibly changed.
+  void onProgramChanged() override;
   void beginEdit(uint32_t hostIndex) override;
   void endEdit(uint32_t hostIndex) override;
+
+  // The program parameter while the container holds it (between
+  // initialize and terminate), else null.
+  CAudioWrapperVST3ProgramParameter* programParameter();
 
   bool isInitDone() const { return initDone; }
   const Steinberg::Vst::UnitInfo& getRootUnit() const { return rootUnit; }
@@ -91,6 +126,9 @@ private:
   // The host's parameter queues as change records: up to 31 points spread
   // over each queue and its last.
   void queueHostChanges(Steinberg::Vst::IParameterChanges* changes);
+  // initialize's steps for the parameters: one per host parameter in list
+  // order, then "Program".
+  void addHostParameters();
 
   Steinberg::uint32 programParamTag = 0;
   bool initDone = false;

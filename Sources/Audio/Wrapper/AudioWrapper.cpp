@@ -10,6 +10,7 @@
 #include "Sources/Audio/Params/AudioParam.h"
 #include "Sources/Audio/Params/AudioParamCollector.h"
 #include "Sources/Audio/Params/AudioParamRegistry.h"
+#include "Sources/Audio/Params/AudioParamUndoData.h"
 #include "Sources/Audio/Processes/ModOutput.h"
 #include "Sources/Core/Objects/AppData.h"
 #include "Sources/Core/Objects/Application.h"
@@ -297,8 +298,8 @@ CError* CAudioWrapper::buildInstance()
     ext->setHost(uint32_t(i), this);
     if (!ext->getParam())
       continue;
-    CMap<uint32_t, uint32_t>& keys = paramEditMap.findOrAdd(ext->getParam())->value;
-    keys.findOrAdd(uint32_t(ext->getElementIndex()) * 256u + uint32_t(ext->getGroup()))->value = uint32_t(i);
+    CMap<uint64_t, uint32_t>& keys = paramEditMap.findOrAdd(ext->getParam())->value;
+    keys.findOrAdd(CAudioParamUndoData::editMarkKey(ext->getElementIndex(), ext->getGroup()))->value = uint32_t(i);
   }
 
   {
@@ -436,7 +437,7 @@ int32_t CAudioWrapper::findHostIndex(CAudioParam* param, uint32_t group, uint32_
   const auto* entry = paramEditMap.find(param);
   if (!entry)
     return -1;
-  const auto* key = entry->value.find(element * 256u + group);
+  const auto* key = entry->value.find(CAudioParamUndoData::editMarkKey(int32_t(element), int32_t(group)));
   return key ? int32_t(key->value) : -1;
 }
 
@@ -444,14 +445,16 @@ void CAudioWrapper::beginParamEdit(CAudioParam* param, uint32_t group, uint32_t 
 {
   const int32_t index = findHostIndex(param, group, element);
   if (index >= 0 && connected)
-    beginEdit(uint32_t(index));
+    processContext.collector->postHostGesture(this, uint32_t(index), CAudioParamCollector::EHostGesture::kBegin);
 }
 
 void CAudioWrapper::endParamEdit(CAudioParam* param, uint32_t group, uint32_t element)
 {
+  // Through the batch as well: a performEdit of the item still waiting
+  // there (another thread's update open) must not come after the end.
   const int32_t index = findHostIndex(param, group, element);
   if (index >= 0 && connected)
-    endEdit(uint32_t(index));
+    processContext.collector->postHostGesture(this, uint32_t(index), CAudioParamCollector::EHostGesture::kEnd);
 }
 
 } // namespace zan

@@ -162,8 +162,8 @@ public:
 
   // Host side, supplied by the adapter.
   virtual void onProgramChanged() = 0;
-  virtual void beginEdit(uint32_t hostIndex) = 0;
-  virtual void endEdit(uint32_t hostIndex) = 0;
+  void beginEdit(uint32_t hostIndex) override = 0;
+  void endEdit(uint32_t hostIndex) override = 0;
 
   // CAudioInterfaceDataProvider.
   uint32_t getInternalChannelCount() override { return internalChannelCount; }
@@ -172,6 +172,10 @@ public:
   uint32_t getOutputChannelCount() override;
   uint32_t getSidechainChannelCount() override;
   double getSampleRate() override;
+  // The interface base calls them holding its mutex, and beginParamEdit
+  // also the parameter's lock, which automation takes on the audio thread:
+  // so both go into the collector's host batch and reach the host in order
+  // with the element's performEdit, once no update is open.
   void beginParamEdit(CAudioParam* param, uint32_t group, uint32_t element) override;
   void endParamEdit(CAudioParam* param, uint32_t group, uint32_t element) override;
   // The channel labels into in-channel-names as one undo step "Channel
@@ -246,8 +250,9 @@ public:
   CAudioProcessBase* modOutputProcess = nullptr;
   CModOutput* modOutput = nullptr;
   CAudioCCTable* ccTable = nullptr;
-  // Framework parameter -> (element index x 256 + group index) -> host index.
-  CMap<CAudioParam*, CMap<uint32_t, uint32_t>> paramEditMap;
+  // Framework parameter -> editMarkKey(element, group) -> host index: both
+  // in full, as the interface base's gesture marks keep them.
+  CMap<CAudioParam*, CMap<uint64_t, uint32_t>> paramEditMap;
   bool latencyAcknowledged = false;
   int32_t autoOversamplingRtMode = 0;
   int32_t oversamplingMode = 0;

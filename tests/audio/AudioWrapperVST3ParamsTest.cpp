@@ -1,0 +1,377 @@
+// The effect's host parameters, edit gestures, programs and unit on the
+// fixture product with a bank of 20 programs.
+
+#include "tests/audio/WrapperParamsTestUtil.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using zantest::Call;
+using zantest::firstLine;
+
+const ::testing::Environment* const kStartup = ::testing::AddGlobalTestEnvironment(new zantest::StartupEnvironment);
+
+std::string utf16(const TChar* text)
+{
+  std::string out;
+  for (; *text; ++text)
+    out += char(*text);
+  return out;
+}
+
+std::u16string wide(const char* text)
+{
+  std::u16string out;
+  for (; *text; ++text)
+    out += char16_t(uint8_t(*text));
+  return out;
+}
+
+class HostParamsTest : public zantest::ParamsWorld
+{
+protected:
+  void SetUp() override { build(20); }
+
+  std::string textOf(ParamID id, double v)
+  {
+    String128 text{};
+    EXPECT_EQ(effect->getParamStringByValue(id, v, text), kResultOk);
+    return utf16(text);
+  }
+  tresult valueOf(ParamID id, const char* text, double& v)
+  {
+    std::u16string units = wide(text);
+    return effect->getParamValueByString(id, units.data(), v);
+  }
+};
+
+TEST_F(HostParamsTest, OneParameterPerHostParameterInListOrderThenTheProgram)
+{
+  struct Row
+  {
+    ParamID id;
+    const char* title;
+    const char* units;
+    int32 stepCount;
+    int32 flags;
+    double defaultValue;
+  };
+  const Row rows[] = {
+      {zantest::kBypassId, "Bypass", "", 1, 0x10001, 0.0},
+      {zantest::kTimeId, "Time", "s", 0, 1, 0.1},
+      {zantest::kEQLoId, "EQLo", "dB", 0, 1, 0.25},
+      {zantest::kEQHiId, "EQHi", "dB", 0, 1, 0.75},
+      {zantest::kFarId, "Far", "dB", 0, 1, 0.5},
+      {zantest::kProgramId, "Program", "", 19, 0x8008, 0.0},
+  };
+  // Program 0 is live after start-up, and it is the record's default.
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(effect->getParameterCount(), 6);
+    for (int32 i = 0; i < 6; ++i) {
+      const Row& row = rows[i];
+      SCOPED_TRACE(row.title);
+      ParameterInfo info{};
+      ASSERT_EQ(effect->getParameterInfo(i, info), kResultOk);
+      EXPECT_EQ(info.id, row.id);
+      EXPECT_EQ(utf16(info.title), row.title);
+      EXPECT_EQ(utf16(info.shortTitle), "");
+      EXPECT_EQ(utf16(info.units), row.units);
+      EXPECT_EQ(info.stepCount, row.stepCount);
+      EXPECT_EQ(info.flags, row.flags);
+      EXPECT_EQ(info.unitId, 0);
+      EXPECT_NEAR(info.defaultNormalizedValue, row.defaultValue, 1e-12);
+      EXPECT_NEAR(effect->getParamNormalized(row.id), row.defaultValue, 1e-12);
+    }
+    // terminate empties the container; initialize declares the same again.
+    ASSERT_EQ(effect->terminate(), kResultOk);
+    EXPECT_EQ(effect->getParameterCount(), 0);
+    EXPECT_EQ(effect->programParameter(), nullptr);
+    ASSERT_EQ(effect->initialize(nullptr), kResultOk);
+  }
+}
+
+TEST_F(HostParamsTest, TextsRoundTripAndUnreadableTextKeepsTheValue)
+{
+  EXPECT_EQ(textOf(zantest::kTimeId, 0.25), "2.50");
+  EXPECT_EQ(textOf(zantest::kBypassId, 1.0), "On");
+  const std::pair<ParamID, std::vector<double>> values[] = {
+      {zantest::kBypassId, {0.0, 1.0}},
+      {zantest::kTimeId, {0.0, 0.25, 1.0}},
+      {zantest::kEQLoId, {0.0, 0.25, 1.0}},
+      {zantest::kEQHiId, {0.0, 0.75}},
+  };
+  for (const auto& [id, list] : values)
+    for (double v : list) {
+      SCOPED_TRACE(std::to_string(id) + " " + std::to_string(v));
+      const std::string text = textOf(id, v);
+      double back = -1.0;
+      ASSERT_EQ(valueOf(id, text.c_str(), back), kResultOk);
+      EXPECT_NEAR(back, v, 1e-9);
+    }
+
+  // A typo leaves the host's value box alone: no default comes back.
+  ASSERT_EQ(effect->setParamNormalized(zantest::kTimeId, 0.7), kResultOk);
+  double v = 0.123;
+  EXPECT_EQ(valueOf(zantest::kTimeId, "abc", v), kResultFalse);
+  EXPECT_EQ(v, 0.123);
+  EXPECT_NEAR(effect->getParamNormalized(zantest::kTimeId), 0.7, 1e-12);
+  EXPECT_NEAR(value(param("time")), 7.0, 1e-9);
+
+  // Programs are chosen, never typed.
+  EXPECT_EQ(valueOf(zantest::kProgramId, "Warm Hall", v), kResultFalse);
+  EXPECT_EQ(valueOf(zantest::kProgramId, "0", v), kResultFalse);
+}
+
+// A host change reaches the framework clamped, once, and is not echoed.
+TEST_F(HostParamsTest, HostChangesReachTheFrameworkOnceAndNeverComeBack)
+{
+  zan::CAudioParam* time = param("time");
+  struct Counter : zan::CUpdateListener
+  {
+    void onUpdate(const zan::CUpdate*) override { ++n; }
+    int n = 0;
+  } updates;
+  updates.setNotifier(collector, uint64_t(uintptr_t(time)));
+
+  ASSERT_EQ(effect->setParamNormalized(zantest::kTimeId, 1.5), kResultOk);
+  EXPECT_EQ(effect->getParamNormalized(zantest::kTimeId), 1.0);
+  EXPECT_NEAR(value(time), 10.0, 1e-12);
+  EXPECT_EQ(updates.n, 1);
+  ASSERT_EQ(effect->setParamNormalized(zantest::kTimeId, 1.0), kResultOk);
+  EXPECT_EQ(updates.n, 1);
+  ASSERT_EQ(effect->setParamNormalized(zantest::kEQHiId, 0.5), kResultOk);
+  EXPECT_NEAR(value(param("eq"), 2), 0.0, 1e-12);
+  EXPECT_NEAR(value(param("eq"), 0), -6.0, 1e-12); // the other band stays
+  EXPECT_TRUE(calls().empty());
+  updates.detach();
+}
+
+// Editor edits arrive through the interface base's messages: the gesture
+// opens before the element's first performEdit and closes with the item.
+TEST_F(HostParamsTest, AnEditorDragIsOneGestureAroundItsEdits)
+{
+  zan::CAudioParam* time = param("time");
+  const uint32_t listenTime = listen("time");
+  ASSERT_EQ(send("create-undo-data", {u(5), s("drag"), u(0), u(zan::CParamInterfaceBase::kNone)}), "");
+  change(listenTime, 5, time, 0, {4.0});
+  EXPECT_EQ(calls(), (std::vector<Call>{begin(zantest::kTimeId), perform(zantest::kTimeId, 0.4)}));
+  change(listenTime, 5, time, 0, {5.0});
+  ASSERT_EQ(send("submit-undo-data", {u(5), s("")}), "");
+  EXPECT_EQ(calls(), (std::vector<Call>{begin(zantest::kTimeId), perform(zantest::kTimeId, 0.4),
+                                        perform(zantest::kTimeId, 0.5), end(zantest::kTimeId)}));
+  // The host's parameter follows without sending the value back.
+  EXPECT_EQ(effect->getParamNormalized(zantest::kTimeId), 0.5);
+  EXPECT_NEAR(value(time), 5.0, 1e-12);
+
+  // A change outside any open item is no gesture, still one performEdit.
+  handler->clear();
+  change(listenTime, 77, time, 0, {6.0});
+  EXPECT_EQ(calls(), (std::vector<Call>{perform(zantest::kTimeId, 0.6)}));
+}
+
+TEST_F(HostParamsTest, TwoElementsInOneItemAreTwoGesturesEndingTogether)
+{
+  zan::CAudioParam* eq = param("eq");
+  const uint32_t listenEq = listen("eq");
+  ASSERT_EQ(send("create-undo-data", {u(6), s("bands"), u(0), u(zan::CParamInterfaceBase::kNone)}), "");
+  change(listenEq, 6, eq, 0, {0.0, 1.0, 12.0});
+  change(listenEq, 6, eq, 1, {2.0}); // the middle band is not exposed
+  EXPECT_EQ(callsFor(zantest::kEQLoId), (std::vector<Call>{begin(zantest::kEQLoId), perform(zantest::kEQLoId, 0.5)}));
+  EXPECT_EQ(callsFor(zantest::kEQHiId), (std::vector<Call>{begin(zantest::kEQHiId), perform(zantest::kEQHiId, 1.0)}));
+  EXPECT_EQ(calls().size(), 4u);
+  handler->clear();
+  ASSERT_EQ(send("remove-undo-data", {u(6)}), "");
+  std::vector<Call> ends = calls();
+  std::sort(ends.begin(), ends.end(), [](const Call& a, const Call& b) { return a.id < b.id; });
+  EXPECT_EQ(ends, (std::vector<Call>{end(zantest::kEQLoId), end(zantest::kEQHiId)}));
+
+  // An item touching only the middle band tells the host nothing.
+  handler->clear();
+  ASSERT_EQ(send("create-undo-data", {u(7), s("mid"), u(0), u(zan::CParamInterfaceBase::kNone)}), "");
+  change(listenEq, 7, eq, 1, {3.0});
+  ASSERT_EQ(send("submit-undo-data", {u(7), s("")}), "");
+  EXPECT_TRUE(calls().empty());
+}
+
+// Group and element are keys in full: group 9999 is not element 39 of
+// group 15 (9999 = 39 x 256 + 15).
+TEST_F(HostParamsTest, GesturesFindTheirHostParameterByGroupAndElementInFull)
+{
+  zan::CAudioParam* eq = param("eq");
+  effect->beginParamEdit(eq, 9999, 0);
+  effect->endParamEdit(eq, 9999, 0);
+  EXPECT_TRUE(calls().empty());
+  effect->beginParamEdit(eq, 15, 39);
+  effect->endParamEdit(eq, 15, 39);
+  effect->beginParamEdit(eq, 0, 2);
+  EXPECT_EQ(calls(), (std::vector<Call>{begin(zantest::kFarId), end(zantest::kFarId), begin(zantest::kEQHiId)}));
+}
+
+// Inside an open update (the editor's change holds the parameter's lock)
+// the gesture waits in the host batch and goes out ahead of its value.
+TEST_F(HostParamsTest, AGestureInsideAnUpdateWaitsForItsEnd)
+{
+  zan::CAudioParam* time = param("time");
+  {
+    zan::CAudioParamLock lock(time, nullptr);
+    effect->beginParamEdit(time, 0, 0);
+    zan::CAudioParamValueSet set;
+    const double v = 3.0;
+    set.count = 1;
+    set.layout = time->getValues().getLayout();
+    set.values = &v;
+    set.items = &time->getValues().getItems();
+    zan::CAudioParamChangeContext context;
+    time->setValues(set, &lock, &context);
+    EXPECT_TRUE(calls().empty());
+  }
+  EXPECT_EQ(calls(), (std::vector<Call>{begin(zantest::kTimeId), perform(zantest::kTimeId, 0.3)}));
+}
+
+TEST_F(HostParamsTest, APresetTellsTheHostEveryExposedElementItTouches)
+{
+  const uint32_t registry = listenRegistry();
+  zan::CAudioPresetBank bank;
+  zantest::fillFixtureBank(bank, 20);
+  ASSERT_EQ(send("activate-preset", {u(registry), u(zan::CParamInterfaceBase::kNone),
+                                     r(presetRecord(bank.getPreset(4)))}),
+            "");
+  // time 2 s, bands -4, 1 and 4 dB.
+  std::vector<Call> performs;
+  for (const Call& c : calls())
+    if (c.kind == Call::kPerformEdit && c.id != zantest::kProgramId)
+      performs.push_back(c);
+  std::sort(performs.begin(), performs.end(), [](const Call& a, const Call& b) { return a.id < b.id; });
+  ASSERT_EQ(performs.size(), 3u);
+  EXPECT_EQ(performs[0].id, zantest::kTimeId);
+  EXPECT_NEAR(performs[0].value, 0.2, 1e-12);
+  EXPECT_EQ(performs[1].id, zantest::kEQLoId);
+  EXPECT_NEAR(performs[1].value, 8.0 / 24.0, 1e-12);
+  EXPECT_EQ(performs[2].id, zantest::kEQHiId);
+  EXPECT_NEAR(performs[2].value, 16.0 / 24.0, 1e-12);
+  for (const Call& c : performs)
+    EXPECT_EQ(effect->getParamNormalized(ParamID(c.id)), c.value);
+}
+
+TEST_F(HostParamsTest, ProgramsAreAListOfTheBank)
+{
+  zan::CAudioWrapperVST3ProgramParameter* program = effect->programParameter();
+  ASSERT_NE(program, nullptr);
+  EXPECT_EQ(program->getProgramCount(), 20u);
+  EXPECT_EQ(program->toNormalized(19), 1.0);
+  struct Case
+  {
+    double value;
+    int32_t program;
+    const char* name;
+  };
+  const Case cases[] = {
+      {0.0, 0, "Warm Hall"}, {1.0 / 19, 1, "Bare Name"}, {0.5, 10, "Program 10"}, {1.0, 19, "Program 19"},
+      {0.47, 9, "Program 9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(program->programOf(c.value), c.program);
+    EXPECT_EQ(textOf(zantest::kProgramId, c.value), c.name);
+  }
+}
+
+TEST_F(HostParamsTest, AHostProgramSwitchIsNotSentBack)
+{
+  ASSERT_EQ(effect->setParamNormalized(zantest::kProgramId, 0.5), kResultOk);
+  EXPECT_EQ(effect->paramRegistry->getCurrentProgram(), 10);
+  EXPECT_NEAR(value(param("time")), 3.5, 1e-12);
+  EXPECT_TRUE(callsFor(zantest::kProgramId).empty());
+  for (const Call& c : calls())
+    EXPECT_NE(c.kind, Call::kProgramListChange);
+}
+
+TEST_F(HostParamsTest, AnEditorProgramSwitchIsOneGestureAndAListChange)
+{
+  const uint32_t registry = listenRegistry();
+  ASSERT_EQ(send("set-current-program", {u(registry), u(10)}), "");
+  EXPECT_EQ(effect->paramRegistry->getCurrentProgram(), 10);
+  EXPECT_EQ(callsFor(zantest::kProgramId),
+            (std::vector<Call>{begin(zantest::kProgramId), perform(zantest::kProgramId, 10.0 / 19),
+                               end(zantest::kProgramId), listChange(zantest::kProgramId, -1)}));
+  EXPECT_EQ(effect->getParamNormalized(zantest::kProgramId), 10.0 / 19);
+  // The switch did not come back into the registry as a host switch.
+  EXPECT_EQ(effect->paramRegistry->getCurrentProgram(), 10);
+}
+
+TEST_F(HostParamsTest, TheUnitAnswers)
+{
+  IPtr<IUnitInfo> units = queryInterfaceOf<IUnitInfo>(static_cast<IComponent*>(effect));
+  ASSERT_TRUE(units);
+  EXPECT_EQ(units->getUnitCount(), 1);
+  UnitInfo unit{};
+  ASSERT_EQ(units->getUnitInfo(0, unit), kResultOk);
+  EXPECT_EQ(unit.id, 0);
+  EXPECT_EQ(unit.parentUnitId, -1);
+  EXPECT_EQ(utf16(unit.name), "Root");
+  EXPECT_EQ(unit.programListId, 999);
+  EXPECT_EQ(units->getProgramListCount(), 1);
+  ProgramListInfo list{};
+  ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
+  EXPECT_EQ(list.id, 999);
+  EXPECT_EQ(utf16(list.name), "Programs");
+  EXPECT_EQ(list.programCount, 20);
+  String128 name{};
+  ASSERT_EQ(units->getProgramName(999, 0, name), kResultOk);
+  EXPECT_EQ(utf16(name), "Warm Hall");
+  ASSERT_EQ(units->getProgramName(999, 1, name), kResultOk);
+  EXPECT_EQ(utf16(name), "Bare Name");
+  EXPECT_EQ(units->getSelectedUnit(), 0);
+  EXPECT_EQ(units->selectUnit(0), kResultOk);
+
+  UnitID byBus = 7;
+  const std::pair<const char*, tresult> refused[] = {
+      {"getUnitInfo(1)", units->getUnitInfo(1, unit)},
+      {"getProgramListInfo(1)", units->getProgramListInfo(1, list)},
+      {"getProgramName(1000, 0)", units->getProgramName(1000, 0, name)},
+      {"selectUnit(1)", units->selectUnit(1)},
+      {"getProgramInfo", units->getProgramInfo(999, 0, "name", name)},
+      {"hasProgramPitchNames", units->hasProgramPitchNames(999, 0)},
+      {"getProgramPitchName", units->getProgramPitchName(999, 0, 60, name)},
+      {"getUnitByBus", units->getUnitByBus(kAudio, kInput, 0, 0, byBus)},
+      {"setUnitProgramData", units->setUnitProgramData(999, 0, nullptr)},
+  };
+  for (const auto& [what, result] : refused)
+    EXPECT_EQ(result, kResultFalse) << what;
+  EXPECT_EQ(units->getSelectedUnit(), 0);
+}
+
+// Without a factory bank the registry has its one default program: every
+// value is program 0 and nothing divides by zero.
+class OneProgramTest : public zantest::ParamsWorld
+{
+protected:
+  void SetUp() override { build(0); }
+};
+
+TEST_F(OneProgramTest, EveryValueIsProgramZero)
+{
+  zan::CAudioWrapperVST3ProgramParameter* program = effect->programParameter();
+  ASSERT_NE(program, nullptr);
+  EXPECT_EQ(program->getProgramCount(), 1u);
+  EXPECT_EQ(program->getInfo().stepCount, 0);
+  for (double v : {0.0, 0.5, 1.0}) {
+    EXPECT_EQ(program->toPlain(v), 0.0);
+    EXPECT_EQ(program->programOf(v), 0);
+  }
+  EXPECT_EQ(program->toNormalized(0), 0.0);
+  EXPECT_EQ(program->toNormalized(3), 0.0);
+  ASSERT_EQ(effect->setParamNormalized(zantest::kProgramId, 1.0), kResultOk);
+  EXPECT_EQ(effect->paramRegistry->getCurrentProgram(), 0);
+  String128 name{};
+  ASSERT_EQ(effect->getProgramName(999, 0, name), kResultOk);
+  EXPECT_EQ(utf16(name), "Default");
+  ProgramListInfo list{};
+  ASSERT_EQ(effect->getProgramListInfo(0, list), kResultOk);
+  EXPECT_EQ(list.programCount, 1);
+}
+
+} // namespace
