@@ -7,7 +7,10 @@
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/HostText.h"
 #include "tools/vst3host/Info.h"
+#include "tools/vst3host/Instance.h"
 #include "tools/vst3host/Module.h"
+#include "vst3/EditController.h"
+#include "vst3/UnitInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +70,48 @@ TEST_F(ProductBundle, InstanceInformationAndHostConventions)
     EXPECT_NE(text.find(line), std::string::npos) << line << text;
   std::string findings;
   EXPECT_EQ(zan::checkConventions(module.factory(), host->unknownCast(), findings), 0) << findings;
+  for (const char* line : {"ok class 0 parameter Time text round trip\n", "ok class 0 parameter DryMute text round trip\n",
+                           "ok class 0 program list 0 program names\n", "ok class 0 root unit\n",
+                           "ok class 0 program switch by value (Program)\n"})
+    EXPECT_NE(findings.find(line), std::string::npos) << line << findings;
+}
+
+// The host sees the thirteen host parameters in list order, then the
+// program list of the factory bank.
+TEST_F(ProductBundle, HostParametersAndPrograms)
+{
+  PClassInfo c{};
+  ASSERT_EQ(module.factory()->getClassInfo(0, &c), kResultOk);
+  zan::CVst3Instance instance;
+  zan::CError* e = instance.create(module.factory(), c.cid, host->unknownCast());
+  ASSERT_EQ(e, nullptr) << zan::takeFirstLine(e);
+  Vst::IEditController* controller = instance.controller();
+  const char* const names[] = {"Bypass", "PreDly", "Space", "Time",    "Width",   "DampLo",  "DampHi",
+                               "EQLo",   "EQMid",  "EQHi",  "RevGain", "DryGain", "DryMute"};
+  ASSERT_EQ(controller->getParameterCount(), 14);
+  for (int32 i = 0; i < 13; ++i) {
+    SCOPED_TRACE(names[i]);
+    Vst::ParameterInfo info{};
+    ASSERT_EQ(controller->getParameterInfo(i, info), kResultOk);
+    EXPECT_EQ(info.id, Vst::ParamID(i));
+    EXPECT_EQ(zan::fieldText(info.title), names[i]);
+    EXPECT_EQ(info.flags, i == 0 ? 0x10001 : 1);
+    EXPECT_EQ(info.stepCount, i == 0 ? 1 : 0);
+    EXPECT_EQ(info.unitId, 0);
+  }
+  Vst::ParameterInfo program{};
+  ASSERT_EQ(controller->getParameterInfo(13, program), kResultOk);
+  EXPECT_EQ(program.id, 999u);
+  EXPECT_EQ(zan::fieldText(program.title), "Program");
+  EXPECT_EQ(program.flags, 0x8008);
+  EXPECT_EQ(program.stepCount, 17);
+  EXPECT_EQ(program.defaultNormalizedValue, 0.0);
+  ASSERT_NE(instance.unitInfo(), nullptr);
+  Vst::ProgramListInfo list{};
+  ASSERT_EQ(instance.unitInfo()->getProgramListInfo(0, list), kResultOk);
+  EXPECT_EQ(list.id, 999);
+  EXPECT_EQ(list.programCount, 18);
+  instance.destroy();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tools/vst3host/Check.h"
 
 #include "Sources/Core/Runtime/Error.h"
+#include "tools/vst3host/CheckParams.h"
 #include "tools/vst3host/CheckProcess.h"
 #include "tools/vst3host/CheckState.h"
 #include "tools/vst3host/HostText.h"
@@ -206,6 +207,7 @@ int checkConventions(IPluginFactory* factory, FUnknown* hostContext, std::string
     instance.destroy();
     c.add(checkProcessing(factory, plain.cid, hostContext, what, out));
     c.add(checkStateExchange(factory, plain.cid, hostContext, what, out));
+    c.add(checkParameters(factory, plain.cid, hostContext, what, out));
   }
   return c.failures();
 }
