@@ -2,6 +2,9 @@
 // fixture product with a bank of 20 programs.
 
 #include "tests/audio/WrapperParamsTestUtil.h"
+#include "tools/vst3host/ParameterChanges.h"
+#include "tools/vst3host/ProcessBuffers.h"
+#include "Sources/Audio/Params/AudioExtParam.h"
 
 #include <cmath>
 
@@ -147,6 +150,46 @@ TEST_F(HostParamsTest, HostChangesReachTheFrameworkOnceAndNeverComeBack)
   EXPECT_NEAR(value(param("eq"), 0), -6.0, 1e-12); // the other band stays
   EXPECT_TRUE(calls().empty());
   updates.detach();
+}
+
+// Automation inside process goes through the parameter objects: each keeps
+// the value its ext parameter received, and nothing is sent back.
+TEST_F(HostParamsTest, AutomationInProcessKeepsEachParameterObjectWithTheFramework)
+{
+  ProcessSetup setup{kRealtime, kSample32, 4096, 48000.0};
+  ASSERT_EQ(effect->setupProcessing(setup), kResultOk);
+  ASSERT_EQ(effect->setProcessing(1), kResultOk);
+  zan::CProcessBuffers buffers;
+  buffers.configure(kSample32, 4096, {2}, {2});
+  IPtr<zan::CHostParameterChanges> changes = owned(new zan::CHostParameterChanges(8, 128));
+  const struct
+  {
+    int32 samples;
+    std::vector<std::tuple<ParamID, int32, double>> points;
+  } blocks[] = {
+      {600, {{zantest::kTimeId, 0, 0.3}, {zantest::kTimeId, 100, 0.6}, {zantest::kEQLoId, 520, 0.9}}},
+      {64, {{zantest::kBypassId, 10, 1.0}, {zantest::kEQHiId, 63, 0.125}, {zantest::kTimeId, 5, 0.05}}},
+      {0, {{zantest::kTimeId, 0, 0.8}}}, // applied at once
+      {100, {{zantest::kProgramId, 0, 1.0}, {zantest::kFarId, 99, 0.4}}},
+  };
+  for (const auto& block : blocks) {
+    changes->clear();
+    for (const auto& [id, offset, v] : block.points)
+      ASSERT_TRUE(changes->addPoint(id, offset, v));
+    ASSERT_EQ(effect->process(buffers.data(block.samples, changes.get())), kResultOk);
+  }
+  const double expected[] = {1.0, 0.8, 0.9, 0.125, 0.4};
+  for (int32_t i = 0; i < effect->extParamList->count(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(effect->getParamNormalized(ParamID(i)), effect->extParamList->at(i)->getNormalized());
+    EXPECT_NEAR(effect->getParamNormalized(ParamID(i)), expected[i], 1e-12);
+  }
+  EXPECT_NEAR(value(param("time")), 8.0, 1e-9);
+  EXPECT_EQ(value(param("bypass")), 1.0);
+  // No automation of the program list.
+  EXPECT_EQ(effect->paramRegistry->getCurrentProgram(), 0);
+  EXPECT_TRUE(calls().empty());
+  ASSERT_EQ(effect->setProcessing(0), kResultOk);
 }
 
 // Editor edits arrive through the interface base's messages: the gesture

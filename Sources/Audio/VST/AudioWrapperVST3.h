@@ -110,6 +110,10 @@ public:
   void onProgramChanged() override;
   void beginEdit(uint32_t hostIndex) override;
   void endEdit(uint32_t hostIndex) override;
+  // Audio thread: a host change record goes through its parameter object
+  // (setNormalized, then changed), so the object keeps the value the
+  // framework receives; a tag without one is dropped.
+  void setParamValue(const CChangeRecord& record) override;
 
   // The program parameter while the container holds it (between
   // initialize and terminate), else null.

@@ -22,6 +22,15 @@ void CAudioWrapperVST3::addHostParameters()
   parameters.addParameter(new CAudioWrapperVST3ProgramParameter(programParamTag, paramRegistry, this));
 }
 
+void CAudioWrapperVST3::setParamValue(const CChangeRecord& record)
+{
+  // Only host parameters: the program parameter is no target of automation.
+  if (!extParamList || record.index < 0 || record.index >= extParamList->count())
+    return;
+  if (Parameter* parameter = parameters.getParameter(ParamID(record.index)))
+    (void)parameter->setNormalized(record.value);
+}
+
 CAudioWrapperVST3ProgramParameter* CAudioWrapperVST3::programParameter()
 {
   // Looked up rather than kept: terminate releases the container's
