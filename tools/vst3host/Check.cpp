@@ -1,6 +1,7 @@
 #include "tools/vst3host/Check.h"
 
 #include "Sources/Core/Runtime/Error.h"
+#include "tools/vst3host/CheckFindings.h"
 #include "tools/vst3host/CheckParams.h"
 #include "tools/vst3host/CheckProcess.h"
 #include "tools/vst3host/CheckState.h"
@@ -12,7 +13,6 @@
 #include "vst3/helpers/IPtr.h"
 #include "vst3/helpers/Names.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -24,38 +24,7 @@ namespace zan {
 
 namespace {
 
-class CChecker
-{
-public:
-  explicit CChecker(std::string& out) : mOut(out) {}
-
-  // One finding; false when it failed.
-  __attribute__((format(printf, 4, 5))) bool expect(bool ok, const char* what, const char* why, ...)
-  {
-    char text[512];
-    va_list args;
-    va_start(args, why);
-    std::vsnprintf(text, sizeof text, why, args);
-    va_end(args);
-    mOut += ok ? "ok " : "FAIL ";
-    mOut += what;
-    if (!ok) {
-      mOut += ": ";
-      mOut += text;
-      ++mFailures;
-    }
-    mOut += "\n";
-    return ok;
-  }
-
-  int failures() const { return mFailures; }
-  // Findings another file recorded itself.
-  void add(int failures) { mFailures += failures; }
-
-private:
-  std::string& mOut;
-  int mFailures = 0;
-};
+using CChecker = CCheckFindings;
 
 // The field ends in a zero inside its size.
 template <typename T, size_t N>

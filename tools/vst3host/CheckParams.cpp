@@ -1,5 +1,6 @@
 #include "tools/vst3host/CheckParams.h"
 
+#include "tools/vst3host/CheckFindings.h"
 #include "tools/vst3host/ComponentHandler.h"
 #include "tools/vst3host/HostText.h"
 #include "tools/vst3host/Instance.h"
@@ -9,7 +10,6 @@
 #include "vst3/helpers/Names.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <set>
 #include <vector>
@@ -20,36 +20,6 @@ using namespace Steinberg::Vst;
 namespace zan {
 
 namespace {
-
-class CFindings
-{
-public:
-  CFindings(const std::string& prefix, std::string& out) : mPrefix(prefix), mOut(out) {}
-
-  __attribute__((format(printf, 4, 5))) bool expect(bool ok, const std::string& what, const char* why, ...)
-  {
-    mOut += ok ? "ok " : "FAIL ";
-    mOut += mPrefix + " " + what;
-    if (!ok) {
-      char text[512];
-      va_list args;
-      va_start(args, why);
-      std::vsnprintf(text, sizeof text, why, args);
-      va_end(args);
-      mOut += ": ";
-      mOut += text;
-      ++mFailures;
-    }
-    mOut += "\n";
-    return ok;
-  }
-  int failures() const { return mFailures; }
-
-private:
-  std::string mPrefix;
-  std::string& mOut;
-  int mFailures = 0;
-};
 
 template <size_t N>
 bool terminated(const char16_t (&field)[N])
@@ -63,7 +33,7 @@ bool terminated(const char16_t (&field)[N])
 // Records, and the text round trip: a parameter's text of a value reads
 // back to a value with the same text (hosts show the text, so a round trip
 // that moves the value would make a typed value jump).
-void checkRecords(CFindings& c, IEditController* controller, std::vector<ParameterInfo>& infos)
+void checkRecords(CCheckFindings& c, IEditController* controller, std::vector<ParameterInfo>& infos)
 {
   const int32 count = controller->getParameterCount();
   if (!c.expect(count >= 0 && count <= 100000, "parameter count", "%d", int(count)))
@@ -126,7 +96,7 @@ void checkRecords(CFindings& c, IEditController* controller, std::vector<Paramet
   }
 }
 
-void checkUnits(CFindings& c, IUnitInfo* units, std::vector<ProgramListInfo>& lists)
+void checkUnits(CCheckFindings& c, IUnitInfo* units, std::vector<ProgramListInfo>& lists)
 {
   if (!units) {
     c.expect(true, "units: none offered", "%s", "");
@@ -176,7 +146,7 @@ void checkUnits(CFindings& c, IUnitInfo* units, std::vector<ProgramListInfo>& li
 
 // The program-change parameter moved by value, as hosts switch programs:
 // the value stays where the host put it and is not sent back.
-void checkProgramSwitch(CFindings& c, IEditController* controller, CRecordingComponentHandler* handler,
+void checkProgramSwitch(CCheckFindings& c, IEditController* controller, CRecordingComponentHandler* handler,
                         const std::vector<ParameterInfo>& infos)
 {
   for (const ParameterInfo& info : infos) {
@@ -202,7 +172,7 @@ void checkProgramSwitch(CFindings& c, IEditController* controller, CRecordingCom
 int checkParameters(IPluginFactory* factory, const TUID cid, FUnknown* hostContext, const std::string& prefix,
                     std::string& out)
 {
-  CFindings c(prefix, out);
+  CCheckFindings c(out, prefix);
   IPtr<CRecordingComponentHandler> handler = owned(new CRecordingComponentHandler);
   CVst3Instance instance;
   if (CError* e = instance.create(factory, cid, hostContext, handler.get())) {

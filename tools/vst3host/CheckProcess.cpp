@@ -5,6 +5,7 @@
 
 #include "tools/vst3host/CheckProcess.h"
 
+#include "tools/vst3host/CheckFindings.h"
 #include "tools/vst3host/HostText.h"
 #include "tools/vst3host/Instance.h"
 #include "tools/vst3host/ParameterChanges.h"
@@ -39,17 +40,15 @@ class CProcessChecks
 public:
   CProcessChecks(IPluginFactory* factory, const TUID cid, FUnknown* hostContext, const std::string& prefix,
                  std::string& out)
-      : mFactory(factory), mCid(cid), mHost(hostContext), mPrefix(prefix), mOut(out)
+      : mFactory(factory), mCid(cid), mHost(hostContext), mFindings(out, prefix)
   {
   }
 
-  int failures() const { return mFailures; }
+  int failures() const { return mFindings.failures(); }
 
   bool record(bool ok, const std::string& what, const std::string& why)
   {
-    mOut += (ok ? "ok " : "FAIL ") + mPrefix + " " + what + (ok ? "" : ": " + why) + "\n";
-    mFailures += ok ? 0 : 1;
-    return ok;
+    return mFindings.record(ok, what, why);
   }
 
   // A fresh instance processing as the plan says; false after a finding.
@@ -179,9 +178,7 @@ private:
   IPluginFactory* mFactory;
   const char* mCid;
   FUnknown* mHost;
-  std::string mPrefix;
-  std::string& mOut;
-  int mFailures = 0;
+  CCheckFindings mFindings;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "tools/vst3host/CheckState.h"
 
+#include "tools/vst3host/CheckFindings.h"
 #include "tools/vst3host/HostText.h"
 #include "tools/vst3host/Instance.h"
 #include "tools/vst3host/MemoryStream.h"
@@ -24,17 +25,15 @@ class CStateChecks
 public:
   CStateChecks(IPluginFactory* factory, const TUID cid, FUnknown* hostContext, const std::string& prefix,
                std::string& out)
-      : mFactory(factory), mCid(cid), mHost(hostContext), mPrefix(prefix), mOut(out)
+      : mFactory(factory), mCid(cid), mHost(hostContext), mFindings(out, prefix)
   {
   }
 
-  int failures() const { return mFailures; }
+  int failures() const { return mFindings.failures(); }
 
   bool record(bool ok, const std::string& what, const std::string& why)
   {
-    mOut += (ok ? "ok " : "FAIL ") + mPrefix + " " + what + (ok ? "" : ": " + why) + "\n";
-    mFailures += ok ? 0 : 1;
-    return ok;
+    return mFindings.record(ok, what, why);
   }
 
   // A step on the way to a case: only a failure is a finding.
@@ -166,9 +165,7 @@ private:
   IPluginFactory* mFactory;
   const char8* mCid;
   FUnknown* mHost;
-  const std::string& mPrefix;
-  std::string& mOut;
-  int mFailures = 0;
+  CCheckFindings mFindings;
 };
 
 } // namespace
