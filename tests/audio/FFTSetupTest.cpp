@@ -93,8 +93,8 @@ TEST(FFTSetupCache, ThreadsNeverShareASetup)
         for (size_t i = 0; i < signal.size(); ++i)
           signal[i] = double((i * 7 + size_t(t) * 13 + size_t(round)) % 31) - 15.0;
         copy = signal;
-        bool ok = zan::fftFwdReal(signal.data(), signal.data(), setup->spec(), setup->work()) == zan::kFftOk &&
-                  zan::fftInvReal(signal.data(), signal.data(), setup->spec(), setup->work()) == zan::kFftOk;
+        bool ok = zan::fftFwdReal(signal.data(), signal.data(), setup->fftSpec(), setup->work()) == zan::kFftOk &&
+                  zan::fftInvReal(signal.data(), signal.data(), setup->fftSpec(), setup->work()) == zan::kFftOk;
         for (size_t i = 0; ok && i < signal.size(); ++i)
           ok = std::fabs(signal[i] * setup->factor() - copy[i]) < 1e-9;
         if (!ok)

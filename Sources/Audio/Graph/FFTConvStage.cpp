@@ -180,7 +180,7 @@ CError* CFFTConvStage::setPartitions(int32_t count, const double* data, int32_t 
     for (int32_t k = 0; k < taken; ++k)
       buffer[k] = data[k] * factor;
     std::fill(buffer + taken, buffer + 2 * size, 0.0);
-    const FftStatus status = fftFwdReal(buffer, buffer, mSetup->spec(), mSetup->work());
+    const FftStatus status = fftFwdReal(buffer, buffer, mSetup->fftSpec(), mSetup->work());
     if (status != kFftOk) {
       fail();
       freeList(mPending);
@@ -315,7 +315,7 @@ bool CFFTConvStage::transformFrame()
   // second half is this block.
   double* frame = mFrame->buffer;
   std::memcpy(mSpectrum->buffer + mBlockSize, frame, size_t(mBlockSize) * sizeof(double));
-  if (fftFwdReal(frame, frame, mSetup->spec(), mSetup->work()) != kFftOk) {
+  if (fftFwdReal(frame, frame, mSetup->fftSpec(), mSetup->work()) != kFftOk) {
     fail();
     return false;
   }
@@ -354,7 +354,7 @@ void CFFTConvStage::frameBoundary()
 void CFFTConvStage::outputBoundary()
 {
   double* spectrum = mFinished->buffer;
-  if (fftInvReal(spectrum, spectrum, mSetup->spec(), mSetup->work()) != kFftOk) {
+  if (fftInvReal(spectrum, spectrum, mSetup->fftSpec(), mSetup->work()) != kFftOk) {
     fail();
     return;
   }
@@ -376,7 +376,7 @@ void CFFTConvStage::immediateBoundary()
   // The head accumulator is complete: it is played next, and the node played
   // until now takes its place at the tail.
   CNode* finished = takeFinished();
-  if (fftInvReal(finished->buffer, finished->buffer, mSetup->spec(), mSetup->work()) != kFftOk) {
+  if (fftInvReal(finished->buffer, finished->buffer, mSetup->fftSpec(), mSetup->work()) != kFftOk) {
     fail();
     mSpare = finished;
     return;

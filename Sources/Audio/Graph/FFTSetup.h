@@ -26,14 +26,14 @@ public:
   CFFTSetup& operator=(const CFFTSetup&) = delete;
 
   // Unscaled transforms of 2^order real points (the engine's flag 8); the
-  // spec and work memory come from the framework pool, the init buffer only
+  // transform tables and work memory come from the framework pool, the init buffer only
   // for the call.
   [[nodiscard]] CError* init(int32_t order);
 
   int32_t order() const { return mOrder; }
   int32_t size() const { return mSize; }
   double factor() const { return mFactor; }
-  const FftSpec* spec() const { return mSpec; }
+  const FftSpec* fftSpec() const { return mSpec; }
   // Null when the order's transforms need none.
   uint8_t* work() const { return mWork; }
 
