@@ -3,9 +3,9 @@
 // samples, transforms of 2B points, B + 1 bins. A frame's spectrum is
 // multiplied with the partitions in slices while the next frame's samples
 // arrive and is played from the output boundary after that, so the stage adds
-// its part 2.5 B samples late, plus its output delay D. A stage of small blocks
+// its share 2.5 B samples late, plus its output delay D. A stage of small blocks
 // may instead be immediate: each frame is multiplied and transformed back at
-// its own boundary, so the stage adds its part B samples late; that spreads
+// its own boundary, so the stage adds its share B samples late; that spreads
 // nothing, but small transforms need no spreading. New partitions wait
 // for the next frame boundary; the frames in flight keep the old ones, so a
 // new impulse takes over without a gap.
