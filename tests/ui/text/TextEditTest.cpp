@@ -251,6 +251,21 @@ TEST_F(TextEdit, UndoStepsBackByWordsAndRedoReturnsTheUndoneText)
   type(" x");
   key(CTextWrapper::kKeyRedo);
   EXPECT_EQ(texts(), Texts{"ab x"});
+  // Typing without a snapshot cuts it too: Redo keeps the new text, and
+  // Undo and Redo step between the old and the new.
+  setText({""});
+  wrapper.History.clear();
+  wrapper.HistoryIndex = -1;
+  type("ab cd");
+  key(CTextWrapper::kKeyUndo);
+  type("x");
+  EXPECT_EQ(texts(), Texts{"abx"});
+  key(CTextWrapper::kKeyRedo);
+  EXPECT_EQ(texts(), Texts{"abx"});
+  key(CTextWrapper::kKeyUndo);
+  EXPECT_EQ(texts(), Texts{"ab"});
+  key(CTextWrapper::kKeyRedo);
+  EXPECT_EQ(texts(), Texts{"abx"});
   // Paragraph changes are undone whole, caret line included.
   setText({"one", "two"});
   wrapper.History.clear();
