@@ -108,9 +108,8 @@ public:
   // The collection record: u32 item count, then per item in ascending id
   // order u32 id, u32 type and the item's own record.
   [[nodiscard]] CError* save(COutputStream& stream) const;
-  // Replaces everything by the record's items. A failure stops the load;
-  // the items read before it, and the failing item as far as it was read,
-  // stay.
+  // Replaces everything by the record's items, all or nothing: after a
+  // failure the collection is as it was.
   [[nodiscard]] CError* load(CInputStream& stream);
 
 private:
