@@ -15,7 +15,9 @@ T* newItem(Args&&... args)
   return new (CMemPool::allocateOrAbort(sizeof(T))) T(std::forward<Args>(args)...);
 }
 
-const CByteBuffer kEmptyBuffer;
+// What getRaw answers for a missing id or a string item; handed out const,
+// so it never holds bytes.
+CByteBuffer sEmptyRaw;
 
 } // namespace
 
@@ -153,8 +155,15 @@ const CByteBuffer& CAudioParamData::getRaw(uint32_t id) const
 {
   const CAudioParamDataItem* item = findItem(id);
   if (!item || item->getType() != CAudioParamDataItem::kRaw)
-    return kEmptyBuffer;
+    return sEmptyRaw;
   return static_cast<const CAudioParamDataItemRaw*>(item)->getBytes();
+}
+
+void CAudioParamData::releaseEmptyRaw()
+{
+  // Leaves it as it was made: no bytes and no storage.
+  CByteBuffer freed;
+  freed.takeFrom(sEmptyRaw);
 }
 
 CError* CAudioParamData::save(COutputStream& stream) const

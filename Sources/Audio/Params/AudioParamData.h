@@ -95,8 +95,11 @@ public:
 
   // The item's text, or the empty string for a missing id or a raw item.
   const CString& getString(uint32_t id) const;
-  // The item's bytes, or an empty buffer for a missing id or a string item.
+  // The item's bytes, or the process's empty buffer for a missing id or a
+  // string item.
   const CByteBuffer& getRaw(uint32_t id) const;
+  // Start-up teardown: frees the empty buffer's storage.
+  static void releaseEmptyRaw();
 
   uint32_t getLastId() const { return mLastId; }
   uint32_t getItemCount() const { return mItems.count(); }
