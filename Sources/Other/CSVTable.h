@@ -34,8 +34,9 @@ public:
   // or it is not wholly a number); rows with equal keys keep their order.
   void sortByColumn(int32_t column, bool ascending);
   // Every row as one line ending in CR LF, so a table reads back equal
-  // (cells without blanks at their ends); a stream failure is printed to
-  // the console and the remaining rows are still written.
+  // (cells read are trimmed and carry no carriage return, so those that
+  // have them come back without); a stream failure is printed to the
+  // console and the remaining rows are still written.
   void write(COutputStream& stream) const;
 
 private:
