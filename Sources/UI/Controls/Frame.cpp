@@ -201,7 +201,9 @@ bool CFrame::takeFillColor()
   int32_t shade = 0;
   getImageFrame(5, true, color, shade);
   mFillColor = color;
-  mFillShade = uint32_t(std::max(shade, 0));
+  // A shade left to be derived from pixels (negative) fills with the colour
+  // itself.
+  mFillShade = shade >= 0 ? uint32_t(shade) : 255u;
   if (!color)
     return false;
   mOpaque = color->getOpacity() > 0.99;
