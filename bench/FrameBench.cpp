@@ -19,11 +19,11 @@
 #include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/Views/View.h"
 #include "Sources/UI/Window/WindowSharedData.h"
+#include "tests/ui/views/TilePreparation.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -111,37 +111,17 @@ public:
   // Every tile's views prepared once, then the prepare pass.
   void prepare()
   {
-    zan::CSectorMap* map = main->sectorMap();
-    std::set<zan::CView*> prepared;
-    for (int32_t r = 0; r < map->rows(); ++r)
-      for (int32_t c = 0; c < map->columns(); ++c) {
-        zan::CSector* tile = map->tileAt(c, r);
-        tiles.push_back(tile);
-        std::vector<zan::CView*> views;
-        for (auto& node : tile->viewsByZ)
-          for (zan::CViewBase* base : node.value) {
-            auto* v = static_cast<zan::CView*>(base);
-            if (!prepared.count(v)) {
-              v->prepareColorStates();
-              v->setPrepared(v->prepare());
-              prepared.insert(v);
-            }
-            if (v->isPrepared())
-              views.push_back(v);
-          }
-        drawLists.push_back(views);
-      }
+    tiles = viewtest::prepareTiles(main);
     windowData->runPreparePass(0);
   }
 
   void drawTiles()
   {
-    for (size_t i = 0; i < tiles.size(); ++i) {
-      zan::CSector* tile = tiles[i];
-      tile->clip = tile->local;
-      tile->target = &tile->bitmap;
-      for (zan::CView* v : drawLists[i])
-        v->drawView(tile);
+    for (viewtest::TileDrawList& list : tiles) {
+      list.tile->clip = list.tile->local;
+      list.tile->target = &list.tile->bitmap;
+      for (zan::CView* v : list.views)
+        v->drawView(list.tile);
     }
   }
 
@@ -156,8 +136,9 @@ public:
     layer->height = height;
     layer->bytesPerPixel = 4;
     layer->ownedPixels.setSize(uint32_t(width) * uint32_t(height) * 4);
-    for (zan::CSector* tile : tiles)
-      for (int32_t y = 0; y < tile->local.height; ++y) {
+    for (const viewtest::TileDrawList& list : tiles)
+      for (int32_t y = 0; y < list.tile->local.height; ++y) {
+        const zan::CSector* tile = list.tile;
         uint8_t* out = layer->ownedPixels.data() + (size_t(tile->originY + y) * size_t(width) + tile->originX) * 4;
         std::memcpy(out, tile->bitmap.getPixels() + size_t(y) * tile->bitmap.getStride(),
                     size_t(tile->local.width) * 4);
@@ -173,8 +154,8 @@ public:
 
   void blitReference()
   {
-    for (zan::CSector* tile : tiles)
-      tile->bitmap.drawImage(job->info, -tile->originX, -tile->originY, tile->local);
+    for (viewtest::TileDrawList& list : tiles)
+      list.tile->bitmap.drawImage(job->info, -list.tile->originX, -list.tile->originY, list.tile->local);
   }
 
   zan::CObject* shared = nullptr;
@@ -186,8 +167,7 @@ public:
   zan::CColor textColor;
   int32_t width = 0;
   int32_t height = 0;
-  std::vector<zan::CSector*> tiles;
-  std::vector<std::vector<zan::CView*>> drawLists;
+  std::vector<viewtest::TileDrawList> tiles;
   zan::CImage* picture = nullptr;
   zan::CPrepareJob* job = nullptr;
 };
