@@ -22,6 +22,7 @@
 #include "Sources/Other/Raster/BrushCache.h"
 #include "Sources/Other/Raster/Renditions.h"
 #include "Sources/Platform/ModulePath.h"
+#include "Sources/UI/Logic/ParamBridge.h"
 #include "Sources/UI/Presets/FileDialog.h"
 #include "Sources/UI/UIEventBridge.h"
 #include "Sources/UI/Window/KeyWindowHolder.h"
@@ -105,6 +106,7 @@ const CStartupStep gStartupSteps[] = {
     {5, "benchmark counters", &clearBenchCounters, &reportBenchCounters},
     {6, "processor count", &setProcessorCount, nullptr},
     {7, "global empty string", nullptr, nullptr},
+    {8, "parameter bridge's empty data", &clearParamBridgeNoData, &clearParamBridgeNoData},
     {9, "build information", &readBuildInfo, &clearBuildInfo},
     {10, "application path and folder", &clearAppPaths, &clearAppPaths},
     {11, "author name", &setAuthorName, &clearAuthorName},

@@ -49,6 +49,9 @@
 #include "Sources/UI/Interface/VizExchange.h"
 #include "Sources/UI/Lists/DynList.h"
 #include "Sources/UI/Lists/ValueList.h"
+#include "Sources/UI/Logic/ParamBridge.h"
+#include "Sources/UI/Logic/ParamGroupSelector.h"
+#include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Resources/FontObject.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
@@ -84,6 +87,7 @@ const CCreatorEntry kTable1[] = {
     {"audio:param-shared-storage", &CAudioParamSharedStorage::createObject, &CObject::initObjectClass},
     {"audio:process-link", &CAudioProcessLinkDef::createObject, &CObject::initObjectClass},
     {"ui:interval-timer", &CIntervalTimer::createObject, &CIntervalTimer::initObjectClass},
+    {"ui:ui-param", &CUIParam::createObject, &CUIParam::initObjectClass},
     {"ui:view", &CView::createObject, &CView::initObjectClass},
     {"ui:window-opener", &CWindowOpener::createObject, &CWindowOpener::initObjectClass},
     kEnd,
@@ -99,6 +103,7 @@ const CCreatorEntry kTable2[] = {
     {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::createObject,
      &CObject::initObjectClass},
     {"ui:dynlist-value-list", &CDynListValueList::createObject, &CDynListValueList::initObjectClass},
+    {"ui:param-group-selector", &CParamGroupSelector::createObject, &CParamGroupSelector::initObjectClass},
     {"ui:state-data", &CObject::createObject, &CObject::initObjectClass},
     {"ui:view-color-slot", &CViewColorSlot::createObject, &CObject::initObjectClass},
     {"ui:window-renderer", &CWindowRenderer::createObject, &CWindowRenderer::initObjectClass},
@@ -165,6 +170,7 @@ const CCreatorEntry kTable7[] = {
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::createObject, &CObject::initObjectClass},
     {"font", &CFontObject::createObject, &CObject::initObjectClass},
     {"ui:caption", &CCaption::createObject, &CCaption::initObjectClass},
+    {"ui:param-bridge", &CParamBridge::createObject, &CParamBridge::initObjectClass},
     {"ui:shadow", &CFrame::createObject, &CFrame::initObjectClass},
     {"ui:textview", &CTextView::createObject, &CTextView::initObjectClass},
     {"ui:textview-p", &CObject::createObject, &CObject::initObjectClass},
