@@ -23,6 +23,8 @@
 #include "Sources/Other/Raster/BrushCache.h"
 #include "Sources/Other/Raster/Renditions.h"
 #include "Sources/Platform/ModulePath.h"
+#include "Sources/UI/Logic/ParamBridge.h"
+#include "Sources/UI/Presets/FileDialog.h"
 #include "Sources/UI/UIEventBridge.h"
 #include "Sources/UI/Window/KeyWindowHolder.h"
 #include "Sources/UI/Window/WindowRendererRegistry.h"
@@ -106,6 +108,7 @@ const CStartupStep gStartupSteps[] = {
     {5, "benchmark counters", &clearBenchCounters, &reportBenchCounters},
     {6, "processor count", &setProcessorCount, nullptr},
     {7, "global empty string", nullptr, nullptr},
+    {8, "parameter bridge's empty data", &clearParamBridgeNoData, &clearParamBridgeNoData},
     {9, "build information", &readBuildInfo, &clearBuildInfo},
     {10, "application path and folder", &clearAppPaths, &clearAppPaths},
     {11, "author name", &setAuthorName, &clearAuthorName},
@@ -131,6 +134,7 @@ const CStartupStep gStartupSteps[] = {
     {27, "window-renderer registry", nullptr, &clearWindowRendererRegistry},
     // Literals ("[N/A]", the rule paragraph text): nothing to make or free.
     {28, "text constants", nullptr, nullptr},
+    {29, "file-dialog registry", &CFileDialog::setup, &CFileDialog::teardown},
     // Bridges unregister as they go; this frees what a bridge alive at unload left.
     {30, "posted-event map", nullptr, &CUIEventBridge::freePostedEvents},
     {31, "rendition lock and resampler states", &setupRenditionStates, &teardownRenditionStates},
@@ -156,6 +160,9 @@ CError* startApplication()
   // Its status is not checked: without a usable build every transform answers
   // with an error status.
   fftInitEntry();
+  const CString title = CString(kMakerName) + " " + kProductName + " " + kPluginFormat + " ";
+  if (CError* e = CFileDialog::clearPending(title))
+    return ZAN_ERROR_PASS(e, gEmptyString);
   CSystem::initAppPaths();
   CApplication* application = CApplication::create(gCreatorTables, kCreatorTableCount, gResourceTable);
   if (!application)

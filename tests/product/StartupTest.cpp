@@ -10,6 +10,8 @@
 #include "Sources/Core/Streams/ResourceReader.h"
 #include "Sources/Core/Runtime/System.h"
 #include "Sources/Other/Interface/AudioVizSlotManager.h"
+#include "Sources/Platform/MainLoop.h"
+#include "Sources/UI/Presets/FileDialog.h"
 #include "Sources/UI/UIEventBridge.h"
 #include "Sources/UI/Window/WindowRendererRegistry.h"
 #include "tests/core/ObjectTestUtil.h"
@@ -88,9 +90,19 @@ TEST(Startup, RunsTheListAndTearsItDownInReverse)
   const uint32_t renderer = zan::gWindowRendererRegistry.add(nullptr);
   ASSERT_EQ(zan::gWindowRendererRegistry.count(), 1);
 
+  // The file-dialog registry takes requests; unloading drops those pending.
+  zan::CMainLoop loop;
+  zan::CObject* requester = zan::CObject::createObject();
+  requester->initRoot(zan::CObjectTree::create());
+  zan::CFileDialogParams request;
+  EXPECT_EQ(zantest::firstLine(zan::CFileDialog::show(requester, request)), "");
+  EXPECT_EQ(zan::CFileDialog::pendingCount(), 1u);
+  zan::CObject::destroyObject(requester);
+
   for (auto it = gTeardowns.rbegin(); it != gTeardowns.rend(); ++it)
     (*it)();
   EXPECT_EQ(zan::CAudioVizSlotManager::getShared(), nullptr);
+  EXPECT_EQ(zan::CFileDialog::pendingCount(), 0u);
   EXPECT_EQ(zan::gWindowRendererRegistry.count(), 0);
   EXPECT_GT(zan::gWindowRendererRegistry.add(nullptr), renderer) << "numbers are handed out once";
   zan::clearWindowRendererRegistry();
