@@ -40,6 +40,9 @@
 #include "Sources/Core/Objects/SharedAttribute.h"
 #include "Sources/Core/Runtime/TimerQueued.h"
 #include "Sources/Other/Interface/ParamInterfaceConnectorUni.h"
+#include "Sources/UI/Controls/ColorFill.h"
+#include "Sources/UI/Controls/GradientBase.h"
+#include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/GlobalSettings.h"
 #include "Sources/UI/Interface/VizExchange.h"
 #include "Sources/UI/Lists/DynList.h"
@@ -79,6 +82,7 @@ const CCreatorEntry kTable1[] = {
     {"audio:param-shared-storage", &CAudioParamSharedStorage::createObject, &CObject::initObjectClass},
     {"audio:process-link", &CAudioProcessLinkDef::createObject, &CObject::initObjectClass},
     {"ui:interval-timer", &CIntervalTimer::createObject, &CIntervalTimer::initObjectClass},
+    {"ui:spotlight-base", &CSpotlightBase::createObject, &CView::initObjectClass},
     {"ui:view", &CView::createObject, &CView::initObjectClass},
     {"ui:window-opener", &CWindowOpener::createObject, &CWindowOpener::initObjectClass},
     kEnd,
@@ -140,6 +144,7 @@ const CCreatorEntry kTable6[] = {
     {"audio:modBypass", &CModBypassDef::createObject, &CObject::initObjectClass},
     {"audio:modSatThrust", &CModSatThrustDef::createObject, &CObject::initObjectClass},
     {"core:timer", &CTimerQueued::createObject, &CTimerQueued::initObjectClass},
+    {"ui:gradient-base", &CGradientBase::createObject, &CView::initObjectClass},
     {"ui:url-opener", &CURLOpener::createObject, &CURLOpener::initObjectClass},
     kEnd,
 };
@@ -167,6 +172,7 @@ const CCreatorEntry kTable8[] = {
     {"audio:modDualMono", &CModDualMonoDef::createObject, &CObject::initObjectClass},
     {"audio:process-def", &CAudioProcessDef::createObject, &CObject::initObjectClass},
     {"imageset", &CImageSetObject::createObject, &CImageSetObject::initObjectClass},
+    {"ui:color-fill", &CColorFill::createObject, &CView::initObjectClass},
     {"ui:dynamic-palette", &CDynamicPalette::createObject, &CObject::initObjectClass},
     {"ui:param-data", &CObject::createObject, &CObject::initObjectClass},
     {"ui:ui-event-bridge", &CStdEventBridge::createObject, &CObject::initObjectClass},
