@@ -41,9 +41,12 @@
 #include "Sources/Core/Runtime/TimerQueued.h"
 #include "Sources/Other/Interface/ParamInterfaceConnectorUni.h"
 #include "Sources/UI/Controls/Caption.h"
+#include "Sources/UI/Controls/ColorFill.h"
 #include "Sources/UI/Controls/Frame.h"
+#include "Sources/UI/Controls/GradientBase.h"
 #include "Sources/UI/Controls/MouseMoveNotifier.h"
 #include "Sources/UI/Controls/Picture.h"
+#include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/Controls/StatusLineController.h"
 #include "Sources/UI/GlobalSettings.h"
 #include "Sources/UI/Interface/VizExchange.h"
@@ -87,6 +90,7 @@ const CCreatorEntry kTable1[] = {
     {"audio:param-shared-storage", &CAudioParamSharedStorage::createObject, &CObject::initObjectClass},
     {"audio:process-link", &CAudioProcessLinkDef::createObject, &CObject::initObjectClass},
     {"ui:interval-timer", &CIntervalTimer::createObject, &CIntervalTimer::initObjectClass},
+    {"ui:spotlight-base", &CSpotlightBase::createObject, &CView::initObjectClass},
     {"ui:ui-param", &CUIParam::createObject, &CUIParam::initObjectClass},
     {"ui:view", &CView::createObject, &CView::initObjectClass},
     {"ui:window-opener", &CWindowOpener::createObject, &CWindowOpener::initObjectClass},
@@ -153,6 +157,7 @@ const CCreatorEntry kTable6[] = {
     {"audio:modBypass", &CModBypassDef::createObject, &CObject::initObjectClass},
     {"audio:modSatThrust", &CModSatThrustDef::createObject, &CObject::initObjectClass},
     {"core:timer", &CTimerQueued::createObject, &CTimerQueued::initObjectClass},
+    {"ui:gradient-base", &CGradientBase::createObject, &CView::initObjectClass},
     {"ui:mouse-move-notifier", &CMouseMoveNotifier::createObject, &CView::initObjectClass},
     {"ui:url-opener", &CURLOpener::createObject, &CURLOpener::initObjectClass},
     kEnd,
@@ -184,6 +189,7 @@ const CCreatorEntry kTable8[] = {
     {"audio:modDualMono", &CModDualMonoDef::createObject, &CObject::initObjectClass},
     {"audio:process-def", &CAudioProcessDef::createObject, &CObject::initObjectClass},
     {"imageset", &CImageSetObject::createObject, &CImageSetObject::initObjectClass},
+    {"ui:color-fill", &CColorFill::createObject, &CView::initObjectClass},
     {"ui:dynamic-palette", &CDynamicPalette::createObject, &CObject::initObjectClass},
     {"ui:param-data", &CObject::createObject, &CObject::initObjectClass},
     {"ui:ui-event-bridge", &CStdEventBridge::createObject, &CObject::initObjectClass},
