@@ -40,6 +40,11 @@
 #include "Sources/Core/Objects/SharedAttribute.h"
 #include "Sources/Core/Runtime/TimerQueued.h"
 #include "Sources/Other/Interface/ParamInterfaceConnectorUni.h"
+#include "Sources/UI/Controls/Caption.h"
+#include "Sources/UI/Controls/Frame.h"
+#include "Sources/UI/Controls/MouseMoveNotifier.h"
+#include "Sources/UI/Controls/Picture.h"
+#include "Sources/UI/Controls/StatusLineController.h"
 #include "Sources/UI/GlobalSettings.h"
 #include "Sources/UI/Interface/VizExchange.h"
 #include "Sources/UI/Lists/DynList.h"
@@ -113,6 +118,7 @@ const CCreatorEntry kTable3[] = {
     {"other:param-interface-client-connector-uni", &CParamInterfaceClientConnectorUni::createObject,
      &CParamInterfaceClientConnectorUni::initObjectClass},
     {"ui:dynlist-whats-new", &CDynListWhatsNew::createObject, &CObject::initObjectClass},
+    {"ui:picture", &CPicture::createObject, &CView::initObjectClass},
     {"ui:view-command", &CViewCommand::createObject, &CObject::initObjectClass},
     {"ui:window-shared-data", &CWindowSharedData::createObject, &CObject::initObjectClass},
     kEnd,
@@ -123,6 +129,8 @@ const CCreatorEntry kTable4[] = {
     {"audio:modAbsBias", &CModAbsBiasDef::createObject, &CObject::initObjectClass},
     {"audio:modBrReverb", &CModBrReverbDef::createObject, &CObject::initObjectClass},
     {"core:object", &CObject::createObject, &CObject::initObjectClass},
+    {"ui:frame-base", &CFrame::createObject, &CFrame::initObjectClass},
+    {"ui:status-line-controller", &CStatusLineController::createObject, &CFrame::initObjectClass},
     {"ui:update-timer", &CUpdateTimer::createObject, &CUpdateTimer::initObjectClass},
     {"ui:view-state", &CViewState::createObject, &CObject::initObjectClass},
     kEnd,
@@ -145,6 +153,7 @@ const CCreatorEntry kTable6[] = {
     {"audio:modBypass", &CModBypassDef::createObject, &CObject::initObjectClass},
     {"audio:modSatThrust", &CModSatThrustDef::createObject, &CObject::initObjectClass},
     {"core:timer", &CTimerQueued::createObject, &CTimerQueued::initObjectClass},
+    {"ui:mouse-move-notifier", &CMouseMoveNotifier::createObject, &CView::initObjectClass},
     {"ui:url-opener", &CURLOpener::createObject, &CURLOpener::initObjectClass},
     kEnd,
 };
@@ -160,7 +169,9 @@ const CCreatorEntry kTable7[] = {
     {"audio:param-registry", &CAudioParamRegistry::createObject, &CObject::initObjectClass},
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::createObject, &CObject::initObjectClass},
     {"font", &CFontObject::createObject, &CObject::initObjectClass},
+    {"ui:caption", &CCaption::createObject, &CCaption::initObjectClass},
     {"ui:param-bridge", &CParamBridge::createObject, &CParamBridge::initObjectClass},
+    {"ui:shadow", &CFrame::createObject, &CFrame::initObjectClass},
     {"ui:textview", &CTextView::createObject, &CTextView::initObjectClass},
     {"ui:textview-p", &CObject::createObject, &CObject::initObjectClass},
     {"ui:window-closer", &CWindowCloser::createObject, &CWindowCloser::initObjectClass},
