@@ -4,6 +4,8 @@
 // the call. The reference is the least of that round trip: the bare
 // "change-param" of the same parameter through the client and the delivery
 // of the base's answer (pullBaseData) to a listener that only counts.
+// Scale list: a knob's seven-entry "%1.0f" scale rebuilt without a change
+// (no event), beside the seven snprintf calls that make its texts.
 
 #include "Sources/Audio/Interface/AudioInterfaceClient.h"
 #include "Sources/Audio/Params/AudioParam.h"
@@ -12,6 +14,7 @@
 #include "Sources/Core/Objects/UpdateNotifier.h"
 #include "Sources/Other/Interface/ParamInterfaceConnector.h"
 #include "Sources/Platform/MainLoop.h"
+#include "Sources/UI/Lists/ValueListAudio.h"
 #include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Logic/UIParamUpdateHandler.h"
 #include "bench/BenchObjects.h"
@@ -20,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -38,6 +42,21 @@ struct Owner : zan::CObject, zan::CUIParamUpdateHandler
   uint64_t changes = 0;
 };
 
+// Counts the events it hears as "count".
+struct Counter : zan::CObject
+{
+  static zan::CObject* createObject() { return createInPool<Counter>(); }
+  static void initObjectClass(zan::CObjectClass* record)
+  {
+    zan::CObject::initObjectClass(record);
+    record->events.bindPlain("count", [](zan::CObject* o) -> zan::CError* {
+      ++static_cast<Counter*>(o)->count;
+      return nullptr;
+    });
+  }
+  uint64_t count = 0;
+};
+
 struct CountingListener : zan::CParamInterfaceParamListener
 {
   zan::CError* onParamInfo(zan::CInputStream&) override { return nullptr; }
@@ -54,6 +73,7 @@ struct World
   {
     zan::createLiveNotifierTable();
     static const zan::CCreatorEntry own[] = {{"bench:owner", &Owner::createObject, &zan::CObject::initObjectClass},
+                                             {"bench:counter", &Counter::createObject, &Counter::initObjectClass},
                                              {"", nullptr, nullptr}};
     zanbench::openObjectWorld(shared, root, own);
     for (const zan::CCreatorEntry* table : zan::gCreatorTables)
@@ -157,8 +177,34 @@ void changeParamReference(benchmark::State& state)
   state.counters["answers per set"] = double(listener.changes) / double(state.iterations());
 }
 
+void scaleListUnchangedRebuild(benchmark::State& state)
+{
+  World world;
+  auto* list = dynamic_cast<zan::CValueListAudio*>(
+      make(world.editor, "ui:value-list", "scale",
+           {{"mode", "audio-min-max"}, {"value-count", "7"}, {"format", "%1.0f"}, {"min-value", "-60"}, {"max-value", "0"}}));
+  auto* counter = static_cast<Counter*>(make(world.editor, "bench:counter", "counter", {}));
+  counter->listenObject(list->getFullName(), "values-changed", "count");
+  for (auto _ : state)
+    must(list->updateValues());
+  state.counters["events"] = double(counter->count);
+}
+
+void scaleFormatReference(benchmark::State& state)
+{
+  char text[128];
+  for (auto _ : state) {
+    for (int i = 0; i < 7; ++i) {
+      std::snprintf(text, sizeof text, "%1.0f", -60.0 + 60.0 * i / 6.0);
+      benchmark::DoNotOptimize(text);
+    }
+  }
+}
+
 } // namespace
 
 BENCHMARK(setNormValueRoundTrip);
 BENCHMARK(changeParamReference);
+BENCHMARK(scaleListUnchangedRebuild);
+BENCHMARK(scaleFormatReference);
 BENCHMARK_MAIN();

@@ -49,6 +49,7 @@
 #include "Sources/UI/Interface/VizExchange.h"
 #include "Sources/UI/Lists/DynList.h"
 #include "Sources/UI/Lists/ValueList.h"
+#include "Sources/UI/Lists/ValueListAudio.h"
 #include "Sources/UI/Logic/ParamBridge.h"
 #include "Sources/UI/Logic/ParamGroupSelector.h"
 #include "Sources/UI/Logic/UIParam.h"
@@ -174,6 +175,7 @@ const CCreatorEntry kTable7[] = {
     {"ui:shadow", &CFrame::createObject, &CFrame::initObjectClass},
     {"ui:textview", &CTextView::createObject, &CTextView::initObjectClass},
     {"ui:textview-p", &CObject::createObject, &CObject::initObjectClass},
+    {"ui:value-list", &CValueListAudio::createObject, &CValueListAudio::initObjectClass},
     {"ui:window-closer", &CWindowCloser::createObject, &CWindowCloser::initObjectClass},
     kEnd,
 };
