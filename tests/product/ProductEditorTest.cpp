@@ -16,6 +16,9 @@
 #include "Sources/UI/Controls/MouseMoveNotifier.h"
 #include "Sources/UI/Controls/StatusLineController.h"
 #include "Sources/UI/Lists/DynList.h"
+#include "Sources/UI/Logic/MinMax.h"
+#include "Sources/UI/Logic/ParamBridge.h"
+#include "Sources/UI/Logic/ParamGroupController.h"
 #include "Sources/UI/Logic/ParamGroupSelector.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/Text/TextView.h"
@@ -368,6 +371,40 @@ TEST_F(ProductEditor, GroupSelectorFollowsTheGroupParameter)
   settle();
   EXPECT_EQ(log->seen, std::vector<int32_t>{2});
   EXPECT_EQ(selector->getGroupIndex(), 2);
+}
+
+// The axis ranges read the full display range of their parameters once the
+// client delivered the descriptions; the colour controller and the bridges
+// the state switches read find their parameters.
+TEST_F(ProductEditor, RangesControllerAndSwitchBridges)
+{
+  build();
+  settle();
+  auto* freq = dynamic_cast<zan::CMinMax*>(root->findObject(zan::CString("ui.min-max-freq")));
+  ASSERT_NE(freq, nullptr);
+  EXPECT_NEAR(freq->getMin(), 20.0, 1e-9);
+  EXPECT_NEAR(freq->getMax(), 21000.0, 1e-6);
+  EXPECT_FALSE(freq->isLog());
+  EXPECT_EQ(freq->getScalePower(), 1.0);
+  auto* time = dynamic_cast<zan::CMinMax*>(root->findObject(zan::CString("ui.min-max-gain")));
+  ASSERT_NE(time, nullptr);
+  EXPECT_NEAR(time->getMin(), 1.0, 1e-9);
+  EXPECT_NEAR(time->getMax(), 250.0, 1e-9);
+
+  auto* controller = dynamic_cast<zan::CParamGroupController*>(root->findObject(zan::CString("ui.uicolor-controller")));
+  ASSERT_NE(controller, nullptr);
+  ASSERT_EQ(controller->getBridgeCount(), 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    const zan::CTarget<zan::CParamBridge*>& reference = controller->getBridgeReference(i);
+    auto* bridge = dynamic_cast<zan::CParamBridge*>(reference.owner->findObject(reference.defaultPath));
+    ASSERT_NE(bridge, nullptr) << i;
+    EXPECT_NE(bridge->getInfo(), nullptr) << i;
+  }
+  for (const char* name : {"ui.host-offline-bridge", "ui.host-latency-change-bridge", "ui.drymute-bridge"}) {
+    auto* bridge = dynamic_cast<zan::CParamBridge*>(root->findObject(zan::CString(name)));
+    ASSERT_NE(bridge, nullptr) << name;
+    EXPECT_NE(bridge->getInfo(), nullptr) << name;
+  }
 }
 
 // The version history of the shared data, newest first, 8 versions with a
