@@ -4,6 +4,12 @@
 // the call. The reference is the least of that round trip: the bare
 // "change-param" of the same parameter through the client and the delivery
 // of the base's answer (pullBaseData) to a listener that only counts.
+// Scale list: a knob's seven-entry "%1.0f" scale rebuilt without a change
+// (no event), beside the seven snprintf calls that make its texts.
+// State switch: a change of the parameter its conditions read (three
+// conditional states and a default, plain objects as targets), so the
+// switch evaluates and applies once per change; setNormValueRoundTrip is the
+// same change without a switch.
 
 #include "Sources/Audio/Interface/AudioInterfaceClient.h"
 #include "Sources/Audio/Params/AudioParam.h"
@@ -12,6 +18,9 @@
 #include "Sources/Core/Objects/UpdateNotifier.h"
 #include "Sources/Other/Interface/ParamInterfaceConnector.h"
 #include "Sources/Platform/MainLoop.h"
+#include "Sources/UI/Lists/ValueListAudio.h"
+#include "Sources/UI/Logic/ParamBridge.h"
+#include "Sources/UI/Logic/StateSwitch.h"
 #include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Logic/UIParamUpdateHandler.h"
 #include "bench/BenchObjects.h"
@@ -20,6 +29,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +50,21 @@ struct Owner : zan::CObject, zan::CUIParamUpdateHandler
   uint64_t changes = 0;
 };
 
+// Counts the events it hears as "count".
+struct Counter : zan::CObject
+{
+  static zan::CObject* createObject() { return createInPool<Counter>(); }
+  static void initObjectClass(zan::CObjectClass* record)
+  {
+    zan::CObject::initObjectClass(record);
+    record->events.bindPlain("count", [](zan::CObject* o) -> zan::CError* {
+      ++static_cast<Counter*>(o)->count;
+      return nullptr;
+    });
+  }
+  uint64_t count = 0;
+};
+
 struct CountingListener : zan::CParamInterfaceParamListener
 {
   zan::CError* onParamInfo(zan::CInputStream&) override { return nullptr; }
@@ -54,6 +81,7 @@ struct World
   {
     zan::createLiveNotifierTable();
     static const zan::CCreatorEntry own[] = {{"bench:owner", &Owner::createObject, &zan::CObject::initObjectClass},
+                                             {"bench:counter", &Counter::createObject, &Counter::initObjectClass},
                                              {"", nullptr, nullptr}};
     zanbench::openObjectWorld(shared, root, own);
     for (const zan::CCreatorEntry* table : zan::gCreatorTables)
@@ -157,8 +185,74 @@ void changeParamReference(benchmark::State& state)
   state.counters["answers per set"] = double(listener.changes) / double(state.iterations());
 }
 
+void scaleListUnchangedRebuild(benchmark::State& state)
+{
+  World world;
+  auto* list = dynamic_cast<zan::CValueListAudio*>(
+      make(world.editor, "ui:value-list", "scale",
+           {{"mode", "audio-min-max"}, {"value-count", "7"}, {"format", "%1.0f"}, {"min-value", "-60"}, {"max-value", "0"}}));
+  auto* counter = static_cast<Counter*>(make(world.editor, "bench:counter", "counter", {}));
+  counter->listenObject(list->getFullName(), "values-changed", "count");
+  for (auto _ : state)
+    must(list->updateValues());
+  state.counters["events"] = double(counter->count);
+}
+
+void scaleFormatReference(benchmark::State& state)
+{
+  char text[128];
+  for (auto _ : state) {
+    for (int i = 0; i < 7; ++i) {
+      std::snprintf(text, sizeof text, "%1.0f", -60.0 + 60.0 * i / 6.0);
+      benchmark::DoNotOptimize(text);
+    }
+  }
+}
+
+void stateSwitchAfterChange(benchmark::State& state)
+{
+  World world;
+  auto* bridge = dynamic_cast<zan::CParamBridge*>(
+      make(world.editor, "ui:param-bridge", "bridge", {{"interface-client", "^interface-client"}, {"param", World::kParam}}));
+  world.pull();
+  zan::CObject* targets = make(world.editor, "core:object", "targets", {});
+  for (const char* name : {"t0", "t1", "t2"})
+    make(targets, "core:object", name, {});
+  zan::CObject* made = nullptr;
+  must(world.editor->addChild(made, "ui:state-switch", "switch", false));
+  must(made->setAttribute("bridge", "ui.editor.bridge", false));
+  must(made->init());
+  must(made->initAttrs());
+  const char* const conditions[] = {"=1|=9", "=2 3", "=4&=!5", nullptr};
+  for (int i = 0; i < 4; ++i) {
+    std::vector<std::pair<std::string, std::string>> attrs = {
+        {"state-target", "^targets.t0 ^targets.t" + std::to_string(1 + i % 2)},
+        {"state-attrs", "is-hidden value"},
+        {"is-hidden", i % 2 ? "true" : "false"},
+        {"value", std::to_string(i)}};
+    if (conditions[i])
+      attrs.push_back({"if", conditions[i]});
+    make(made, "ui:state-data", ("state" + std::to_string(i)).c_str(), attrs);
+  }
+  must(made->initChilds());
+  zan::CObject* first = targets->findChild("t0");
+  zan::CParamValue v;
+  double next = 1.0;
+  uint64_t firstStateSeen = 0;
+  for (auto _ : state) {
+    v[0] = next;
+    bridge->setPlainValues(0, 0, v);
+    next = 5.0 - next;
+    firstStateSeen += first->getAttrString("value") == "0" ? 1 : 0;
+  }
+  state.counters["first state per change"] = double(firstStateSeen) / double(state.iterations());
+}
+
 } // namespace
 
 BENCHMARK(setNormValueRoundTrip);
 BENCHMARK(changeParamReference);
+BENCHMARK(scaleListUnchangedRebuild);
+BENCHMARK(scaleFormatReference);
+BENCHMARK(stateSwitchAfterChange);
 BENCHMARK_MAIN();

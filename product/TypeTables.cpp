@@ -52,8 +52,12 @@
 #include "Sources/UI/Interface/VizExchange.h"
 #include "Sources/UI/Lists/DynList.h"
 #include "Sources/UI/Lists/ValueList.h"
+#include "Sources/UI/Lists/ValueListAudio.h"
+#include "Sources/UI/Logic/MinMax.h"
 #include "Sources/UI/Logic/ParamBridge.h"
+#include "Sources/UI/Logic/ParamGroupController.h"
 #include "Sources/UI/Logic/ParamGroupSelector.h"
+#include "Sources/UI/Logic/StateSwitch.h"
 #include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Resources/FontObject.h"
@@ -90,6 +94,7 @@ const CCreatorEntry kTable1[] = {
     {"audio:param-shared-storage", &CAudioParamSharedStorage::createObject, &CObject::initObjectClass},
     {"audio:process-link", &CAudioProcessLinkDef::createObject, &CObject::initObjectClass},
     {"ui:interval-timer", &CIntervalTimer::createObject, &CIntervalTimer::initObjectClass},
+    {"ui:param-group-controller", &CParamGroupController::createObject, &CParamGroupController::initObjectClass},
     {"ui:spotlight-base", &CSpotlightBase::createObject, &CView::initObjectClass},
     {"ui:ui-param", &CUIParam::createObject, &CUIParam::initObjectClass},
     {"ui:view", &CView::createObject, &CView::initObjectClass},
@@ -123,6 +128,7 @@ const CCreatorEntry kTable3[] = {
      &CParamInterfaceClientConnectorUni::initObjectClass},
     {"ui:dynlist-whats-new", &CDynListWhatsNew::createObject, &CObject::initObjectClass},
     {"ui:picture", &CPicture::createObject, &CView::initObjectClass},
+    {"ui:state-switch", &CStateSwitch::createObject, &CObject::initObjectClass},
     {"ui:view-command", &CViewCommand::createObject, &CObject::initObjectClass},
     {"ui:window-shared-data", &CWindowSharedData::createObject, &CObject::initObjectClass},
     kEnd,
@@ -146,6 +152,7 @@ const CCreatorEntry kTable5[] = {
     {"audio:modOutput", &CModOutputDef::createObject, &CObject::initObjectClass},
     {"core:shared-attribute", &CSharedAttribute::createObject, &CSharedAttribute::initObjectClass},
     {"ui:global-settings", &CGlobalSettings::createObject, &CGlobalSettings::initObjectClass},
+    {"ui:min-max", &CMinMax::createObject, &CMinMax::initObjectClass},
     {"ui:update-timer-group", &CUpdateTimerGroup::createObject, &CUpdateTimerGroup::initObjectClass},
     {"ui:viz-exchange", &CVizExchange::createObject, &CVizExchange::initObjectClass},
     kEnd,
@@ -179,6 +186,7 @@ const CCreatorEntry kTable7[] = {
     {"ui:shadow", &CFrame::createObject, &CFrame::initObjectClass},
     {"ui:textview", &CTextView::createObject, &CTextView::initObjectClass},
     {"ui:textview-p", &CObject::createObject, &CObject::initObjectClass},
+    {"ui:value-list", &CValueListAudio::createObject, &CValueListAudio::initObjectClass},
     {"ui:window-closer", &CWindowCloser::createObject, &CWindowCloser::initObjectClass},
     kEnd,
 };

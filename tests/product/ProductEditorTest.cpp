@@ -15,6 +15,11 @@
 #include "Sources/UI/Controls/Frame.h"
 #include "Sources/UI/Controls/MouseMoveNotifier.h"
 #include "Sources/UI/Controls/StatusLineController.h"
+#include "Sources/UI/Lists/DynList.h"
+#include "Sources/UI/Logic/MinMax.h"
+#include "Sources/UI/Logic/ParamBridge.h"
+#include "Sources/UI/Logic/ParamGroupController.h"
+#include "Sources/UI/Logic/ParamGroupSelector.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/Text/TextView.h"
 #include "Sources/UI/Window/WindowRenderer.h"
@@ -319,6 +324,99 @@ TEST_F(ProductEditor, ImageSetsLoadThroughTheirObjects)
     EXPECT_GE(set->getImage(5)->layers[0].shade, 200) << names.back();
   }
   EXPECT_EQ(names, (std::vector<std::string>{"framex1", "framex2", "popup", "shadow"}));
+}
+
+// UI parameters and logic objects -----------------------------------------------------
+
+// Records the index of every "group-change" it hears.
+struct GroupChangeLog : zan::CObject
+{
+  static zan::CObject* createObject() { return createInPool<GroupChangeLog>(); }
+  static void initObjectClass(zan::CObjectClass* record)
+  {
+    zan::CObject::initObjectClass(record);
+    record->events.bindWithParams("seen-group-change", [](zan::CObject* o, zan::CAttrList& p) -> zan::CError* {
+      auto* index = p.find("index");
+      static_cast<GroupChangeLog*>(o)->seen.push_back(index ? index->value.getInt() : -1);
+      return nullptr;
+    });
+  }
+  std::vector<int32_t> seen;
+};
+
+// The selector of the shown group, bound to the product's group parameter:
+// active once the client delivered the description, and its group set
+// through the parameter comes back as one announcement.
+TEST_F(ProductEditor, GroupSelectorFollowsTheGroupParameter)
+{
+  static const zan::CCreatorEntry table[] = {
+      {"test:group-change-log", &GroupChangeLog::createObject, &GroupChangeLog::initObjectClass},
+      {"", nullptr, nullptr}};
+  if (!zan::CCreatorRegistry::find("test:group-change-log")) {
+    ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+  }
+  build();
+  settle();
+  auto* selector = dynamic_cast<zan::CParamGroupSelector*>(root->findObject(zan::CString("ui.groupsel")));
+  ASSERT_NE(selector, nullptr);
+  EXPECT_EQ(selector->active, 1);
+  EXPECT_EQ(selector->getGroupIndex(), 0);
+  zan::CObject* made = nullptr;
+  ASSERT_EQ(firstLine(root->findObject(zan::CString("ui"))->addChild(made, "test:group-change-log", "group-log", false)),
+            "");
+  ASSERT_EQ(firstLine(made->init()), "");
+  auto* log = static_cast<GroupChangeLog*>(made);
+  log->listenObject("ui.groupsel", "group-change", "seen-group-change");
+  EXPECT_EQ(firstLine(selector->setGroupIndex(2)), "");
+  settle();
+  EXPECT_EQ(log->seen, std::vector<int32_t>{2});
+  EXPECT_EQ(selector->getGroupIndex(), 2);
+}
+
+// The axis ranges read the full display range of their parameters once the
+// client delivered the descriptions; the colour controller and the bridges
+// the state switches read find their parameters.
+TEST_F(ProductEditor, RangesControllerAndSwitchBridges)
+{
+  build();
+  settle();
+  auto* freq = dynamic_cast<zan::CMinMax*>(root->findObject(zan::CString("ui.min-max-freq")));
+  ASSERT_NE(freq, nullptr);
+  EXPECT_NEAR(freq->getMin(), 20.0, 1e-9);
+  EXPECT_NEAR(freq->getMax(), 21000.0, 1e-6);
+  EXPECT_FALSE(freq->isLog());
+  EXPECT_EQ(freq->getScalePower(), 1.0);
+  auto* time = dynamic_cast<zan::CMinMax*>(root->findObject(zan::CString("ui.min-max-gain")));
+  ASSERT_NE(time, nullptr);
+  EXPECT_NEAR(time->getMin(), 1.0, 1e-9);
+  EXPECT_NEAR(time->getMax(), 250.0, 1e-9);
+
+  auto* controller = dynamic_cast<zan::CParamGroupController*>(root->findObject(zan::CString("ui.uicolor-controller")));
+  ASSERT_NE(controller, nullptr);
+  ASSERT_EQ(controller->getBridgeCount(), 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    const zan::CTarget<zan::CParamBridge*>& reference = controller->getBridgeReference(i);
+    auto* bridge = dynamic_cast<zan::CParamBridge*>(reference.owner->findObject(reference.defaultPath));
+    ASSERT_NE(bridge, nullptr) << i;
+    EXPECT_NE(bridge->getInfo(), nullptr) << i;
+  }
+  for (const char* name : {"ui.host-offline-bridge", "ui.host-latency-change-bridge", "ui.drymute-bridge"}) {
+    auto* bridge = dynamic_cast<zan::CParamBridge*>(root->findObject(zan::CString(name)));
+    ASSERT_NE(bridge, nullptr) << name;
+    EXPECT_NE(bridge->getInfo(), nullptr) << name;
+  }
+}
+
+// The version history of the shared data, newest first, 8 versions with a
+// rule between them and 32 notes.
+TEST_F(ProductEditor, VersionHistory)
+{
+  zan::CDynListWhatsNew history;
+  zan::CStringArray titles;
+  history.getListItems(0, titles);
+  ASSERT_EQ(titles.count(), 47);
+  EXPECT_EQ(text(titles[0]), "[B]Version 1.7, 09-apr-2026[/B]");
+  EXPECT_EQ(text(titles[46 - 4]), "[B]Version 1.0, 21-nov-2022[/B]");
 }
 
 } // namespace

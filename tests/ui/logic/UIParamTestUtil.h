@@ -335,12 +335,14 @@ protected:
   // A parameter of element size 1 with a visual name, a range and defaults
   // per group, bound in the collector.
   zan::CAudioParam* describedParam(const char* name, const char* visual, const char* lo, const char* hi,
-                                   const char* defs, const char* converter, bool singleGroup)
+                                   const char* defs, const char* converter, bool singleGroup,
+                                   uint32_t dataType = zan::kParamFloat)
   {
     infos.push_back(std::make_unique<zan::CAudioParamInfo>());
     zan::CAudioParamInfo& info = *infos.back();
     zan::CAudioParamLayout layout;
     layout.singleGroup = singleGroup;
+    layout.dataType = dataType;
     info.setLayout(layout);
     info.addConverterName(converter);
     EXPECT_EQ(firstLine(info.parseConverterNames()), "");
