@@ -44,6 +44,8 @@
 #include "Sources/UI/Controls/Frame.h"
 #include "Sources/UI/Controls/MouseMoveNotifier.h"
 #include "Sources/UI/Controls/Picture.h"
+#include "Sources/UI/Controls/Ruler/Ruler.h"
+#include "Sources/UI/Controls/Ruler/RulerArea.h"
 #include "Sources/UI/Controls/StatusLineController.h"
 #include "Sources/UI/GlobalSettings.h"
 #include "Sources/UI/Interface/VizExchange.h"
@@ -99,6 +101,7 @@ const CCreatorEntry kTable2[] = {
     {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::createObject,
      &CObject::initObjectClass},
     {"ui:dynlist-value-list", &CDynListValueList::createObject, &CDynListValueList::initObjectClass},
+    {"ui:ruler", &CRuler::createObject, &CRuler::initObjectClass},
     {"ui:state-data", &CObject::createObject, &CObject::initObjectClass},
     {"ui:view-color-slot", &CViewColorSlot::createObject, &CObject::initObjectClass},
     {"ui:window-renderer", &CWindowRenderer::createObject, &CWindowRenderer::initObjectClass},
@@ -114,6 +117,7 @@ const CCreatorEntry kTable3[] = {
      &CParamInterfaceClientConnectorUni::initObjectClass},
     {"ui:dynlist-whats-new", &CDynListWhatsNew::createObject, &CObject::initObjectClass},
     {"ui:picture", &CPicture::createObject, &CView::initObjectClass},
+    {"ui:ruler-area", &CRulerArea::createObject, &CView::initObjectClass},
     {"ui:view-command", &CViewCommand::createObject, &CObject::initObjectClass},
     {"ui:window-shared-data", &CWindowSharedData::createObject, &CObject::initObjectClass},
     kEnd,
