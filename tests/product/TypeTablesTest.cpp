@@ -3,6 +3,7 @@
 #include "Sources/Core/Objects/Object.h"
 #include "Sources/UI/Resources/FontObject.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
+#include "Sources/UI/Views/View.h"
 #include "tests/core/ObjectTestUtil.h"
 
 #include <cstring>
@@ -72,6 +73,16 @@ TEST_F(TypeTablesRegistered, ViewRecordHoldsTheChainsNames)
     EXPECT_NE(view->record->attrHandlers.find(name), nullptr) << name;
   for (const char* name : {"gradient-timer", "dynamic-palette-updated", "popup-result", "timer", "mouse-press"})
     EXPECT_NE(view->record->events.find(name), nullptr) << name;
+  // Views that draw straight into the tile keep the view's names and add none.
+  for (const char* type : {"ui:color-fill", "ui:gradient-base", "ui:spotlight-base"}) {
+    const zan::CCreator* creator = zan::CCreatorRegistry::find(type);
+    ASSERT_NE(creator, nullptr) << type;
+    EXPECT_EQ(creator->record->attrHandlers.count(), 38u) << type;
+    EXPECT_EQ(creator->record->events.count(), 34u) << type;
+    zan::CObject* made = creator->create();
+    EXPECT_NE(dynamic_cast<zan::CView*>(made), nullptr) << type;
+    delete made;
+  }
 }
 
 TEST_F(TypeTablesRegistered, SharedAttributeAndDoublerRecords)
