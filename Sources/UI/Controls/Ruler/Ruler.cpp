@@ -1,11 +1,13 @@
 #include "Sources/UI/Controls/Ruler/Ruler.h"
 
+#include "Sources/Audio/Params/AudioParamConverter.h"
 #include "Sources/Core/Objects/ObjectClass.h"
 #include "Sources/Core/Runtime/Rounding.h"
 #include "Sources/UI/Controls/HandlerStubs.h"
 #include "Sources/UI/Controls/Ruler/RulerArea.h"
 #include "Sources/UI/Layout/ViewArea.h"
 #include "Sources/UI/Lists/ValueList.h"
+#include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Resources/FontObject.h"
 #include "Sources/UI/Window/HIDInfo.h"
 #include "Sources/UI/Window/UpdateTimer.h"
@@ -65,6 +67,9 @@ CError* CRuler::init()
 {
   if (CError* e = CView::init())
     return ZAN_ERROR_PASS(e, getFullName());
+
+  mScaleParamId = registerUIParam(CString(".ui-param-ruler-scale"), false);
+  mSteppingParamId = registerUIParam(CString(".ui-param-ruler-stepping"), false);
 
   const CString update("update-ruler");
   mReadoutMax.init(this, gEmptyString, update, nullptr, "readout-max");
@@ -250,6 +255,26 @@ CError* CRuler::attrMinMax(CAttrValue&)
 CError* CRuler::attrRulerStepping(CAttrValue& value)
 {
   if (!parseStepping(value.getString(), mScale.stepping))
+    return ZAN_ERROR_NEW(getFullName(), "@zanstr_CRuler_init_BadRulerStepping Invalid ruler-stepping format.");
+  requestLayoutUpdate();
+  return nullptr;
+}
+
+CError* CRuler::onRegisteredUIParamChange(CUIParamChange& change)
+{
+  if (change.id == mScaleParamId)
+    requestLayoutUpdate();
+  if (change.id != mSteppingParamId || !change.param)
+    return nullptr;
+  CString text;
+  change.param->getValueText(0, text, kDisplayFull);
+  CArray<CRulerStepSet, 1> sets;
+  if (parseStepping(text, sets) && sets.count() > 0) {
+    mScale.stepping = sets;
+    requestLayoutUpdate();
+    return nullptr;
+  }
+  if (!parseStepping(getAttrString("ruler-stepping"), mScale.stepping))
     return ZAN_ERROR_NEW(getFullName(), "@zanstr_CRuler_init_BadRulerStepping Invalid ruler-stepping format.");
   requestLayoutUpdate();
   return nullptr;

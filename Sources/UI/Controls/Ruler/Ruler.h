@@ -29,6 +29,7 @@
 #include "Sources/Core/Runtime/Map.h"
 #include "Sources/Core/Runtime/StringArray.h"
 #include "Sources/UI/Controls/Ruler/RulerScale.h"
+#include "Sources/UI/Logic/UIParamUpdateHandler.h"
 #include "Sources/UI/Views/View.h"
 
 #include <cstdint>
@@ -49,7 +50,7 @@ struct CRulerPoint
 
 using CRulerPointArray = CArray<CRulerPoint, 8>;
 
-class CRuler : public CView
+class CRuler : public CView, public CUIParamUpdateHandler
 {
 public:
   CRuler();
@@ -59,8 +60,10 @@ public:
   // The view's names, then 6 attributes and 6 events in handler order.
   static void initObjectClass(CObjectClass* record);
 
-  // Reads the settings, declares the ruler's UI parameters and binds the
-  // targets; fails on "hairline-lengths" that are not four numbers.
+  // Reads the settings, declares the UI parameters ".ui-param-ruler-scale"
+  // (its display values label the positions) and ".ui-param-ruler-stepping"
+  // (a stepping text that replaces "ruler-stepping" while it parses) and
+  // binds the targets; fails on "hairline-lengths" that are not four numbers.
   [[nodiscard]] CError* init() override;
   // Value list, hover timer, hint; then "ruler-ready".
   [[nodiscard]] CError* initChilds() override;
@@ -91,6 +94,9 @@ public:
   [[nodiscard]] virtual CError* onTitlesUpdate();
   [[nodiscard]] virtual CError* onUpdateHint();
   [[nodiscard]] virtual CError* onUpdateRuler();
+  // Scale parameter: a new layout. Stepping parameter: its text, or the
+  // attribute's when that is empty or does not parse.
+  [[nodiscard]] CError* onRegisteredUIParamChange(CUIParamChange& change) override;
 
   // A blank-separated list of entries sub/minor/major (or minor/major, the
   // minor step then also the sub step); a part is a number or a percentage
@@ -160,6 +166,8 @@ private:
   CTarget<CView*> mRuledView;
   CRulerScale mScale;
   double mRulerSize = 0.0;
+  int32_t mScaleParamId = -1;
+  int32_t mSteppingParamId = -1;
 };
 
 } // namespace zan

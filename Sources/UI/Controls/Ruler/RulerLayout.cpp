@@ -6,6 +6,7 @@
 #include "Sources/UI/Controls/Ruler/Ruler.h"
 #include "Sources/UI/Controls/Ruler/RulerArea.h"
 #include "Sources/UI/Layout/ViewArea.h"
+#include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Views/ViewColors.h"
 
@@ -181,6 +182,14 @@ CError* CRuler::layoutRuler()
   }
   mScale.visibleStart = mIsVertical ? C.y - T.y : C.x - T.x;
   mScale.visibleEnd = mScale.visibleStart + (mIsVertical ? C.height : C.width);
+
+  if (!mScale.lineCountParam) {
+    const CString& path = getAttrString("line-count-ui-param");
+    if (!path.isEmpty())
+      mScale.lineCountParam = dynamic_cast<CUIParam*>(findObject(path));
+  }
+  if (!mScale.displayParam && hasDeclaredParams() && active)
+    mScale.displayParam = getRegisteredParam(mScaleParamId);
 
   mScale.build(mIsVertical);
 

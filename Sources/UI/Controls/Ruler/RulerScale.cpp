@@ -1,7 +1,10 @@
 #include "Sources/UI/Controls/Ruler/RulerScale.h"
 
+#include "Sources/Audio/Params/AudioParamConverter.h"
 #include "Sources/Core/Runtime/Rounding.h"
 #include "Sources/UI/Lists/ValueList.h"
+#include "Sources/UI/Logic/ParamBridge.h"
+#include "Sources/UI/Logic/UIParam.h"
 
 #include <cmath>
 #include <cstdio>
@@ -113,8 +116,14 @@ double CRulerScale::pixelCount() const
 
 CString CRulerScale::evenLabelText(double t)
 {
-  (void)t;
-  return CString();
+  CString text;
+  CParamBridge* bridge = lineCountParam ? lineCountParam->getBridge() : nullptr;
+  if (!bridge)
+    return text;
+  // A parameter of value pairs labels by its second component.
+  const int32_t component = bridge->getElementSize() == 2 ? 1 : 0;
+  bridge->normToText(text, component, kDisplayFull, t);
+  return text;
 }
 
 double CRulerScale::rel(double v) const
@@ -154,6 +163,8 @@ CString CRulerScale::formatLabel(double value)
 {
   if (CValueList* list = valueList.find())
     return formatRulerValue(isLog, labelFormat, list, value, minValue, maxValue);
+  if (displayParam)
+    return formatRulerValue(isLog, labelFormat, nullptr, displayParam->normToDisplay(0, normalise(value)), 0.0, 1.0);
   return formatRulerValue(isLog, labelFormat, nullptr, value, minValue, maxValue);
 }
 

@@ -91,6 +91,48 @@ TEST_F(Ruler, ABadSteppingAttributeFailsAndLeavesNoSets)
   EXPECT_EQ(r->scale().stepping.count(), 0);
 }
 
+// The stepping parameter's text replaces the attribute's sets while it
+// parses to at least one set; otherwise the attribute's text comes back.
+TEST_F(Ruler, SteppingParameterFallsBackToTheAttribute)
+{
+  CRuler* r = ruler("r", "top", {{"ruler-stepping", "1/2/5"}});
+  zan::CObject* p = make(r, "ui:ui-param", "ui-param-ruler-stepping", {{"is-simple-attr", "true"}});
+  auto major = [&] { return r->scale().stepping.count() ? r->scale().stepping[0].step[2] : -1.0; };
+  struct Case
+  {
+    const char* text;
+    int32_t count;
+    double major;
+  };
+  for (const Case& c : {Case{"10/20/50 100/200/500", 2, 50.0}, Case{"", 1, 5.0}, Case{"3/6/9", 1, 9.0},
+                        Case{"1/2/5 7", 1, 5.0}, Case{"4/8/16", 1, 16.0}, Case{"   ", 1, 5.0}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(firstLine(p->setAttribute("shared-attribute-value", c.text, true)), "");
+    EXPECT_EQ(r->scale().stepping.count(), c.count);
+    EXPECT_DOUBLE_EQ(major(), c.major);
+  }
+  // A bad attribute behind a bad parameter text fails and leaves no sets.
+  EXPECT_EQ(firstLine(r->setAttribute("ruler-stepping", "1/2", true)), "");
+  EXPECT_EQ(firstLine(r->setAttribute("ruler-stepping", "x/y/z/w", true)), "Invalid ruler-stepping format.");
+  EXPECT_EQ(firstLine(p->setAttribute("shared-attribute-value", "7", true)), "Invalid ruler-stepping format.");
+  EXPECT_EQ(r->scale().stepping.count(), 0);
+}
+
+// The scale parameter becomes the scale's display parameter at the first
+// layout after it linked, and a parameter the ruler did not declare does not.
+TEST_F(Ruler, TheScaleParameterLinksAsTheDisplayParameter)
+{
+  CRuler* r = ruler("r", "top", {});
+  zan::CObject* other = make(r, "ui:ui-param", "ui-param-other", {{"is-simple-attr", "true"}});
+  lay();
+  EXPECT_EQ(r->scale().displayParam, nullptr);
+  zan::CObject* p = make(r, "ui:ui-param", "ui-param-ruler-scale", {{"is-simple-attr", "true"}});
+  EXPECT_EQ(firstLine(p->setAttribute("shared-attribute-value", "0.5", true)), "");
+  lay();
+  EXPECT_EQ(r->scale().displayParam, p);
+  EXPECT_NE(r->scale().displayParam, other);
+}
+
 TEST_F(Ruler, HintJoinsTheRoutingLabels)
 {
   zan::CValueList* labels = valueList(ui, "routing", {"In L", "In R"});

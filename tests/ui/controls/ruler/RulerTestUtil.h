@@ -9,6 +9,7 @@
 #include "Sources/UI/Controls/Ruler/Ruler.h"
 #include "Sources/UI/Controls/Ruler/RulerArea.h"
 #include "Sources/UI/Lists/ValueList.h"
+#include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Text/TextView.h"
 
 #include <memory>
@@ -33,6 +34,7 @@ protected:
         {"ui:ruler", &zan::CRuler::createObject, &zan::CRuler::initObjectClass},
         {"ui:ruler-area", &zan::CRulerArea::createObject, &zan::CView::initObjectClass},
         {"ui:textview", &zan::CTextView::createObject, &zan::CTextView::initObjectClass},
+        {"ui:ui-param", &zan::CUIParam::createObject, &zan::CUIParam::initObjectClass},
         {"ui:value-list-manual", &zan::CValueList::createObject, &zan::CValueList::initObjectClass},
         {"", nullptr, nullptr}};
     ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
