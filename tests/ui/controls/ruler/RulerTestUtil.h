@@ -38,7 +38,8 @@ protected:
         {"ui:value-list-manual", &zan::CValueList::createObject, &zan::CValueList::initObjectClass},
         {"", nullptr, nullptr}};
     ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
-    font.reset(texttest::makeFont(256, 6, 9.0, 3.0));
+    font.reset(labelFont());
+    ASSERT_NE(font, nullptr);
     fontPath = addFont("labels", *font);
     paint("Hair", 1.0, 250, 250, 250);
     paint("Label", 1.0, 240, 200, 60);
@@ -67,6 +68,9 @@ protected:
       EXPECT_EQ(line.find("Layout update stopped"), std::string::npos) << line;
     ControlsWorld::TearDown();
   }
+
+  // The labels' font; a synthetic one unless a fixture wants another.
+  virtual zan::CFont* labelFont() { return texttest::makeFont(256, 6, 9.0, 3.0); }
 
   zan::CView* strip(const char* name, const char* border, const char* w, const char* h)
   {
