@@ -46,6 +46,8 @@
 #include "Sources/UI/Controls/GradientBase.h"
 #include "Sources/UI/Controls/MouseMoveNotifier.h"
 #include "Sources/UI/Controls/Picture.h"
+#include "Sources/UI/Controls/Ruler/Ruler.h"
+#include "Sources/UI/Controls/Ruler/RulerArea.h"
 #include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/Controls/StatusLineController.h"
 #include "Sources/UI/GlobalSettings.h"
@@ -113,6 +115,7 @@ const CCreatorEntry kTable2[] = {
      &CObject::initObjectClass},
     {"ui:dynlist-value-list", &CDynListValueList::createObject, &CDynListValueList::initObjectClass},
     {"ui:param-group-selector", &CParamGroupSelector::createObject, &CParamGroupSelector::initObjectClass},
+    {"ui:ruler", &CRuler::createObject, &CRuler::initObjectClass},
     {"ui:state-data", &CObject::createObject, &CObject::initObjectClass},
     {"ui:view-color-slot", &CViewColorSlot::createObject, &CObject::initObjectClass},
     {"ui:window-renderer", &CWindowRenderer::createObject, &CWindowRenderer::initObjectClass},
@@ -128,6 +131,7 @@ const CCreatorEntry kTable3[] = {
      &CParamInterfaceClientConnectorUni::initObjectClass},
     {"ui:dynlist-whats-new", &CDynListWhatsNew::createObject, &CObject::initObjectClass},
     {"ui:picture", &CPicture::createObject, &CView::initObjectClass},
+    {"ui:ruler-area", &CRulerArea::createObject, &CView::initObjectClass},
     {"ui:state-switch", &CStateSwitch::createObject, &CObject::initObjectClass},
     {"ui:view-command", &CViewCommand::createObject, &CObject::initObjectClass},
     {"ui:window-shared-data", &CWindowSharedData::createObject, &CObject::initObjectClass},

@@ -8,6 +8,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <fstream>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <condition_variable>
 #include <mutex>
 #include <regex>
@@ -35,6 +38,7 @@ struct Record
   std::mutex mutex;
   std::set<pthread_t> threads;
   std::vector<std::string> names;
+  std::set<long> taskIds;
   std::atomic<int> finished{0};
   std::atomic<int> destroyed{0};
 };
@@ -51,6 +55,7 @@ public:
       std::lock_guard<std::mutex> lock(mRecord.mutex);
       mRecord.threads.insert(pthread_self());
       mRecord.names.emplace_back(zan::getThreadName(pthread_self()).narrow());
+      mRecord.taskIds.insert(long(syscall(SYS_gettid)));
     }
     zan::CError* report = mFailure ? ZAN_ERROR_NEW(zan::gEmptyString, mFailure) : nullptr;
     mRecord.finished.fetch_add(1);
@@ -169,6 +174,46 @@ TEST_F(WorkerPool, LaterBatchesReuseTheIdleThreads)
     for (pthread_t t : first.threads)
       EXPECT_TRUE(zan::getThreadName(t).isEmpty());
   }
+}
+
+// The kernel's name of each thread, as tools such as top and gdb show it.
+TEST_F(WorkerPool, ThreadsCarryTheirNameInTheKernel)
+{
+  Record first;
+  runBatch(first, 3);
+  ASSERT_EQ(first.taskIds.size(), 3u);
+  for (long tid : first.taskIds) {
+    std::ifstream comm("/proc/self/task/" + std::to_string(tid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    EXPECT_EQ(name, "worker-thread") << tid;
+  }
+  Record second;
+  runBatch(second, 2);
+  EXPECT_EQ(gCreations.load(), 3);
+}
+
+// Up to 8 workers the array stays inside the pool object; a ninth moves it to
+// a pool block, which the destructor frees.
+TEST_F(WorkerPool, NineWorkersMoveTheArrayToABlockTheDestructorFrees)
+{
+  Record warm;
+  runBatch(warm, 9); // threads and their names exist from here on
+  const uint64_t live = zan::CMemPool::countLiveBlocks();
+  {
+    Record record;
+    zan::CWorkerThreadPool pool;
+    for (int i = 0; i < 8; ++i)
+      ASSERT_EQ(pool.runJob(new RecordingJob(record)), nullptr);
+    EXPECT_TRUE(pool.areWorkersInline());
+    ASSERT_EQ(pool.runJob(new RecordingJob(record)), nullptr);
+    EXPECT_FALSE(pool.areWorkersInline());
+    EXPECT_EQ(pool.countWorkers(), 9);
+    pool.startAll();
+    EXPECT_EQ(pool.waitAll(true), nullptr);
+  }
+  EXPECT_EQ(zan::CMemPool::countLiveBlocks(), live);
+  EXPECT_EQ(gCreations.load(), 9);
 }
 
 TEST_F(WorkerPool, CollectingReturnsTheFirstFailureAndClearPrintsTheOtherOnce)

@@ -173,7 +173,9 @@ TEST_F(TypeTablesRegistered, InterfaceConnectorRecords)
 // The controls' records: the frame family answers the view's names and
 // "caption-changed" (the shadow and the status line the frame's very
 // record contents), the caption adds its five attributes, the picture and
-// the notifier keep the view's record. Frame and shadow make one class.
+// the notifier keep the view's record, the ruler adds six attributes and
+// six events and its area keeps the view's record. Frame and shadow make
+// one class.
 TEST_F(TypeTablesRegistered, ControlRecords)
 {
   for (const zan::CCreatorEntry* table : zan::gCreatorTables)
@@ -186,7 +188,8 @@ TEST_F(TypeTablesRegistered, ControlRecords)
     uint32_t extraEvents;
   };
   for (const Case& c : {Case{"ui:frame-base", 0, 1}, Case{"ui:shadow", 0, 1}, Case{"ui:status-line-controller", 0, 1},
-                        Case{"ui:caption", 5, 0}, Case{"ui:picture", 0, 0}, Case{"ui:mouse-move-notifier", 0, 0}}) {
+                        Case{"ui:caption", 5, 0}, Case{"ui:picture", 0, 0}, Case{"ui:mouse-move-notifier", 0, 0},
+                        Case{"ui:ruler", 6, 6}, Case{"ui:ruler-area", 0, 0}}) {
     SCOPED_TRACE(c.type);
     const zan::CCreator* creator = zan::CCreatorRegistry::find(c.type);
     ASSERT_NE(creator, nullptr);
@@ -196,6 +199,12 @@ TEST_F(TypeTablesRegistered, ControlRecords)
   }
   for (const char* name : {"font-name", "text-alignment", "text-alignment-v", "text-color", "title"})
     EXPECT_NE(zan::CCreatorRegistry::find("ui:caption")->record->attrHandlers.find(name), nullptr) << name;
+  const zan::CObjectClass* ruler = zan::CCreatorRegistry::find("ui:ruler")->record;
+  for (const char* name : {"font-name", "label-format", "label-shift", "label-size", "min-max", "ruler-stepping"})
+    EXPECT_NE(ruler->attrHandlers.find(name), nullptr) << name;
+  for (const char* name : {"hover-update-timer", "readout-editbox-shown", "readout-editbox-hidden", "titles-update",
+                           "update-hint", "update-ruler"})
+    EXPECT_NE(ruler->events.find(name), nullptr) << name;
   zan::CObject* frame = zan::CCreatorRegistry::find("ui:frame-base")->create();
   zan::CObject* shadow = zan::CCreatorRegistry::find("ui:shadow")->create();
   EXPECT_EQ(typeid(*frame), typeid(*shadow));

@@ -121,7 +121,12 @@ void CPersistentThread::startJob()
 
 // Pool ---------------------------------------------------------------------------
 
-CWorkerThreadPool::CWorkerThreadPool() : mWaiting(0) {}
+CWorkerThreadPool::CWorkerThreadPool() : mWaiting(0)
+{
+  // All 8 inline slots from the start: growing from empty goes 7 -> 12 and
+  // would leave the inline storage at the eighth worker.
+  mWorkers.reserve(CArray<CPersistentThread*>::kInlineCount);
+}
 
 CWorkerThreadPool::~CWorkerThreadPool()
 {

@@ -91,6 +91,8 @@ public:
 
   int32_t countWorkers() const { return mWorkers.count(); }
   CPersistentThread* getWorker(int32_t i) const { return mWorkers[i]; }
+  // Whether the worker array still uses its 8 inline slots.
+  bool areWorkersInline() const { return mWorkers.isInline(); }
   // Calls startJob on every worker.
   void startAll();
 
