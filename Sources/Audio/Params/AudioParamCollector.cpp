@@ -40,6 +40,8 @@ CAudioParamCollector::~CAudioParamCollector()
   pthread_mutex_destroy(&mMutex);
   CAudioParamChangeList::destroy(mQueue);
   mQueue = nullptr;
+  while (void* block = mAudioRecords.pop())
+    CMemPool::free(block);
 }
 
 CObject* CAudioParamCollector::createObject()
@@ -346,16 +348,25 @@ void CAudioParamCollector::queueAudioChange(CAudioParam* param, const CAudioPara
     applyAudioChange(param, set);
     return;
   }
-  CAudioParamQueuedChange* change = CAudioParamQueuedChange::create(param, set);
+  // The audio thread's copies come from its own blocks: a thread making
+  // changes flat out may have drained the pool's class meanwhile.
+  CAtomicLifo* reserve = CAudioThreadScope::active() ? &mAudioRecords : nullptr;
+  CAudioParamQueuedChange* change = CAudioParamQueuedChange::create(param, set, reserve);
   mEnv->lock.lock();
   if (!mQueue)
-    mQueue = CAudioParamChangeList::create();
+    mQueue = CAudioParamChangeList::create(reserve);
   const bool merged = !mEnv->processingActive && mQueue->mergeChange(param, set);
   if (!merged)
     mQueue->append(change);
   mEnv->lock.unlock();
   if (merged)
     CAudioParamQueuedChange::destroy(change);
+}
+
+void CAudioParamCollector::stockAudioRecords(int32_t count)
+{
+  for (int32_t i = 0; i < count; ++i)
+    mAudioRecords.push(CMemPool::allocateOrAbort(kReserveBlockBytes));
 }
 
 void CAudioParamCollector::queueChangeList(CAudioParamChangeList** list)

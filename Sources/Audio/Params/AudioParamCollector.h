@@ -126,6 +126,10 @@ public:
   void forgetLookahead(CAudioParamLookahead* lookahead);
   // The queue, left absent. The caller holds the environment's spin lock.
   CAudioParamChangeList* takeAudioQueue();
+  // Not on the audio thread: count more blocks for the records and lists
+  // the audio thread makes (inside a CAudioThreadScope), which come from
+  // them while any is left.
+  void stockAudioRecords(int32_t count);
   // Audio thread: writes every record into its parameter's audio values and
   // raises the matching watches. Takes no lock and allocates nothing for
   // float changes of steady size.
@@ -169,6 +173,8 @@ private:
   // records; the mutex is held while their work runs.
   std::mutex mLookaheadMutex;
   CAudioParamLookahead* mDeferred = nullptr;
+  // Blocks for the audio thread's records and lists; freed with the collector.
+  CAtomicLifo mAudioRecords;
   pthread_mutex_t mMutex;
   CMap<CString, CAudioParam> mParams;
   CUnfairLock mWatchSpin;
