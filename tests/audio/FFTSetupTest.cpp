@@ -108,4 +108,39 @@ TEST(FFTSetupCache, ThreadsNeverShareASetup)
     EXPECT_EQ(failures[size_t(t)], 0) << "thread " << t;
 }
 
+// A setup listed before start-up selected the FFT build is not handed to
+// the selected build's kernels, whose tables it does not hold: the setup
+// acquired afterwards transforms exactly as one made for that build.
+TEST(FFTSetupCache, SetupsListedBeforeTheBuildIsSelectedAreNotReused)
+{
+  constexpr int32_t kOrder = 12;
+  zan::fftForceBuildIndex(0);
+  (void)zan::fftInitDispatch();
+  const int32_t selected = zan::fftBuildIndex();
+  zan::fftForceBuildIndex(0);
+  if (selected <= 1)
+    GTEST_SKIP() << "the processor's build is the one used before the dispatch";
+
+  zan::releaseFFTSetup(acquire(kOrder)); // listed before the selection
+  zan::fftForceBuildIndex(selected);
+  CFFTSetup* setup = acquire(kOrder);
+  ASSERT_NE(setup, nullptr);
+  EXPECT_EQ(setup->build(), selected);
+
+  const size_t n = size_t(1) << kOrder;
+  uint32_t specBytes = 0, initBytes = 0, workBytes = 0;
+  ASSERT_EQ(zan::fftGetSize(kOrder, zan::kFftScaleNone, 1, &specBytes, &initBytes, &workBytes), zan::kFftOk);
+  std::vector<uint8_t> specMemory(specBytes + 64), init(initBytes + 64), work(workBytes + 64);
+  zan::FftSpec* direct = nullptr;
+  ASSERT_EQ(zan::fftInitSpec(&direct, kOrder, zan::kFftScaleNone, 1, specMemory.data(), init.data()), zan::kFftOk);
+  std::vector<double> signal(n), viaCache(n), expected(n);
+  for (size_t i = 0; i < n; ++i)
+    signal[i] = double((i * 37) % 101) - 50.0;
+  ASSERT_EQ(zan::fftFwdReal(signal.data(), viaCache.data(), setup->fftSpec(), setup->work()), zan::kFftOk);
+  ASSERT_EQ(zan::fftFwdReal(signal.data(), expected.data(), direct, work.data()), zan::kFftOk);
+  EXPECT_EQ(viaCache, expected);
+  zan::releaseFFTSetup(setup);
+  zan::fftForceBuildIndex(0);
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 // without changes takes none.
 
 #include "Sources/Audio/Params/AudioExtParam.h"
+#include "Sources/Audio/Params/AudioParamChangeList.h"
+#include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
 #include "tests/audio/EffectTestUtil.h"
 #include "Sources/Core/Runtime/MokHash.h"
@@ -19,6 +21,7 @@
 #include <cmath>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace zantest {
 namespace {
@@ -144,6 +147,90 @@ TEST_F(RealtimeWrapper, HostCallsOfEveryLengthWithAutomation)
   expectNoViolations(withoutChanges, "host calls without changes");
   EXPECT_GE(produced.load(), producedBefore + 2 * params) << "the changes kept coming";
   EXPECT_TRUE(std::isfinite(sum));
+}
+
+// Holds every free block of one class of the framework pool, as a thread
+// making changes flat out can between two blocks of the audio thread; gives
+// them back when it goes.
+class PoolClassDrain
+{
+public:
+  explicit PoolClassDrain(uint64_t bytes) : mClass(zan::CMemPool::sClasses[zan::CMemPool::classIndex(bytes)])
+  {
+    mBlocks.reserve(1 << 16);
+  }
+  ~PoolClassDrain() { giveBack(); }
+
+  void drain()
+  {
+    while (void* block = mClass.freeList.pop())
+      mBlocks.push_back(block);
+  }
+  void giveBack()
+  {
+    for (void* block : mBlocks)
+      zan::CMemPool::free(block);
+    mBlocks.clear();
+  }
+
+private:
+  zan::CMemPoolClass& mClass;
+  std::vector<void*> mBlocks;
+};
+
+// Short runs of host calls with automation while another thread sets host
+// parameters as fast as it can and the pool's class for the queued copies
+// runs dry just before: the audio thread's own copies (of the host's
+// automation) still never reach the system, in every one of fifty runs.
+TEST_F(RealtimeWrapper, AutomationWhileAnotherThreadDrainsThePool)
+{
+  ProcessingEffects effects;
+  zan::CAudioWrapperVST3* effect = effects.make(48000.0, kSample32);
+  ASSERT_NE(effect, nullptr);
+  zan::CAudioExtParamList* list = effect->extParamList;
+  const int32 params = list->count();
+  zan::CProcessBuffers buffers;
+  buffers.configure(kSample32, 256, {2}, {2});
+  IPtr<zan::CHostParameterChanges> changes = owned(new zan::CHostParameterChanges(params, 4));
+  std::mt19937 random(7);
+  auto call = [&](bool automate) {
+    changes->clear();
+    if (automate)
+      for (int p = 0; p < 4; ++p)
+        changes->addPoint(ParamID(std::uniform_int_distribution<int32>(1, params - 1)(random)),
+                          std::uniform_int_distribution<int32>(0, 255)(random),
+                          std::uniform_real_distribution<double>(0.0, 1.0)(random));
+    return effect->process(buffers.data(256, changes.get()));
+  };
+  ASSERT_EQ(call(true), kResultOk);
+
+  PoolClassDrain drain(zan::kReserveBlockBytes);
+  int runsWithAllocations = 0;
+  for (int run = 0; run < 50; ++run) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> produced{0};
+    std::thread producer([&] {
+      std::mt19937 values(uint32_t(5 + run));
+      for (int i = 1; !stop.load(std::memory_order_relaxed); ++i) {
+        list->at(1 + i % (params - 1))->setNormalized(std::uniform_real_distribution<double>(0.0, 1.0)(values));
+        produced.store(i, std::memory_order_release);
+      }
+    });
+    while (produced.load(std::memory_order_acquire) < 100)
+      call(false);
+    drain.drain();
+    RealtimeProbe probe;
+    for (int i = 0; i < 60; ++i)
+      call(true);
+    const RealtimeViolations seen = probe.stop();
+    stop = true;
+    producer.join();
+    drain.giveBack();
+    EXPECT_EQ(seen.io, 0);
+    if (seen.allocations > 0)
+      ++runsWithAllocations;
+  }
+  EXPECT_EQ(runsWithAllocations, 0) << "of 50 runs";
 }
 
 } // namespace

@@ -20,6 +20,7 @@ CFFTSetup::~CFFTSetup()
 CError* CFFTSetup::init(int32_t order)
 {
   mOrder = order;
+  mBuild = fftBuildIndex();
   mSize = int32_t(1) << order;
   mFactor = 1.0 / mSize;
   uint32_t specBytes = 0, initBytes = 0, workBytes = 0;
@@ -122,9 +123,15 @@ CError* acquireFFTSetup(int32_t order, CFFTSetup** setup)
                          CString::fromInt(order));
   gCache.use();
   CMutexGuard guard(&gCache.mutex);
-  if (CFFTSetup* listed = gCache.lists[order]) {
+  while (CFFTSetup* listed = gCache.lists[order]) {
     gCache.lists[order] = CFFTSetupCache::next(listed);
     CFFTSetupCache::next(listed) = nullptr;
+    // Made before start-up selected the build: the kernels now in use read
+    // other tables.
+    if (listed->build() != fftBuildIndex()) {
+      delete listed;
+      continue;
+    }
     *setup = listed;
     return nullptr;
   }

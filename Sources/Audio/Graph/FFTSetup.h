@@ -2,7 +2,10 @@
 // Real-FFT setups of the engine, cached process-wide: one free list per order
 // under one recursive mutex. A setup belongs to whoever acquired it until it is
 // released; released setups wait on their order's list for the next user and
-// are freed only by the cache's teardown. Any thread may acquire and release;
+// are freed only by the cache's teardown. A setup is made for the FFT build
+// selected at the time (its tables are laid out for that build's kernels), so
+// one listed before start-up selected another build is dropped, not reused.
+// Any thread may acquire and release;
 // the audio thread should not, since it would wait on the mutex: convolvers
 // acquire theirs when they are first loaded.
 
@@ -31,6 +34,8 @@ public:
   [[nodiscard]] CError* init(int32_t order);
 
   int32_t order() const { return mOrder; }
+  // The FFT build (fftBuildIndex) the tables were made for.
+  int32_t build() const { return mBuild; }
   int32_t size() const { return mSize; }
   double factor() const { return mFactor; }
   const FftSpec* fftSpec() const { return mSpec; }
@@ -41,6 +46,7 @@ private:
   friend class CFFTSetupCache;
 
   int32_t mOrder = 0;
+  int32_t mBuild = 0;
   int32_t mSize = 0;
   double mFactor = 0.0;
   CFFTSetup* mNext = nullptr;
@@ -49,7 +55,8 @@ private:
   uint8_t* mWork = nullptr;
 };
 
-// A setup of the order, from its free list or newly built; null and a report
+// A setup of the order for the current FFT build, from its free list (where
+// setups of another build are freed on the way) or newly built; null and a report
 // when the order is outside 0 … 28 or it cannot be built.
 [[nodiscard]] CError* acquireFFTSetup(int32_t order, CFFTSetup** setup);
 // Back onto its order's free list.

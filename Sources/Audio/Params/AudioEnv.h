@@ -13,6 +13,23 @@
 
 namespace zan {
 
+// Marks the calling thread, for the scope, as running an instance's audio
+// callback: code that may run there and on other threads takes what it
+// needs from memory reserved for the audio thread.
+class CAudioThreadScope
+{
+public:
+  CAudioThreadScope();
+  ~CAudioThreadScope();
+  CAudioThreadScope(const CAudioThreadScope&) = delete;
+  CAudioThreadScope& operator=(const CAudioThreadScope&) = delete;
+
+  static bool active();
+
+private:
+  bool mPrevious;
+};
+
 class CAudioEnv : public CObject
 {
 public:

@@ -28,15 +28,41 @@ CAudioParamQueuedChange::CAudioParamQueuedChange(CAudioParam* p, const CAudioPar
   syncValues();
 }
 
-CAudioParamQueuedChange* CAudioParamQueuedChange::create(CAudioParam* p, const CAudioParamValueSet& set)
+namespace {
+
+// A block of reserve, else of the pool; home says which.
+void* takeBlock(CAtomicLifo* reserve, CAtomicLifo*& home)
 {
-  return new (CMemPool::allocateOrAbort(sizeof(CAudioParamQueuedChange))) CAudioParamQueuedChange(p, set);
+  void* block = reserve ? reserve->pop() : nullptr;
+  home = block ? reserve : nullptr;
+  return block ? block : CMemPool::allocateOrAbort(kReserveBlockBytes);
+}
+
+void giveBlock(void* block, CAtomicLifo* home)
+{
+  if (home)
+    home->push(block);
+  else
+    CMemPool::free(block);
+}
+
+} // namespace
+
+CAudioParamQueuedChange* CAudioParamQueuedChange::create(CAudioParam* p, const CAudioParamValueSet& set,
+                                                         CAtomicLifo* reserve)
+{
+  CAtomicLifo* home;
+  void* block = takeBlock(reserve, home);
+  auto* change = new (block) CAudioParamQueuedChange(p, set);
+  change->mHome = home;
+  return change;
 }
 
 void CAudioParamQueuedChange::destroy(CAudioParamQueuedChange* change)
 {
+  CAtomicLifo* home = change->mHome;
   change->~CAudioParamQueuedChange();
-  CMemPool::free(change);
+  giveBlock(change, home);
 }
 
 int32_t CAudioParamQueuedChange::valuesPerElement() const
@@ -136,17 +162,22 @@ bool CAudioParamQueuedChange::merge(const CAudioParamValueSet& v)
 // ---------------------------------------------------------------------------
 // Change list
 
-CAudioParamChangeList* CAudioParamChangeList::create()
+CAudioParamChangeList* CAudioParamChangeList::create(CAtomicLifo* reserve)
 {
-  return new (CMemPool::allocateOrAbort(sizeof(CAudioParamChangeList))) CAudioParamChangeList();
+  CAtomicLifo* home;
+  void* block = takeBlock(reserve, home);
+  auto* list = new (block) CAudioParamChangeList();
+  list->mHome = home;
+  return list;
 }
 
 void CAudioParamChangeList::destroy(CAudioParamChangeList* list)
 {
   if (!list)
     return;
+  CAtomicLifo* home = list->mHome;
   list->~CAudioParamChangeList();
-  CMemPool::free(list);
+  giveBlock(list, home);
 }
 
 CAudioParamChangeList::~CAudioParamChangeList()

@@ -3,12 +3,16 @@
 // change owns its values and items, so it depends on nothing of the change
 // it was made from. A change list is a singly linked list of them that owns
 // its records; records and lists are pool blocks, so the audio thread frees
-// them without reaching the system allocator.
+// them without reaching the system allocator. Records and lists made on the
+// audio thread come from a reserve of blocks (kReserveBlockBytes each) and go
+// back to it, so another thread draining the pool's classes cannot send the
+// audio thread to the system.
 
 #include "Sources/Audio/Params/AudioParamData.h"
 #include "Sources/Audio/Params/AudioParamStorage.h"
 #include "Sources/Core/Runtime/Array.h"
 #include "Sources/Core/Runtime/Rounding.h"
+#include "Sources/Platform/AtomicLifo.h"
 
 namespace zan {
 
@@ -35,9 +39,10 @@ public:
 class CAudioParamQueuedChange
 {
 public:
-  // A pool record copying set (string and raw items copied into its own
-  // collection).
-  static CAudioParamQueuedChange* create(CAudioParam* param, const CAudioParamValueSet& set);
+  // A record copying set (string and raw items copied into its own
+  // collection): a block of reserve while it has one, else a pool block.
+  static CAudioParamQueuedChange* create(CAudioParam* param, const CAudioParamValueSet& set,
+                                         CAtomicLifo* reserve = nullptr);
   static void destroy(CAudioParamQueuedChange* change);
 
   // Merges a later change of the same parameter and group into this one
@@ -63,12 +68,14 @@ private:
 
   CAudioParamValueArray mValues;
   CAudioParamData mItems;
+  CAtomicLifo* mHome = nullptr; // the reserve the block goes back to
 };
 
 class CAudioParamChangeList
 {
 public:
-  static CAudioParamChangeList* create();
+  // As a record: a block of reserve while it has one.
+  static CAudioParamChangeList* create(CAtomicLifo* reserve = nullptr);
   // Destroys the records too.
   static void destroy(CAudioParamChangeList* list);
 
@@ -90,6 +97,13 @@ public:
 private:
   CAudioParamChangeList() = default;
   ~CAudioParamChangeList();
+
+  CAtomicLifo* mHome = nullptr;
 };
+
+// Bytes of a reserve block: a record or a list.
+constexpr uint64_t kReserveBlockBytes = sizeof(CAudioParamQueuedChange) > sizeof(CAudioParamChangeList)
+                                            ? sizeof(CAudioParamQueuedChange)
+                                            : sizeof(CAudioParamChangeList);
 
 } // namespace zan

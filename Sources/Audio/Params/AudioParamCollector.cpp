@@ -2,6 +2,7 @@
 
 #include "Sources/Audio/Params/AudioEnv.h"
 #include "Sources/Audio/Params/AudioExtParamHostBridge.h"
+#include "Sources/Audio/Params/AudioParamLookahead.h"
 #include "Sources/Audio/Params/AudioParamRegistry.h"
 #include "Sources/Core/Runtime/Console.h"
 #include "Sources/Core/Runtime/MemPool.h"
@@ -39,6 +40,8 @@ CAudioParamCollector::~CAudioParamCollector()
   pthread_mutex_destroy(&mMutex);
   CAudioParamChangeList::destroy(mQueue);
   mQueue = nullptr;
+  while (void* block = mAudioRecords.pop())
+    CMemPool::free(block);
 }
 
 CObject* CAudioParamCollector::createObject()
@@ -345,10 +348,13 @@ void CAudioParamCollector::queueAudioChange(CAudioParam* param, const CAudioPara
     applyAudioChange(param, set);
     return;
   }
-  CAudioParamQueuedChange* change = CAudioParamQueuedChange::create(param, set);
+  // The audio thread's copies come from its own blocks: a thread making
+  // changes flat out may have drained the pool's class meanwhile.
+  CAtomicLifo* reserve = CAudioThreadScope::active() ? &mAudioRecords : nullptr;
+  CAudioParamQueuedChange* change = CAudioParamQueuedChange::create(param, set, reserve);
   mEnv->lock.lock();
   if (!mQueue)
-    mQueue = CAudioParamChangeList::create();
+    mQueue = CAudioParamChangeList::create(reserve);
   const bool merged = !mEnv->processingActive && mQueue->mergeChange(param, set);
   if (!merged)
     mQueue->append(change);
@@ -357,10 +363,25 @@ void CAudioParamCollector::queueAudioChange(CAudioParam* param, const CAudioPara
     CAudioParamQueuedChange::destroy(change);
 }
 
+void CAudioParamCollector::stockAudioRecords(int32_t count)
+{
+  for (int32_t i = 0; i < count; ++i)
+    mAudioRecords.push(CMemPool::allocateOrAbort(kReserveBlockBytes));
+}
+
 void CAudioParamCollector::queueChangeList(CAudioParamChangeList** list)
 {
   if (!*list)
     return;
+  {
+    std::lock_guard<std::mutex> guard(mLookaheadMutex);
+    while (CAudioParamLookahead* lookahead = mDeferred) {
+      mDeferred = lookahead->deferredNext;
+      lookahead->deferredNext = nullptr;
+      lookahead->deferred = false;
+      lookahead->runDeferred();
+    }
+  }
   CUnfairLockGuard spin(mEnv->lock);
   if (!mQueue) {
     mQueue = *list;
@@ -370,6 +391,28 @@ void CAudioParamCollector::queueChangeList(CAudioParamChangeList** list)
   } else {
     mQueue->mergeList(**list);
   }
+}
+
+void CAudioParamCollector::deferLookahead(CAudioParamLookahead* lookahead)
+{
+  std::lock_guard<std::mutex> guard(mLookaheadMutex);
+  if (lookahead->deferred)
+    return;
+  lookahead->deferred = true;
+  lookahead->deferredNext = mDeferred;
+  mDeferred = lookahead;
+}
+
+void CAudioParamCollector::forgetLookahead(CAudioParamLookahead* lookahead)
+{
+  std::lock_guard<std::mutex> guard(mLookaheadMutex);
+  for (CAudioParamLookahead** link = &mDeferred; *link; link = &(*link)->deferredNext)
+    if (*link == lookahead) {
+      *link = lookahead->deferredNext;
+      break;
+    }
+  lookahead->deferredNext = nullptr;
+  lookahead->deferred = false;
 }
 
 CAudioParamChangeList* CAudioParamCollector::takeAudioQueue()

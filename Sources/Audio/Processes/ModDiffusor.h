@@ -5,17 +5,25 @@
 // through a band-pass at the band frequency; the bands summed, the tail
 // trimmed below -140 dB and loaded into the zero-latency convolver.
 //
-// Graph thread. The impulse is rebuilt in prepare only (pooled scratch
-// buffers); process is the convolver alone.
+// Graph thread. The impulse is loaded in prepare only; process is the
+// convolver alone. Building an impulse takes longer than a block lasts, so
+// the module's look-ahead builds it, on the thread that changes the
+// parameters, before the change reaches the audio side, and supplies the
+// convolver's pool with what the new impulse will take; prepare loads the
+// impulse built for its settings, or builds one itself (pooled scratch
+// buffers) where none is ready: at set-up, or after a change made on the
+// audio thread.
 
 #include "Sources/Audio/Graph/AudioProcessDefBase.h"
 #include "Sources/Audio/Graph/AudioProcessTerminal.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace zan {
 
 class CFFTConvolver;
+class CModDiffusorLookahead;
 
 class CModDiffusorModule : public CAudioModule
 {
@@ -64,6 +72,10 @@ public:
     double drymix[kMaxBands];
   };
 
+  // A value of parameter index for the module's group and element (+ offset);
+  // fallback where it has none.
+  using CReadParam = double (*)(const void* context, int32_t index, double fallback, int32_t elementOffset);
+
   CModDiffusorModule();
   ~CModDiffusorModule() override;
 
@@ -94,18 +106,39 @@ public:
   static int32_t buildImpulse(const CSettings& s, double* impulse, double* noise);
   // Where the -140 dB follower leaves the tail: the trimmed length.
   static int32_t trimLength(const double* impulse, int32_t m, double fs);
+  // The settings at sampleRate for a module in channelSlot, from read.
+  static void readSettings(CSettings& s, double sampleRate, int32_t channelSlot, CReadParam read,
+                           const void* context);
+  // True when both make the same impulse.
+  static bool sameSettings(const CSettings& a, const CSettings& b);
+
+  // Impulses the look-ahead built and those it loaded (for tests).
+  int32_t impulsesBuiltHere() const { return mBuiltHere; }
+  int32_t impulsesTaken() const { return mTaken; }
+  CAudioBufferPool& convolverPool() { return mConvolverPool; }
 
 private:
   void readSettings();
+  // The impulse built here from the settings (scratch from the module's
+  // pool), loaded.
+  void buildAndLoad();
+  // mImpulseLength samples of impulse into every channel's convolver.
+  void loadImpulse(const double* impulse);
 
   const CAudioParamStorage* mParams[kIndexCount] = {};
   uint8_t mChanged[kIndexCount] = {};
   CFFTConvolver* mConvolvers[kMaxChannels] = {};
+  // The convolvers' buffers: a pool of the module's own, which the
+  // look-ahead supplies ahead of a new impulse.
+  CAudioBufferPool mConvolverPool;
   // The impulse's scratch: a pool of its own, so the convolver's large
   // buffers and these never push each other off the pool's one large list.
   CAudioBufferPool mScratch;
   int32_t mImpulseLength = 0;
   CSettings mSettings;
+  std::unique_ptr<CModDiffusorLookahead> mLookahead;
+  int32_t mBuiltHere = 0;
+  int32_t mTaken = 0;
 };
 
 class CModDiffusor : public CAudioProcessTerminal<CModDiffusorModule>

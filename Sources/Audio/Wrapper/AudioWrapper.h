@@ -298,6 +298,8 @@ public:
   // and the sub-block's position within the host block.
   CArray<CChangeRecord, 2> changes;
   CArray<CChangeRecord, 2> changeScratch;
+  // The collector holds blocks for the copies of the records (once).
+  bool recordsStocked = false;
   int32_t changeApplyIndex = 0;
   uint32_t blockPosition = 0;
   bool inputIs64 = false;

@@ -160,6 +160,12 @@ void CAudioWrapper::reserveChanges()
     changes.reserve(room);
   if (changeScratch.capacity() < room)
     changeScratch.reserve(room);
+  // Every record a host call applies may be queued before the next takes
+  // the queue: as many blocks for their copies, and the lists.
+  if (!recordsStocked && processContext.collector) {
+    processContext.collector->stockAudioRecords(room + 2);
+    recordsStocked = true;
+  }
 }
 
 bool CAudioWrapper::queueChange(const CChangeRecord& record)
@@ -230,6 +236,7 @@ void CAudioWrapper::applyQueuedChanges()
 void CAudioWrapper::processBlock(const void* const* inputs, void* const* outputs, int32_t sampleCount)
 {
   CFlushToZeroScope mode;
+  CAudioThreadScope audioThread;
   const uint32_t latency = audioEnv->latency;
   sortChanges();
   changeApplyIndex = 0;

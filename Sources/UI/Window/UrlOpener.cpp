@@ -6,7 +6,6 @@
 #include <spawn.h>
 #include <strings.h>
 #include <sys/wait.h>
-#include <thread>
 
 extern char** environ;
 
@@ -57,17 +56,24 @@ bool CURLOpener::browserAddress(const std::string& url, std::string& address)
 
 bool CURLOpener::launchBrowser(const std::string& address)
 {
-  std::string program = "xdg-open";
+  // A shell that starts the browser in the background and ends at once:
+  // init reaps the browser, so no thread of ours waits for it and none can
+  // outlive the module. The address stays the shell's parameter, never its
+  // command text.
+  std::string shell = "/bin/sh";
+  std::string option = "-c";
+  std::string command = "xdg-open \"$1\" &";
+  std::string name = "sh";
   std::string argument = address;
-  char* argv[] = {&program[0], &argument[0], nullptr};
+  char* argv[] = {&shell[0], &option[0], &command[0], &name[0], &argument[0], nullptr};
   pid_t pid = 0;
-  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+  if (posix_spawn(&pid, shell.c_str(), nullptr, nullptr, argv, environ) != 0)
     return false;
-  std::thread([pid] {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-  return true;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR)
+      return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 CError* CURLOpener::onOpenUrl()

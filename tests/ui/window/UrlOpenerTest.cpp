@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -95,6 +98,44 @@ TEST_F(UrlOpenerTest, ShellCharactersStayText)
 {
   open("https://x.org/a;touch$p|b'c\"d`e`&f>g");
   EXPECT_EQ(waitForLog(), "1\nhttps://x.org/a;touch$p|b'c\"d`e`&f>g\n");
+}
+
+// The threads of this process, from the kernel's list.
+int threadCount()
+{
+  int count = 0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (const dirent* entry = readdir(tasks))
+      count += entry->d_name[0] != '.';
+    closedir(tasks);
+  }
+  return count;
+}
+
+// A browser starter that is still running when the call returns leaves no
+// thread of ours and no child of ours behind: nothing of the module's is
+// left to run, or to reap, once it is unloaded.
+TEST_F(UrlOpenerTest, AStarterStillRunningLeavesNoThreadOrChildOfOurs)
+{
+  const std::string started = dir + "/started";
+  std::ofstream(dir + "/xdg-open") << "#!/bin/sh\n"
+                                      "touch \"$(dirname \"$0\")/started\"\n"
+                                      "sleep 2\n";
+  const int before = threadCount();
+  ASSERT_TRUE(zan::CURLOpener::launchBrowser("https://x.org/"));
+  EXPECT_EQ(threadCount(), before);
+  bool running = false;
+  for (int i = 0; i < 2000 && !running; ++i) {
+    running = access(started.c_str(), F_OK) == 0;
+    if (!running)
+      usleep(5000);
+  }
+  EXPECT_TRUE(running) << "the starter ran";
+  EXPECT_EQ(threadCount(), before);
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD) << "the starter is not our child";
+  unlink(started.c_str());
 }
 
 TEST(UrlOpenerAddress, OnlyWebAddressesWithBlanksEscaped)
