@@ -6,6 +6,7 @@
 #include "Sources/Core/Runtime/Rounding.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -61,6 +62,8 @@ CModDiffusorModule::~CModDiffusorModule()
 {
   for (CFFTConvolver* c : mConvolvers)
     delete c;
+  for (CFFTConvolver* c : mIncoming)
+    delete c;
 }
 
 void CModDiffusorModule::bindParams()
@@ -71,9 +74,19 @@ void CModDiffusorModule::bindParams()
 
 void CModDiffusorModule::reset()
 {
+  // Nothing sounds after a reset: a change under way ends now, one that
+  // waited is loaded at once.
+  if (mChanging)
+    finishChange();
+  if (mChangePending) {
+    mChangePending = false;
+    readSettings();
+    loadImpulse(mConvolvers);
+  }
   for (CFFTConvolver* c : mConvolvers)
     if (c)
       c->reset();
+  mSounding = false;
 }
 
 CModDiffusorModule::CBandPass CModDiffusorModule::designBandPass(double f, double fs, double bw, double gain)
@@ -258,9 +271,8 @@ void CModDiffusorModule::readSettings()
   }
 }
 
-void CModDiffusorModule::prepare()
+bool CModDiffusorModule::loadImpulse(CFFTConvolver** convolvers, CFFTConvolver** also)
 {
-  readSettings();
   const int32_t m = impulseLength(mSettings);
   double small[2][8];
   double* impulse = small[0];
@@ -270,18 +282,18 @@ void CModDiffusorModule::prepare()
     noise = static_cast<double*>(mScratch.alloc(int32_t(m * sizeof(double))));
   }
   // Without scratch memory the impulse keeps what it was.
-  if (impulse && noise) {
+  const bool loaded = impulse && noise;
+  if (loaded) {
     mImpulseLength = buildImpulse(mSettings, impulse, noise);
-    for (uint32_t c = 0; c < channelCount; ++c) {
-      if (!mConvolvers[c])
-        mConvolvers[c] = new CFFTConvolver(pool);
-      // A stage that could not load is left out until a later load: the
-      // module has no one to tell.
-      if (CError* e = mConvolvers[c]->setImpulse(impulse, mImpulseLength, 1.0))
-        CError::destroy(e);
-      if (initialPrepare)
-        mConvolvers[c]->reset();
-    }
+    for (CFFTConvolver** set : {convolvers, also})
+      for (uint32_t c = 0; set && c < channelCount; ++c) {
+        if (!set[c])
+          set[c] = new CFFTConvolver(pool);
+        // A stage that could not load is left out until a later load: the
+        // module has no one to tell.
+        if (CError* e = set[c]->setImpulse(impulse, mImpulseLength, 1.0))
+          CError::destroy(e);
+      }
   }
   if (m > 8) {
     if (impulse)
@@ -289,19 +301,111 @@ void CModDiffusorModule::prepare()
     if (noise)
       CAudioBufferPool::release(noise);
   }
+  return loaded;
+}
+
+void CModDiffusorModule::prepare()
+{
+  readSettings();
+  bool ready = mSounding && !initialPrepare;
+  for (uint32_t c = 0; c < channelCount && ready; ++c)
+    ready = mConvolvers[c] && mIncoming[c];
+  if (!ready) {
+    mChanging = false;
+    mChangePending = false;
+    // The incoming convolvers take the same impulse, so their stages and
+    // buffers are there when the first change comes.
+    if (loadImpulse(mConvolvers, mIncoming)) {
+      for (uint32_t c = 0; c < channelCount; ++c)
+        if (initialPrepare || !mSounding)
+          mConvolvers[c]->reset();
+    }
+    return;
+  }
+  if (mChanging) {
+    mChangePending = true;
+    return;
+  }
+  beginChange();
+}
+
+void CModDiffusorModule::beginChange()
+{
+  if (!loadImpulse(mIncoming))
+    return;
+  for (uint32_t c = 0; c < channelCount; ++c)
+    mIncoming[c]->reset();
+  // The incoming output is the whole convolution once its history spans the
+  // impulse: from its (length - 1)th sample on.
+  mWarmLeft = std::max(0, mImpulseLength - 1);
+  const uint32_t length = owner ? owner->crossfadeLength() : 0;
+  mFadeLength = int32_t(std::max<uint32_t>(1, length));
+  mFadeLeft = mFadeLength;
+  const double x = M_PI / double(mFadeLength);
+  mRampG = 0.5;
+  mRampPrevious = 0.5 * std::cos(x);
+  mRampK = 2.0 * std::cos(x);
+  mChanging = true;
+}
+
+void CModDiffusorModule::finishChange()
+{
+  for (uint32_t c = 0; c < channelCount; ++c)
+    std::swap(mConvolvers[c], mIncoming[c]);
+  mChanging = false;
+}
+
+void CModDiffusorModule::mixChange(double* out, const double* incoming, int32_t n, int32_t warm, int32_t fade,
+                                   double& g, double& gPrevious) const
+{
+  const int32_t i = std::min(n, warm);
+  CAudioProcessTerminalBase::fadeAlong(out + i, out + i, incoming + i, uint32_t(n - i), uint32_t(fade), mRampK, g,
+                                       gPrevious);
 }
 
 void CModDiffusorModule::process()
 {
+  mSounding = true;
+  const int32_t n = int32_t(blockLength);
+  double g = mRampG;
+  double gPrevious = mRampPrevious;
   for (uint32_t c = 0; c < channelCount; ++c) {
     double* out = allocBlock();
     streams[c].buffer = out;
     if (!out)
       continue;
-    if (mConvolvers[c])
-      mConvolvers[c]->process(inputSamples(c), out, int32_t(blockLength));
-    else
+    if (!mConvolvers[c]) {
       std::memset(out, 0, blockLength * sizeof(double));
+      continue;
+    }
+    const double* in = inputSamples(c);
+    mConvolvers[c]->process(in, out, n);
+    if (!mChanging)
+      continue;
+    // Every channel fades along the same ramp.
+    g = mRampG;
+    gPrevious = mRampPrevious;
+    double* incoming = allocBlock();
+    if (!incoming)
+      continue;
+    mIncoming[c]->process(in, incoming, n);
+    mixChange(out, incoming, n, mWarmLeft, mFadeLeft, g, gPrevious);
+    CAudioBufferPool::release(incoming);
+  }
+  if (!mChanging)
+    return;
+  mRampG = g;
+  mRampPrevious = gPrevious;
+  const int32_t warmed = std::min(n, mWarmLeft);
+  mWarmLeft -= warmed;
+  mFadeLeft -= std::min(n - warmed, mFadeLeft);
+  if (mWarmLeft > 0 || mFadeLeft > 0)
+    return;
+  finishChange();
+  if (mChangePending) {
+    mChangePending = false;
+    readSettings();
+    beginChange();
   }
 }
 

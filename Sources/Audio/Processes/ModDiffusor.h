@@ -5,8 +5,17 @@
 // through a band-pass at the band frequency; the bands summed, the tail
 // trimmed below -140 dB and loaded into the zero-latency convolver.
 //
-// Graph thread. The impulse is rebuilt in prepare only (pooled scratch
-// buffers); process is the convolver alone.
+// Graph thread. The impulse is rebuilt in prepare (pooled scratch buffers);
+// process is the convolver alone, but while an impulse changes. A convolver
+// takes a new impulse at its stages' frame boundaries, so swapping it into
+// the running one would step the output, stage by stage. A new impulse goes
+// to a second convolver instead, which runs beside the first until its
+// history holds the impulse's whole length (its output is then the whole
+// convolution); the output then crossfades to it over the terminal's
+// crossfade length, and the two trade places. A change that arrives
+// meanwhile follows when that one is done. Where nothing has sounded yet
+// (the first preparation, after a reset or a layout change) an impulse is
+// loaded at once.
 
 #include "Sources/Audio/Graph/AudioProcessDefBase.h"
 #include "Sources/Audio/Graph/AudioProcessTerminal.h"
@@ -95,12 +104,44 @@ public:
   // Where the -140 dB follower leaves the tail: the trimmed length.
   static int32_t trimLength(const double* impulse, int32_t m, double fs);
 
+  // A change under way: the incoming convolvers' history still filling
+  // (warm-up) or the output fading to them.
+  bool isChanging() const { return mChanging; }
+
 private:
   void readSettings();
+  // The impulse of the settings into the convolvers given, and those of
+  // `also` when given (made when missing); false without scratch memory, the
+  // convolvers as they were.
+  bool loadImpulse(CFFTConvolver** convolvers, CFFTConvolver** also = nullptr);
+  // The settings' impulse to the incoming convolvers, the change started.
+  void beginChange();
+  // The rest of a change settled at once: the incoming convolvers current.
+  void finishChange();
+  // out := the output of the change's block: the running convolvers' (in
+  // out), faded to the incoming ones' (in incoming); the ramp's state in
+  // the arguments.
+  void mixChange(double* out, const double* incoming, int32_t n, int32_t warm, int32_t fade, double& g,
+                 double& gPrevious) const;
 
   const CAudioParamStorage* mParams[kIndexCount] = {};
   uint8_t mChanged[kIndexCount] = {};
   CFFTConvolver* mConvolvers[kMaxChannels] = {};
+  // Made beside the running ones at the first preparation, so a change
+  // takes nothing from the system for them.
+  CFFTConvolver* mIncoming[kMaxChannels] = {};
+  bool mChanging = false;
+  // A change arrived during the one under way.
+  bool mChangePending = false;
+  // Something was processed since the last reset or initial preparation.
+  bool mSounding = false;
+  int32_t mWarmLeft = 0;
+  int32_t mFadeLeft = 0;
+  int32_t mFadeLength = 0;
+  // The fade's raised cosine: the running output's weight is 0.5 + g.
+  double mRampG = 0.0;
+  double mRampPrevious = 0.0;
+  double mRampK = 0.0;
   // The impulse's scratch: a pool of its own, so the convolver's large
   // buffers and these never push each other off the pool's one large list.
   CAudioBufferPool mScratch;
