@@ -274,6 +274,12 @@ TEST_F(TerminalTest, ResetEndsTheFadeAndResetsTheModules)
   EXPECT_EQ(module(0)->resets, 1);
   EXPECT_EQ(terminal->runList()[1], nullptr);
   EXPECT_EQ(block(4).lanes[0], (std::vector<double>(4, 0.0))) << "the new instance alone";
+
+  // Nothing sounded since the reset: the next change is at once.
+  terminal->reset();
+  setParam("plugin.t.level", 0.5);
+  EXPECT_EQ(block(4).lanes[0], (std::vector<double>(4, 0.5)));
+  EXPECT_EQ(terminal->fadingCount(), 0);
 }
 
 // Between blocks the terminal's input link goes and another of the very

@@ -388,6 +388,9 @@ void CAudioProcessTerminalBase::prepare()
 {
   if (!isLayoutChanged()) {
     bool any = false;
+    // A fade needs something heard: before the first block after a reset
+    // a change is made at once.
+    const bool sounding = mSounding;
     bool smooth = getDef() && getDef()->isSmoothUpdate();
     for (const CBinding& b : mBindings) {
       if (b.mask == 0)
@@ -411,7 +414,7 @@ void CAudioProcessTerminalBase::prepare()
         CAudioModule* m = r->current;
         if (!m->changed)
           continue;
-        if (!smooth) {
+        if (!smooth || !sounding) {
           m->prepare();
           m->initialPrepare = 0;
           m->changed = 0;
@@ -443,6 +446,7 @@ void CAudioProcessTerminalBase::prepare()
       mBlendLeft = 0;
     }
     rebuildRecords();
+    mSounding = false;
     mOutputLayoutDirty = 1;
     clearTimers();
     mCrossfadeLength = uint32_t(roundHalfAwayToInt64(getSampleRate() * mCrossfadeSeconds));
@@ -720,6 +724,7 @@ void CAudioProcessTerminalBase::process()
 {
   if (!collectInputs())
     return;
+  mSounding = true;
   if (mPassAll && mBlend == 0) {
     for (uint32_t i = 0; i < mTableCount; ++i)
       publishInput(i);
@@ -742,6 +747,7 @@ void CAudioProcessTerminalBase::reset()
     mBlend = 0;
   mBlendLeft = 0;
   mBlendStarted = 1;
+  mSounding = false;
   clearTimers();
   for (CModuleRecord* r : mRecords)
     r->current->reset();

@@ -9,6 +9,9 @@
 // A module type is three classes: a CAudioModule, a process derived from
 // CAudioProcessTerminal<Module>, and a definition whose newProcess makes it.
 //
+// Before the first block after a reset or a layout change nothing has been
+// heard, and changes are made at once, without a fade.
+//
 // Threads: everything here runs on the thread that runs the graph's blocks.
 // Modules are made only when the layout changes (or no spare exists); a
 // smoothly updated terminal keeps one spare instance per record, so a
@@ -244,6 +247,8 @@ private:
   const CAudioChannelRecord* mTableSources[CAudioModule::kMaxChannels] = {};
   // No fade, and every module run passes its input.
   uint8_t mPassAll = 0;
+  // A block was processed since the last reset or layout change.
+  bool mSounding = false;
   // Entering (1) or leaving (-1) a sounding chain, 0 neither; a leave that is
   // done keeps -1 with nothing left, the output its input.
   int8_t mBlend = 0;
