@@ -1,8 +1,9 @@
-// A stacked reverberation module inside a container on the audio thread,
-// while another thread keeps changing pre-delay, space, time, width and the
-// damping corners within their ranges through the change queue: once the
-// first block has made the children and filled the rings, nothing comes from
-// the system, no mutex is waited on and nothing is written.
+// The reverberation module on the audio thread while another thread changes
+// its parameters through the change queue: a stacked module under changes of
+// pre-delay, space, time, width and the damping corners, and a module whose
+// operator count is swept through its range. Once the first block has made
+// the children and the lines, nothing comes from the system, no mutex is
+// waited on and nothing is written.
 
 #include "Sources/Audio/Graph/AudioProcess.h"
 #include "Sources/Audio/Params/AudioParamCollector.h"
@@ -11,12 +12,42 @@
 
 #include <atomic>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace zantest {
 namespace {
 
-using RealtimeReverbGraph = GraphWorld;
+class RealtimeReverbGraph : public GraphWorld
+{
+protected:
+  // One block of n samples as the wrapper runs it: the change queue taken
+  // and applied, the input fed with impulses every period samples (the right
+  // lane at `right` of the left one's height), the graph run; returns the
+  // left output's last sample.
+  double runBlock(uint32_t n, uint64_t period, double right)
+  {
+    zan::CAudioParamChangeList* list;
+    {
+      zan::CUnfairLockGuard spin(env->lock);
+      list = collector->takeAudioQueue();
+    }
+    zan::CAudioParamCollector::applyAudioChanges(list);
+    zan::CAudioParamChangeList::destroy(list);
+    input->feed(n, [&](uint32_t r, uint32_t i) { return (blocks * n + i) % period == 0 ? 1.0 - right * r : 0.0; });
+    graph->process();
+    double last = 0.0;
+    if (reader->collectInputs()) {
+      last = reader->inputLane(0, 0)[n - 1];
+      reader->releaseInputs();
+    }
+    ++blocks;
+    return last;
+  }
+
+  uint64_t blocks = 0;
+};
 
 TEST_F(RealtimeReverbGraph, StackedReverbInAContainerUnderParameterChanges)
 {
@@ -30,23 +61,7 @@ TEST_F(RealtimeReverbGraph, StackedReverbInAContainerUnderParameterChanges)
   std::atomic<bool> stop{false};
   std::atomic<int> produced{0};
   double last = 0;
-  uint64_t blocks = 0;
-  auto run = [&] {
-    zan::CAudioParamChangeList* list;
-    {
-      zan::CUnfairLockGuard spin(env->lock);
-      list = collector->takeAudioQueue();
-    }
-    zan::CAudioParamCollector::applyAudioChanges(list);
-    zan::CAudioParamChangeList::destroy(list);
-    input->feed(256, [&](uint32_t r, uint32_t i) { return (blocks * 256 + i) % 4801 == 0 ? 1.0 - 0.5 * r : 0.0; });
-    graph->process();
-    if (reader->collectInputs()) {
-      last += reader->inputLane(0, 0)[255];
-      reader->releaseInputs();
-    }
-    ++blocks;
-  };
+  auto run = [&] { last += runBlock(256, 4801, 0.5); };
 
   // The first block makes the children and fills the rings.
   run();
@@ -91,6 +106,77 @@ TEST_F(RealtimeReverbGraph, StackedReverbInAContainerUnderParameterChanges)
   expectNoViolations(seen, "a stacked reverberation module under automation");
   EXPECT_GE(produced.load(), producedBefore + 200) << "the changes kept coming";
   EXPECT_TRUE(std::isfinite(last));
+}
+
+} // namespace
+} // namespace zantest
+
+namespace zantest {
+namespace {
+
+// The operator count swept over its whole range and back, one step at a
+// time, by another thread while blocks run: every line added or taken
+// away, every ring grown or shrunk, comes from memory the changing thread
+// made before the change reached the blocks.
+TEST_F(RealtimeReverbGraph, OperatorCountSweepTakesNothingFromTheSystem)
+{
+  struct Case
+  {
+    double rate;
+    uint32_t block;
+  };
+  int made = 0;
+  for (const Case& c : {Case{44100.0, 32}, Case{44100.0, 256}, Case{96000.0, 32}, Case{96000.0, 256}}) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, blocks of " << c.block);
+    const std::string box = "sweep" + std::to_string(made++);
+    zan::CObject* def = addDef(root, "audio:process-def", box.c_str(), {{"is-auto-links", "true"}});
+    reverbDef(def, "rev", {{"op-count", "3"}});
+    ASSERT_EQ(initTree(def), "");
+    ASSERT_EQ(build(def, ("plugin." + box).c_str(), {0, 1}, c.rate), "");
+    {
+      zan::CUnfairLockGuard spin(env->lock);
+      env->processingActive = true;
+    }
+    auto run = [&] { (void)runBlock(c.block, 997, 1.0); };
+    run(); // makes the children and the lines
+    zan::CAudioParam* count = collector->findParam(("plugin." + box + ".rev.op-count").c_str());
+    ASSERT_NE(count->getInfo(), nullptr);
+    auto* container = static_cast<zan::CAudioProcess*>(graph.get());
+    auto* reverb = dynamic_cast<zan::CModBrReverb*>(container->findChild("rev")->process);
+    ASSERT_NE(reverb, nullptr);
+
+    std::atomic<uint64_t> ran{0};
+    std::atomic<bool> stop{false};
+    RealtimeViolations seen;
+    std::thread audio([&] {
+      RealtimeProbe probe;
+      while (!stop.load(std::memory_order_acquire)) {
+        run();
+        ran.fetch_add(1, std::memory_order_release);
+      }
+      seen = probe.stop();
+    });
+    std::vector<int> sweep;
+    for (int n = 4; n <= 60; ++n)
+      sweep.push_back(n);
+    for (int n = 59; n >= 3; --n)
+      sweep.push_back(n);
+    for (int n : sweep) {
+      count->setValue(0, nullptr, nullptr, double(n));
+      // Two blocks later the change is in: the first may have taken the
+      // queue just before it.
+      const uint64_t until = ran.load(std::memory_order_acquire) + 2;
+      for (int spins = 0; ran.load(std::memory_order_acquire) < until && spins < 10000000; ++spins)
+        std::this_thread::yield();
+    }
+    stop.store(true, std::memory_order_release);
+    audio.join();
+
+    expectNoViolations(seen, "operator count sweep");
+    EXPECT_EQ(reverb->operatorCount(), 3);
+    EXPECT_EQ(reverb->blockReserve().misses(), 0);
+    EXPECT_EQ(reverb->lineCount() + reverb->spareLineCount(), 120) << "lines made once, for the range";
+  }
 }
 
 } // namespace

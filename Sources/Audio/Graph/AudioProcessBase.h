@@ -28,6 +28,7 @@ namespace zan {
 
 class CAudioBufferPoolSet;
 class CAudioEnv;
+class CAudioParam;
 class CAudioParamAllocDef;
 class CAudioParamCollector;
 class CAudioParamFilter;
@@ -293,11 +294,12 @@ public:
 
   // The definition's allocation of slot index, bound; a missing index leaves
   // the outputs as they were. info, when given, receives the description of
-  // what the slot reads (null where none).
+  // what the slot reads (null where none), param the parameter (null where
+  // the slot reads a definition's constant values).
   void bindParam(int32_t index, const CAudioParamStorage** value, uint32_t* mask,
-                 const CAudioParamInfo** info = nullptr);
+                 const CAudioParamInfo** info = nullptr, CAudioParam** param = nullptr);
   void bindParamSlot(const CAudioParamAllocDef* entry, const CAudioParamStorage** value, uint32_t* mask,
-                     const CAudioParamInfo** info = nullptr);
+                     const CAudioParamInfo** info = nullptr, CAudioParam** param = nullptr);
   void bindParamByName(const CString& name, const CAudioParamStorage** value, uint32_t* mask, bool allGroups,
                        bool allElements);
   [[nodiscard]] CError* attachParamFilter(CAudioParamFilterDef* def, const CString& suffix);

@@ -18,17 +18,19 @@ namespace zan {
 const CAudioParamStorage gEmptyParamStorage;
 
 void CAudioProcessBase::bindParam(int32_t index, const CAudioParamStorage** value, uint32_t* mask,
-                                  const CAudioParamInfo** info)
+                                  const CAudioParamInfo** info, CAudioParam** param)
 {
   if (!mDef)
     return;
   if (const auto* entry = mDef->allocations().find(index))
-    bindParamSlot(entry->value, value, mask, info);
+    bindParamSlot(entry->value, value, mask, info, param);
 }
 
 void CAudioProcessBase::bindParamSlot(const CAudioParamAllocDef* entry, const CAudioParamStorage** value,
-                                      uint32_t* mask, const CAudioParamInfo** info)
+                                      uint32_t* mask, const CAudioParamInfo** info, CAudioParam** boundParam)
 {
+  if (boundParam)
+    *boundParam = nullptr;
   CAudioParamCollector* collector = mContext ? mContext->collector : nullptr;
   const CAudioParamDef* def = mDef ? mDef->findParamDef(entry->paramName()) : nullptr;
   const CString name = mFullName + CString(".") + entry->paramName();
@@ -38,6 +40,8 @@ void CAudioProcessBase::bindParamSlot(const CAudioParamAllocDef* entry, const CA
                                       entry->useAllElements() ? -1 : mElement));
     if (info)
       *info = param->getInfo();
+    if (boundParam)
+      *boundParam = param;
     return;
   }
   mUnboundMasks.add(mask);

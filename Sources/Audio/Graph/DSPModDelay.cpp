@@ -19,13 +19,38 @@ constexpr double kPi = 3.14159265358979323846;
 CDSPModDelayBase::~CDSPModDelayBase()
 {
   dropTable();
+  if (mTableRoom > kInlineBlocks) {
+    CMemPool::free(mTable);
+    CMemPool::free(mOtherTable);
+  }
+}
+
+double* CDSPModDelayBase::newBlock()
+{
+  const uint32_t size = uint32_t(mBlockSize);
+  bool zeroed = false;
+  double* block = mReserve ? mReserve->take(zeroed)
+                           : static_cast<double*>(mPool->alloc(int32_t(size * sizeof(double))));
+  if (!block)
+    CMemPool::abortOutOfMemory();
+  if (!zeroed || mFill != 0.0)
+    std::fill(block, block + size, mFill);
+  return block;
+}
+
+void CDSPModDelayBase::releaseBlock(double* block)
+{
+  if (mReserve)
+    mReserve->putBack(block);
+  else
+    CAudioBufferPool::release(block);
 }
 
 void CDSPModDelayBase::releaseBlocks()
 {
   for (int32_t i = 0; i < mBlockCount; ++i)
     if (double* block = mTable[i]) {
-      CAudioBufferPool::release(block);
+      releaseBlock(block);
       mTable[i] = nullptr;
     }
 }
@@ -33,9 +58,6 @@ void CDSPModDelayBase::releaseBlocks()
 void CDSPModDelayBase::dropTable()
 {
   releaseBlocks();
-  if (mTable != mInlineTable)
-    CMemPool::free(mTable);
-  mTable = mInlineTable;
   mBlockCount = 0;
   mCapacity = 0;
 }
@@ -44,12 +66,8 @@ double* CDSPModDelayBase::samplesAt(uint32_t position)
 {
   const uint32_t size = uint32_t(mBlockSize);
   double*& block = mTable[(position / size) % uint32_t(mBlockCount)];
-  if (!block) {
-    block = static_cast<double*>(mPool->alloc(int32_t(size * sizeof(double))));
-    if (!block)
-      CMemPool::abortOutOfMemory();
-    std::fill(block, block + size, mFill);
-  }
+  if (!block)
+    block = newBlock();
   return block + position % size;
 }
 
@@ -57,6 +75,24 @@ void CDSPModDelayBase::reserveBlocks()
 {
   for (int32_t i = 0; i < mBlockCount; ++i)
     samplesAt(uint32_t(i) * uint32_t(mBlockSize));
+}
+
+void CDSPModDelayBase::reserveTable(int32_t count)
+{
+  if (count <= mTableRoom)
+    return;
+  auto* table = static_cast<double**>(CMemPool::allocateOrAbort(uint64_t(count) * sizeof(double*)));
+  auto* other = static_cast<double**>(CMemPool::allocateOrAbort(uint64_t(count) * sizeof(double*)));
+  std::fill(table, table + count, nullptr);
+  std::fill(other, other + count, nullptr);
+  std::copy(mTable, mTable + mBlockCount, table);
+  if (mTableRoom > kInlineBlocks) {
+    CMemPool::free(mTable);
+    CMemPool::free(mOtherTable);
+  }
+  mTable = table;
+  mOtherTable = other;
+  mTableRoom = count;
 }
 
 void CDSPModDelayBase::advanceWrite(int32_t n)
@@ -74,33 +110,21 @@ void CDSPModDelayBase::advanceWrite(int32_t n)
 
 void CDSPModDelayBase::setCapacity(int32_t length)
 {
-  const int64_t longest = std::max(length, mMinimumLength);
-  const int32_t count = int32_t((longest + mBlockSize + kMaxChunk - 1) / mBlockSize);
+  const int32_t count = blocksFor(std::max(length, mMinimumLength), mBlockSize);
   if (count == mBlockCount)
     return;
-  double* inlineTable[kInlineBlocks] = {};
-  double** table = inlineTable;
-  if (count > kInlineBlocks) {
-    table = static_cast<double**>(CMemPool::allocateOrAbort(uint64_t(count) * sizeof(double*)));
-    std::fill(table, table + count, nullptr);
-  }
-  // Walk the old ring from the write block: what the walk keeps moves to the
-  // front, what it leaves behind is released.
+  reserveTable(count);
+  // Walk the old ring from the write block into the other table: what the
+  // walk keeps moves to the front, what it leaves behind is released.
+  std::fill(mOtherTable, mOtherTable + count, nullptr);
   for (int32_t i = 0; i < mBlockCount; ++i) {
     double* block = mTable[(mWriteBlock + uint32_t(i)) % uint32_t(mBlockCount)];
     if (i < count)
-      table[i] = block;
+      mOtherTable[i] = block;
     else if (block)
-      CAudioBufferPool::release(block);
+      releaseBlock(block);
   }
-  if (mTable != mInlineTable)
-    CMemPool::free(mTable);
-  if (count > kInlineBlocks) {
-    mTable = table;
-  } else {
-    std::copy(inlineTable, inlineTable + kInlineBlocks, mInlineTable);
-    mTable = mInlineTable;
-  }
+  std::swap(mTable, mOtherTable);
   mBlockCount = count;
   mCapacity = uint32_t(mBlockSize) * uint32_t(count);
   mWriteBlock = 0;

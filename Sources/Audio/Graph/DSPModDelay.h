@@ -7,12 +7,14 @@
 // hooks, so a derived line can filter its feedback path.
 //
 // Audio thread only: nothing locks. Blocks come from the owner's buffer pool
-// when the ring first touches them and stay while the ring keeps its size, so
-// steady-state processing takes nothing from the system. The ring has no
-// failure path: running out of memory for a block or the block table is fatal,
-// as in the containers.
+// (or from a block reserve the owner gives the line) when the ring first
+// touches them and stay while the ring keeps its size, so steady-state
+// processing takes nothing from the system. The ring has no failure path:
+// running out of memory for a block or the block table is fatal, as in the
+// containers.
 
 #include "Sources/Audio/Graph/AudioBufferPool.h"
+#include "Sources/Audio/Graph/DelayBlockReserve.h"
 #include "Sources/Core/Runtime/CheckedObject.h"
 
 #include <cstdint>
@@ -33,6 +35,12 @@ public:
   CDSPModDelayBase(const CDSPModDelayBase&) = delete;
   CDSPModDelayBase& operator=(const CDSPModDelayBase&) = delete;
 
+  // Blocks of blockSize samples a ring needs for a longest length.
+  static int32_t blocksFor(int32_t length, int32_t blockSize)
+  {
+    return int32_t((int64_t(length) + blockSize + kMaxChunk - 1) / blockSize);
+  }
+
   // Resizes the ring to hold max(length, minimum length) + 256 samples in
   // whole blocks. Positions are not re-mapped by age: the ring is re-read from
   // the write block on, so after growing the blocks just behind the write block
@@ -43,6 +51,13 @@ public:
   // the fill value), so processing meets no empty entry: the owner reserves
   // the ring where it may allocate.
   void reserveBlocks();
+  // Room in the block table for count blocks, so rings up to that size are
+  // re-mapped without allocating. Where the line may allocate.
+  void reserveTable(int32_t count);
+  // Blocks from now on come from reserve (its block length must be the
+  // line's) and go back to it; null: the pool. Only while the ring holds no
+  // block.
+  void useReserve(CDelayBlockReserve* reserve) { mReserve = reserve; }
 
   int32_t blockSize() const { return mBlockSize; }
   int32_t blockCount() const { return mBlockCount; }
@@ -56,8 +71,11 @@ protected:
 
   // Every entry empty (each position reads the fill value); the count stays.
   void releaseBlocks();
-  // Releases the blocks and frees the table: count and capacity 0.
+  // Releases the blocks: count and capacity 0; the table's room stays.
   void dropTable();
+  // A block for the ring, filled with the fill value, and its way back.
+  double* newBlock();
+  void releaseBlock(double* block);
 
   // The sample at position inside its block, the block taken from the pool and
   // filled with the fill value when the ring first touches it.
@@ -68,12 +86,17 @@ protected:
   void advanceWrite(int32_t n);
 
   CAudioBufferPool* mPool = nullptr;
+  CDelayBlockReserve* mReserve = nullptr;
   int32_t mBlockSize = 1;
   double mFill = 0.0;
   int32_t mMinimumLength = 0;
   int32_t mBlockCount = 0;
+  // The table and a second one of the same room the ring is re-mapped into.
+  int32_t mTableRoom = kInlineBlocks;
   double** mTable = mInlineTable;
+  double** mOtherTable = mOtherInlineTable;
   double* mInlineTable[kInlineBlocks] = {};
+  double* mOtherInlineTable[kInlineBlocks] = {};
   uint32_t mCapacity = 0;
   uint32_t mWriteBlock = 0;
   uint32_t mWriteOffset = 0;

@@ -4,6 +4,7 @@
 #include "Sources/Audio/Params/AudioParamCollector.h"
 #include "Sources/Audio/Params/AudioParamFilter.h"
 #include "Sources/Audio/Params/AudioParamInfo.h"
+#include "Sources/Audio/Params/AudioParamLookahead.h"
 #include "Sources/Audio/Params/AudioParamRegistry.h"
 #include "Sources/Audio/Params/AudioParamUndoData.h"
 #include "Sources/Audio/Params/AudioParamDef.h"
@@ -53,17 +54,6 @@ int32_t baseElementCount(const CAudioParamStorage& storage)
 {
   const int32_t size = storage.getLayout().elementSize;
   return size > 0 ? storage.getBaseValues().count() / size : 0;
-}
-
-// target's groups := source's (same layout), base values untouched.
-void takeGroups(CAudioParamStorage& target, const CAudioParamStorage& source)
-{
-  for (int32_t i = source.getGroupCount() - 1; i >= 0; --i) {
-    const CAudioParamValueSet set = makeSet(uint32_t(i), 0, source.getElementCount(i), true, nullptr,
-                                            source.getLayout(), source.getGroupValues(i), &source.getItems());
-    target.applyValues(set);
-  }
-  target.setGroupCount(source.getGroupCount());
 }
 
 // The two element-count messages of the 9999 selection; the reset's names
@@ -161,6 +151,10 @@ void CAudioParam::setValues(const CAudioParamValueSet& set, CAudioParamLock* out
 
 void CAudioParam::announce(const CAudioParamValueSet& set, CAudioParamLock* lock, CAudioParamChangeContext* context)
 {
+  // Whatever the audio side will need for these values is made before it
+  // can see them.
+  for (int32_t i = 0; i < mLookaheads.count(); ++i)
+    mLookaheads[i]->onChange(this, lock, context);
   if (context->batch)
     context->batch->append(CAudioParamQueuedChange::create(this, set));
   else
@@ -206,6 +200,18 @@ void CAudioParam::removeFilter(CAudioParamFilter* filter, CAudioParamLock* lock)
 {
   CAudioParamLock own(this, lock);
   mFilters.removeFirst(filter);
+}
+
+void CAudioParam::addLookahead(CAudioParamLookahead* lookahead, CAudioParamLock* lock)
+{
+  CAudioParamLock own(this, lock);
+  mLookaheads.add(lookahead);
+}
+
+void CAudioParam::removeLookahead(CAudioParamLookahead* lookahead, CAudioParamLock* lock)
+{
+  CAudioParamLock own(this, lock);
+  mLookaheads.removeFirst(lookahead);
 }
 
 void CAudioParam::setWidened(const CAudioParamValueSet& set, uint32_t n, CAudioParamLock* lock,
@@ -389,7 +395,7 @@ CError* CAudioParam::load(const CByteBuffer& blob, CAudioParamLock* outer, bool 
     return ZAN_ERROR_PASS(error, getName());
 
   if (asDefaults) {
-    takeGroups(mDefaults, record);
+    mDefaults.copyGroupsFrom(record);
     return nullptr;
   }
   if (g < 0) {
@@ -467,7 +473,7 @@ void CAudioParam::loadAllGroups(CAudioParamStorage& record, CAudioParamLock* loc
   if (undo)
     for (int32_t i = 0; i < o; ++i)
       undo->recordOld(getName(), i, mValues, false);
-  takeGroups(mValues, record);
+  mValues.copyGroupsFrom(record);
   const int32_t n = mValues.getGroupCount();
   if (undo) {
     for (int32_t i = o; i < n; ++i)

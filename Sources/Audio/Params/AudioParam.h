@@ -4,7 +4,7 @@
 // reads. Every change goes through setValues, which writes the current
 // values, hands a copy to the audio side, tells the listeners filed with
 // the collector under the parameter's address, all under the parameter's
-// lock.
+// lock. Look-aheads watching the parameter run before the copy leaves.
 //
 // Threads: any thread may change a parameter; the recursive mutex
 // serialises them, and code called back from a change (listeners) passes on
@@ -28,6 +28,7 @@ class CAudioParamChangeList;
 class CAudioParamCollector;
 class CAudioParamFilter;
 class CAudioParamInfo;
+class CAudioParamLookahead;
 class CAudioParamRegistry;
 class CAudioParamUndoData;
 
@@ -140,6 +141,10 @@ public:
   void addFilter(CAudioParamFilter* filter, CAudioParamLock* lock);
   // An attached filter's destructor leaves the list this way.
   void removeFilter(CAudioParamFilter* filter, CAudioParamLock* lock);
+  // Look-aheads run (onChange) by every later change before its copy leaves
+  // for the audio side; the caller's lock on this parameter or none.
+  void addLookahead(CAudioParamLookahead* lookahead, CAudioParamLock* lock);
+  void removeLookahead(CAudioParamLookahead* lookahead, CAudioParamLock* lock);
   // The registries that store this parameter and name their presets; once
   // each. Guarded by the registry-list mutex.
   void addRegistry(CAudioParamRegistry* registry);
@@ -204,6 +209,7 @@ private:
   CAudioParamStorage mValues;
   CAudioParamStorage mDefaults;
   CArray<CAudioParamFilter*, 8> mFilters; // not owned
+  CArray<CAudioParamLookahead*, 2> mLookaheads; // not owned
   CAudioParamWatch* mWatchHead = nullptr;
   CAudioParamWatch* mWatchTail = nullptr;
   CAudioParamStorage mAudioValues;

@@ -2,6 +2,7 @@
 
 #include "Sources/Audio/Params/AudioEnv.h"
 #include "Sources/Audio/Params/AudioExtParamHostBridge.h"
+#include "Sources/Audio/Params/AudioParamLookahead.h"
 #include "Sources/Audio/Params/AudioParamRegistry.h"
 #include "Sources/Core/Runtime/Console.h"
 #include "Sources/Core/Runtime/MemPool.h"
@@ -361,6 +362,15 @@ void CAudioParamCollector::queueChangeList(CAudioParamChangeList** list)
 {
   if (!*list)
     return;
+  {
+    std::lock_guard<std::mutex> guard(mLookaheadMutex);
+    while (CAudioParamLookahead* lookahead = mDeferred) {
+      mDeferred = lookahead->deferredNext;
+      lookahead->deferredNext = nullptr;
+      lookahead->deferred = false;
+      lookahead->runDeferred();
+    }
+  }
   CUnfairLockGuard spin(mEnv->lock);
   if (!mQueue) {
     mQueue = *list;
@@ -370,6 +380,28 @@ void CAudioParamCollector::queueChangeList(CAudioParamChangeList** list)
   } else {
     mQueue->mergeList(**list);
   }
+}
+
+void CAudioParamCollector::deferLookahead(CAudioParamLookahead* lookahead)
+{
+  std::lock_guard<std::mutex> guard(mLookaheadMutex);
+  if (lookahead->deferred)
+    return;
+  lookahead->deferred = true;
+  lookahead->deferredNext = mDeferred;
+  mDeferred = lookahead;
+}
+
+void CAudioParamCollector::forgetLookahead(CAudioParamLookahead* lookahead)
+{
+  std::lock_guard<std::mutex> guard(mLookaheadMutex);
+  for (CAudioParamLookahead** link = &mDeferred; *link; link = &(*link)->deferredNext)
+    if (*link == lookahead) {
+      *link = lookahead->deferredNext;
+      break;
+    }
+  lookahead->deferredNext = nullptr;
+  lookahead->deferred = false;
 }
 
 CAudioParamChangeList* CAudioParamCollector::takeAudioQueue()

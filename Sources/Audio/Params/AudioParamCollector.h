@@ -11,7 +11,8 @@
 // Locks: mMutex (recursive) guards the parameter map, the remap table, the
 // shared parameters and the initialised flag; mSpin the update counters and
 // the pending notifications; mWatchSpin the watch pool and every watch list;
-// the environment's spin lock the audio change queue. Spin locks are held
+// the environment's spin lock the audio change queue; mLookaheadMutex the
+// look-aheads waiting for a batch's hand-over. Spin locks are held
 // for a few instructions and never while waiting for another lock.
 
 #include "Sources/Audio/Params/AudioParam.h"
@@ -24,12 +25,14 @@
 #include "Sources/Platform/UnfairLock.h"
 
 #include <cstdint>
+#include <mutex>
 #include <pthread.h>
 
 namespace zan {
 
 class CAudioEnv;
 class CAudioExtParamHostBridge;
+class CAudioParamLookahead;
 class CAudioParamRegistry;
 
 class CAudioParamCollector : public CObject, public CUpdateNotifier
@@ -113,9 +116,14 @@ public:
   // lock), else queued; while processing is stopped it merges into the
   // queue's record of the same parameter and group where it can.
   void queueAudioChange(CAudioParam* param, const CAudioParamValueSet& set, bool applyNow);
-  // Hands a batch to the queue in one step; *list is null afterwards when
-  // the batch became the queue, else empty.
+  // Hands a batch to the queue in one step, after the look-aheads that
+  // changes of a batch deferred have done their work; *list is null
+  // afterwards when the batch became the queue, else empty.
   void queueChangeList(CAudioParamChangeList** list);
+  // A look-ahead whose work waits for the next batch's hand-over (once, however
+  // often it is deferred meanwhile); forgetLookahead takes it off that list.
+  void deferLookahead(CAudioParamLookahead* lookahead);
+  void forgetLookahead(CAudioParamLookahead* lookahead);
   // The queue, left absent. The caller holds the environment's spin lock.
   CAudioParamChangeList* takeAudioQueue();
   // Audio thread: writes every record into its parameter's audio values and
@@ -157,6 +165,10 @@ private:
   bool mInitialised = false;
   CAudioEnv* mEnv = nullptr;
   CAudioParamChangeList* mQueue = nullptr;
+  // Look-aheads waiting for a batch's hand-over, linked through their own
+  // records; the mutex is held while their work runs.
+  std::mutex mLookaheadMutex;
+  CAudioParamLookahead* mDeferred = nullptr;
   pthread_mutex_t mMutex;
   CMap<CString, CAudioParam> mParams;
   CUnfairLock mWatchSpin;

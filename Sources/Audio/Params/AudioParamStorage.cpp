@@ -91,6 +91,34 @@ void CAudioParamStorage::resizeBlock(int32_t g, int32_t n)
   block = static_cast<double*>(block ? CMemPool::reallocateOrAbort(block, bytes) : CMemPool::allocateOrAbort(bytes));
 }
 
+void CAudioParamStorage::copyFrom(const CAudioParamStorage& source)
+{
+  if (&source == this)
+    return;
+  clear();
+  mInitialised = source.mInitialised;
+  if (!mInitialised)
+    return;
+  mLayout = source.mLayout;
+  setBaseValues(source.mBaseValues, &source.mItems);
+  copyGroupsFrom(source);
+}
+
+void CAudioParamStorage::copyGroupsFrom(const CAudioParamStorage& source)
+{
+  for (int32_t i = source.getGroupCount() - 1; i >= 0; --i) {
+    CAudioParamValueSet set;
+    set.group = uint32_t(i);
+    set.count = source.getElementCount(i);
+    set.truncate = true;
+    set.layout = source.getLayout();
+    set.values = source.getGroupValues(i);
+    set.items = &source.getItems();
+    applyValues(set);
+  }
+  setGroupCount(source.getGroupCount());
+}
+
 int32_t CAudioParamStorage::setGroupCount(int32_t n)
 {
   if (n < 0)

@@ -80,6 +80,11 @@ public:
   void setLayout(const CAudioParamLayout& layout);
   // Frees groups, items and base values; layout and initialised flag stay.
   void clear();
+  // Layout, base values and groups of source, items copied; an
+  // uninitialised source leaves this storage uninitialised too.
+  void copyFrom(const CAudioParamStorage& source);
+  // The groups of source (same layout), items copied; base values stay.
+  void copyGroupsFrom(const CAudioParamStorage& source);
 
   const CAudioParamLayout& getLayout() const { return mLayout; }
   bool isInitialised() const { return mInitialised; }

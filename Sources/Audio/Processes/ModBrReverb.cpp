@@ -1,6 +1,8 @@
 #include "Sources/Audio/Processes/ModBrReverb.h"
 
+#include "Sources/Audio/Params/AudioParamCollector.h"
 #include "Sources/Audio/Params/AudioParamInfo.h"
+#include "Sources/Audio/Params/AudioParamLookahead.h"
 #include "Sources/Audio/Params/AudioParamStorage.h"
 #include "Sources/Core/Runtime/Rounding.h"
 
@@ -22,6 +24,9 @@ constexpr double kDecay = 6.643856189774724;
 constexpr int32_t kShortestLoop = 32;
 // Lines that run side by side at most: two 256-bit vectors' worth.
 constexpr int32_t kGroupLines = 8;
+// Operators made ahead at most; a range reaching beyond makes the rest when
+// the count gets there.
+constexpr int32_t kMaxOperatorRoom = 256;
 
 // What a slot yields when no storage with a layout serves it.
 constexpr double kBuiltInDefaults[CModBrReverb::kSlotCount] = {3.0,    0.5,  2.0,  2.0, 5.0, 5000.0, 0.01,
@@ -120,6 +125,13 @@ void CModBrReverbDelay::clearLine()
     d.remaining = 0;
     d.pending = false;
   }
+}
+
+void CModBrReverbDelay::retire(CAudioBufferPool* pool, int32_t blockSize, int32_t crossfadeLength)
+{
+  outputGain = 0.0;
+  damping = CDamping();
+  init(pool, blockSize, crossfadeLength, false, 0);
 }
 
 void CModBrReverbDelay::mixFeedback(const double* in, const double* fb, double* dst, int32_t n, double gain)
@@ -576,23 +588,127 @@ void sumTap(double* __restrict out, const double* __restrict tap, double g, int3
 
 } // namespace
 
+// Look-ahead -------------------------------------------------------------------------
+
+// On the thread that changes the mode parameters, before the change reaches the
+// audio side: the block reserve stocked for the rings the new mode takes. A
+// line that stays counts with the larger of its old and new rings, since a
+// ring whose length fades keeps its old length until the fade ends.
+class CModBrReverbLookahead : public CAudioParamLookahead
+{
+public:
+  // One of the mode slots: a parameter's mirror, or the slot's constant value.
+  struct CSlotSource
+  {
+    int32_t mirror = -1;
+    double value = 0.0;
+  };
+
+  CModBrReverbLookahead(CAudioParamCollector* collector, CDelayBlockReserve& reserve, int32_t group,
+                        int32_t element)
+      : CAudioParamLookahead(collector), mReserve(reserve), mGroup(group), mElement(element)
+  {
+  }
+  ~CModBrReverbLookahead() override { stopWatching(); }
+
+  CSlotSource slots[CModBrReverb::kSlotCount];
+  // The reach of pre-delay, space and width (the ranges' tops).
+  double preDelay = 0.0, space = 0.0, width = 0.0;
+
+  // Layout change: the rate, and the rings in place now; then the reserve
+  // stocked for them and the mirrors' mode together.
+  void restart(double rate, const CArray<int32_t>& blocks)
+  {
+    std::lock_guard<std::mutex> guard(mMutex);
+    mRate = rate;
+    mBlocks = blocks;
+    prepareAhead();
+  }
+
+protected:
+  void prepareAhead() override
+  {
+    const int32_t blockSize = mReserve.blockSamples();
+    if (blockSize <= 0 || !(mRate > 0.0))
+      return;
+    CModBrReverb::CMode mode;
+    mode.operators = std::max(1, std::min(roundToInt(value(CModBrReverb::kOpCount)), INT32_MAX / 2));
+    mode.delayRamp = value(CModBrReverb::kDelayRamp);
+    mode.lenRamp = value(CModBrReverb::kLenRamp);
+    mode.rampType = roundToInt(value(CModBrReverb::kRampType));
+    mode.preDelay = preDelay;
+    mode.space = space;
+    mode.width = width;
+    mNext.clear();
+    for (int32_t j = 0; j < 2 * mode.operators; ++j)
+      mNext.add(0);
+    CModBrReverb::ringBlocks(mode, mRate, blockSize, mNext.data());
+    // Lines that stay may fade from their old ring; lines taken away give
+    // theirs back at once.
+    int32_t need = 0;
+    for (int32_t j = 0; j < mNext.count(); ++j)
+      need += std::max(mNext[j], j < mBlocks.count() ? mBlocks[j] : 0);
+    mReserve.stockFor(need);
+    mBlocks = mNext;
+  }
+
+private:
+  double value(int32_t slot) const
+  {
+    const CSlotSource& source = slots[slot];
+    return source.mirror >= 0 ? mirrorValue(source.mirror, mGroup, mElement, kBuiltInDefaults[slot]) : source.value;
+  }
+
+  CDelayBlockReserve& mReserve;
+  int32_t mGroup;
+  int32_t mElement;
+  double mRate = 0.0;
+  CArray<int32_t> mBlocks; // per line, as last stocked for
+  CArray<int32_t> mNext;
+};
+
 // Module ----------------------------------------------------------------------------
+
+CModBrReverb::CModBrReverb() = default;
 
 CModBrReverb::~CModBrReverb()
 {
+  // No change may reach the reserve from here on.
+  mLookahead.reset();
   for (int32_t j = mLines.count() - 1; j >= 0; --j)
     delete mLines[j];
+  for (int32_t j = mSpareLines.count() - 1; j >= 0; --j)
+    delete mSpareLines[j];
 }
 
 void CModBrReverb::bindParams()
 {
+  CAudioParam* params[kSlotCount] = {};
   for (int32_t i = 0; i < kSlotCount; ++i) {
     const CAudioParamInfo* info = nullptr;
-    bindParam(i, &mValues[i], &mMasks[i], &info);
+    bindParam(i, &mValues[i], &mMasks[i], &info, &params[i]);
     mRangeTop[i] = -std::numeric_limits<double>::infinity();
     if (info && info->getRangeCount() > 0)
       mRangeTop[i] = std::max(info->getMinValue(0), info->getMaxValue(0));
   }
+  CAudioProcessContext* context = getContext();
+  const int32_t modeSlots[] = {kOpCount, kDelayRamp, kLenRamp, kRampType};
+  bool anyParam = false;
+  for (int32_t slot : modeSlots)
+    anyParam = anyParam || params[slot];
+  if (!anyParam || !context || !context->collector)
+    return;
+  // Only a parameter that changes needs a look-ahead; slots reading constant
+  // values keep them.
+  mLookahead = std::make_unique<CModBrReverbLookahead>(context->collector, mReserve, getGroup(), getElement());
+  for (int32_t slot : modeSlots) {
+    mLookahead->slots[slot].value = slotValue(slot);
+    if (params[slot])
+      mLookahead->slots[slot].mirror = mLookahead->watch(params[slot]);
+  }
+  mLookahead->preDelay = reach(kPreDelay);
+  mLookahead->space = reach(kSpace);
+  mLookahead->width = reach(kWidth);
 }
 
 double CModBrReverb::slotValue(int32_t slot) const
@@ -608,14 +724,35 @@ double CModBrReverb::reach(int32_t slot) const
   return std::max(slotValue(slot), mRangeTop[slot]);
 }
 
+CModBrReverb::CMode CModBrReverb::currentMode() const
+{
+  CMode mode;
+  mode.operators = mOperators;
+  mode.delayRamp = slotValue(kDelayRamp);
+  mode.lenRamp = slotValue(kLenRamp);
+  mode.rampType = roundToInt(slotValue(kRampType));
+  mode.preDelay = reach(kPreDelay);
+  mode.space = reach(kSpace);
+  mode.width = reach(kWidth);
+  return mode;
+}
+
+int32_t CModBrReverb::operatorRoom() const
+{
+  const double top = mRangeTop[kOpCount];
+  const int32_t room = std::isfinite(top) ? roundToInt(top) : 0;
+  return std::max(mOperators, std::min(room, kMaxOperatorRoom));
+}
+
 void CModBrReverb::prepare()
 {
   const double rate = getSampleRate();
   const bool layoutChanged = isLayoutChanged();
+  const int32_t blockSize = roundToInt(rate * kLineBlockSeconds);
+  const int32_t fadeLength = roundToInt(rate * kLengthFadeSeconds);
+  // Below one operator the outputs would stay unwritten.
+  mOperators = std::max(1, std::min(roundToInt(slotValue(kOpCount)), INT32_MAX / 2));
   if (layoutChanged) {
-    for (int32_t j = mLines.count() - 1; j >= 0; --j)
-      delete mLines[j];
-    mLines.clear();
     CAudioChannelRecord records[2];
     for (int32_t c = 0; c < 2; ++c) {
       records[c].id = c;
@@ -636,22 +773,9 @@ void CModBrReverb::prepare()
       mLeftSlot = 0;
     if (mRightSlot < 0)
       mRightSlot = in.laneCount >= 2 ? 1 : 0;
+    rebuildLines(rate, blockSize, fadeLength);
   }
-
-  const int32_t blockSize = roundToInt(rate * kLineBlockSeconds);
-  const int32_t fadeLength = roundToInt(rate * kLengthFadeSeconds);
-  // Below one operator the outputs would stay unwritten.
-  mOperators = std::max(1, std::min(roundToInt(slotValue(kOpCount)), INT32_MAX / 2));
-  const int32_t lines = 2 * mOperators;
-  while (mLines.count() > lines) {
-    delete mLines[mLines.count() - 1];
-    mLines.removeAt(mLines.count() - 1);
-  }
-  while (mLines.count() < lines) {
-    auto* line = new CModBrReverbDelay;
-    line->init(getPool(), blockSize, fadeLength, false, 0);
-    mLines.add(line);
-  }
+  setLineCount(2 * mOperators, blockSize, fadeLength);
 
   const bool modeChanged = layoutChanged || mMasks[kOpCount] || mMasks[kVolRamp] || mMasks[kDelayRamp] ||
                            mMasks[kLenRamp] || mMasks[kRampType];
@@ -674,9 +798,73 @@ void CModBrReverb::prepare()
   if (layoutChanged)
     for (CModBrReverbDelay* line : mLines)
       line->clearLine();
-  if (modeChanged)
-    for (CModBrReverbDelay* line : mLines)
-      line->reserveBlocks();
+  // Rings take their blocks when they first touch them; what shrinking
+  // rings left beyond the reserve's keep count goes back now.
+  mReserve.settle();
+}
+
+void CModBrReverb::rebuildLines(double rate, int32_t blockSize, int32_t fadeLength)
+{
+  for (int32_t j = mLines.count() - 1; j >= 0; --j)
+    delete mLines[j];
+  mLines.clear();
+  for (int32_t j = mSpareLines.count() - 1; j >= 0; --j)
+    delete mSpareLines[j];
+  mSpareLines.clear();
+  mReserve.setBlockSamples(blockSize);
+
+  // Every line gets a table for the longest ring the ranges allow, so no
+  // later mode re-maps into a new one.
+  const int32_t room = 2 * operatorRoom();
+  mLines.reserve(room);
+  mSpareLines.reserve(room);
+  CMode widest = currentMode();
+  widest.delayRamp = std::max(widest.delayRamp, mRangeTop[kDelayRamp]);
+  widest.lenRamp = std::max(widest.lenRamp, mRangeTop[kLenRamp]);
+  const double wide = std::max(1.0, 1.0 + 0.02 * widest.width * widest.width);
+  const double longest = rate * std::max(wide * widest.preDelay * std::max(1.0, widest.delayRamp),
+                                         widest.space * std::max(1.0, widest.lenRamp));
+  const int32_t tableRoom = CDSPModDelayBase::blocksFor(roundToInt(longest) + 2, blockSize);
+  for (int32_t j = 0; j < room; ++j) {
+    auto* line = new CModBrReverbDelay;
+    line->useReserve(&mReserve);
+    line->init(getPool(), blockSize, fadeLength, false, 0);
+    line->reserveTable(tableRoom);
+    mSpareLines.add(line);
+  }
+
+  CArray<int32_t> blocks;
+  for (int32_t j = 0; j < 2 * mOperators; ++j)
+    blocks.add(0);
+  const int32_t need = ringBlocks(currentMode(), rate, blockSize, blocks.data());
+  if (mLookahead)
+    mLookahead->restart(rate, blocks);
+  else
+    mReserve.stockFor(need);
+}
+
+void CModBrReverb::setLineCount(int32_t count, int32_t blockSize, int32_t fadeLength)
+{
+  while (mLines.count() > count) {
+    CModBrReverbDelay* line = mLines[mLines.count() - 1];
+    mLines.removeAt(mLines.count() - 1);
+    line->retire(getPool(), line->blockSize(), line->crossfadeLength());
+    mSpareLines.add(line);
+  }
+  while (mLines.count() < count) {
+    CModBrReverbDelay* line;
+    if (!mSpareLines.isEmpty()) {
+      line = mSpareLines[mSpareLines.count() - 1];
+      mSpareLines.removeAt(mSpareLines.count() - 1);
+    } else {
+      // Past the room made at the layout change: only where a range is
+      // unknown or larger than the lines made ahead.
+      line = new CModBrReverbDelay;
+      line->useReserve(&mReserve);
+      line->init(getPool(), blockSize, fadeLength, false, 0);
+    }
+    mLines.add(line);
+  }
 }
 
 void CModBrReverb::setupLines(double rate)
@@ -708,24 +896,45 @@ void CModBrReverb::setupLines(double rate)
 }
 
 // The lengths reached with pre-delay, space and width at the top of their
-// ranges (or where they are now, when higher) become the lines' minimum
-// lengths, a sample of rounding to spare.
-void CModBrReverb::reserveRings(double rate)
+// ranges (or where they are now, when higher), a sample of rounding to spare.
+void CModBrReverb::ringLengths(const CMode& mode, double rate, int32_t* lengths)
 {
-  const int32_t n = mOperators;
-  CLengthWalk walk(reach(kPreDelay), reach(kSpace), reach(kWidth), slotValue(kDelayRamp), slotValue(kLenRamp),
-                   roundToInt(slotValue(kRampType)), n);
+  const int32_t n = mode.operators;
+  CLengthWalk walk(mode.preDelay, mode.space, mode.width, mode.delayRamp, mode.lenRamp, mode.rampType, n);
   // Width widens only odd positions; both widths are covered.
   const double wide = std::max(1.0, walk.w1);
   for (int32_t k = 0; k < n; ++k) {
     const int32_t loop = std::max(kShortestLoop, roundToInt(rate * walk.s));
     const int32_t delay = roundToInt(wide * walk.d * rate);
-    const int32_t longest = std::max(loop, delay) + 1;
-    for (int32_t side = 0; side < 2; ++side)
-      if (mLines[2 * k + side]->minimumLength() != longest)
-        mLines[2 * k + side]->setMinimumLength(longest);
+    lengths[2 * k] = lengths[2 * k + 1] = std::max(loop, delay) + 1;
     walk.next();
   }
+}
+
+int32_t CModBrReverb::ringBlocks(const CMode& mode, double rate, int32_t blockSize, int32_t* blocks)
+{
+  ringLengths(mode, rate, blocks);
+  int32_t sum = 0;
+  for (int32_t j = 0; j < 2 * mode.operators; ++j) {
+    blocks[j] = CDSPModDelayBase::blocksFor(blocks[j], blockSize);
+    sum += blocks[j];
+  }
+  return sum;
+}
+
+// The lines' minimum lengths from the mode at the reach of pre-delay, space
+// and width.
+void CModBrReverb::reserveRings(double rate)
+{
+  const CMode mode = currentMode();
+  CArray<int32_t, 128> lengths;
+  lengths.reserve(2 * mode.operators);
+  for (int32_t j = 0; j < 2 * mode.operators; ++j)
+    lengths.add(0);
+  ringLengths(mode, rate, lengths.data());
+  for (int32_t j = 0; j < mLines.count(); ++j)
+    if (mLines[j]->minimumLength() != lengths[j])
+      mLines[j]->setMinimumLength(lengths[j]);
 }
 
 void CModBrReverb::process()

@@ -9,22 +9,31 @@
 //
 // Threads: made where the graph is built; prepare, process and reset run on
 // the thread that runs the graph's blocks, and nothing else touches the
-// lines. At each layout change or change of the mode parameters every line's
-// ring is sized and filled for the longest lengths the automatable pre-delay,
-// space and width can reach, so their automation takes nothing from the
-// system.
+// lines. Every line's ring is sized for the longest lengths the automatable
+// pre-delay, space and width can reach, so their automation takes nothing
+// from the system. Memory for a change of the mode parameters (the operator
+// count, the ramps) is made before the change reaches the audio side: the
+// module's look-ahead, on the thread that makes the change, stocks a block
+// reserve for the lines' rings, which take their blocks from it without a
+// lock; lines beyond the operator count wait as spares with their tables.
+// Only a layout change (set-up, off the audio thread) makes or deletes
+// lines.
 
 #include "Sources/Audio/Graph/AudioProcessBase.h"
 #include "Sources/Audio/Graph/AudioProcessDefBase.h"
 #include "Sources/Audio/Graph/DSPModDelay.h"
+#include "Sources/Audio/Graph/DelayBlockReserve.h"
 #include "Sources/Core/Runtime/Array.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace zan {
 
 class CAudioParamInfo;
 class CAudioParamStorage;
+class CModBrReverbLookahead;
 
 // One line: the delay line's feedback path filtered by the damping.
 class CModBrReverbDelay : public CDSPModDelay
@@ -68,6 +77,9 @@ public:
   // clear, the filter state emptied and a running fade settled at its
   // queued or target pair.
   void clearLine();
+  // Back to the state of a line just made and set up with init (its blocks
+  // go back to the reserve, its table's room stays): a spare.
+  void retire(CAudioBufferPool* pool, int32_t blockSize, int32_t crossfadeLength);
 
   // Steady: both taps in use and still, the damping not fading. A steady
   // line runs as processDual would, so the module may run it beside others.
@@ -139,8 +151,21 @@ public:
     kSlotCount
   };
 
-  CModBrReverb() = default;
-  // Deletes the lines, last first.
+  // The mode parameters: what the lines' ring lengths follow.
+  struct CMode
+  {
+    int32_t operators;
+    double delayRamp;
+    double lenRamp;
+    int32_t rampType;
+    // The longest pre-delay, space and width the lines must hold.
+    double preDelay;
+    double space;
+    double width;
+  };
+
+  CModBrReverb();
+  // Deletes the look-ahead, then the lines, last first.
   ~CModBrReverb() override;
 
   void reset() override;
@@ -154,6 +179,15 @@ public:
   int32_t lineCount() const { return mLines.count(); }
   CModBrReverbDelay& line(int32_t j) { return *mLines[j]; }
   double crossGain() const { return mCrossGain; }
+  int32_t spareLineCount() const { return mSpareLines.count(); }
+  const CDelayBlockReserve& blockReserve() const { return mReserve; }
+
+  // The minimum ring length of each of the 2 x operators lines (a sample of
+  // rounding to spare): the longest of its loop and output delay.
+  static void ringLengths(const CMode& mode, double rate, int32_t* lengths);
+  // Blocks the rings of the mode take, line by line into blocks (2 x
+  // operators of them), at that block length; returns their sum.
+  static int32_t ringBlocks(const CMode& mode, double rate, int32_t blockSize, int32_t* blocks);
 
 protected:
   // What bindParams binds; a benchmark points the slots at storages of its
@@ -178,12 +212,24 @@ private:
   // One line by its own processing, summed like the others.
   void runLine(int32_t j, const double* in, double* t, double* out, int32_t n);
   // The ring of every line sized for the longest lengths pre-delay, space
-  // and width can reach, and filled.
+  // and width can reach.
   void reserveRings(double rate);
   double reach(int32_t slot) const;
+  // The mode the slots give now.
+  CMode currentMode() const;
+  // Layout change: every line and spare made anew for the rate, as many as
+  // the operator count's range allows, the reserve stocked for the mode.
+  void rebuildLines(double rate, int32_t blockSize, int32_t fadeLength);
+  // Spares into service (or, past them, new lines) and back, to count lines.
+  void setLineCount(int32_t count, int32_t blockSize, int32_t fadeLength);
+  // The largest operator count the slot's range allows, within bounds.
+  int32_t operatorRoom() const;
 
   int32_t mOperators = 0;
   CArray<CModBrReverbDelay*, 8> mLines;
+  CArray<CModBrReverbDelay*, 8> mSpareLines;
+  CDelayBlockReserve mReserve;
+  std::unique_ptr<CModBrReverbLookahead> mLookahead;
   double mCrossGain = 0.0;
   int32_t mLeftSlot = 0;
   int32_t mRightSlot = 0;
