@@ -46,7 +46,7 @@ int64_t latency()
   return frames;
 }
 
-std::vector<std::vector<double>> readWave(const std::string& path)
+std::vector<std::vector<double>> readWave(const std::string& path, double rate = double(kRate))
 {
   zan::CWaveFile file;
   std::vector<std::vector<double>> samples;
@@ -54,7 +54,7 @@ std::vector<std::vector<double>> readWave(const std::string& path)
   EXPECT_EQ(e, nullptr) << zan::takeFirstLine(e);
   if (e)
     return samples;
-  EXPECT_EQ(file.sampleRate(), double(kRate));
+  EXPECT_EQ(file.sampleRate(), rate);
   samples.assign(size_t(file.channelCount()), std::vector<double>(size_t(file.frameCount())));
   std::vector<double*> targets;
   for (auto& channel : samples)
@@ -132,10 +132,10 @@ TEST(ProductModuleRender, SixtyFourBitsRoundToTheThirtyTwoBitRender)
   EXPECT_EQ(renders[0], renders[1]);
 }
 
-// A stereo file of noise bursts and clicks at 48 kHz, float samples.
-void writeInput(const std::string& path)
+// A stereo file of noise bursts and clicks, half a second, float samples.
+void writeInput(const std::string& path, double rate = double(kRate))
 {
-  const size_t frames = size_t(kRate) / 2;
+  const size_t frames = size_t(rate) / 2;
   std::vector<std::vector<double>> samples(2, std::vector<double>(frames, 0.0));
   uint32_t x = 12345;
   for (size_t i = 0; i < frames; ++i) {
@@ -145,7 +145,7 @@ void writeInput(const std::string& path)
     samples[1][i] = i % 6000 == 0 ? 0.5 : 0.0;
   }
   zan::CWaveFile file;
-  file.setFormat(double(kRate), 2, 32, 32, true);
+  file.setFormat(rate, 2, 32, 32, true);
   zan::CError* e = file.createFile(zan::CString(path.c_str()));
   ASSERT_EQ(e, nullptr) << zan::takeFirstLine(e);
   const double* channels[2] = {samples[0].data(), samples[1].data()};
@@ -211,12 +211,14 @@ TEST(ProductModuleRender, AnyProgramByNumberOrState)
 
   const std::string input = folder.path() + "/in.wav";
   writeInput(input);
-  auto vst3Render = [&](const std::string& name, const std::string& choice) {
+  auto vst3Render = [&](const std::string& name, const std::string& choice, const std::string& from = "",
+                        double rate = double(kRate)) {
     const std::string out = folder.path() + "/" + name + ".wav";
     const zantest::ProgramRun run = zantest::runProgram(
-        ZAN_VST3HOST_PATH, {"render", ZAN_PRODUCT_BUNDLE, out, "--input=" + input, "--tail=1", choice});
+        ZAN_VST3HOST_PATH,
+        {"render", ZAN_PRODUCT_BUNDLE, out, "--input=" + (from.empty() ? input : from), "--tail=1", choice});
     EXPECT_EQ(run.status, 0) << name << ": " << run.err;
-    return readWave(out);
+    return readWave(out, rate);
   };
   const auto fifth = vst3Render("fifth", "--program=5");
   const auto first = vst3Render("first", "--program=0");
@@ -241,6 +243,20 @@ TEST(ProductModuleRender, AnyProgramByNumberOrState)
   const Apart stateApart = apart(fromState, fifth);
   EXPECT_LE(stateApart.steps, 1);
   EXPECT_LE(stateApart.differing, fifth[0].size() / 1000);
+
+  // At 44.1 kHz, the rate the effect is made at, set-up changes no rate:
+  // the program chosen before it is there from the first sample all the
+  // same, nothing faded in from the one the effect started with.
+  const std::string input44 = folder.path() + "/in44.wav";
+  writeInput(input44, 44100.0);
+  const auto fifth44 = vst3Render("fifth44", "--program=5", input44, 44100.0);
+  const std::string graph44 = folder.path() + "/graph44.wav";
+  const zantest::ProgramRun graphRun44 = zantest::runProgram(
+      ZAN_RENDER_PATH, {"--input=" + input44, "--program=5", "--block=256", "--tail=1", graph44});
+  ASSERT_EQ(graphRun44.status, 0) << graphRun44.err;
+  const Apart apart44 = apart(fifth44, readWave(graph44, 44100.0));
+  EXPECT_LE(apart44.steps, 1);
+  EXPECT_LE(apart44.differing, fifth44[0].size() / 1000);
 
   struct Wrong
   {
