@@ -4,7 +4,11 @@
 // "audio_s_per_cpu_s" is the real-time factor; after the runs the module's
 // overhead over the graph is printed per block size, in percent of the
 // graph's CPU time (the aim: at most 5 at blocks of 256), from the medians
-// when --benchmark_repetitions asks for several runs.
+// when --benchmark_repetitions asks for several runs. Then, at blocks of
+// 256: the block that applies a program change, for every ordered pair of
+// programs selected through the edit controller, against a steady block (the
+// aim: every change under 1 ms), and what one more instance takes after a
+// second of processing (the system allocator's bytes in use).
 
 #include "Sources/Core/Runtime/MokHash.h"
 #include "tools/graphhost/GraphHost.h"
@@ -19,7 +23,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -153,6 +160,104 @@ void BM_Graph(benchmark::State& state)
   setRate(state, block);
 }
 
+double median(std::vector<double> v)
+{
+  if (v.empty())
+    return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Milliseconds of one host block.
+double timeBlock(Module& m, int32_t block)
+{
+  ProcessData& data = m.buffers.data(block, m.changes.get());
+  const auto start = std::chrono::steady_clock::now();
+  m.instance.processor()->process(data);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Every ordered pair of programs, three times: the block that applies the
+// change, timed, after eight blocks at the first program.
+void reportProgramChanges(Module& m)
+{
+  constexpr int32_t kBlock = 256;
+  constexpr int kRepeats = 3;
+  constexpr int kSettle = 8;
+  IEditController* controller = m.instance.controller();
+  const ParamID programTag = 999;
+  ParameterInfo info = {};
+  int32_t steps = 0;
+  for (int32_t i = 0; i < controller->getParameterCount(); ++i)
+    if (controller->getParameterInfo(i, info) == kResultOk && info.id == programTag)
+      steps = info.stepCount;
+  if (steps < 1) {
+    std::printf("program change: no program list\n");
+    return;
+  }
+  const int32_t programs = steps + 1;
+  std::map<std::pair<int32_t, int32_t>, std::vector<double>> changes;
+  std::vector<double> steady;
+  for (int r = 0; r < kRepeats; ++r)
+    for (int32_t from = 0; from < programs; ++from)
+      for (int32_t to = 0; to < programs; ++to) {
+        if (to == from)
+          continue;
+        controller->setParamNormalized(programTag, double(from) / steps);
+        for (int i = 0; i < kSettle; ++i)
+          steady.push_back(timeBlock(m, kBlock));
+        controller->setParamNormalized(programTag, double(to) / steps);
+        changes[{from, to}].push_back(timeBlock(m, kBlock));
+      }
+  std::pair<int32_t, int32_t> worst{0, 0};
+  double worstTime = -1.0;
+  std::vector<double> medians;
+  for (const auto& c : changes) {
+    const double t = median(c.second);
+    medians.push_back(t);
+    if (t > worstTime) {
+      worstTime = t;
+      worst = c.first;
+    }
+  }
+  controller->setParamNormalized(programTag, 0.0);
+  std::printf("program change at 48 kHz, blocks of 256 (median of %d per pair, %zu pairs): worst %.3f ms "
+              "(program %d to %d), median pair %.3f ms; steady block %.3f ms; aim: under 1 ms\n",
+              kRepeats, changes.size(), worstTime, worst.first, worst.second, median(medians), median(steady));
+}
+
+size_t systemBytesInUse()
+{
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// One more instance, set up and processing for a second of noise.
+void reportInstanceMemory(zan::CVst3Module& module, IPtr<zan::CHostApplication>& host)
+{
+  const size_t before = systemBytesInUse();
+  {
+    zan::CVst3Instance instance;
+    if (zan::CError* e = zan::startFirstEffect(module, host->unknownCast(), instance, Module::plan())) {
+      std::printf("instance memory: %s\n", zan::takeFirstLine(e).c_str());
+      return;
+    }
+    zan::CProcessBuffers buffers;
+    buffers.configure(kSample32, 256, {2}, {2});
+    const std::vector<double> in = noise(11);
+    for (int32_t c = 0; c < 2; ++c)
+      for (int32_t i = 0; i < 256; ++i)
+        buffers.input32(0, c)[i] = float(in[size_t(i)]);
+    IPtr<zan::CHostParameterChanges> changes = owned(new zan::CHostParameterChanges(1, 1));
+    for (int32_t done = 0; done < int32_t(kRate); done += 256)
+      instance.processor()->process(buffers.data(256, changes.get()));
+    const size_t after = systemBytesInUse();
+    std::printf("one more instance after a second of processing: %.2f MB\n",
+                double(after > before ? after - before : 0) / (1024.0 * 1024.0));
+    instance.destroy();
+  }
+}
+
 // The console's report, and the CPU time per iteration of every run kept
 // for the overhead.
 class CCollectingReporter : public benchmark::ConsoleReporter
@@ -216,6 +321,10 @@ int main(int argc, char** argv)
       continue;
     std::printf("module overhead over the graph at blocks of %d: %+.1f %%\n", block,
                 (moduleTime / graphTime - 1.0) * 100.0);
+  }
+  if (module.ok) {
+    reportProgramChanges(module);
+    reportInstanceMemory(module.module, module.host);
   }
   std::fflush(stdout);
   gModule = nullptr;

@@ -55,3 +55,28 @@ TEST(AudioBufferPool, LargeListReusesOnlyWhenBigEnough)
   EXPECT_EQ(pool.alloc(150000), bigger);
   CAudioBufferPool::release(bigger);
 }
+
+TEST(AudioBufferPool, SuppliedBuffersServeAListOnceItRunsEmpty)
+{
+  CAudioBufferPool pool;
+  EXPECT_EQ(pool.supply(1000, 2), 2);
+  EXPECT_EQ(pool.madeCount(1000), 2);
+  EXPECT_EQ(pool.madeCount(513), 2) << "the same list";
+  EXPECT_EQ(pool.supply(100000, 1), 0) << "the large list takes no supply";
+  void* a = pool.alloc(1000);
+  void* b = pool.alloc(600);
+  for (void* data : {a, b}) {
+    CAudioBufferPool::Header* h = CAudioBufferPool::header(data);
+    EXPECT_EQ(h->index, 1);
+    EXPECT_EQ(h->capacity, 1024);
+    EXPECT_EQ(h->refCount, 1u);
+  }
+  EXPECT_EQ(pool.madeCount(1000), 2) << "both were supplied";
+  void* c = pool.alloc(1000);
+  EXPECT_EQ(pool.madeCount(1000), 3) << "then the system";
+  // Released supplied buffers join the pool's own list.
+  CAudioBufferPool::release(a);
+  EXPECT_EQ(pool.alloc(1000), a);
+  for (void* data : {a, b, c})
+    CAudioBufferPool::release(data);
+}

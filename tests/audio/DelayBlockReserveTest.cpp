@@ -27,7 +27,7 @@ TEST(DelayBlockReserve, TakesFromTheStashThenCleanBlocksThenTheSystem)
 {
   CDelayBlockReserve reserve;
   reserve.setBlockSamples(kSamples);
-  EXPECT_EQ(reserve.stockFor(2), 2);
+  EXPECT_EQ(reserve.stockFor(2, true), 2);
   EXPECT_EQ(reserve.cleanCount(), 2);
 
   bool zeroed = false;
@@ -59,16 +59,16 @@ TEST(DelayBlockReserve, StocksToTheKeepCountAndTakesBackOnlyWhatIsBeyondIt)
 {
   CDelayBlockReserve reserve;
   reserve.setBlockSamples(kSamples);
-  reserve.stockFor(5);
+  reserve.stockFor(5, true);
   std::vector<double*> lines;
   bool zeroed;
   for (int i = 0; i < 5; ++i)
     lines.push_back(reserve.take(zeroed));
   EXPECT_EQ(reserve.held(), 5);
-  EXPECT_EQ(reserve.stockFor(8), 3) << "what the audio side holds counts";
+  EXPECT_EQ(reserve.stockFor(8, true), 3) << "what the audio side holds counts";
   for (int i = 0; i < 3; ++i)
     lines.push_back(reserve.take(zeroed));
-  EXPECT_EQ(reserve.stockFor(6), 0);
+  EXPECT_EQ(reserve.stockFor(6, true), 0);
   EXPECT_EQ(reserve.held(), 8);
 
   // The keep count is 6: of three blocks put back, two go back.
@@ -79,12 +79,16 @@ TEST(DelayBlockReserve, StocksToTheKeepCountAndTakesBackOnlyWhatIsBeyondIt)
   reserve.settle();
   EXPECT_EQ(reserve.held(), 6);
   EXPECT_EQ(reserve.stashCount(), 1);
+  // Not settled: the audio side may still apply the larger need, so the
+  // keep count does not fall.
+  reserve.stockFor(2, false);
+  EXPECT_EQ(reserve.keepCount(), 6);
   // Blocks in use stay whatever the keep count.
-  reserve.stockFor(2);
+  reserve.stockFor(2, true);
   reserve.settle();
   EXPECT_EQ(reserve.held(), 5);
   EXPECT_EQ(reserve.stashCount(), 0);
-  EXPECT_EQ(reserve.stockFor(5), 0);
+  EXPECT_EQ(reserve.stockFor(5, true), 0);
   for (double* block : lines)
     reserve.putBack(block);
 }
@@ -93,14 +97,14 @@ TEST(DelayBlockReserve, ANewBlockLengthDropsWhatThereIs)
 {
   CDelayBlockReserve reserve;
   reserve.setBlockSamples(kSamples);
-  reserve.stockFor(3);
+  reserve.stockFor(3, true);
   bool zeroed;
   reserve.putBack(reserve.take(zeroed));
   reserve.setBlockSamples(2 * kSamples);
   EXPECT_EQ(reserve.held(), 0);
   EXPECT_EQ(reserve.cleanCount(), 0);
   EXPECT_EQ(reserve.stashCount(), 0);
-  EXPECT_EQ(reserve.stockFor(1), 1);
+  EXPECT_EQ(reserve.stockFor(1, true), 1);
   double* block = reserve.take(zeroed);
   for (int32_t i = 0; i < 2 * kSamples; ++i)
     ASSERT_EQ(block[i], 0.0);
@@ -118,7 +122,7 @@ TEST(DelayBlockReserve, ALineOnTheReserveReadsSilenceWhereItsRingIsNew)
 {
   CDelayBlockReserve reserve;
   reserve.setBlockSamples(kSamples);
-  reserve.stockFor(zan::CDSPModDelayBase::blocksFor(2 * kSamples, kSamples));
+  reserve.stockFor(zan::CDSPModDelayBase::blocksFor(2 * kSamples, kSamples), true);
   zan::CAudioBufferPool pool;
   ProbeLine line;
   line.useReserve(&reserve);

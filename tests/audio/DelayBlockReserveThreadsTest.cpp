@@ -1,7 +1,8 @@
 // The block reserve's hand-over between a thread that stocks it for each
-// new need before announcing the need and a thread that follows the latest
-// need it sees, taking blocks, putting them back and settling: the second
-// never falls short, whatever the interleaving.
+// new need before announcing the need (saying whether the other thread had
+// applied the need before) and a thread that follows the latest need it
+// sees, taking blocks, putting them back and settling: the second never
+// falls short, whatever the interleaving.
 
 #include "Sources/Audio/Graph/DelayBlockReserve.h"
 
@@ -24,8 +25,9 @@ TEST(DelayBlockReserveThreads, TheAudioSideNeverFallsShortOfAnAnnouncedNeed)
 
   zan::CDelayBlockReserve reserve;
   reserve.setBlockSamples(16);
-  reserve.stockFor(needs[0]);
+  reserve.stockFor(needs[0], true);
   std::atomic<int> announced{0};
+  std::atomic<int> applied{-1};
   std::atomic<bool> done{false};
 
   std::thread audio([&] {
@@ -50,6 +52,7 @@ TEST(DelayBlockReserveThreads, TheAudioSideNeverFallsShortOfAnAnnouncedNeed)
         reserve.putBack(held.back());
         held.pop_back();
       }
+      applied.store(now, std::memory_order_release);
       reserve.settle();
     }
     for (double* block : held)
@@ -57,7 +60,7 @@ TEST(DelayBlockReserveThreads, TheAudioSideNeverFallsShortOfAnAnnouncedNeed)
   });
 
   for (int i = 1; i < kNeeds; ++i) {
-    reserve.stockFor(needs[size_t(i)]);
+    reserve.stockFor(needs[size_t(i)], applied.load(std::memory_order_acquire) == i - 1);
     announced.store(i, std::memory_order_release);
     if (i % 7 == 0)
       std::this_thread::yield();

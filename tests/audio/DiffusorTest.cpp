@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -378,6 +379,66 @@ TEST_F(DiffusorProcessTest, NoBandsGiveSilence)
 {
   const auto heard = respond(make("none", "0", "0"), 256);
   EXPECT_EQ(heard[0], std::vector<double>(256, 0.0));
+}
+
+} // namespace
+} // namespace zantest
+
+namespace zantest {
+namespace {
+
+// A change of the seed from another thread's point of view: the impulse for
+// the new settings is built where the change is made, before the change
+// reaches the blocks, and the blocks load that very impulse.
+TEST_F(DiffusorProcessTest, AChangeLoadsTheImpulseBuiltWhereItWasMade)
+{
+  zan::CAudioProcessBase* d = make("ahead", "1");
+  zan::CAudioProcessLink* in = d->addInputLink(0, 0);
+  setLanes(in, {{0}, {1}}, 44100.0);
+  TestLeaf* out = reader(d);
+  auto block = [&](std::function<double(uint32_t, uint32_t)> value) {
+    runSubBlock();
+    feedLink(in, pool, 64, value);
+    d->process();
+    return readBlock(out);
+  };
+  block([](uint32_t, uint32_t) { return 0.0; });
+  auto* terminal = dynamic_cast<zan::CAudioProcessTerminalBase*>(d);
+  ASSERT_NE(terminal, nullptr);
+  ASSERT_EQ(terminal->recordCount(), 2);
+
+  collector->findParam("plugin.ahead.seed")->setValue(0, nullptr, nullptr, 1234.0);
+  block([](uint32_t, uint32_t) { return 0.0; });
+  for (int32_t r = 0; r < 2; ++r) {
+    auto* module = dynamic_cast<Module*>(terminal->record(r).current);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->impulsesTaken(), 1) << "record " << r;
+    EXPECT_EQ(module->impulsesBuiltHere(), 1) << "only the first, at set-up";
+  }
+
+  // The impulse now loaded is the one the new seed makes, lane by lane.
+  d->reset();
+  std::vector<std::vector<double>> heard(2);
+  for (uint32_t done = 0; done < 1024; done += 64) {
+    const ReadBlock r = block([done](uint32_t, uint32_t i) { return done + i == 0 ? 1.0 : 0.0; });
+    for (int ch = 0; ch < 2; ++ch)
+      heard[ch].insert(heard[ch].end(), r.lanes[ch].begin(), r.lanes[ch].end());
+  }
+  auto settings = oneBand(500.0, 0.004, 0.0);
+  settings->bandCount = 2;
+  settings->freqs[1] = 3000.0;
+  settings->times[1] = 0.006;
+  settings->seed = 1234;
+  settings->channelSeed = true;
+  for (int32_t lane = 0; lane < 2; ++lane) {
+    settings->channelSlot = lane;
+    const int32_t m = Module::impulseLength(*settings);
+    std::vector<double> impulse(static_cast<size_t>(m)), noise(static_cast<size_t>(m));
+    const int32_t length = Module::buildImpulse(*settings, impulse.data(), noise.data());
+    for (int32_t j = 0; j < 1024; ++j)
+      ASSERT_NEAR(heard[size_t(lane)][size_t(j)], j < length ? impulse[size_t(j)] : 0.0, 1e-12)
+          << "lane " << lane << ", sample " << j;
+  }
 }
 
 } // namespace

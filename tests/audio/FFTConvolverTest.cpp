@@ -337,6 +337,34 @@ std::vector<double> streamHead(zan::CFIRHead& head, const std::vector<double>& x
 // Calls of one sample take the one-output path; longer calls take four outputs
 // at a time where the history allows. Both must give the same bits, around
 // every wrap of the history, in place too, and across a change of taps.
+// What loading one impulse after another takes from a pool of its own stays
+// within the needs counted for the two, list by list: a pool supplied with
+// them serves the second load without the system.
+TEST_F(FFTConvolverTest, BufferNeedsCoverTheLoadOfOneImpulseAfterAnother)
+{
+  struct Case
+  {
+    int32_t first;
+    int32_t second;
+  };
+  for (const Case& c : {Case{1, 20}, Case{5000, 12000}, Case{12000, 3000}, Case{3000, 70000}, Case{70000, 900},
+                        Case{16, 17}}) {
+    SCOPED_TRACE(testing::Message() << c.first << " then " << c.second << " taps");
+    CAudioBufferPool pool;
+    CFFTConvolver convolver(&pool);
+    const std::vector<double> x = randomDoubles(9000, 3);
+    load(convolver, randomDoubles(size_t(c.first), 1), 1.0);
+    (void)stream(convolver, x, 256);
+    load(convolver, randomDoubles(size_t(c.second), 2), 1.0);
+    (void)stream(convolver, x, 256);
+    CFFTConvolver::CBufferNeeds needs;
+    CFFTConvolver::addBufferNeeds(c.first, needs);
+    CFFTConvolver::addBufferNeeds(c.second, needs);
+    for (int32_t list = 0; list < CAudioBufferPool::kListCount - 1; ++list)
+      EXPECT_LE(pool.madeCount((list + 1) * CAudioBufferPool::kGranule), needs.counts[list]) << "list " << list;
+  }
+}
+
 TEST_F(FFTConvolverTest, FIRHeadGivesTheSameBitsInAnyCallSize)
 {
   constexpr size_t kLength = 700;

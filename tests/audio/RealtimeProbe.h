@@ -36,3 +36,40 @@ inline void expectNoViolations(const RealtimeViolations& v, const char* what)
 }
 
 } // namespace zantest
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace zantest {
+
+// Runs block() over and over on a thread of its own, the probe watching
+// that thread, while change(step) is called on this thread for steps 0 to
+// steps - 1; after each change it waits (bounded) until two more blocks
+// ran, so the block that applies it was watched. Returns what the probe saw.
+inline RealtimeViolations probeWhileChanging(const std::function<void()>& block, int steps,
+                                             const std::function<void(int)>& change)
+{
+  std::atomic<uint64_t> ran{0};
+  std::atomic<bool> stop{false};
+  RealtimeViolations seen;
+  std::thread audio([&] {
+    RealtimeProbe probe;
+    while (!stop.load(std::memory_order_acquire)) {
+      block();
+      ran.fetch_add(1, std::memory_order_release);
+    }
+    seen = probe.stop();
+  });
+  for (int step = 0; step < steps; ++step) {
+    change(step);
+    const uint64_t until = ran.load(std::memory_order_acquire) + 2;
+    for (int spins = 0; ran.load(std::memory_order_acquire) < until && spins < 10000000; ++spins)
+      std::this_thread::yield();
+  }
+  stop.store(true, std::memory_order_release);
+  audio.join();
+  return seen;
+}
+
+} // namespace zantest

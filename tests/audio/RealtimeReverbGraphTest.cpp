@@ -145,33 +145,13 @@ TEST_F(RealtimeReverbGraph, OperatorCountSweepTakesNothingFromTheSystem)
     auto* reverb = dynamic_cast<zan::CModBrReverb*>(container->findChild("rev")->process);
     ASSERT_NE(reverb, nullptr);
 
-    std::atomic<uint64_t> ran{0};
-    std::atomic<bool> stop{false};
-    RealtimeViolations seen;
-    std::thread audio([&] {
-      RealtimeProbe probe;
-      while (!stop.load(std::memory_order_acquire)) {
-        run();
-        ran.fetch_add(1, std::memory_order_release);
-      }
-      seen = probe.stop();
-    });
     std::vector<int> sweep;
     for (int n = 4; n <= 60; ++n)
       sweep.push_back(n);
     for (int n = 59; n >= 3; --n)
       sweep.push_back(n);
-    for (int n : sweep) {
-      count->setValue(0, nullptr, nullptr, double(n));
-      // Two blocks later the change is in: the first may have taken the
-      // queue just before it.
-      const uint64_t until = ran.load(std::memory_order_acquire) + 2;
-      for (int spins = 0; ran.load(std::memory_order_acquire) < until && spins < 10000000; ++spins)
-        std::this_thread::yield();
-    }
-    stop.store(true, std::memory_order_release);
-    audio.join();
-
+    const RealtimeViolations seen = probeWhileChanging(
+        run, int(sweep.size()), [&](int step) { count->setValue(0, nullptr, nullptr, double(sweep[size_t(step)])); });
     expectNoViolations(seen, "operator count sweep");
     EXPECT_EQ(reverb->operatorCount(), 3);
     EXPECT_EQ(reverb->blockReserve().misses(), 0);

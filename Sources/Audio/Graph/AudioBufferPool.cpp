@@ -16,6 +16,9 @@ CAudioBufferPool::~CAudioBufferPool()
   for (void*& head : mLists)
     while (void* data = takeFromList(head))
       CMemPool::free(header(data)->block);
+  for (CAtomicLifo& supplied : mSupplied)
+    while (void* data = supplied.pop())
+      CMemPool::free(header(data)->block);
 }
 
 void* CAudioBufferPool::takeFromList(void*& head)
@@ -34,6 +37,8 @@ void* CAudioBufferPool::alloc(int32_t bytes)
     index = bytes > 0 ? (bytes - 1) / kGranule : 0;
     if (void* data = takeFromList(mLists[index]))
       return data;
+    if (void* data = mSupplied[index].pop())
+      return data;
     // A zero or negative request still gets a whole granule, so that the
     // buffer serves every later request of its list.
     capacity = (index + 1) * kGranule;
@@ -46,10 +51,30 @@ void* CAudioBufferPool::alloc(int32_t bytes)
       CMemPool::free(header(tooSmall)->block);
     capacity = bytes;
   }
+  return make(index, capacity);
+}
 
+int32_t CAudioBufferPool::supply(int32_t bytes, int32_t count)
+{
+  if (bytes > kListedMax)
+    return 0;
+  const int32_t index = listIndex(bytes);
+  int32_t made = 0;
+  for (; made < count; ++made) {
+    void* data = make(index, (index + 1) * kGranule);
+    if (!data)
+      break;
+    mSupplied[index].push(data);
+  }
+  return made;
+}
+
+void* CAudioBufferPool::make(int32_t index, int32_t capacity)
+{
   void* block = CMemPool::allocate(uint64_t(capacity) + kBlockExtra);
   if (!block)
     return nullptr;
+  mMade[index].fetch_add(1, std::memory_order_acq_rel);
   void* data = static_cast<char*>(block) + kHeaderBytes;
   Header* h = header(data);
   h->block = block;

@@ -1,9 +1,14 @@
 #pragma once
 // Reference-counted, 16-byte aligned work buffers of the audio graph. One pool
-// is used by one thread at a time, so nothing here locks or uses atomics.
+// is used by one thread at a time, so taking and releasing neither lock nor
+// use atomics. Another thread may supply buffers ahead of need: they wait on
+// lock-free lists of their own, which alloc draws on only when a list runs
+// empty.
 
 #include "Sources/Core/Runtime/MemPool.h"
+#include "Sources/Platform/AtomicLifo.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace zan {
@@ -37,6 +42,19 @@ public:
   // memory runs out.
   void* alloc(int32_t bytes);
 
+  // The supplying thread (one at a time): count more buffers for the list
+  // that serves `bytes` (at most kListedMax), made as alloc would make them;
+  // returns how many it made.
+  int32_t supply(int32_t bytes, int32_t count);
+  // Buffers of that list made so far, from the system or supplied: a count
+  // that never falls while the pool lives.
+  int32_t madeCount(int32_t bytes) const { return mMade[listIndex(bytes)].load(std::memory_order_acquire); }
+  // The list that serves `bytes`.
+  static int32_t listIndex(int32_t bytes)
+  {
+    return bytes > kListedMax ? kListCount - 1 : (bytes > 0 ? (bytes - 1) / kGranule : 0);
+  }
+
   // One more holder of the buffer; each holder releases it once.
   static void addRef(void* data) { ++header(data)->refCount; }
 
@@ -61,8 +79,12 @@ public:
 
 private:
   static void* takeFromList(void*& head);
+  // A new buffer of the list, from the system.
+  void* make(int32_t index, int32_t capacity);
 
   void* mLists[kListCount];
+  CAtomicLifo mSupplied[kListCount - 1];
+  std::atomic<int32_t> mMade[kListCount] = {};
 };
 
 } // namespace zan

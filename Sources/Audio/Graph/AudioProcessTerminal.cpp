@@ -75,12 +75,12 @@ CError* CAudioProcessTerminalBase::init()
   ensureCapacity(mBindings, int32_t(allocs.count()));
   for (auto* n = allocs.first(); n; n = allocs.next(n)) {
     const CAudioParamAllocDef* a = n->value;
-    mBindings.add({n->key, 0, uint8_t(a->isSmoothUpdate()), uint8_t(a->useAllGroups()), nullptr});
+    mBindings.add({n->key, 0, uint8_t(a->isSmoothUpdate()), uint8_t(a->useAllGroups()), nullptr, nullptr});
     mHighestIndex = std::max(mHighestIndex, n->key);
   }
   int32_t i = 0;
   for (auto* n = allocs.first(); n; n = allocs.next(n), ++i)
-    bindParamSlot(n->value, &mBindings[i].param, &mBindings[i].mask);
+    bindParamSlot(n->value, &mBindings[i].param, &mBindings[i].mask, nullptr, &mBindings[i].source);
   const double seconds = def->getAttrDouble("xfade-length");
   mCrossfadeSeconds = seconds >= kMinCrossfadeSeconds ? seconds : kMinCrossfadeSeconds;
   return nullptr;
@@ -102,6 +102,14 @@ void CAudioProcessTerminalBase::regModuleParam(int32_t index, const CAudioParamS
   // Modules read their parameters unchecked: give them a storage that reads
   // as one without layout.
   *param = &gEmptyParamStorage;
+}
+
+CAudioParam* CAudioProcessTerminalBase::sourceParam(int32_t index) const
+{
+  for (const CBinding& b : mBindings)
+    if (b.index == index)
+      return b.source;
+  return nullptr;
 }
 
 void CAudioProcessTerminalBase::findPortChannels(CAudioChannelRecord** out, CAudioChannelRecord* const* sources,

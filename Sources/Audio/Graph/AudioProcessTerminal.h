@@ -131,6 +131,7 @@ public:
     uint8_t smooth;
     uint8_t allGroups;
     const CAudioParamStorage* param;
+    CAudioParam* source; // the parameter behind param, or null for constant values
   };
 
   // Raised-cosine weights of one channel's fade.
@@ -181,6 +182,10 @@ public:
   // allocate writes a console line and points *param at the empty storage,
   // which reads as a storage without layout.
   void regModuleParam(int32_t index, const CAudioParamStorage** param);
+
+  // The parameter whose audio values index reads; null where it reads
+  // constant values (or the definition does not allocate index).
+  CAudioParam* sourceParam(int32_t index) const;
 
   // For each of n lane sources in `sources`, the lane source of port portIndex
   // with the same lane and group (n = 1: else the last of that group); null

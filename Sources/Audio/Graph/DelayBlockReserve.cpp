@@ -2,6 +2,7 @@
 
 #include "Sources/Core/Runtime/MemPool.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zan {
@@ -51,11 +52,11 @@ void CDelayBlockReserve::reclaim()
   freeAll(mReturned);
 }
 
-int32_t CDelayBlockReserve::stockFor(int32_t count)
+int32_t CDelayBlockReserve::stockFor(int32_t count, bool settled)
 {
   std::lock_guard<std::mutex> guard(mMutex);
   // Keep first: a block given back after this reads the new count.
-  mKeep.store(count);
+  mKeep.store(settled ? count : std::max(count, mKeep.load()));
   freeAll(mReturned);
   const int32_t have = mHeld.load() + mClean.load();
   const size_t bytes = size_t(mBlockSamples.load(std::memory_order_relaxed)) * sizeof(double);

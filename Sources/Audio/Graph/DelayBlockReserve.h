@@ -8,12 +8,15 @@
 // the blocks the audio side holds plus the clean ones waiting reach n, and
 // frees what the audio side gave back. The audio side (the thread that runs
 // the lines; one at a time) takes blocks, puts blocks it no longer uses in
-// its own stash, and gives back, in settle(), stash blocks beyond what the
-// preparing side last asked it to keep. Hand-over goes through two lock-free
-// lists and three counters: the audio side lowers the clean count before it
-// raises its holding, and gives a block back only while its holding stays at
-// or above the keep count, so a stockFor that reads the holding and then the
-// clean count never leaves the audio side short of n.
+// its own stash, and gives back, in settle(), stash blocks beyond the keep
+// count. Hand-over goes through two lock-free lists and three counters: the
+// audio side lowers the clean count before it raises its holding, and gives
+// a block back only while its holding stays at or above the keep count, so a
+// stockFor that reads the holding and then the clean count never leaves the
+// audio side short of n. The keep count only falls when the preparing side
+// says the audio side has applied everything stocked for before (stockFor's
+// settled): a need stocked earlier may still be on its way to the audio
+// side, and blocks given back meanwhile would leave it short.
 //
 // Blocks are pool blocks of the framework (CMemPool); the last owner frees
 // them, so no block taken here may reach a buffer pool.
@@ -43,10 +46,12 @@ public:
   // runs nothing (a layout change).
   void setBlockSamples(int32_t samples);
   int32_t blockSamples() const { return mBlockSamples.load(std::memory_order_acquire); }
-  // The audio side may keep count blocks from now on; frees the blocks it gave
-  // back, then makes and zeroes enough clean ones that its holding and the
-  // clean ones reach count. Returns how many it made.
-  int32_t stockFor(int32_t count);
+  // Frees the blocks the audio side gave back, then makes and zeroes enough
+  // clean ones that its holding and the clean ones reach count. The audio
+  // side keeps count blocks from now on when settled (it applied every need
+  // stocked for before), else at least as many as it kept so far. Returns how
+  // many it made.
+  int32_t stockFor(int32_t count, bool settled);
   // Frees the blocks the audio side gave back.
   void reclaim();
 

@@ -28,6 +28,9 @@ class CError;
 class CFFTConvStage : public CZanMemAllocator
 {
 public:
+  // Nodes init takes (frame, spectrum, output, spare), each of 2B doubles.
+  static constexpr int32_t kFrameNodes = 4;
+
   CFFTConvStage() = default;
   ~CFFTConvStage();
   CFFTConvStage(const CFFTConvStage&) = delete;

@@ -117,25 +117,14 @@ CError* CFFTConvolver::loadStage(int32_t index, int32_t order, int32_t delay, co
   return nullptr;
 }
 
-CError* CFFTConvolver::setImpulse(const double* data, int32_t length, double scale)
+int32_t CFFTConvolver::planStages(int32_t length, int32_t& headTaps, CStagePlan* stages)
 {
-  CError* first = acquireSetups();
-  const double zeroTap = 0.0;
-  if (length < 1) {
-    data = &zeroTap;
-    length = 1;
-  }
   const int32_t firstOrder = length <= 65536 ? 4 : 5;
-  if (mStages.count() > 0 && mStages[0]->order() != firstOrder)
-    setStageCount(0);
-  const int32_t headTaps = earliestStart(firstOrder);
+  headTaps = earliestStart(firstOrder);
   if (length <= headTaps) {
-    keepFirst(first, mHead.setTaps(data, length, scale));
-    setStageCount(0);
-    return first;
+    headTaps = length;
+    return 0;
   }
-  keepFirst(first, mHead.setTaps(data, headTaps, scale));
-
   int32_t offset = headTaps; // start of the next stage's segment
   int32_t delay = 0;
   int32_t used = 0;
@@ -156,11 +145,48 @@ CError* CFFTConvolver::setImpulse(const double* data, int32_t length, double sca
       if (int64_t(count) * size > remaining)
         count = (remaining + size - 1) / size;
     }
-    keepFirst(first, loadStage(used, order, delay, data + offset, remaining, count, scale));
+    stages[used] = {order, delay, offset, count};
     ++used;
     offset += count * size;
     delay = overshoot;
   }
+  return used;
+}
+
+void CFFTConvolver::addBufferNeeds(int32_t length, CBufferNeeds& needs)
+{
+  CStagePlan plans[kMaxStages];
+  int32_t headTaps = 0;
+  const int32_t stages = planStages(length < 1 ? 1 : length, headTaps, plans);
+  // The head's history and coefficients; a new history is taken before
+  // the old one goes.
+  needs.add(2 * headTaps * int32_t(sizeof(double)), 2);
+  needs.add(headTaps * int32_t(sizeof(double)), 1);
+  for (int32_t i = 0; i < stages; ++i) {
+    const int32_t nodeBytes = 2 * (int32_t(1) << plans[i].order) * int32_t(sizeof(double));
+    if (plans[i].delay > 0)
+      needs.add(plans[i].delay * int32_t(sizeof(double)), 1);
+    needs.add(nodeBytes, CFFTConvStage::kFrameNodes + 3 * plans[i].count);
+  }
+}
+
+CError* CFFTConvolver::setImpulse(const double* data, int32_t length, double scale)
+{
+  CError* first = acquireSetups();
+  const double zeroTap = 0.0;
+  if (length < 1) {
+    data = &zeroTap;
+    length = 1;
+  }
+  CStagePlan plans[kMaxStages];
+  int32_t headTaps = 0;
+  const int32_t used = planStages(length, headTaps, plans);
+  if (mStages.count() > 0 && (used == 0 || mStages[0]->order() != plans[0].order))
+    setStageCount(0);
+  keepFirst(first, mHead.setTaps(data, headTaps, scale));
+  for (int32_t i = 0; i < used; ++i)
+    keepFirst(first, loadStage(i, plans[i].order, plans[i].delay, data + plans[i].offset,
+                               length - plans[i].offset, plans[i].count, scale));
   setStageCount(used);
   return first;
 }

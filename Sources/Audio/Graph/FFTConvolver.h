@@ -35,6 +35,30 @@ public:
   // transforms are small enough to need no spreading.
   static constexpr int32_t kLastImmediateOrder = 8;
 
+  // One stage of an impulse's layout: block order, output delay, first tap
+  // of its segment and partition count.
+  struct CStagePlan
+  {
+    int32_t order;
+    int32_t delay;
+    int32_t offset;
+    int32_t count;
+  };
+  // The layout of an impulse of length taps (at least 1): the head's tap
+  // count and up to kMaxStages stages; returns the stage count.
+  static int32_t planStages(int32_t length, int32_t& headTaps, CStagePlan* stages);
+
+  // Buffers, by the pool's lists, a convolver takes from its pool to load an
+  // impulse of length taps and run it: the head's, each stage's frame
+  // buffers and delay, its partitions twice (the running set and the one
+  // waiting for a frame boundary) and its accumulators.
+  struct CBufferNeeds
+  {
+    int32_t counts[CAudioBufferPool::kListCount] = {};
+    void add(int32_t bytes, int32_t n) { counts[CAudioBufferPool::listIndex(bytes)] += n; }
+  };
+  static void addBufferNeeds(int32_t length, CBufferNeeds& needs);
+
   explicit CFFTConvolver(CAudioBufferPool* pool);
   ~CFFTConvolver();
   CFFTConvolver(const CFFTConvolver&) = delete;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace zan {
@@ -641,14 +642,36 @@ public:
   // The reach of pre-delay, space and width (the ranges' tops).
   double preDelay = 0.0, space = 0.0, width = 0.0;
 
-  // Layout change: the rate, and the rings in place now; then the reserve
-  // stocked for them and the mirrors' mode together.
-  void restart(double rate, const CArray<int32_t>& blocks)
+  // Layout change: the rate, and the rings in place now for the mode; then
+  // the reserve stocked for them and the mirrors' mode together.
+  void restart(double rate, const CModBrReverb::CMode& mode, const CArray<int32_t>& blocks)
   {
     std::lock_guard<std::mutex> guard(mMutex);
     mRate = rate;
     mBlocks = blocks;
+    mStocked = modeKey(mode);
     prepareAhead();
+  }
+
+  // Audio side: the mode prepare has just applied.
+  void noteApplied(const CModBrReverb::CMode& mode) { mApplied.store(modeKey(mode), std::memory_order_release); }
+
+  // The ramps and counts that decide the rings, in one word.
+  static uint64_t modeKey(const CModBrReverb::CMode& mode)
+  {
+    uint64_t key = 1469598103934665603ull;
+    auto mix = [&key](uint64_t v) {
+      key ^= v;
+      key *= 1099511628211ull;
+    };
+    uint64_t bits;
+    mix(uint64_t(uint32_t(mode.operators)));
+    std::memcpy(&bits, &mode.delayRamp, sizeof bits);
+    mix(bits);
+    std::memcpy(&bits, &mode.lenRamp, sizeof bits);
+    mix(bits);
+    mix(uint64_t(uint32_t(mode.rampType)));
+    return key;
   }
 
 protected:
@@ -671,12 +694,15 @@ protected:
     CModBrReverb::ringBlocks(mode, mRate, blockSize, mNext.data());
     // Lines that stay may fade from their old ring; lines taken away keep
     // theirs while their output fades out, as do those taken away by
-    // earlier changes whose fades still run.
+    // earlier changes whose fades still run. The audio side keeps fewer
+    // blocks only once it applied the mode stocked for last: that one may
+    // still be on its way.
     int32_t need = mLeavingBlocks.load(std::memory_order_acquire);
     for (int32_t j = 0; j < std::max(mNext.count(), mBlocks.count()); ++j)
       need += std::max(j < mNext.count() ? mNext[j] : 0, j < mBlocks.count() ? mBlocks[j] : 0);
-    mReserve.stockFor(need);
+    mReserve.stockFor(need, mApplied.load(std::memory_order_acquire) == mStocked);
     mBlocks = mNext;
+    mStocked = modeKey(mode);
   }
 
 private:
@@ -693,6 +719,8 @@ private:
   double mRate = 0.0;
   CArray<int32_t> mBlocks; // per line, as last stocked for
   CArray<int32_t> mNext;
+  uint64_t mStocked = 0; // the key of the mode last stocked for
+  std::atomic<uint64_t> mApplied{0};
 };
 
 // Module ----------------------------------------------------------------------------
@@ -833,6 +861,8 @@ void CModBrReverb::prepare()
       line->clearLine();
   // Rings take their blocks when they first touch them; what shrinking
   // rings left beyond the reserve's keep count goes back now.
+  if (mLookahead && modeChanged)
+    mLookahead->noteApplied(currentMode());
   mReserve.settle();
 }
 
@@ -869,11 +899,14 @@ void CModBrReverb::rebuildLines(double rate, int32_t blockSize, int32_t fadeLeng
   CArray<int32_t> blocks;
   for (int32_t j = 0; j < 2 * mOperators; ++j)
     blocks.add(0);
-  const int32_t need = ringBlocks(currentMode(), rate, blockSize, blocks.data());
-  if (mLookahead)
-    mLookahead->restart(rate, blocks);
-  else
-    mReserve.stockFor(need);
+  const CMode mode = currentMode();
+  const int32_t need = ringBlocks(mode, rate, blockSize, blocks.data());
+  if (mLookahead) {
+    mLookahead->noteApplied(mode);
+    mLookahead->restart(rate, mode, blocks);
+  } else {
+    mReserve.stockFor(need, true);
+  }
 }
 
 void CModBrReverb::setActiveLines(int32_t count, int32_t blockSize, int32_t fadeLength)

@@ -1,6 +1,8 @@
 #include "Sources/Audio/Processes/ModDiffusor.h"
 
 #include "Sources/Audio/Graph/FFTConvolver.h"
+#include "Sources/Audio/Params/AudioParamCollector.h"
+#include "Sources/Audio/Params/AudioParamLookahead.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/MokHash.h"
 #include "Sources/Core/Runtime/Rounding.h"
@@ -8,8 +10,10 @@
 #include <algorithm>
 #include <utility>
 #include <cmath>
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace zan {
 
@@ -58,20 +62,6 @@ int32_t toInt32(double v, int32_t lowest, int32_t highest)
 
 CModDiffusorModule::CModDiffusorModule() = default;
 
-CModDiffusorModule::~CModDiffusorModule()
-{
-  for (CFFTConvolver* c : mConvolvers)
-    delete c;
-  for (CFFTConvolver* c : mIncoming)
-    delete c;
-}
-
-void CModDiffusorModule::bindParams()
-{
-  for (int32_t i = 0; i < kIndexCount; ++i)
-    regParam(i, &mParams[i], &mChanged[i]);
-}
-
 void CModDiffusorModule::reset()
 {
   // Nothing sounds after a reset: a change under way ends now, one that
@@ -82,6 +72,7 @@ void CModDiffusorModule::reset()
     mChangePending = false;
     readSettings();
     loadImpulse(mConvolvers);
+    noteLoaded();
   }
   for (CFFTConvolver* c : mConvolvers)
     if (c)
@@ -252,61 +243,248 @@ int32_t CModDiffusorModule::buildImpulse(const CSettings& s, double* impulse, do
   return trimLength(impulse, m, s.sampleRate);
 }
 
-void CModDiffusorModule::readSettings()
+void CModDiffusorModule::readSettings(CSettings& s, double rate, int32_t slot, CReadParam read, const void* context)
 {
-  CSettings& s = mSettings;
-  s.sampleRate = sampleRate;
-  s.bandCount = toInt32(readParam(mParams[kIndexBandCount], 0.0), 0, kMaxBands);
-  s.bandwidth = readParam(mParams[kIndexBandwidth], 1.0);
-  s.gain = readParam(mParams[kIndexGain], 1.0);
-  s.type = toInt32(readParam(mParams[kIndexType], 0.0), INT32_MIN, INT32_MAX);
-  s.seed = toInt32(readParam(mParams[kIndexSeed], 0.0), INT32_MIN, INT32_MAX);
-  s.rnd = toInt32(readParam(mParams[kIndexRnd], 0.0), INT32_MIN, INT32_MAX);
-  s.channelSeed = readParam(mParams[kIndexChannelSeed], 0.0) >= 0.5;
-  s.channelSlot = channelSlot;
+  s.sampleRate = rate;
+  s.bandCount = toInt32(read(context, kIndexBandCount, 0.0, 0), 0, kMaxBands);
+  s.bandwidth = read(context, kIndexBandwidth, 1.0, 0);
+  s.gain = read(context, kIndexGain, 1.0, 0);
+  s.type = toInt32(read(context, kIndexType, 0.0, 0), INT32_MIN, INT32_MAX);
+  s.seed = toInt32(read(context, kIndexSeed, 0.0, 0), INT32_MIN, INT32_MAX);
+  s.rnd = toInt32(read(context, kIndexRnd, 0.0, 0), INT32_MIN, INT32_MAX);
+  s.channelSeed = read(context, kIndexChannelSeed, 0.0, 0) >= 0.5;
+  s.channelSlot = slot;
   for (int32_t i = 0; i < s.bandCount; ++i) {
-    s.freqs[i] = readParam(mParams[kIndexFreqs], 1000.0, i);
-    s.times[i] = readParam(mParams[kIndexTime], 0.01, i);
-    s.drymix[i] = readParam(mParams[kIndexDrymix], 0.0, i);
+    s.freqs[i] = read(context, kIndexFreqs, 1000.0, i);
+    s.times[i] = read(context, kIndexTime, 0.01, i);
+    s.drymix[i] = read(context, kIndexDrymix, 0.0, i);
   }
 }
 
-bool CModDiffusorModule::loadImpulse(CFFTConvolver** convolvers, CFFTConvolver** also)
+bool CModDiffusorModule::sameSettings(const CSettings& a, const CSettings& b)
 {
-  const int32_t m = impulseLength(mSettings);
-  double small[2][8];
-  double* impulse = small[0];
-  double* noise = small[1];
-  if (m > 8) {
-    impulse = static_cast<double*>(mScratch.alloc(int32_t(m * sizeof(double))));
-    noise = static_cast<double*>(mScratch.alloc(int32_t(m * sizeof(double))));
-  }
-  // Without scratch memory the impulse keeps what it was.
-  const bool loaded = impulse && noise;
-  if (loaded) {
-    mImpulseLength = buildImpulse(mSettings, impulse, noise);
-    for (CFFTConvolver** set : {convolvers, also})
-      for (uint32_t c = 0; set && c < channelCount; ++c) {
-        if (!set[c])
-          set[c] = new CFFTConvolver(pool);
-        // A stage that could not load is left out until a later load: the
-        // module has no one to tell.
-        if (CError* e = set[c]->setImpulse(impulse, mImpulseLength, 1.0))
-          CError::destroy(e);
-      }
-  }
-  if (m > 8) {
-    if (impulse)
-      CAudioBufferPool::release(impulse);
-    if (noise)
-      CAudioBufferPool::release(noise);
-  }
-  return loaded;
+  if (a.sampleRate != b.sampleRate || a.bandCount != b.bandCount || a.bandwidth != b.bandwidth || a.gain != b.gain ||
+      a.type != b.type || a.seed != b.seed || a.rnd != b.rnd || a.channelSeed != b.channelSeed ||
+      a.channelSlot != b.channelSlot)
+    return false;
+  for (int32_t i = 0; i < a.bandCount; ++i)
+    if (a.freqs[i] != b.freqs[i] || a.times[i] != b.times[i] || a.drymix[i] != b.drymix[i])
+      return false;
+  return true;
 }
+
+void CModDiffusorModule::readSettings()
+{
+  readSettings(mSettings, sampleRate, channelSlot,
+               [](const void* context, int32_t index, double fallback, int32_t offset) {
+                 const auto* m = static_cast<const CModDiffusorModule*>(context);
+                 return m->readParam(m->mParams[index], fallback, offset);
+               },
+               this);
+}
+
+// Look-ahead ---------------------------------------------------------------------------
+
+// An impulse built for one set of settings; the samples follow the record.
+struct CModDiffusorImpulse
+{
+  CModDiffusorModule::CSettings settings;
+  int32_t length;
+
+  double* samples() { return reinterpret_cast<double*>(this + 1); }
+
+  static CModDiffusorImpulse* make(const CModDiffusorModule::CSettings& s, const double* impulse, int32_t length)
+  {
+    void* block = CMemPool::allocate(sizeof(CModDiffusorImpulse) + uint64_t(length) * sizeof(double));
+    if (!block)
+      return nullptr;
+    auto* record = new (block) CModDiffusorImpulse{s, length};
+    std::copy(impulse, impulse + length, record->samples());
+    return record;
+  }
+  static void destroy(CModDiffusorImpulse* record)
+  {
+    if (record)
+      CMemPool::free(record);
+  }
+};
+
+// On the thread that changes the parameters, before the change reaches the
+// audio side: the impulse for the new settings, and the convolver's pool
+// supplied with what loading it takes beside the impulse in place. The
+// module takes the impulse without a lock and gives it back the same way.
+class CModDiffusorLookahead : public CAudioParamLookahead
+{
+public:
+  CModDiffusorLookahead(CAudioParamCollector* collector, CAudioBufferPool& pool)
+      : CAudioParamLookahead(collector), mPool(pool)
+  {
+  }
+  ~CModDiffusorLookahead() override
+  {
+    stopWatching();
+    CModDiffusorImpulse::destroy(mReady.exchange(nullptr));
+    freeReturned();
+  }
+
+  // Index reads param's mirror, or constant values (a definition's).
+  void setSource(int32_t index, CAudioParam* param, const CAudioParamStorage* constant)
+  {
+    mSources[index] = {param ? watch(param) : -1, constant};
+  }
+
+  // Audio side --------------------------------------------------------------
+
+  // The module's rate, group, element and slot, as its prepare sees them.
+  void publishService(double rate, uint32_t group, uint32_t element, int32_t slot)
+  {
+    mRate.store(rate, std::memory_order_relaxed);
+    mGroup.store(group, std::memory_order_relaxed);
+    mElement.store(element, std::memory_order_relaxed);
+    mSlot.store(slot, std::memory_order_release);
+  }
+  // The impulse lengths the running and the incoming convolvers hold.
+  void noteLoaded(int32_t running, int32_t incoming)
+  {
+    mLoaded.store(running, std::memory_order_release);
+    mIncomingLoaded.store(incoming, std::memory_order_release);
+  }
+  CModDiffusorImpulse* takeReady() { return mReady.exchange(nullptr, std::memory_order_acq_rel); }
+  // An impulse for other settings waits for a later prepare, unless a newer
+  // one came meanwhile.
+  void keepReady(CModDiffusorImpulse* record)
+  {
+    CModDiffusorImpulse* none = nullptr;
+    if (!mReady.compare_exchange_strong(none, record, std::memory_order_acq_rel))
+      giveBack(record);
+  }
+  void giveBack(CModDiffusorImpulse* record) { mReturned.push(record); }
+
+protected:
+  void prepareAhead() override
+  {
+    freeReturned();
+    const double rate = mRate.load(std::memory_order_acquire);
+    if (!(rate > 0.0))
+      return; // not laid out yet: the first prepare builds its own
+    mGroupNow = int32_t(mGroup.load(std::memory_order_relaxed));
+    mElementNow = int32_t(mElement.load(std::memory_order_relaxed));
+    auto settings = std::make_unique<CModDiffusorModule::CSettings>();
+    CModDiffusorModule::readSettings(*settings, rate, mSlot.load(std::memory_order_acquire), &readMirror, this);
+    if (mBuilt && CModDiffusorModule::sameSettings(*settings, *mBuilt))
+      return;
+    const int32_t m = CModDiffusorModule::impulseLength(*settings);
+    std::vector<double> impulse(size_t(std::max(m, 1))), noise(size_t(std::max(m, 1)));
+    const int32_t length = CModDiffusorModule::buildImpulse(*settings, impulse.data(), noise.data());
+    supplyFor(length);
+    CModDiffusorImpulse* record = CModDiffusorImpulse::make(*settings, impulse.data(), length);
+    if (!record)
+      return;
+    CModDiffusorImpulse::destroy(mReady.exchange(record, std::memory_order_acq_rel));
+    mBuilt = std::move(settings);
+    mBuiltLength = length;
+  }
+
+private:
+  struct CSource
+  {
+    int32_t mirror = -1;
+    const CAudioParamStorage* constant = nullptr;
+  };
+
+  static double readMirror(const void* context, int32_t index, double fallback, int32_t offset)
+  {
+    const auto* self = static_cast<const CModDiffusorLookahead*>(context);
+    const CSource& source = self->mSources[index];
+    const int32_t element = self->mElementNow + offset;
+    if (source.mirror >= 0)
+      return self->mirrorValue(source.mirror, self->mGroupNow, element, fallback);
+    if (!source.constant || !source.constant->isInitialised())
+      return fallback;
+    return CAudioProcessBase::paramValue(source.constant, self->mGroupNow, element);
+  }
+
+  // What the impulse in place or the last one built holds, whichever is
+  // larger per list, and what the new one will take.
+  void supplyFor(int32_t length)
+  {
+    // The running convolvers keep theirs; the new impulse goes to the
+    // incoming ones beside what they hold (either may be the one built last).
+    CFFTConvolver::CBufferNeeds old, loaded, incoming, now;
+    CFFTConvolver::addBufferNeeds(mBuiltLength, old);
+    CFFTConvolver::addBufferNeeds(mLoaded.load(std::memory_order_acquire), loaded);
+    CFFTConvolver::addBufferNeeds(mIncomingLoaded.load(std::memory_order_acquire), incoming);
+    CFFTConvolver::addBufferNeeds(length, now);
+    for (int32_t list = 0; list < CAudioBufferPool::kListCount - 1; ++list) {
+      const int32_t bytes = (list + 1) * CAudioBufferPool::kGranule;
+      const int32_t need = std::max(old.counts[list], loaded.counts[list]) +
+                           std::max(old.counts[list], incoming.counts[list]) + now.counts[list];
+      const int32_t made = mPool.madeCount(bytes);
+      if (need > made)
+        mPool.supply(bytes, need - made);
+    }
+  }
+
+  void freeReturned()
+  {
+    while (void* record = mReturned.pop())
+      CModDiffusorImpulse::destroy(static_cast<CModDiffusorImpulse*>(record));
+  }
+
+  CAudioBufferPool& mPool;
+  CSource mSources[CModDiffusorModule::kIndexCount];
+  std::atomic<double> mRate{0.0};
+  std::atomic<uint32_t> mGroup{0};
+  std::atomic<uint32_t> mElement{0};
+  std::atomic<int32_t> mSlot{0};
+  std::atomic<int32_t> mLoaded{0};
+  std::atomic<int32_t> mIncomingLoaded{0};
+  std::atomic<CModDiffusorImpulse*> mReady{nullptr};
+  CAtomicLifo mReturned;
+  // Under mMutex: the settings last built for and their length.
+  std::unique_ptr<CModDiffusorModule::CSettings> mBuilt;
+  int32_t mBuiltLength = 0;
+  int32_t mGroupNow = 0;
+  int32_t mElementNow = 0;
+};
+
+// Module ---------------------------------------------------------------------------------
+
+CModDiffusorModule::~CModDiffusorModule()
+{
+  // Nothing may reach the convolvers' pool from here on.
+  giveBack(mPendingImpulse);
+  mLookahead.reset();
+  for (CFFTConvolver* c : mConvolvers)
+    delete c;
+  for (CFFTConvolver* c : mIncoming)
+    delete c;
+}
+
+void CModDiffusorModule::bindParams()
+{
+  for (int32_t i = 0; i < kIndexCount; ++i)
+    regParam(i, &mParams[i], &mChanged[i]);
+  CAudioParamCollector* collector = context ? context->collector : nullptr;
+  if (!collector || !owner)
+    return;
+  bool anyParam = false;
+  for (int32_t i = 0; i < kIndexCount; ++i)
+    anyParam = anyParam || owner->sourceParam(i);
+  // Constant settings make one impulse, at the first prepare.
+  if (!anyParam)
+    return;
+  mLookahead = std::make_unique<CModDiffusorLookahead>(collector, mConvolverPool);
+  for (int32_t i = 0; i < kIndexCount; ++i)
+    mLookahead->setSource(i, owner->sourceParam(i), mParams[i]);
+}
+
 
 void CModDiffusorModule::prepare()
 {
   readSettings();
+  if (mLookahead)
+    mLookahead->publishService(sampleRate, groupIndex, elementIndex, channelSlot);
   bool ready = mSounding && !initialPrepare;
   for (uint32_t c = 0; c < channelCount && ready; ++c)
     ready = mConvolvers[c] && mIncoming[c];
@@ -316,28 +494,101 @@ void CModDiffusorModule::prepare()
     // The incoming convolvers take the same impulse, so their stages and
     // buffers are there when the first change comes.
     if (loadImpulse(mConvolvers, mIncoming)) {
+      mIncomingLength = mImpulseLength;
       for (uint32_t c = 0; c < channelCount; ++c)
-        if (initialPrepare || !mSounding)
-          mConvolvers[c]->reset();
+        mConvolvers[c]->reset();
     }
-    return;
-  }
-  if (mChanging) {
+  } else if (mChanging) {
+    // Taken now, while it is the one built for these settings; a newer
+    // change replaces it.
     mChangePending = true;
-    return;
+    giveBack(mPendingImpulse);
+    mPendingImpulse = takeReadyImpulse();
+  } else {
+    beginChange();
   }
-  beginChange();
+  noteLoaded();
+}
+
+void CModDiffusorModule::noteLoaded()
+{
+  if (mLookahead)
+    mLookahead->noteLoaded(mChanging ? mIncomingLength : mImpulseLength, mIncomingLength);
+}
+
+CModDiffusorImpulse* CModDiffusorModule::takeReadyImpulse()
+{
+  CModDiffusorImpulse* ready = mLookahead ? mLookahead->takeReady() : nullptr;
+  if (ready && !sameSettings(ready->settings, mSettings)) {
+    mLookahead->keepReady(ready);
+    ready = nullptr;
+  }
+  return ready;
+}
+
+void CModDiffusorModule::giveBack(CModDiffusorImpulse*& impulse)
+{
+  if (impulse && mLookahead)
+    mLookahead->giveBack(impulse);
+  impulse = nullptr;
+}
+
+bool CModDiffusorModule::loadImpulse(CFFTConvolver** convolvers, CFFTConvolver** also)
+{
+  CModDiffusorImpulse* ready = nullptr;
+  if (mPendingImpulse && sameSettings(mPendingImpulse->settings, mSettings))
+    std::swap(ready, mPendingImpulse);
+  giveBack(mPendingImpulse);
+  if (!ready)
+    ready = takeReadyImpulse();
+  const int32_t m = ready ? 0 : impulseLength(mSettings);
+  double small[2][8];
+  double* scratch[2] = {small[0], small[1]};
+  if (m > 8) {
+    scratch[0] = static_cast<double*>(mScratch.alloc(int32_t(m * sizeof(double))));
+    scratch[1] = static_cast<double*>(mScratch.alloc(int32_t(m * sizeof(double))));
+  }
+  const double* impulse = nullptr;
+  if (ready) {
+    impulse = ready->samples();
+    mImpulseLength = ready->length;
+    ++mTaken;
+  } else if (scratch[0] && scratch[1]) {
+    // Without scratch memory the impulse keeps what it was.
+    mImpulseLength = buildImpulse(mSettings, scratch[0], scratch[1]);
+    impulse = scratch[0];
+    ++mBuiltHere;
+  }
+  if (impulse)
+    for (CFFTConvolver** set : {convolvers, also})
+      for (uint32_t c = 0; set && c < channelCount; ++c) {
+        if (!set[c])
+          set[c] = new CFFTConvolver(&mConvolverPool);
+        // A stage that could not load is left out until a later load: the
+        // module has no one to tell.
+        if (CError* e = set[c]->setImpulse(impulse, mImpulseLength, 1.0))
+          CError::destroy(e);
+      }
+  giveBack(ready);
+  if (m > 8)
+    for (double* block : scratch)
+      if (block)
+        CAudioBufferPool::release(block);
+  return impulse != nullptr;
 }
 
 void CModDiffusorModule::beginChange()
 {
+  const int32_t running = mImpulseLength;
   if (!loadImpulse(mIncoming))
     return;
+  mIncomingLength = mImpulseLength;
+  mImpulseLength = running;
   for (uint32_t c = 0; c < channelCount; ++c)
     mIncoming[c]->reset();
   // The incoming output is the whole convolution once its history spans the
   // impulse: from its (length - 1)th sample on.
-  mWarmLeft = std::max(0, mImpulseLength - 1);
+  mWarmLeft = std::max(0, mIncomingLength - 1);
   const uint32_t length = owner ? owner->crossfadeLength() : 0;
   mFadeLength = int32_t(std::max<uint32_t>(1, length));
   mFadeLeft = mFadeLength;
@@ -352,6 +603,7 @@ void CModDiffusorModule::finishChange()
 {
   for (uint32_t c = 0; c < channelCount; ++c)
     std::swap(mConvolvers[c], mIncoming[c]);
+  std::swap(mImpulseLength, mIncomingLength);
   mChanging = false;
 }
 
@@ -407,6 +659,7 @@ void CModDiffusorModule::process()
     readSettings();
     beginChange();
   }
+  noteLoaded();
 }
 
 CObject* CModDiffusorDef::createObject()
