@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -138,6 +139,59 @@ TEST_F(ExtParamTest, AnEntryFollowsOnlyItsElement)
   p->reset(-1, -1, nullptr, &context, false);
   EXPECT_EQ(bridge.edits.size(), 2u);
   EXPECT_DOUBLE_EQ(mid->getNormalized(), (2.0 + 1000) / 2000);
+}
+
+// A set that does not name an entry's element can still change what the
+// element reads: cut off by a shorter truncating set it reads its base value
+// again. The host hears of every such change; an element a set does not name
+// and leaves as it was is not reported.
+TEST_F(ExtParamTest, AnElementCutOffByAShorterSetIsReported)
+{
+  zan::CAudioParam* p = floatParam("eq", "0,0,0");
+  entry("eq", "EQLo", 0);
+  entry("eq", "EQMid", 1);
+  zan::CAudioExtParam* hi = entry("eq", "EQHi", 2);
+  setElements(p, 0, {10, 20, 30});
+  EXPECT_DOUBLE_EQ(hi->getNormalized(), (30.0 + 1000) / 2000);
+
+  struct Case
+  {
+    const char* what;
+    uint32_t first;
+    std::vector<double> values;
+    bool truncate;
+    std::vector<uint32_t> told; // host indexes reported
+    double hiValue;            // what element 2 reads afterwards
+  };
+  const Case cases[] = {
+      {"two elements, truncating: element 2 falls back to its base 0", 0, {11, 21}, true, {0, 1, 2}, 0.0},
+      {"the same again: element 2 still reads 0", 0, {11, 22}, true, {0, 1}, 0.0},
+      {"three elements bring it back", 0, {11, 22, -40}, true, {0, 1, 2}, -40.0},
+      {"one element, not truncating: element 2 keeps its value", 0, {12}, false, {0}, -40.0},
+      {"one element, truncating: elements 1 and 2 fall back", 0, {12}, true, {0, 1, 2}, 0.0},
+  };
+  for (const Case& c : cases) {
+    bridge.edits.clear();
+    zan::CAudioParamValueSet set;
+    set.group = 0;
+    set.first = c.first;
+    set.count = int32_t(c.values.size());
+    set.truncate = c.truncate;
+    set.layout = p->getValues().getLayout();
+    set.values = c.values.data();
+    zan::CAudioParamChangeContext context;
+    p->setValues(set, nullptr, &context);
+    std::vector<uint32_t> told;
+    for (const auto& e : bridge.edits)
+      told.push_back(e.first);
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, c.told) << c.what;
+    EXPECT_DOUBLE_EQ(hi->getNormalized(), (c.hiValue + 1000) / 2000) << c.what;
+    for (const auto& e : bridge.edits)
+      if (e.first == 2) {
+        EXPECT_DOUBLE_EQ(e.second, hi->getNormalized()) << c.what;
+      }
+  }
 }
 
 TEST_F(ExtParamTest, HostSetsAnElementBeyondTheGroup)

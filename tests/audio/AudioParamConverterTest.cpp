@@ -62,6 +62,36 @@ TEST_F(ConverterMapping, LogarithmicMappingBothWays)
   }
 }
 
+// The ends of a range are its bounds to the bit: a value a step outside it
+// would be stored, then clamped by the next load, and a saved state would no
+// longer reload to the same bytes.
+TEST_F(ConverterMapping, TheEndsOfALogarithmicRangeAreItsBounds)
+{
+  auto* freq = make<CAudioParamConverterLog>("audio:cvt-freq", {{"scale-power", "1.0"}, {"scale-threshold", "-1.0"}});
+  auto* shaped = make<CAudioParamConverterLog>("audio:cvt-freq", {{"scale-power", "2"}, {"scale-threshold", "-1.0"}});
+  auto* split = make<CAudioParamConverterLog>("audio:cvt-freq", {{"scale-power", "1.0"}, {"scale-threshold", "0.5"}});
+  auto* logTime = make("audio:cvt-time", {{"scale", "1"}, {"is-log", "true"}});
+  ASSERT_TRUE(freq && shaped && split && logTime);
+  struct Case
+  {
+    const CAudioParamConverter* cvt;
+    double lo, hi;
+  } cases[] = {
+      {freq, 5, 1000},        // exp(log(5)) alone is 4.999999999999999
+      {freq, 2000, 21000},
+      {freq, 20, 21000},
+      {shaped, 5, 1000},
+      {split, 0.0316227766016838, 3.981071705534973},
+      {logTime, 0.001, 0.25},
+      {logTime, 0.2, 10},
+  };
+  for (const Case& c : cases) {
+    const Range desc(c.lo, c.hi);
+    EXPECT_EQ(c.cvt->normalisedToValue(desc, 0, 0), c.lo) << text(c.cvt->tag) << " " << c.lo;
+    EXPECT_EQ(c.cvt->normalisedToValue(desc, 0, 1), c.hi) << text(c.cvt->tag) << " " << c.hi;
+  }
+}
+
 TEST_F(ConverterMapping, LinearAndWholeNumberMappings)
 {
   auto* real = make("audio:cvt-real", {});

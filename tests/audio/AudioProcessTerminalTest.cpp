@@ -1,9 +1,11 @@
 // Terminal processes over the scale module of TerminalTestUtil.h: crossfade
 // length and weights, the
 // delayed fade, changes during a fade, records per lane or whole, group
-// masks, spares, an index the definition does not allocate and input links
-// changed without a change of layout.
+// masks, spares, an index the definition does not allocate, input links
+// changed without a change of layout, and stacked copies that come and go
+// while the stack sounds.
 
+#include "Sources/Audio/Graph/AudioProcessStack.h"
 #include "Sources/Audio/Graph/AudioProcessTerminal.h"
 #include "Sources/Core/Runtime/Console.h"
 #include "tests/audio/TerminalTestUtil.h"
@@ -272,6 +274,12 @@ TEST_F(TerminalTest, ResetEndsTheFadeAndResetsTheModules)
   EXPECT_EQ(module(0)->resets, 1);
   EXPECT_EQ(terminal->runList()[1], nullptr);
   EXPECT_EQ(block(4).lanes[0], (std::vector<double>(4, 0.0))) << "the new instance alone";
+
+  // Nothing sounded since the reset: the next change is at once.
+  terminal->reset();
+  setParam("plugin.t.level", 0.5);
+  EXPECT_EQ(block(4).lanes[0], (std::vector<double>(4, 0.5)));
+  EXPECT_EQ(terminal->fadingCount(), 0);
 }
 
 // Between blocks the terminal's input link goes and another of the very
@@ -332,6 +340,100 @@ TEST_F(TerminalTest, ALinkChangeKeepingTheLayoutReachesTheModules)
       for (const double base : {4.0, 6.0})
         EXPECT_EQ(run(base), halved(c.after(base), c.after(base) + step));
     }
+}
+
+// A stack of scale terminals (level 2, so k copies give 2^k) whose copy
+// count changes while it sounds: a new copy's output fades in from its input
+// over the crossfade length, the copies a smaller count leaves out fade to
+// their inputs and go after it, and a count change meanwhile waits. Before
+// anything sounded, and for copies that add latency, copies come and go at
+// once.
+TEST_F(TerminalTest, StackedCopiesComeAndGoAlongTheCrossfade)
+{
+  const int L = 8; // 0.001 s at 8 kHz
+  zan::CAudioParam* count = floatParam("plugin.s.count", "1");
+  zan::CObject* def =
+      definition("test:scale-def", "s", {{"xfade-length", "0.001"}, {"is-stacked", "true"}, {"stack-param", "count"}});
+  param(def, 0, "level", "2");
+  param(def, 1, "latency", "0", {}, {{"is-single-element", "true"}});
+  auto* stack = static_cast<zan::CAudioProcessStack*>(create(def, "plugin.s"));
+  ASSERT_NE(stack, nullptr);
+  input = stack->addInputLink(0, 0);
+  setLanes(input, {{0}}, 8000.0);
+  out = reader(stack);
+  auto run = [&](int blocks) {
+    std::vector<double> heard;
+    for (int b = 0; b < blocks; ++b) {
+      feedLink(input, pool, 4, [](uint32_t, uint32_t) { return 1.0; });
+      stack->process();
+      const ReadBlock r = readBlock(out);
+      heard.insert(heard.end(), r.lanes[0].begin(), r.lanes[0].end());
+    }
+    return heard;
+  };
+  auto copies = [&] { return stack->groupRecord(0).copies.count(); };
+  auto setCount = [&](double n) {
+    count->setValue(0, nullptr, nullptr, n);
+    runSubBlock();
+  };
+  // From `from` to `to` along the raised cosine, then `to`.
+  auto faded = [&](double from, double to, int n) {
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i)
+      v.push_back(oldWeight(i, L) * from + (1.0 - oldWeight(i, L)) * to);
+    return v;
+  };
+  auto expectNear = [](const std::vector<double>& heard, const std::vector<double>& expected, const char* what) {
+    ASSERT_EQ(heard.size(), expected.size()) << what;
+    for (size_t i = 0; i < heard.size(); ++i)
+      EXPECT_NEAR(heard[i], expected[i], 1e-12) << what << ", sample " << i;
+  };
+
+  // The first layout makes its copies at once.
+  EXPECT_EQ(run(1), std::vector<double>(4, 2.0));
+
+  setCount(2);
+  expectNear(run(4), faded(2.0, 4.0, 16), "a copy comes");
+  EXPECT_EQ(copies(), 2);
+
+  setCount(1);
+  expectNear(run(3), faded(4.0, 2.0, 12), "a copy goes");
+  run(2);
+  EXPECT_EQ(copies(), 1) << "taken out once its fade is done";
+  EXPECT_EQ(run(1), std::vector<double>(4, 2.0));
+
+  // 2 -> 1 -> 3: the second change waits for the copy leaving.
+  setCount(2);
+  run(4);
+  setCount(1);
+  const std::vector<double> leaving = run(1);
+  setCount(3);
+  std::vector<double> heard = leaving;
+  const std::vector<double> rest = run(8);
+  heard.insert(heard.end(), rest.begin(), rest.end());
+  size_t bottom = 0;
+  while (bottom < heard.size() && heard[bottom] != 2.0)
+    ++bottom;
+  ASSERT_LT(bottom, heard.size()) << "the leaving copy is heard out to the input";
+  for (size_t i = 1; i < heard.size(); ++i)
+    EXPECT_LE(std::fabs(heard[i] - heard[i - 1]), 8.0 * M_PI / (2 * L)) << "no step at sample " << i;
+  EXPECT_EQ(heard.back(), 8.0);
+  EXPECT_EQ(copies(), 3);
+
+  // Copies that add latency cannot stand for their input: they go at once.
+  setParam("plugin.s.latency", 2.0);
+  run(2);
+  setCount(1);
+  run(1);
+  EXPECT_EQ(copies(), 1);
+
+  // After a reset nothing sounds: the next change is at once.
+  setParam("plugin.s.latency", 0.0);
+  run(2);
+  stack->reset();
+  setCount(2);
+  EXPECT_EQ(copies(), 1);
+  EXPECT_EQ(run(1), std::vector<double>(4, 4.0));
 }
 
 } // namespace

@@ -215,32 +215,185 @@ TEST(DSPModDelay, InitFillsAndSizesTheRing)
   EXPECT_EQ(delay.blockCount(), 2);
 }
 
-TEST(DSPModDelay, GrowingKeepsTheWriteBlockAndInsertsFillBehindIt)
+// A ring resized while it sounds keeps its history by age: growing, every
+// age it held reads as before and the ages it never held read the fill
+// value; shrinking, every age the smaller ring holds reads as before. The
+// write block's tail (the oldest ages) moves with them. Growing past the
+// lengths in use, the oldest ages fade in from the fill value over the
+// crossfade length (10 here), so a tap that later reaches past them meets
+// no step.
+TEST(DSPModDelay, ResizingKeepsTheHistoryByAge)
 {
+  constexpr uint32_t kEdge = 10;
   CAudioBufferPool pool;
   RingView delay;
-  delay.init(&pool, 2000, 10, true, 0);
-  std::vector<double> x(2500);
+  delay.init(&pool, 2000, int32_t(kEdge), true, 3000);
+  ASSERT_EQ(delay.blockCount(), 2);
+  std::vector<double> x(4500);
   for (size_t i = 0; i < x.size(); ++i)
     x[i] = double(i + 1); // the value says when it was written
   std::vector<double> out(x.size());
-  delay.process(x.data(), out.data(), 2500);
-  ASSERT_EQ(delay.blockCount(), 1);
+  delay.process(x.data(), out.data(), 4500);
   ASSERT_EQ(delay.writeOffset(), 500u);
-  delay.setCapacity(3000);
-  ASSERT_EQ(delay.blockCount(), 2);
-  for (uint32_t age = 1; age <= 500; ++age)
-    ASSERT_EQ(delay.at(age), double(2500 - age + 1)) << age;
-  for (uint32_t age = 501; age <= 2500; ++age)
-    ASSERT_EQ(delay.at(age), 1.0) << age; // the fill value, primed with x[0]
-  EXPECT_EQ(delay.at(3500), double(2500 - 1500 + 1));
+  const double fill = 1.0; // primed with x[0]
+  auto written = [](uint32_t age) { return double(4500 - age + 1); };
 
-  // Shrinking back drops the block just behind the write block.
-  delay.setCapacity(0);
-  EXPECT_EQ(delay.blockCount(), 1);
-  EXPECT_EQ(delay.at(1), 2500.0);
+  struct Step
+  {
+    int32_t minimum;  // the minimum length set
+    int32_t blocks;   // the ring then
+    uint32_t kept;    // ages 1 .. kept read as before
+  };
+  for (const Step& step : {Step{5000, 3, 4000 - kEdge}, Step{9000, 5, 4000 - kEdge}, Step{3000, 2, 4000 - kEdge},
+                           Step{0, 1, 2000}}) {
+    SCOPED_TRACE(step.minimum);
+    delay.setMinimumLength(step.minimum);
+    ASSERT_EQ(delay.blockCount(), step.blocks);
+    for (uint32_t age = 1; age <= step.kept; ++age)
+      ASSERT_EQ(delay.at(age), written(age)) << age;
+    if (step.kept == 4000 - kEdge) {
+      for (uint32_t age = 4000 - kEdge + 1; age <= 4000; ++age) {
+        const double w = 0.5 - 0.5 * std::cos(kPi * double(4000 - age) / kEdge);
+        ASSERT_NEAR(delay.at(age), fill + w * (written(age) - fill), 1e-9) << age << ": the history's edge fades in";
+      }
+    }
+    for (uint32_t age = 4001; age <= delay.capacity(); ++age)
+      ASSERT_EQ(delay.at(age), fill) << age << ": never held, the fill value";
+  }
 }
 
+// Resizing at any write offset, growing and shrinking by any number of
+// blocks, never disturbs a tap: the output is the input delayed, sample for
+// sample.
+TEST(DSPModDelay, ResizesAtAnyOffsetLeaveTheTapsAlone)
+{
+  CAudioBufferPool pool;
+  CDSPModDelay delay;
+  delay.init(&pool, 100, 8, false, 0);
+  delay.setDelay(150);
+  delay.setFeedback(130, 0.5);
+  uint32_t seed = 9;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % range;
+  };
+  std::vector<double> x(20000), y(20000, 0.0), loop(20000, 0.0);
+  for (double& v : x)
+    v = double(next(1000)) - 500.0;
+  std::vector<double> out(x.size());
+  size_t done = 0;
+  while (done < x.size()) {
+    const size_t n = std::min<size_t>(x.size() - done, 1 + next(300));
+    delay.process(x.data() + done, out.data() + done, int32_t(n));
+    done += n;
+    delay.setMinimumLength(int32_t(next(1200)));
+  }
+  // The model: loop[t] = x[t] + 0.5 loop[t - 130], out[t] = loop[t - 150].
+  for (size_t t = 0; t < x.size(); ++t) {
+    loop[t] = x[t] + (t >= 130 ? 0.5 * loop[t - 130] : 0.0);
+    y[t] = t >= 150 ? loop[t - 150] : 0.0;
+    ASSERT_EQ(out[t], y[t]) << t;
+  }
+}
+
+// Length changes that fade while the ring is resized, at its fade ends
+// inside calls and between calls: the output follows a model of an endless
+// ring, operation for operation. (The minimum lengths stay beyond the taps,
+// so no tap reaches the oldest ages a growing ring fades in.)
+TEST(DSPModDelay, FadesAndResizesTogetherFollowTheEndlessRing)
+{
+  constexpr int32_t L = 8;
+  CAudioBufferPool pool;
+  CDSPModDelay delay;
+  delay.init(&pool, 100, L, false, 0);
+  uint32_t seed = 5;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % range;
+  };
+  constexpr size_t kFrames = 30000;
+  std::vector<double> x(kFrames), loop(kFrames, 0.0), expected(kFrames, 0.0), out(kFrames);
+  for (double& v : x)
+    v = double(next(1000)) - 500.0;
+  // The model's taps: length, previous length, gain, previous gain, fade.
+  struct Tap
+  {
+    int32_t length = 0, previous = 0;
+    double gain = 0.5, previousGain = 0.5;
+    int32_t left = 0;
+    double c = 0, cPrevious = 0, k = 0;
+    void start()
+    {
+      c = 0.5;
+      cPrevious = 0.5 * std::sin(kPi / 2 - kPi / L);
+      k = 2.0 * std::cos(kPi / L);
+      left = L;
+    }
+    double step()
+    {
+      const double now = c;
+      c = k * c - cPrevious;
+      cPrevious = now;
+      --left;
+      return now;
+    }
+  } out0, fb0;
+  auto at = [&](const std::vector<double>& v, int64_t t) { return t >= 0 ? v[size_t(t)] : 0.0; };
+  delay.setDelay(150);
+  delay.setFeedback(130, 0.5);
+  out0.length = 150;
+  fb0.length = 130;
+  size_t done = 0;
+  while (done < kFrames) {
+    const size_t n = std::min<size_t>(kFrames - done, 1 + next(300));
+    delay.process(x.data() + done, out.data() + done, int32_t(n));
+    for (size_t t = done; t < done + n; ++t) {
+      const int64_t s = int64_t(t);
+      if (fb0.left > 0) {
+        const double c = fb0.step();
+        loop[t] = (0.5 - c) * fb0.gain * at(loop, s - fb0.length) + (0.5 + c) * fb0.previousGain * at(loop, s - fb0.previous);
+        loop[t] = loop[t] + x[t];
+      } else {
+        loop[t] = x[t] + fb0.gain * at(loop, s - fb0.length);
+      }
+      if (out0.left > 0) {
+        const double c = out0.step();
+        expected[t] = (0.5 - c) * 1.0 * at(loop, s - out0.length) + (0.5 + c) * 1.0 * at(loop, s - out0.previous);
+      } else {
+        expected[t] = at(loop, s - out0.length);
+      }
+    }
+    done += n;
+    delay.setMinimumLength(1000 + int32_t(next(1200)));
+    if (!delay.outputTap().fading && next(2) == 0) {
+      const int32_t length = 20 + int32_t(next(900));
+      delay.setDelay(length);
+      if (length != out0.length) {
+        out0.previous = out0.length;
+        out0.length = length;
+        out0.start();
+      }
+    }
+    if (!delay.feedbackTap().fading && next(2) == 0) {
+      const int32_t length = 20 + int32_t(next(900));
+      const double gain = 0.1 * double(1 + next(7));
+      delay.setFeedback(length, gain);
+      if (length != fb0.length || gain != fb0.gain) {
+        fb0.previous = fb0.length;
+        fb0.previousGain = fb0.gain;
+        fb0.length = length;
+        fb0.gain = gain;
+        fb0.start();
+      }
+    }
+    delay.setMinimumLength(1000 + int32_t(next(1200)));
+  }
+  for (size_t t = 0; t < kFrames; ++t)
+    ASSERT_EQ(out[t], expected[t]) << t;
+}
+
+// The ring shrinks at the end of a fade, inside a call: what that call
+// wrote just before is kept, and the new length reads it.
 TEST(DSPModDelay, FadeEndShrinksTheRingToWhatIsStillInUse)
 {
   CAudioBufferPool pool;
@@ -248,13 +401,18 @@ TEST(DSPModDelay, FadeEndShrinksTheRingToWhatIsStillInUse)
   delay.init(&pool, 256, 16, false, 0);
   delay.setDelay(1000);
   EXPECT_EQ(delay.blockCount(), 5);
-  std::vector<double> x(600, 0.5), out(600);
+  std::vector<double> x(1000), out(1000);
+  for (size_t i = 0; i < x.size(); ++i)
+    x[i] = double(i + 1);
   delay.process(x.data(), out.data(), 300);
   delay.setDelay(10);
   EXPECT_EQ(delay.blockCount(), 5); // the old length is read during the fade
-  delay.process(x.data(), out.data(), 16);
+  delay.process(x.data() + 300, out.data() + 300, 40);
   EXPECT_FALSE(delay.outputTap().fading);
   EXPECT_EQ(delay.blockCount(), 2);
+  delay.process(x.data() + 340, out.data() + 340, 660);
+  for (size_t t = 316; t < x.size(); ++t)
+    ASSERT_EQ(out[t], x[t - 10]) << t;
 }
 
 TEST(DSPModDelay, ClearSettlesFadesAtTheirQueuedTargets)

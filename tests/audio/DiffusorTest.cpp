@@ -1,6 +1,7 @@
 // The diffusor: its generators and seeds, the band-pass design, the spatial
-// envelopes, the dry part, the tail trim, and the process convolving each
-// channel with the impulse it built.
+// envelopes, the dry part, the tail trim, the process convolving each
+// channel with the impulse it built, and a new impulse faded in without a
+// step.
 
 #include "Sources/Audio/Processes/ModDiffusor.h"
 #include "tests/audio/TerminalTestUtil.h"
@@ -270,6 +271,108 @@ TEST_F(DiffusorProcessTest, EachChannelHearsItsImpulseAndChannelSeedSetsThemApar
   for (int32_t j = 0; j < 1024; ++j)
     EXPECT_NEAR(apart[1][j], j < shiftedLength ? shifted[j] : 0.0, 1e-12) << j;
   EXPECT_NE(apart[1], apart[0]);
+}
+
+// The impulse of the test's two bands at a seed.
+std::vector<double> twoBandImpulse(int32_t seed)
+{
+  auto settings = oneBand(500.0, 0.004, 0.0);
+  settings->bandCount = 2;
+  settings->freqs[1] = 3000.0;
+  settings->times[1] = 0.006;
+  settings->drymix[1] = 0.0;
+  settings->seed = seed;
+  const int32_t m = Module::impulseLength(*settings);
+  std::vector<double> impulse(static_cast<size_t>(m)), noise(static_cast<size_t>(m));
+  impulse.resize(static_cast<size_t>(Module::buildImpulse(*settings, impulse.data(), noise.data())));
+  return impulse;
+}
+
+// x convolved with h at sample t.
+double convolved(const std::vector<double>& x, const std::vector<double>& h, size_t t)
+{
+  long double sum = 0.0L;
+  for (size_t k = 0; k < h.size() && k <= t; ++k)
+    sum += static_cast<long double>(h[k]) * x[t - k];
+  return static_cast<double>(sum);
+}
+
+// A new impulse while the diffusor sounds: the output stays the old
+// convolution while a second convolver's history fills to the new
+// impulse's length, then fades to the new convolution (of the whole input,
+// as if the impulse had always been there) along the raised cosine, and is
+// the new one from then on. A change during that follows when it is done;
+// after a reset, a change is at once.
+TEST_F(DiffusorProcessTest, ANewImpulseFadesInOnceItsConvolutionIsWhole)
+{
+  constexpr uint32_t kBlock = 64;
+  constexpr size_t kFrames = 96 * kBlock;
+  zan::CAudioProcessBase* d = make("chg", "0");
+  zan::CAudioProcessLink* in = d->addInputLink(0, 0);
+  setLanes(in, {{0}, {1}}, 44100.0);
+  TestLeaf* out = reader(d);
+  std::vector<double> x(kFrames);
+  uint32_t state = 7;
+  for (double& v : x) {
+    state = state * 1664525u + 1013904223u;
+    v = double(state >> 8) / 8388608.0 - 1.0;
+  }
+  std::vector<double> heard;
+  auto run = [&](size_t blocks) {
+    for (size_t b = 0; b < blocks; ++b) {
+      const size_t at = heard.size();
+      feedLink(in, pool, kBlock, [&](uint32_t, uint32_t i) { return x[at + i]; });
+      d->process();
+      const ReadBlock r = readBlock(out);
+      for (uint32_t i = 0; i < kBlock; ++i)
+        ASSERT_NEAR(r.lanes[1][i], r.lanes[0][i], 1e-12) << "both channels fade alike";
+      heard.insert(heard.end(), r.lanes[0].begin(), r.lanes[0].end());
+    }
+  };
+  const std::vector<double> first = twoBandImpulse(5000);
+  const std::vector<double> second = twoBandImpulse(1234);
+  const std::vector<double> third = twoBandImpulse(77);
+  ASSERT_NE(first, second);
+  run(8);
+  const size_t changed = heard.size();
+  setParam("plugin.chg.seed", 1234.0);
+  run(2);
+  setParam("plugin.chg.seed", 77.0); // while the first change runs
+  run(70);
+
+  const int L = 662; // 0.015 s at 44.1 kHz
+  const size_t fadeFrom = changed + second.size() - 1;
+  const size_t secondFrom = fadeFrom + L;
+  // The waiting change starts with the block after the first one's fade.
+  const size_t thirdFrom = (secondFrom + kBlock - 1) / kBlock * kBlock;
+  const size_t thirdFade = thirdFrom + third.size() - 1;
+  ASSERT_LT(thirdFade + L, heard.size());
+  for (size_t t = 0; t < heard.size(); t += 7) {
+    double expected;
+    if (t < fadeFrom) {
+      expected = convolved(x, first, t);
+    } else if (t < secondFrom) {
+      const double w = 0.5 + 0.5 * std::cos(M_PI * double(t - fadeFrom) / L);
+      expected = w * convolved(x, first, t) + (1.0 - w) * convolved(x, second, t);
+    } else if (t < thirdFade) {
+      expected = convolved(x, second, t);
+    } else if (t < thirdFade + L) {
+      const double w = 0.5 + 0.5 * std::cos(M_PI * double(t - thirdFade) / L);
+      expected = w * convolved(x, second, t) + (1.0 - w) * convolved(x, third, t);
+    } else {
+      expected = convolved(x, third, t);
+    }
+    ASSERT_NEAR(heard[t], expected, 1e-12) << "sample " << t << ", " << (t < changed ? "before" : "after")
+                                           << " the change";
+  }
+
+  // After a reset the next impulse is there at once.
+  d->reset();
+  heard.clear();
+  setParam("plugin.chg.seed", 5000.0);
+  run(4);
+  for (size_t t = 0; t < heard.size(); t += 5)
+    ASSERT_NEAR(heard[t], convolved(x, first, t), 1e-12) << "sample " << t << " after the reset";
 }
 
 TEST_F(DiffusorProcessTest, NoBandsGiveSilence)

@@ -1,7 +1,7 @@
 // The reverberation module: the line set-up arithmetic at two rates, both
-// ramp types, operators added while lengths fade, the damping fade and its
-// queue, the first arrivals through the cross-mix and the loop filter, and
-// the rings reserved for automation.
+// ramp types, operators that come and go along fades, gain changes along a
+// raised cosine, the damping fade and its queue, the first arrivals through
+// the cross-mix and the loop filter, and the rings reserved for automation.
 
 #include "Sources/Audio/Processes/ModBrReverb.h"
 #include "tests/audio/ReverbTestUtil.h"
@@ -105,7 +105,12 @@ TEST_F(ReverbTest, RampTypeOneReversesTheDelays)
   EXPECT_EQ(r.line(0).feedbackTap().length, 3087) << "loops do not reverse";
 }
 
-TEST_F(ReverbTest, AddedOperatorsStartAtTheirSettingsWhileTheOthersFade)
+// Operators added while the module sounds start at their lengths at once
+// and take their input in; the others fade to their new lengths and gains.
+// Operators taken away fade their output to silence over the length
+// crossfade (441 samples at 44.1 kHz) and only then become spares; one that
+// comes back meanwhile is kept. After a reset, changes are at once.
+TEST_F(ReverbTest, OperatorsComeAndGoAlongFades)
 {
   ASSERT_EQ(make(), "");
   silence(64);
@@ -117,17 +122,94 @@ TEST_F(ReverbTest, AddedOperatorsStartAtTheirSettingsWhileTheOthersFade)
   EXPECT_FALSE(r.line(0).feedbackTap().fading);
   for (int32_t j = 2; j < 24; ++j)
     EXPECT_TRUE(r.line(j).feedbackTap().fading && r.line(j).outputTap().fading) << "line " << j;
+  for (int32_t j = 0; j < 24; ++j)
+    EXPECT_EQ(r.line(j).gainRamp.left, 441 - 16) << "line " << j << " fades to the new normalisation";
   for (int32_t j : {24, 25}) {
     EXPECT_FALSE(r.line(j).outputTap().fading);
     EXPECT_FALSE(r.line(j).feedbackTap().fading);
     EXPECT_GT(r.line(j).outputTap().length, r.line(22).outputTap().length);
+    EXPECT_EQ(r.line(j).inputRamp.left, 441 - 16) << "line " << j << " takes its input in";
+    EXPECT_EQ(r.line(j).gainRamp.left, 0) << "line " << j << " has its gain at once";
   }
+  silence(441);
+
   set("op-count", 12);
   silence(16);
+  EXPECT_EQ(r.lineCount(), 26) << "the lines taken away are still heard";
+  EXPECT_EQ(r.line(24).outputGain, 0.0);
+  EXPECT_GT(r.line(24).currentGain(), 0.0);
+  silence(441);
   EXPECT_EQ(r.lineCount(), 24);
-  set("op-count", 0.2);
+  EXPECT_EQ(r.spareLineCount() % 2, 0);
+
+  set("op-count", 11);
   silence(16);
+  zan::CModBrReverbDelay* leaving = &r.line(22);
+  set("op-count", 12);
+  silence(16);
+  EXPECT_EQ(&r.line(22), leaving) << "a line that comes back before it is gone is kept";
+  EXPECT_GT(r.line(22).outputGain, 0.0);
+  silence(512);
+  EXPECT_EQ(r.lineCount(), 24);
+
+  set("op-count", 0.2);
+  silence(512);
   EXPECT_EQ(r.lineCount(), 2) << "at least one operator";
+
+  r.reset();
+  set("op-count", 13);
+  silence(16);
+  EXPECT_EQ(r.lineCount(), 26);
+  for (int32_t j = 0; j < 26; ++j) {
+    EXPECT_EQ(r.line(j).gainRamp.left, 0) << "after a reset, at once: line " << j;
+    EXPECT_EQ(r.line(j).inputRamp.left, 0) << "after a reset, at once: line " << j;
+  }
+}
+
+// A change of the output gains while the lines sound fades along the length
+// crossfade's raised cosine: with the makeup gain changed at t0, every
+// sample is the output with the old gains and the one with the new gains,
+// weighted as the cosine goes (the lines themselves do not change).
+TEST_F(ReverbTest, AGainChangeFadesAlongARaisedCosine)
+{
+  constexpr uint32_t kBlock = 256;
+  constexpr uint32_t kBlocks = 12;
+  constexpr uint32_t kChange = 6 * kBlock;
+  constexpr int L = 441;
+  auto run = [&](double from, double to) {
+    EXPECT_EQ(make(), "");
+    set("makeup-gain", from);
+    std::vector<double> heard;
+    uint32_t seed = 3;
+    for (uint32_t b = 0; b < kBlocks; ++b) {
+      if (b * kBlock == kChange)
+        set("makeup-gain", to);
+      const auto lanes = block(kBlock, [&seed](uint32_t, uint32_t) {
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / 8388608.0 - 1.0;
+      });
+      for (uint32_t i = 0; i < kBlock; ++i)
+        heard.push_back(lanes[0][i] + 3.0 * lanes[1][i]);
+    }
+    return heard;
+  };
+  const std::vector<double> before = run(1.0, 1.0);
+  const std::vector<double> after = run(2.0, 2.0);
+  const std::vector<double> changed = run(1.0, 2.0);
+  double loudest = 0.0;
+  for (double v : before)
+    loudest = std::max(loudest, std::fabs(v));
+  ASSERT_GT(loudest, 0.0);
+  for (uint32_t t = 0; t < changed.size(); ++t) {
+    double expected = before[t];
+    if (t >= kChange + L) {
+      expected = after[t];
+    } else if (t >= kChange) {
+      const double w = 0.5 + 0.5 * std::cos(M_PI * double(t - kChange) / L);
+      expected = w * before[t] + (1.0 - w) * after[t];
+    }
+    ASSERT_NEAR(changed[t], expected, loudest * 1e-12) << "sample " << t;
+  }
 }
 
 TEST_F(ReverbTest, DampingChangesDuringAFadeAreQueuedTheLatestWinning)
@@ -374,6 +456,70 @@ TEST_F(ReverbTest, SteadyLinesMatchThePlainLoopToTheBit)
         ASSERT_EQ(narrowLanes[1][i], out1) << "128-bit, sample " << at + i;
       }
       at += n;
+    }
+  }
+}
+
+// Changes while a sine sounds, each at a block boundary after the lines
+// settled, and again 0.6 s later: no sample of the output bends much more
+// sharply than the steady output does (its largest second difference stays
+// within three times the steady one). A step of a gain, of the cross-mix or
+// of a line coming or going, or history lost when a ring is resized, bends it
+// by twenty times that and more.
+TEST_F(ReverbTest, ChangesWhileASineSoundsMakeNoStep)
+{
+  struct Change
+  {
+    const char* name;
+    double value;
+  };
+  struct Case
+  {
+    const char* what;
+    std::vector<Change> first, second;
+  };
+  const Case cases[] = {
+      {"cross gain up and down", {{"cross-gain", 0.5}}, {{"cross-gain", 0.05}}},
+      {"makeup and volume ramp", {{"makeup-gain", 2.0}}, {{"vol-ramp", 0.2}}},
+      {"operators up, then down", {{"op-count", 20}}, {{"op-count", 6}}},
+      {"ramp type and operators", {{"ramp-type", 1}, {"op-count", 16}}, {{"ramp-type", 0}, {"op-count", 24}}},
+      {"rings grow, then shrink", {{"delay-ramp", 5}, {"len-ramp", 5}, {"op-count", 20}},
+       {{"delay-ramp", 1.2}, {"len-ramp", 1.2}, {"op-count", 30}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(make({}, 48000.0), "");
+    for (const ReverbParam& p : kReverbParams)
+      set(p.name, std::atof(p.value));
+    std::vector<double> lanes[2];
+    uint64_t t = 0;
+    auto run = [&](int blocks) {
+      for (int b = 0; b < blocks; ++b) {
+        const auto got = block(256, [&t](uint32_t, uint32_t i) {
+          return 0.25 * std::sin(2 * M_PI * 440.0 * double(t + i) / 48000.0);
+        });
+        t += 256;
+        for (int l = 0; l < 2; ++l)
+          lanes[l].insert(lanes[l].end(), got[size_t(l)].begin(), got[size_t(l)].end());
+      }
+    };
+    // The largest second difference of either lane from sample `from` on.
+    auto bend = [&](size_t from, size_t to) {
+      double most = 0.0;
+      for (const auto& lane : lanes)
+        for (size_t i = from + 2; i < to; ++i)
+          most = std::max(most, std::fabs(lane[i] - 2 * lane[i - 1] + lane[i - 2]));
+      return most;
+    };
+    run(300);
+    const double steady = bend(lanes[0].size() - 48000, lanes[0].size());
+    for (const auto* changes : {&c.first, &c.second}) {
+      for (const Change& change : *changes)
+        set(change.name, change.value);
+      const size_t at = lanes[0].size();
+      run(113);
+      const double most = bend(at - 2, lanes[0].size());
+      EXPECT_LE(most, 3.0 * steady) << "after " << changes->front().name;
     }
   }
 }

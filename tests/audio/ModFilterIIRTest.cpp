@@ -234,6 +234,21 @@ TEST_F(FilterIIRTest, AStepOfFreqGlidesOver25MillisecondsAsTwoSectionsSideBySide
   }
 }
 
+// After a reset nothing sounds, so a value change is the new filter at once,
+// from silence, without a glide.
+TEST_F(FilterIIRTest, AfterAResetAValueChangeIsAtOnce)
+{
+  make(kEqualiserArray, "1", "eqr", 48000);
+  block(256);
+  eq->reset();
+  setParam("plugin.eqr.freq", 1100);
+  ModelBiquad now(designed(1, 1100, 2, 1, 48000));
+  const std::vector<double> x = nextSignal(256);
+  const ReadBlock b = block(256);
+  for (int i = 0; i < 256; ++i)
+    ASSERT_NEAR(b.lanes[0][i], now.step(x[i]), 1e-12) << i;
+}
+
 // The product's default bands in series, at 0 dB (gain 1): the shelves at
 // 121 and 3300 Hz are flat and the Peaking band at 641 Hz designs its unity
 // gain at 0.999, so the response is that dip and nothing else.

@@ -1,11 +1,19 @@
 // The product through the effect against the product's graph run directly:
 // the same input in the same sub-blocks gives the same output, and the
-// 64-bit render rounded to 32 bits is the 32-bit render.
+// 64-bit render rounded to 32 bits is the 32-bit render. The values a host
+// reads follow every program and state.
 
+#include "Sources/Audio/Params/AudioExtParam.h"
+#include "Sources/Audio/Params/AudioParam.h"
+#include "Sources/Audio/Params/AudioParamConverter.h"
+#include "Sources/Audio/Params/AudioParamInfo.h"
+#include "Sources/Audio/Params/AudioParamRegistry.h"
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
-#include "tests/audio/EffectTestUtil.h"
 #include "Sources/Core/Runtime/MokHash.h"
+#include "tests/audio/EffectTestUtil.h"
 #include "tests/tools/ProductTestUtil.h"
+#include "tools/vst3host/ComponentHandler.h"
+#include "tools/vst3host/MemoryStream.h"
 #include "tools/vst3host/ProcessBuffers.h"
 
 #include <cmath>
@@ -116,6 +124,89 @@ TEST_F(WrapperProduct, TheSixtyFourBitRenderRoundsToTheThirtyTwoBitOne)
       }
     at += size_t(n);
   }
+}
+
+// The normalised value of what host parameter i's element holds: what the
+// plug-in plays.
+double playedValue(zan::CAudioWrapperVST3* effect, int32_t i)
+{
+  zan::CAudioExtParam* ext = effect->extParamList->at(i);
+  zan::CAudioParamLock lock(ext->getParam(), nullptr);
+  const zan::CAudioParamInfo* info = ext->getParam()->getInfo();
+  const double v = zan::CAudioParam::readValue(ext->getParam()->getValues(), ext->getGroup(), ext->getElementIndex());
+  return info->getConverter(0)->valueToNormalised(*info, 0, v);
+}
+
+std::vector<uint8_t> stateOf(zan::CAudioWrapperVST3* effect)
+{
+  IPtr<zan::CMemoryStream> stream = owned(new zan::CMemoryStream);
+  EXPECT_EQ(effect->getState(stream.get()), kResultOk);
+  return stream->bytes();
+}
+
+// For every program, and after switching between every two of them (by the
+// program parameter, as a host switches, and by a state), each host
+// parameter reads through the controller what its element holds, and every
+// value that changed reached the component handler with its new value.
+// Programs store two or three EQ bands: a band a program leaves out falls
+// back to 0 dB, and the host must hear of it.
+TEST_F(WrapperProduct, HostValuesFollowEveryProgramAndState)
+{
+  zan::CAudioWrapperVST3* effect = makeEffect(48000.0, kSample32);
+  ASSERT_NE(effect, nullptr);
+  IPtr<zan::CRecordingComponentHandler> handler = owned(new zan::CRecordingComponentHandler);
+  ASSERT_EQ(effect->setComponentHandler(handler.get()), kResultOk);
+  const int32_t params = effect->extParamList->count();
+  const int32_t programs = effect->paramRegistry->getProgramCount();
+  ASSERT_EQ(programs, 18);
+  ParameterInfo programInfo{};
+  ASSERT_EQ(effect->getParameterInfo(params, programInfo), kResultOk);
+  ASSERT_EQ(programInfo.flags & ParameterInfo::kIsProgramChange, ParameterInfo::kIsProgramChange);
+
+  std::vector<std::vector<uint8_t>> states;
+  for (int32_t p = 0; p < programs; ++p) {
+    ASSERT_EQ(effect->setParamNormalized(programInfo.id, double(p) / (programs - 1)), kResultOk);
+    states.push_back(stateOf(effect));
+  }
+
+  auto check = [&](const std::string& what, const std::vector<double>& before) {
+    const std::vector<zan::CRecordingComponentHandler::CCall> calls = handler->calls();
+    for (int32_t i = 0; i < params; ++i) {
+      const double shown = effect->getParamNormalized(ParamID(i));
+      ASSERT_NEAR(shown, playedValue(effect, i), 1e-12) << what << ", parameter " << i;
+      if (shown == before[size_t(i)])
+        continue;
+      double told = -1.0;
+      for (const auto& call : calls)
+        if (call.kind == zan::CRecordingComponentHandler::CCall::kPerformEdit && call.id == i)
+          told = call.value;
+      ASSERT_EQ(told, shown) << what << ", parameter " << i << ": the host was not told";
+    }
+  };
+  auto shownValues = [&] {
+    std::vector<double> v;
+    for (int32_t i = 0; i < params; ++i)
+      v.push_back(effect->getParamNormalized(ParamID(i)));
+    return v;
+  };
+  for (int32_t from = 0; from < programs; ++from)
+    for (int32_t to = 0; to < programs; ++to) {
+      if (to == from)
+        continue;
+      const std::string pair = std::to_string(from) + " to " + std::to_string(to);
+      for (const bool byState : {false, true}) {
+        ASSERT_EQ(effect->setParamNormalized(programInfo.id, double(from) / (programs - 1)), kResultOk);
+        std::vector<double> before = shownValues();
+        handler->clear();
+        if (byState) {
+          IPtr<zan::CMemoryStream> stream = owned(new zan::CMemoryStream(states[size_t(to)]));
+          ASSERT_EQ(effect->setState(stream.get()), kResultOk);
+        } else {
+          ASSERT_EQ(effect->setParamNormalized(programInfo.id, double(to) / (programs - 1)), kResultOk);
+        }
+        check(pair + (byState ? " by state" : " by the program parameter"), before);
+      }
+    }
 }
 
 } // namespace

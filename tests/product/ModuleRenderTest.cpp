@@ -1,7 +1,9 @@
 // The built bundle rendered by vst3host as the main command renders it:
 // clicks through the default preset at 48 kHz stereo in blocks of 256, the
 // effect's tail included, and the same at random block sizes in 64 bits;
-// the two sample sizes agree; bus arrangements asked on the command line.
+// the two sample sizes agree; bus arrangements asked on the command line;
+// any program, by number or by a saved state, rendered as the graph host
+// renders it.
 
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/core/ProgramRun.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,7 +46,7 @@ int64_t latency()
   return frames;
 }
 
-std::vector<std::vector<double>> readWave(const std::string& path)
+std::vector<std::vector<double>> readWave(const std::string& path, double rate = double(kRate))
 {
   zan::CWaveFile file;
   std::vector<std::vector<double>> samples;
@@ -51,7 +54,7 @@ std::vector<std::vector<double>> readWave(const std::string& path)
   EXPECT_EQ(e, nullptr) << zan::takeFirstLine(e);
   if (e)
     return samples;
-  EXPECT_EQ(file.sampleRate(), double(kRate));
+  EXPECT_EQ(file.sampleRate(), rate);
   samples.assign(size_t(file.channelCount()), std::vector<double>(size_t(file.frameCount())));
   std::vector<double*> targets;
   for (auto& channel : samples)
@@ -129,7 +132,153 @@ TEST(ProductModuleRender, SixtyFourBitsRoundToTheThirtyTwoBitRender)
   EXPECT_EQ(renders[0], renders[1]);
 }
 
+// A stereo file of noise bursts and clicks, half a second, float samples.
+void writeInput(const std::string& path, double rate = double(kRate))
+{
+  const size_t frames = size_t(rate) / 2;
+  std::vector<std::vector<double>> samples(2, std::vector<double>(frames, 0.0));
+  uint32_t x = 12345;
+  for (size_t i = 0; i < frames; ++i) {
+    x = x * 1664525u + 1013904223u;
+    const double burst = (i / 4800) % 2 == 0 ? 0.25 : 0.0;
+    samples[0][i] = double(float(burst * (double(x >> 8) / 8388608.0 - 1.0)));
+    samples[1][i] = i % 6000 == 0 ? 0.5 : 0.0;
+  }
+  zan::CWaveFile file;
+  file.setFormat(rate, 2, 32, 32, true);
+  zan::CError* e = file.createFile(zan::CString(path.c_str()));
+  ASSERT_EQ(e, nullptr) << zan::takeFirstLine(e);
+  const double* channels[2] = {samples[0].data(), samples[1].data()};
+  e = file.writeSamples(channels, int32_t(frames));
+  if (!e)
+    e = file.finishFile();
+  ASSERT_EQ(e, nullptr) << zan::takeFirstLine(e);
+}
+
+// How far two renders are apart: samples that differ at all, and the
+// largest difference in float steps.
+struct Apart
+{
+  size_t differing = 0;
+  int64_t steps = 0;
+};
+
+Apart apart(const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b)
+{
+  Apart r;
+  EXPECT_EQ(a.size(), b.size());
+  for (size_t c = 0; c < a.size() && c < b.size(); ++c) {
+    EXPECT_EQ(a[c].size(), b[c].size());
+    for (size_t i = 0; i < a[c].size() && i < b[c].size(); ++i) {
+      if (a[c][i] == b[c][i])
+        continue;
+      ++r.differing;
+      int32_t ia, ib;
+      const float fa = float(a[c][i]), fb = float(b[c][i]);
+      std::memcpy(&ia, &fa, 4);
+      std::memcpy(&ib, &fb, 4);
+      // Float bits in order of value, so steps count across zero too.
+      const int64_t oa = ia < 0 ? int64_t(INT32_MIN) - ia : ia;
+      const int64_t ob = ib < 0 ? int64_t(INT32_MIN) - ib : ib;
+      r.steps = std::max(r.steps, oa > ob ? oa - ob : ob - oa);
+    }
+  }
+  return r;
+}
+
 } // namespace
+
+// The programs listed by number; the number given to render selects that
+// program through the program-change parameter, and the render equals the
+// graph host's render of the same program; a state saved with that program
+// and given to render plays the same.
+TEST(ProductModuleRender, AnyProgramByNumberOrState)
+{
+  zantest::TempFolder folder;
+  const zantest::ProgramRun listed = zantest::runProgram(ZAN_VST3HOST_PATH, {"programs", ZAN_PRODUCT_BUNDLE});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < listed.out.size();) {
+    const size_t end = listed.out.find('\n', at);
+    lines.push_back(listed.out.substr(at, end - at));
+    at = end == std::string::npos ? listed.out.size() : end + 1;
+  }
+  ASSERT_EQ(lines.size(), 18u) << listed.out;
+  for (size_t p = 0; p < lines.size(); ++p)
+    EXPECT_EQ(lines[p].rfind(std::to_string(p) + ": ", 0), 0u) << lines[p];
+  EXPECT_EQ(lines[0], "0: Default");
+  EXPECT_EQ(lines[5], "5: Grand Hall");
+
+  const std::string input = folder.path() + "/in.wav";
+  writeInput(input);
+  auto vst3Render = [&](const std::string& name, const std::string& choice, const std::string& from = "",
+                        double rate = double(kRate)) {
+    const std::string out = folder.path() + "/" + name + ".wav";
+    const zantest::ProgramRun run = zantest::runProgram(
+        ZAN_VST3HOST_PATH,
+        {"render", ZAN_PRODUCT_BUNDLE, out, "--input=" + (from.empty() ? input : from), "--tail=1", choice});
+    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+    return readWave(out, rate);
+  };
+  const auto fifth = vst3Render("fifth", "--program=5");
+  const auto first = vst3Render("first", "--program=0");
+  const std::string graphOut = folder.path() + "/graph.wav";
+  const zantest::ProgramRun graph = zantest::runProgram(
+      ZAN_RENDER_PATH, {"--input=" + input, "--program=5", "--block=256", "--tail=1", graphOut});
+  ASSERT_EQ(graph.status, 0) << graph.err;
+  const auto byGraph = readWave(graphOut);
+  ASSERT_EQ(fifth.size(), 2u);
+  ASSERT_EQ(fifth[0].size(), size_t(kRate) * 3 / 2);
+  EXPECT_GT(apart(fifth, first).steps, 1000) << "program 5 is not program 0";
+  // Two instances may still round a rare sample to the next float.
+  const Apart fromGraph = apart(fifth, byGraph);
+  EXPECT_LE(fromGraph.steps, 1);
+  EXPECT_LE(fromGraph.differing, fifth[0].size() / 1000);
+
+  const std::string state = folder.path() + "/fifth.state";
+  const zantest::ProgramRun saved =
+      zantest::runProgram(ZAN_VST3HOST_PATH, {"state", "save", ZAN_PRODUCT_BUNDLE, state, "--program=5"});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  const auto fromState = vst3Render("state", "--state=" + state);
+  const Apart stateApart = apart(fromState, fifth);
+  EXPECT_LE(stateApart.steps, 1);
+  EXPECT_LE(stateApart.differing, fifth[0].size() / 1000);
+
+  // At 44.1 kHz, the rate the effect is made at, set-up changes no rate:
+  // the program chosen before it is there from the first sample all the
+  // same, nothing faded in from the one the effect started with.
+  const std::string input44 = folder.path() + "/in44.wav";
+  writeInput(input44, 44100.0);
+  const auto fifth44 = vst3Render("fifth44", "--program=5", input44, 44100.0);
+  const std::string graph44 = folder.path() + "/graph44.wav";
+  const zantest::ProgramRun graphRun44 = zantest::runProgram(
+      ZAN_RENDER_PATH, {"--input=" + input44, "--program=5", "--block=256", "--tail=1", graph44});
+  ASSERT_EQ(graphRun44.status, 0) << graphRun44.err;
+  const Apart apart44 = apart(fifth44, readWave(graph44, 44100.0));
+  EXPECT_LE(apart44.steps, 1);
+  EXPECT_LE(apart44.differing, fifth44[0].size() / 1000);
+
+  struct Wrong
+  {
+    const char* what;
+    std::vector<std::string> words;
+    int status;
+  };
+  const Wrong wrong[] = {
+      {"a program past the list", {"--program=18"}, 1},
+      {"a negative program", {"--program=-2"}, 2},
+      {"program and state together", {"--program=5", "--state=" + state}, 2},
+      {"a state file that is no state", {"--state=" + input}, 1},
+      {"a state file that is missing", {"--state=" + folder.path() + "/none"}, 1},
+  };
+  for (const Wrong& w : wrong) {
+    std::vector<std::string> words = {"render", ZAN_PRODUCT_BUNDLE, folder.path() + "/wrong.wav", "--signal=impulse",
+                                      "--length=0.1", "--tail=0"};
+    words.insert(words.end(), w.words.begin(), w.words.end());
+    const zantest::ProgramRun run = zantest::runProgram(ZAN_VST3HOST_PATH, words);
+    EXPECT_EQ(run.status, w.status) << w.what << ": " << run.err;
+  }
+}
 
 // --arrangement asks the effect for its busses before set-up; one it adapts
 // is asked again as proposed, and the render follows what was taken.

@@ -1,11 +1,15 @@
 // The built bundle's state and arrangements as a host exchanges them: the
 // state and arrangement cases of "check" all kept, every bad state
-// refused, and "vst3host state" saving and loading a file.
+// refused, states that reload to the byte, and "vst3host state" saving and
+// loading a file.
 
 #include "tools/vst3host/CheckState.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/HostText.h"
+#include "tools/vst3host/Instance.h"
+#include "tools/vst3host/MemoryStream.h"
 #include "tools/vst3host/Module.h"
+#include "tools/vst3host/Programs.h"
 #include "tools/vst3host/State.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <unistd.h>
 
@@ -69,6 +74,51 @@ TEST(ProductState, CheckKeepsEveryStateAndArrangementConvention)
   module.unload();
 }
 
+// Saved, loaded into a fresh instance and saved again, a state comes back
+// byte for byte: every program, and every host parameter set to the ends of
+// its range and between them. A value stored a rounding step outside its
+// range (the logarithmic mapping's end) would be clamped by the load.
+TEST(ProductState, AStateReloadsToTheByte)
+{
+  IPtr<zan::CHostApplication> host = owned(new zan::CHostApplication);
+  zan::CVst3Module module;
+  zan::CError* e = module.load(ZAN_PRODUCT_BUNDLE, host->unknownCast());
+  ASSERT_EQ(e, nullptr) << zan::takeFirstLine(e);
+  TUID cid{};
+  ASSERT_EQ(zan::findFirstEffectClass(module.factory(), cid), nullptr);
+  auto save = [](zan::CVst3Instance& instance) {
+    IPtr<zan::CMemoryStream> stream = owned(new zan::CMemoryStream);
+    EXPECT_EQ(instance.component()->getState(stream.get()), kResultOk);
+    return stream->bytes();
+  };
+  // The state of a fresh instance after `edit`, and that state loaded into
+  // another fresh instance and saved again.
+  auto roundTrip = [&](const std::string& what, const std::function<void(zan::CVst3Instance&)>& edit) {
+    SCOPED_TRACE(what);
+    zan::CVst3Instance first;
+    zan::CVst3Instance second;
+    ASSERT_EQ(first.create(module.factory(), cid, host->unknownCast()), nullptr);
+    ASSERT_EQ(second.create(module.factory(), cid, host->unknownCast()), nullptr);
+    edit(first);
+    const std::vector<uint8_t> saved = save(first);
+    IPtr<zan::CMemoryStream> stream = owned(new zan::CMemoryStream(saved));
+    ASSERT_EQ(second.component()->setState(stream.get()), kResultOk);
+    EXPECT_EQ(save(second), saved);
+  };
+  for (int32_t p = 0; p < 18; ++p)
+    roundTrip("program " + std::to_string(p), [p](zan::CVst3Instance& instance) {
+      zan::CError* report = zan::selectProgram(instance.controller(), p);
+      EXPECT_EQ(report, nullptr) << zan::takeFirstLine(report);
+    });
+  for (Vst::ParamID id = 0; id < 13; ++id)
+    for (double value : {0.0, 1.0, 0.37, 1e-9, 1.0 - 1e-12})
+      roundTrip("parameter " + std::to_string(id) + " at " + std::to_string(value),
+                [id, value](zan::CVst3Instance& instance) {
+                  EXPECT_EQ(instance.controller()->setParamNormalized(id, value), kResultOk);
+                });
+  module.unload();
+}
+
 TEST(ProductState, TheStateCommandSavesAndLoadsAFile)
 {
   const std::filesystem::path folder =
@@ -88,6 +138,22 @@ TEST(ProductState, TheStateCommandSavesAndLoadsAFile)
   run = runState({"load", ZAN_PRODUCT_BUNDLE, file.c_str()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("saved again, the state is the same\n"), std::string::npos) << run.out;
+
+  // Another program's state, which loads back the same too.
+  run = runState({"save", ZAN_PRODUCT_BUNDLE, file.c_str(), "--program=5"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::ifstream fifth(file, std::ios::binary);
+  const std::string fifthBytes((std::istreambuf_iterator<char>(fifth)), std::istreambuf_iterator<char>());
+  EXPECT_NE(fifthBytes, bytes);
+  run = runState({"load", ZAN_PRODUCT_BUNDLE, file.c_str()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("saved again, the state is the same\n"), std::string::npos) << run.out;
+  for (const char* wrong : {"--program=18", "--program=-2"}) {
+    run = runState({"save", ZAN_PRODUCT_BUNDLE, file.c_str(), wrong});
+    EXPECT_NE(run.status, 0) << wrong;
+  }
+  run = runState({"load", ZAN_PRODUCT_BUNDLE, file.c_str(), "--program=5"});
+  EXPECT_EQ(run.status, 2) << "a program goes with save only";
 
   std::ofstream(file, std::ios::binary) << "abnk";
   run = runState({"load", ZAN_PRODUCT_BUNDLE, file.c_str()});

@@ -8,6 +8,7 @@
 #include "tools/vst3host/HostText.h"
 #include "tools/vst3host/Info.h"
 #include "tools/vst3host/Module.h"
+#include "tools/vst3host/Programs.h"
 #include "tools/vst3host/Render.h"
 #include "tools/vst3host/State.h"
 
@@ -34,7 +35,9 @@ struct CCommand
 const CCommand kCommands[] = {
     {"info", "Prints the factory, the classes and each effect's busses, parameters, units and programs.",
      &runInfoCommand},
-    {"render", "Renders a WAV file or a built-in signal through an effect into a 32-bit float WAV file.",
+    {"programs", "Lists an effect's programs with the numbers --program takes.", &runProgramsCommand},
+    {"render", "Renders a WAV file or a built-in signal through an effect, with any program or a saved state, into a "
+               "32-bit float WAV file.",
      &runRenderCommand},
     {"check", "Checks the conventions hosts rely on: factory, class and bus information.", &runCheckCommand},
     {"state", "Saves an effect's state into a file, or loads one into it and saves it again.", &runStateCommand},
@@ -127,6 +130,17 @@ int runInfoCommand(int argc, const char* const* argv, std::FILE* out, std::FILE*
                      "lists.",
                      [](IPluginFactory* factory, FUnknown* host, std::string& text, std::FILE* errors) {
                        CError* e = printInfo(factory, host, text);
+                       return e ? fail(e, errors) : 0;
+                     });
+}
+
+int runProgramsCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
+{
+  return runOnBundle(argc, argv, out, err,
+                     "Loads a VST3 bundle as a host does and lists the programs of its first audio effect, one line "
+                     "each: the number that --program takes, a colon and the name.",
+                     [](IPluginFactory* factory, FUnknown* host, std::string& text, std::FILE* errors) {
+                       CError* e = printPrograms(factory, host, text);
                        return e ? fail(e, errors) : 0;
                      });
 }

@@ -17,6 +17,10 @@ class CString;
 // parameters, units and program lists.
 int runInfoCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
+// "programs <bundle>": one line "N: name" per program of the first audio
+// effect, N the number --program takes.
+int runProgramsCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
+
 // "check <bundle>": the host conventions of Check.h, one line per finding;
 // 1 when any is not kept.
 int runCheckCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err);

@@ -4,6 +4,7 @@
 #include "vst3/helpers/Names.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -21,6 +22,23 @@ CString resultText(tresult result)
 }
 
 } // namespace
+
+CError* findFirstEffectClass(IPluginFactory* factory, TUID cid)
+{
+  ZAN_CHECK_RETURN(factory != nullptr,
+                   ZAN_ERROR_NEW(gEmptyString, "@zanstr_CVst3Instance_findFirstEffectClass_NoFactory No factory."));
+  const int32 count = factory->countClasses();
+  for (int32 i = 0; i < count; ++i) {
+    PClassInfo info{};
+    if (factory->getClassInfo(i, &info) == kResultOk &&
+        std::strncmp(info.category, kVstAudioEffectClass, sizeof info.category) == 0) {
+      std::memcpy(cid, info.cid, sizeof(TUID));
+      return nullptr;
+    }
+  }
+  return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CVst3Instance_findFirstEffectClass_NoEffect The factory offers no audio "
+                                     "effect class.");
+}
 
 CVst3Instance::~CVst3Instance()
 {

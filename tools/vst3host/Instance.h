@@ -16,6 +16,10 @@
 
 namespace zan {
 
+// The class ID of the factory's first audio effect class; a report when it
+// offers none.
+[[nodiscard]] CError* findFirstEffectClass(Steinberg::IPluginFactory* factory, Steinberg::TUID cid);
+
 class CVst3Instance
 {
 public:

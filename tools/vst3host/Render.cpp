@@ -6,9 +6,12 @@
 #include "tools/vst3host/Commands.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/HostText.h"
+#include "tools/vst3host/MemoryStream.h"
 #include "tools/vst3host/Module.h"
 #include "tools/vst3host/ParameterChanges.h"
 #include "tools/vst3host/ProcessBuffers.h"
+#include "tools/vst3host/Programs.h"
+#include "tools/vst3host/State.h"
 #include "vst3/Component.h"
 #include "vst3/helpers/Names.h"
 
@@ -132,21 +135,6 @@ public:
 private:
   CWaveFile mFile;
 };
-
-// The first audio effect class of the factory.
-CError* findEffectClass(IPluginFactory* factory, TUID cid)
-{
-  const int32 count = factory->countClasses();
-  for (int32 i = 0; i < count; ++i) {
-    PClassInfo info{};
-    if (factory->getClassInfo(i, &info) == kResultOk &&
-        std::strncmp(info.category, kVstAudioEffectClass, sizeof info.category) == 0) {
-      std::memcpy(cid, info.cid, sizeof(TUID));
-      return nullptr;
-    }
-  }
-  return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CRender_NoEffect The factory offers no audio effect class.");
-}
 
 // Mono and stereo by name; other counts as the lowest speakers.
 SpeakerArrangement speakersFor(int32_t channels)
@@ -318,13 +306,30 @@ CError* startRendering(CVst3Instance& instance, const CRenderPlan& plan, std::ve
   return instance.startProcessing(setup);
 }
 
+CError* restoreForRender(CVst3Instance& instance, const CRenderPlan& plan)
+{
+  if (plan.program >= 0)
+    if (CError* e = selectProgram(instance.controller(), plan.program))
+      return e;
+  if (!plan.state.empty()) {
+    IPtr<CMemoryStream> stream = owned(new CMemoryStream(plan.state));
+    const tresult result = instance.component()->setState(stream.get());
+    if (result != kResultOk)
+      return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CRender_SetState setState of the state answered %1.",
+                           resultText(result));
+  }
+  return nullptr;
+}
+
 CError* startFirstEffect(CVst3Module& module, FUnknown* hostContext, CVst3Instance& instance, const CRenderPlan& plan,
                          std::vector<int32_t>* adapted)
 {
   TUID cid{};
-  CError* e = findEffectClass(module.factory(), cid);
+  CError* e = findFirstEffectClass(module.factory(), cid);
   if (!e)
     e = instance.create(module.factory(), cid, hostContext);
+  if (!e)
+    e = restoreForRender(instance, plan);
   if (!e)
     e = startRendering(instance, plan, adapted);
   return e;
@@ -458,8 +463,9 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
 
   CArguments args(kCommandHeader,
                   "Loads a VST3 bundle as a host does and renders a WAV file, or a built-in signal, through its first "
-                  "audio effect (in its default state) into a 32-bit float WAV file that includes the tail. The "
-                  "signal feeds input bus 0 (a mono one every channel); output bus 0 is written.");
+                  "audio effect (in the state it starts in, or with the program or state given) into a 32-bit float "
+                  "WAV file that includes the tail. The signal feeds input bus 0 (a mono one every channel); output "
+                  "bus 0 is written.");
   const auto* bundle = args.addPositional("bundle", CArguments::kFolder, "The bundle, a folder <name>.vst3.");
   const auto* output = args.addPositional("output", CArguments::kFile, "The WAV file to write.");
   const auto* input = args.addOption("i", "input", CArguments::kFileOrEmpty,
@@ -484,6 +490,15 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
       "asked of the effect before set-up; an arrangement the effect adapts is asked again as it proposes. Empty: "
       "its default busses.",
       "");
+  const auto* program = args.addOption("p", "program", CArguments::kInt,
+                                       "The program to render with, by its number (vst3host programs lists them), "
+                                       "selected through the program-change parameter; -1: the state the effect "
+                                       "starts in.",
+                                       "-1");
+  const auto* state = args.addOption("", "state", CArguments::kFileOrEmpty,
+                                     "A state file (vst3host state save writes one) given to the effect before the "
+                                     "render.",
+                                     "");
   args.addOption("", "param", 0,
                  "A parameter point id@frame=value: the normalised value for the parameter id at the frame counted "
                  "from the start. May be given many times.",
@@ -537,6 +552,15 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   const double rateGiven = rate->doubleValue();
   if (rateGiven != 0.0 && !(rateGiven >= kMinRate && rateGiven <= kMaxRate))
     return wrong("--rate must be 0 or lie between 8000 and 768000");
+
+  plan.program = program->intValue();
+  if (plan.program < -1)
+    return wrong("--program must be a program's number, or -1");
+  if (plan.program >= 0 && !state->text().isEmpty())
+    return wrong("--program and --state both choose what the effect plays; give one");
+  if (!state->text().isEmpty())
+    if (CError* e = readStateFile(state->text(), plan.state))
+      return failCommand(e, err);
 
   CFileSource file;
   const bool fromFile = !input->text().isEmpty();

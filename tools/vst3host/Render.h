@@ -107,6 +107,11 @@ struct CRenderPlan
   // Channels of the main input, the main output and, when given, the
   // side-chain, asked of the effect before set-up; empty: its default busses.
   std::vector<int32_t> arrangement;
+  // What the instance plays, given after it is made and before set-up, as a
+  // host restores a project: a program through the program-change parameter
+  // (-1: none), then a state through setState (empty: none).
+  int32_t program = -1;
+  std::vector<uint8_t> state;
 };
 
 // "in,out[,sc]": two or three channel counts from 1 to 32. False for
@@ -130,8 +135,11 @@ constexpr double kMaxTailSeconds = 60.0;
 [[nodiscard]] CError* startRendering(CVst3Instance& instance, const CRenderPlan& plan,
                                       std::vector<int32_t>* adapted = nullptr);
 
+// The plan's program and state given to a made instance that is not active.
+[[nodiscard]] CError* restoreForRender(CVst3Instance& instance, const CRenderPlan& plan);
+
 // The module's first audio effect class made in instance (with the host
-// context) and started for the plan.
+// context), given the plan's program and state, and started for the plan.
 [[nodiscard]] CError* startFirstEffect(CVst3Module& module, Steinberg::FUnknown* hostContext, CVst3Instance& instance,
                                        const CRenderPlan& plan, std::vector<int32_t>* adapted = nullptr);
 

@@ -10,6 +10,7 @@
 #include "tools/vst3host/Instance.h"
 #include "tools/vst3host/MemoryStream.h"
 #include "tools/vst3host/Module.h"
+#include "tools/vst3host/Programs.h"
 #include "vst3/helpers/Names.h"
 
 #include <cstring>
@@ -21,22 +22,6 @@ using namespace Steinberg::Vst;
 namespace zan {
 
 namespace {
-
-// Larger files are no state this host hands over.
-constexpr int64_t kMaxStateBytes = int64_t(256) << 20;
-
-CError* firstEffectClass(IPluginFactory* factory, TUID cid)
-{
-  for (int32 i = 0; i < factory->countClasses(); ++i) {
-    PClassInfo info{};
-    if (factory->getClassInfo(i, &info) == kResultOk &&
-        std::strncmp(info.category, kVstAudioEffectClass, sizeof info.category) == 0) {
-      std::memcpy(cid, info.cid, sizeof(TUID));
-      return nullptr;
-    }
-  }
-  return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CState_NoEffect The factory offers no audio effect class.");
-}
 
 CError* saveState(CVst3Instance& instance, std::vector<uint8_t>& bytes)
 {
@@ -68,7 +53,12 @@ CError* writeFile(const CString& path, const std::vector<uint8_t>& bytes)
   return e;
 }
 
-CError* readFile(const CString& path, std::vector<uint8_t>& bytes)
+} // namespace
+
+// Larger files are no state this host hands over.
+constexpr int64_t kMaxStateBytes = int64_t(256) << 20;
+
+CError* readStateFile(const CString& path, std::vector<uint8_t>& bytes)
 {
   CFileReader file;
   if (CError* e = file.open(path, false))
@@ -87,8 +77,6 @@ CError* readFile(const CString& path, std::vector<uint8_t>& bytes)
   }
 }
 
-} // namespace
-
 int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
 {
   CArguments args(kCommandHeader,
@@ -98,6 +86,10 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
   const auto* action = args.addPositional("action", 0, "save or load.");
   const auto* bundle = args.addPositional("bundle", CArguments::kFolder, "The bundle, a folder <name>.vst3.");
   const auto* file = args.addPositional("file", CArguments::kFile, "The state file.");
+  const auto* program = args.addOption("p", "program", CArguments::kInt,
+                                       "save: the program selected first, by its number (vst3host programs lists "
+                                       "them); -1: the state a fresh instance starts in.",
+                                       "-1");
   args.setWords(argc, argv);
   if (CError* e = args.check())
     return refuseCommandLine(e, argc, argv, err);
@@ -107,12 +99,16 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
     std::fprintf(err, "vst3host: the action is save or load, not \"%s\"\n", commandText(verb).c_str());
     return 2;
   }
+  if (!saving && program->intValue() != -1) {
+    std::fprintf(err, "vst3host: --program goes with save; load takes the program the file holds\n");
+    return 2;
+  }
   const CString& path = args.wordOf(file);
   const std::string pathText = commandText(path);
 
   std::vector<uint8_t> given;
   if (!saving)
-    if (CError* e = readFile(path, given))
+    if (CError* e = readStateFile(path, given))
       return failCommand(e, err);
   IPtr<CHostApplication> host = owned(new CHostApplication);
   CVst3Module module;
@@ -120,11 +116,13 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
     return failCommand(e, err);
   TUID cid{};
   CVst3Instance instance;
-  CError* e = firstEffectClass(module.factory(), cid);
+  CError* e = findFirstEffectClass(module.factory(), cid);
   if (!e)
     e = instance.create(module.factory(), cid, host->unknownCast());
   int answer = 0;
   std::vector<uint8_t> state;
+  if (!e && saving && program->intValue() != -1)
+    e = selectProgram(instance.controller(), program->intValue());
   if (!e && !saving) {
     IPtr<CMemoryStream> stream = owned(new CMemoryStream(given));
     const tresult result = instance.component()->setState(stream.get());

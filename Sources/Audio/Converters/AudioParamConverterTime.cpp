@@ -69,7 +69,9 @@ double CAudioParamConverterTime::normalisedToValue(const CAudioParamInfo& desc, 
 {
   if (mIsLog) {
     const double lo = desc.getMinValue(element);
-    return lo * std::pow(desc.getMaxValue(element) / lo, n);
+    const double hi = desc.getMaxValue(element);
+    // The top end is the bound itself, not lo (hi / lo) a step beside it.
+    return n == 1 ? hi : lo * std::pow(hi / lo, n);
   }
   return mIsExact ? linearToValue(desc, element, n) : squaredToValue(desc, element, n);
 }

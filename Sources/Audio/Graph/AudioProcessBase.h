@@ -188,6 +188,14 @@ public:
   virtual void disconnect();
   // Binds the process's parameter slots.
   virtual void bindParams() {}
+  // A process put into a chain that already sounds (a stack's new copy):
+  // where it can, its output starts as its input and fades to its own.
+  // Called before its first block.
+  virtual void enterSmoothly() {}
+  // A process about to be taken out of a chain that sounds: where it can,
+  // its output fades to its input. Answers the samples that takes, after
+  // which the process passes its input as it is; 0: it goes at once.
+  virtual uint32_t leaveSmoothly() { return 0; }
 
   // Configuration by CAudioProcessDefBase::createProcess.
   void configure(const CString& fullName, CAudioProcessDefBase* def, CAudioProcessContext* context, int32_t group,

@@ -44,8 +44,33 @@ void CAudioProcessStack::createCopyProcess(CSlotEntry* entry, int32_t group, int
 
 void CAudioProcessStack::prepare()
 {
-  if (!isLayoutChanged() && !mStackMask)
+  bool leaveDone = false;
+  for (int32_t g = 0; g < mGroups.count(); ++g)
+    leaveDone = leaveDone || (mGroups[g].leavingFrom >= 0 && mGroups[g].leaveDone);
+  if (!isLayoutChanged() && !mStackMask && !leaveDone)
     return;
+  if (isLayoutChanged()) {
+    endLeaving();
+    mSounding = false;
+  }
+  rebuild();
+}
+
+void CAudioProcessStack::endLeaving()
+{
+  bool any = false;
+  for (int32_t g = 0; g < mGroups.count(); ++g)
+    if (mGroups[g].leavingFrom >= 0) {
+      mGroups[g].leaveDone = 1;
+      any = true;
+    }
+  // The flags the timers would have set are set.
+  if (any)
+    clearTimers();
+}
+
+void CAudioProcessStack::rebuild()
+{
   syncGroups();
   mRunList.clear();
   for (int32_t g = 0; g < mGroups.count(); ++g) {
@@ -88,6 +113,9 @@ void CAudioProcessStack::chain(CCopy& from, CCopy& to, bool link)
 void CAudioProcessStack::removeGroup(int32_t index)
 {
   CGroupRecord& record = mGroups[index];
+  // Its timer would set a flag in the deleted record.
+  if (record.leavingFrom >= 0)
+    endLeaving();
   if (!record.copies.isEmpty()) {
     CCopy& last = record.copies[record.copies.count() - 1];
     setOutputChildren(last, false);
@@ -270,6 +298,33 @@ void CAudioProcessStack::setCopyCount(CGroupRecord& record)
     // The data model has no negative count: one below 0 counts as 0.
     n = int32_t(std::max<int64_t>(0, std::min<int64_t>(roundHalfAwayToInt64(v), INT32_MAX)));
   }
+  if (record.leavingFrom >= 0) {
+    // A count change waits for copies on their way out; done, they go.
+    if (!record.leaveDone)
+      return;
+    resizeChain(record, record.leavingFrom);
+    record.leavingFrom = -1;
+    record.leaveDone = 0;
+  }
+  const int32_t old = record.copies.count();
+  if (n < old && mSounding) {
+    uint32_t longest = 0;
+    for (int32_t k = n; k < old; ++k)
+      for (int32_t s = 0; s < record.copies[k].slots.count(); ++s)
+        if (CAudioProcessBase* p = record.copies[k].slots[s].process)
+          longest = std::max(longest, p->leaveSmoothly());
+    if (longest > 0) {
+      record.leavingFrom = n;
+      record.leaveDone = 0;
+      addTimer(double(longest) / getSampleRate(), &record.leaveDone);
+      return;
+    }
+  }
+  resizeChain(record, n);
+}
+
+void CAudioProcessStack::resizeChain(CGroupRecord& record, int32_t n)
+{
   const int32_t old = record.copies.count();
   if (n == old)
     return;
@@ -286,6 +341,8 @@ void CAudioProcessStack::setCopyCount(CGroupRecord& record)
       for (int32_t s = 0; s < record.slotCount; ++s) {
         CSlotEntry* entry = copy->slots.addNew();
         createCopyProcess(entry, record.group, k);
+        if (mSounding && entry->process)
+          entry->process->enterSmoothly();
         if (k == 0)
           for (int32_t src = 0; src < record.sources.count(); ++src)
             entry->links.add(nullptr);
@@ -359,6 +416,7 @@ void CAudioProcessStack::process()
   routeInputs();
   for (CAudioProcessBase* p : mRunList)
     p->process();
+  mSounding = true;
 }
 
 void CAudioProcessStack::routeInputs()
@@ -380,6 +438,14 @@ void CAudioProcessStack::routeInputs()
 void CAudioProcessStack::reset()
 {
   CAudioProcessBase::reset();
+  bool leaving = false;
+  for (int32_t g = 0; g < mGroups.count(); ++g)
+    leaving = leaving || mGroups[g].leavingFrom >= 0;
+  if (leaving) {
+    endLeaving();
+    rebuild();
+  }
+  mSounding = false;
   for (CAudioProcessBase* p : mRunList)
     p->reset();
 }

@@ -7,10 +7,16 @@
 // definition's index shift) and its group's values. With "is-channel-stack"
 // every lane of a group has a chain of its own (one slot per lane).
 //
+// Copies that come or go while the stack sounds would switch the output at
+// once: a new copy enters smoothly (its output fades in from its input), and
+// the copies a smaller count leaves out first fade to their inputs and go
+// when that is done; a count change meanwhile waits for it.
+//
 // Threads: init on the creating thread; groups, copies and routes change in
 // prepare, on the thread that runs the blocks, and only after a layout
-// change or a change of the stack parameter. A block hands each routed input
-// buffer on by reference. Nothing locks.
+// change, a change of the stack parameter or the end of copies' leaving
+// fades. A block hands each routed input buffer on by reference. Nothing
+// locks.
 
 #include "Sources/Audio/Graph/AudioProcessBase.h"
 #include "Sources/Core/Runtime/Array.h"
@@ -60,6 +66,10 @@ public:
     int32_t slotLane[kMaxLanes] = {};
     int32_t slotCount = 0;
     COwnedArray<CCopy> copies;
+    // The copies from this one on fade to their inputs before they go (-1:
+    // none); the timer sets leaveDone.
+    int32_t leavingFrom = -1;
+    uint8_t leaveDone = 0;
   };
 
   CAudioProcessStack();
@@ -92,6 +102,12 @@ private:
   void acquireLane(CGroupRecord& record, int32_t lane);
   void releaseLane(CGroupRecord& record, int32_t lane);
   void setCopyCount(CGroupRecord& record);
+  // The chain of n copies, made and taken out at once.
+  void resizeChain(CGroupRecord& record, int32_t n);
+  // Groups, sources, copies, run list and routing, as prepare makes them.
+  void rebuild();
+  // Copies on their way out leave now (a layout change, a reset).
+  void endLeaving();
   void updateRouting();
   void createCopyProcess(CSlotEntry* entry, int32_t group, int32_t copy);
   // Takes the link of source index s out of every slot entry of copy 0.
@@ -106,6 +122,9 @@ private:
   COwnedArray<CGroupRecord> mGroups;
   CArray<CAudioProcessBase*> mRunList;
   CArray<CRoute> mRouting;
+  // Blocks ran since the last reset or layout change: copies that come or
+  // go are heard.
+  bool mSounding = false;
 };
 
 } // namespace zan

@@ -396,6 +396,9 @@ void CAudioProcessTerminalBase::prepare()
 {
   if (!isLayoutChanged()) {
     bool any = false;
+    // A fade needs something heard: before the first block after a reset
+    // a change is made at once.
+    const bool sounding = mSounding;
     bool smooth = getDef() && getDef()->isSmoothUpdate();
     for (const CBinding& b : mBindings) {
       if (b.mask == 0)
@@ -419,7 +422,7 @@ void CAudioProcessTerminalBase::prepare()
         CAudioModule* m = r->current;
         if (!m->changed)
           continue;
-        if (!smooth) {
+        if (!smooth || !sounding) {
           m->prepare();
           m->initialPrepare = 0;
           m->changed = 0;
@@ -443,7 +446,15 @@ void CAudioProcessTerminalBase::prepare()
     for (CModuleRecord* r : mFading)
       endFade(r);
     mFading.clear();
+    // A fade from or to the input needs the layout it began with; an
+    // entering one that began is done, a leaving one has left.
+    if (mBlendStarted) {
+      if (mBlend > 0)
+        mBlend = 0;
+      mBlendLeft = 0;
+    }
     rebuildRecords();
+    mSounding = false;
     mOutputLayoutDirty = 1;
     clearTimers();
     mCrossfadeLength = uint32_t(roundHalfAwayToInt64(getSampleRate() * mCrossfadeSeconds));
@@ -543,6 +554,21 @@ void CAudioProcessTerminalBase::rebuildRunList()
   mRunList.add(nullptr);
 }
 
+uint32_t CAudioProcessTerminalBase::fadeAlong(double* out, const double* from, const double* to, uint32_t n,
+                                              uint32_t left, double k, double& g, double& gPrevious)
+{
+  uint32_t i = 0;
+  for (; i < n && i < left; ++i) {
+    out[i] = (0.5 + g) * from[i] + (0.5 - g) * to[i];
+    const double next = k * g - gPrevious;
+    gPrevious = g;
+    g = next;
+  }
+  if (out != to && i < n)
+    std::memcpy(out + i, to + i, (n - i) * sizeof(double));
+  return i;
+}
+
 void CAudioProcessTerminalBase::mixFade(CModuleRecord* record)
 {
   CAudioModule* m = record->current;
@@ -566,26 +592,17 @@ void CAudioProcessTerminalBase::mixFade(CModuleRecord* record)
     const double* a = samplesOf(oldBuffer);
     const double* b = samplesOf(newBuffer);
     CRamp& ramp = record->ramps[c];
-    uint32_t i = 0;
     const uint32_t delay = std::min(n, delayLeft);
-    if (out)
-      std::memcpy(out, a, delay * sizeof(double));
-    i = delay;
     delayLeft -= delay;
-    double g = ramp.g;
-    double gPrevious = ramp.gPrevious;
-    const double k = ramp.k;
-    for (; i < n && fadeLeft > 0; ++i, --fadeLeft) {
-      if (out)
-        out[i] = (0.5 + g) * a[i] + (0.5 - g) * b[i];
-      const double next = k * g - gPrevious;
-      gPrevious = g;
-      g = next;
+    if (out) {
+      std::memcpy(out, a, delay * sizeof(double));
+      fadeLeft -= fadeAlong(out + delay, a + delay, b + delay, n - delay, fadeLeft, ramp.k, ramp.g, ramp.gPrevious);
+    } else {
+      // Without a block the ramp still moves on, as the other channels' do.
+      double scratch[kMaxBlockLength];
+      fadeLeft -= fadeAlong(scratch, a + delay, b + delay, std::min<uint32_t>(n - delay, kMaxBlockLength), fadeLeft,
+                            ramp.k, ramp.g, ramp.gPrevious);
     }
-    ramp.g = g;
-    ramp.gPrevious = gPrevious;
-    if (out && i < n)
-      std::memcpy(out + i, b + i, (n - i) * sizeof(double));
     if (oldBuffer)
       CAudioBufferPool::release(oldBuffer);
     oldBuffer = nullptr;
@@ -597,6 +614,69 @@ void CAudioProcessTerminalBase::mixFade(CModuleRecord* record)
   }
   record->delayLeft = delayLeft;
   record->fadeLeft = fadeLeft;
+}
+
+void CAudioProcessTerminalBase::enterSmoothly()
+{
+  mBlend = 1;
+  mBlendStarted = 0;
+}
+
+uint32_t CAudioProcessTerminalBase::leaveSmoothly()
+{
+  // Only where an output channel can stand for its input: no latency added.
+  if (mTableCount == 0 || mCrossfadeLength == 0)
+    return 0;
+  for (uint32_t i = 0; i < mTableCount; ++i)
+    if (!mTableSources[i] || mChannelTable[i]->latency != uint32_t(getInputLatency()))
+      return 0;
+  if (mBlend > 0 && !mBlendStarted) {
+    // It never sounded: nothing to fade.
+    mBlend = 0;
+    return 0;
+  }
+  if (mBlend > 0 && mBlendLeft > 0) {
+    // Half way into the input's fade out: the way back starts where the
+    // weights are, on the mirrored ramp (cos(pi - x) = -cos x).
+    CRamp& r = mBlendRamp;
+    const double next = r.k * r.g - r.gPrevious;
+    r.g = -r.g;
+    r.gPrevious = -next;
+    mBlendLeft = mCrossfadeLength - mBlendLeft;
+    mBlend = -1;
+    return mBlendLeft;
+  }
+  if (mBlend < 0)
+    return mBlendLeft;
+  mBlend = -1;
+  mBlendStarted = 0;
+  return mCrossfadeLength;
+}
+
+bool CAudioProcessTerminalBase::startBlend()
+{
+  if (mCrossfadeLength == 0)
+    return false;
+  const double x = M_PI / double(mCrossfadeLength);
+  mBlendRamp = {0.5, 0.5 * std::cos(x), 2.0 * std::cos(x)};
+  mBlendLeft = mCrossfadeLength;
+  mBlendStarted = 1;
+  return true;
+}
+
+double* CAudioProcessTerminalBase::blend(uint32_t i, double* b, double& g, double& gPrevious)
+{
+  const uint32_t n = getBlockLength();
+  const double* in = samplesOf(mTableSources[i] ? mTableSources[i]->buffer : nullptr);
+  const double* own = samplesOf(b);
+  double* out = allocBlock();
+  if (!out)
+    return b;
+  // Entering: from the input to the module's output; leaving: back.
+  fadeAlong(out, mBlend > 0 ? in : own, mBlend > 0 ? own : in, n, mBlendLeft, mBlendRamp.k, g, gPrevious);
+  if (b)
+    CAudioBufferPool::release(b);
+  return out;
 }
 
 void CAudioProcessTerminalBase::runModules()
@@ -616,21 +696,44 @@ void CAudioProcessTerminalBase::runModules()
   }
   for (CModuleRecord* r : mFading)
     mixFade(r);
+  if (mBlend != 0 && !mBlendStarted && !startBlend())
+    mBlend = 0;
+  // Every channel fades along the same ramp.
+  double g = mBlendRamp.g;
+  double gPrevious = mBlendRamp.gPrevious;
   for (uint32_t i = 0; i < mTableCount; ++i) {
-    if (steady && mTableModules[i]->passesInput) {
+    const bool left = mBlend < 0 && mBlendLeft == 0;
+    if ((steady && mTableModules[i]->passesInput) || left) {
+      if (left && mChannelTable[i]->buffer)
+        CAudioBufferPool::release(mChannelTable[i]->buffer);
+      mChannelTable[i]->buffer = nullptr;
       publishInput(i);
       continue;
     }
-    setOutputBuffer(i, mChannelTable[i]->buffer, true);
+    double* b = mChannelTable[i]->buffer;
     mChannelTable[i]->buffer = nullptr;
+    if (mBlend != 0) {
+      g = mBlendRamp.g;
+      gPrevious = mBlendRamp.gPrevious;
+      b = blend(i, b, g, gPrevious);
+    }
+    setOutputBuffer(i, b, true);
   }
+  if (mBlend == 0 || mBlendLeft == 0)
+    return;
+  mBlendRamp.g = g;
+  mBlendRamp.gPrevious = gPrevious;
+  mBlendLeft -= std::min(mBlendLeft, n);
+  if (mBlendLeft == 0 && mBlend > 0)
+    mBlend = 0;
 }
 
 void CAudioProcessTerminalBase::process()
 {
   if (!collectInputs())
     return;
-  if (mPassAll) {
+  mSounding = true;
+  if (mPassAll && mBlend == 0) {
     for (uint32_t i = 0; i < mTableCount; ++i)
       publishInput(i);
   } else if (mRunList.count() > 1) {
@@ -646,6 +749,13 @@ void CAudioProcessTerminalBase::process()
 void CAudioProcessTerminalBase::reset()
 {
   CAudioProcessBase::reset();
+  // Nothing sounds after a reset: an entering fade is done, a leaving one
+  // has left.
+  if (mBlend > 0)
+    mBlend = 0;
+  mBlendLeft = 0;
+  mBlendStarted = 1;
+  mSounding = false;
   clearTimers();
   for (CModuleRecord* r : mRecords)
     r->current->reset();

@@ -9,6 +9,9 @@
 // A module type is three classes: a CAudioModule, a process derived from
 // CAudioProcessTerminal<Module>, and a definition whose newProcess makes it.
 //
+// Before the first block after a reset or a layout change nothing has been
+// heard, and changes are made at once, without a fade.
+//
 // Threads: everything here runs on the thread that runs the graph's blocks.
 // Modules are made only when the layout changes (or no spare exists); a
 // smoothly updated terminal keeps one spare instance per record, so a
@@ -139,6 +142,13 @@ public:
     double k;
   };
 
+  // out[i] := (0.5 + g) from[i] + (0.5 - g) to[i] over the first min(n,
+  // left) samples, g stepping along the ramp (g := k g - gPrevious); the
+  // rest of the n samples := to. out may be from or to. g and gPrevious
+  // carry the ramp's state in and out; answers the samples faded.
+  static uint32_t fadeAlong(double* out, const double* from, const double* to, uint32_t n, uint32_t left, double k,
+                            double& g, double& gPrevious);
+
   struct CModuleRecord
   {
     CAudioModule* current = nullptr;
@@ -158,6 +168,12 @@ public:
   void reset() override;
   void prepare() override;
   void process() override;
+
+  // Entering and leaving fade the output from the input to the modules' or
+  // back over the crossfade length; a terminal whose modules add latency
+  // leaves at once.
+  void enterSmoothly() override;
+  uint32_t leaveSmoothly() override;
 
   // A new module for record; null when memory runs out.
   virtual CAudioModule* createModule(CModuleRecord* record) = 0;
@@ -214,6 +230,12 @@ private:
   }
   bool mayUpdateSmoothly() const;
   void keepSpares();
+  // Output entry i's block through the entering or leaving fade: the module's
+  // block b (one reference, given up) and the input mixed into a new block.
+  double* blend(uint32_t i, double* b, double& g, double& gPrevious);
+  // The ramp of an entering or leaving fade from its start; false without a
+  // crossfade length yet.
+  bool startBlend();
 
   CArray<CBinding, 2> mBindings;
   int32_t mHighestIndex = -1;
@@ -230,6 +252,15 @@ private:
   const CAudioChannelRecord* mTableSources[CAudioModule::kMaxChannels] = {};
   // No fade, and every module run passes its input.
   uint8_t mPassAll = 0;
+  // A block was processed since the last reset or layout change.
+  bool mSounding = false;
+  // Entering (1) or leaving (-1) a sounding chain, 0 neither; a leave that is
+  // done keeps -1 with nothing left, the output its input.
+  int8_t mBlend = 0;
+  uint8_t mBlendStarted = 0;
+  uint32_t mBlendLeft = 0;
+  // The fade's raised cosine: the weight of where it comes from is 0.5 + g.
+  CRamp mBlendRamp = {};
   uint32_t mTableCount = 0;
   uint8_t mOutputLayoutDirty = 0;
   uint8_t mChannelTableDirty = 0;

@@ -114,21 +114,63 @@ void CDSPModDelayBase::setCapacity(int32_t length)
   if (count == mBlockCount)
     return;
   reserveTable(count);
-  // Walk the old ring from the write block into the other table: what the
-  // walk keeps moves to the front, what it leaves behind is released.
+  // By age: the write block goes first and the blocks behind it stay behind
+  // it in their order, so every tap reads what it read before. The write
+  // block's tail (from the write offset on) holds the oldest ages: growing,
+  // they move to a block of their own behind the oldest full one, the new
+  // blocks between it and the write block reading as the fill value (ages
+  // the ring never held); shrinking drops the oldest blocks, and the tail
+  // takes the ages it now stands for from the newest block dropped.
   std::fill(mOtherTable, mOtherTable + count, nullptr);
-  for (int32_t i = 0; i < mBlockCount; ++i) {
-    double* block = mTable[(mWriteBlock + uint32_t(i)) % uint32_t(mBlockCount)];
-    if (i < count)
-      mOtherTable[i] = block;
-    else if (block)
-      releaseBlock(block);
+  const int32_t old = mBlockCount;
+  const int32_t grown = count - old;
+  const uint32_t offset = mWriteOffset;
+  if (old > 0) {
+    double* writeBlock = mTable[mWriteBlock];
+    mOtherTable[0] = writeBlock;
+    for (int32_t k = std::max(1, grown + 1); k < count; ++k)
+      mOtherTable[k] = mTable[(mWriteBlock + uint32_t(k - grown)) % uint32_t(old)];
+    if (grown > 0 && writeBlock) {
+      double* tail = newBlock();
+      std::copy(writeBlock + offset, writeBlock + mBlockSize, tail + offset);
+      mOtherTable[grown] = tail;
+      std::fill(writeBlock + offset, writeBlock + mBlockSize, mFill);
+    }
+    if (grown < 0 && writeBlock) {
+      const double* newestDropped = mTable[(mWriteBlock + uint32_t(-grown)) % uint32_t(old)];
+      if (newestDropped)
+        std::copy(newestDropped + offset, newestDropped + mBlockSize, writeBlock + offset);
+      else
+        std::fill(writeBlock + offset, writeBlock + mBlockSize, mFill);
+    }
+    for (int32_t j = 1; j <= -grown; ++j)
+      if (double* block = mTable[(mWriteBlock + uint32_t(j)) % uint32_t(old)])
+        releaseBlock(block);
   }
   std::swap(mTable, mOtherTable);
   mBlockCount = count;
   mCapacity = uint32_t(mBlockSize) * uint32_t(count);
   mWriteBlock = 0;
   mWritePosition = mCapacity + mWriteOffset;
+  if (grown > 0 && old > 0)
+    fadeHistoryEdge(std::max(length, 0), uint32_t(old) * uint32_t(mBlockSize));
+}
+
+void CDSPModDelayBase::fadeHistoryEdge(int32_t inUse, uint32_t held)
+{
+  // Beyond every age in use, up to the oldest held: a raised cosine from the
+  // fill value at the oldest.
+  const int64_t from = std::max<int64_t>(inUse, int64_t(held) - mEdgeFade);
+  const int64_t fade = int64_t(held) - from;
+  for (int64_t i = 0; i < fade; ++i) {
+    const uint32_t position = mWritePosition - uint32_t(held - i);
+    double* block = mTable[(position / uint32_t(mBlockSize)) % uint32_t(mBlockCount)];
+    if (!block)
+      continue;
+    double& x = block[position % uint32_t(mBlockSize)];
+    const double w = 0.5 - 0.5 * std::cos(kPi * double(i) / double(fade));
+    x = mFill + w * (x - mFill);
+  }
 }
 
 // Taps and fades -------------------------------------------------------------------
@@ -161,6 +203,7 @@ void CDSPModDelay::init(CAudioBufferPool* pool, int32_t blockSize, int32_t cross
   mCrossfadeLength = std::max(crossfadeLength, 1);
   mPrime = prime;
   mMinimumLength = std::max(minimumLength, 0);
+  mEdgeFade = mCrossfadeLength;
   mFill = 0.0;
   mDual = false;
   dropTable();
@@ -379,8 +422,10 @@ int32_t CDSPModDelay::processSingleFade(const double* in, double* out, int32_t n
   const double* old = samplesAt(mWritePosition - uint32_t(mOutput.previousLength));
   std::memmove(dst, in, size_t(chunk) * sizeof(double));
   crossfade(mOutput, now, old, out, chunk, 1.0, 1.0);
-  advanceFade(mOutput, chunk);
+  // The write position moves past the chunk first: the end of the fade may
+  // resize the ring, which keeps the history by age from where writing is.
   advanceWrite(chunk);
+  advanceFade(mOutput, chunk);
   return chunk;
 }
 
@@ -424,13 +469,14 @@ int32_t CDSPModDelay::processDualFade(const double* in, double* out, int32_t n)
   } else {
     std::memmove(out, tapNow, size_t(chunk) * sizeof(double));
   }
-  // Both fades move on only after both parts: the end of one may shrink the
-  // ring and release blocks the other part reads.
+  // Both fades move on only after both parts and after the write position:
+  // the end of one may resize the ring, which releases blocks the other part
+  // reads and keeps the history by age from where writing is.
+  advanceWrite(chunk);
   if (mFeedback.fading)
     advanceFade(mFeedback, chunk);
   if (mOutput.fading)
     advanceFade(mOutput, chunk);
-  advanceWrite(chunk);
   return chunk;
 }
 

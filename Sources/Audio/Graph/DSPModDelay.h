@@ -42,9 +42,12 @@ public:
   }
 
   // Resizes the ring to hold max(length, minimum length) + 256 samples in
-  // whole blocks. Positions are not re-mapped by age: the ring is re-read from
-  // the write block on, so after growing the blocks just behind the write block
-  // read as the fill value, and after shrinking those blocks are dropped.
+  // whole blocks, keeping the history by age: a ring that grows reads the
+  // fill value only at ages it never held, one that shrinks drops its oldest
+  // blocks, so a line resized while it sounds goes on as it was. length is
+  // the longest in use. Growing, the oldest ages held beyond it fade in from
+  // the fill value over the edge fade: a tap that comes to read past them
+  // meets no step where the history begins.
   void setCapacity(int32_t length);
 
   // Takes every block the ring does not hold yet from the pool (filled with
@@ -84,12 +87,18 @@ protected:
   int32_t leftInBlock(uint32_t position) const { return mBlockSize - int32_t(position % uint32_t(mBlockSize)); }
   // Moves the write position on by n samples (n never crosses a block).
   void advanceWrite(int32_t n);
+  // After growing: the ages past inUse up to held, the oldest the ring held,
+  // fade in from the fill value (over mEdgeFade samples at most).
+  void fadeHistoryEdge(int32_t inUse, uint32_t held);
 
   CAudioBufferPool* mPool = nullptr;
   CDelayBlockReserve* mReserve = nullptr;
   int32_t mBlockSize = 1;
   double mFill = 0.0;
   int32_t mMinimumLength = 0;
+  // Samples over which the oldest history fades in when the ring grows (0:
+  // none); the delay line's crossfade length.
+  int32_t mEdgeFade = 0;
   int32_t mBlockCount = 0;
   // The table and a second one of the same room the ring is re-mapped into.
   int32_t mTableRoom = kInlineBlocks;

@@ -95,13 +95,25 @@ void CAudioExtParam::onUpdate(const CUpdate* update)
 {
   const CAudioParamUpdate* u = static_cast<const CAudioParamUpdate*>(update);
   const CAudioParamValueSet& set = *u->valueSet;
-  if (set.group != CAudioParamValueSet::kWholeStorage) {
-    if (set.changer == this || int64_t(set.group) != mGroup)
-      return;
-    if (mElement < int64_t(set.first) || mElement >= int64_t(set.first) + set.count)
-      return;
+  if (set.group == CAudioParamValueSet::kWholeStorage) {
+    refresh(true);
+    return;
   }
-  refresh(true);
+  if (set.changer == this)
+    return;
+  const bool addressed = int64_t(set.group) == mGroup && mElement >= int64_t(set.first) &&
+                         mElement < int64_t(set.first) + set.count;
+  if (addressed) {
+    refresh(true);
+    return;
+  }
+  // A set that does not name the element can still change what it reads: a
+  // truncating set drops it (it reads its base value then), a group emptied
+  // or refilled moves it. The host hears of every change of its value.
+  const double kept = mNormalized;
+  refresh(false);
+  if (mNormalized != kept && !(std::isnan(mNormalized) && std::isnan(kept)) && mHostBridge)
+    mCollector->postHostNotification(mHostBridge, mHostIndex, mNormalized);
 }
 
 void CAudioExtParam::setNormalized(double n)
@@ -115,7 +127,11 @@ void CAudioExtParam::setNormalized(double n)
   if (!cvt || mGroup < 0 || mElement < 0)
     return;
   const CAudioParamInfo& info = *mParam->getInfo();
-  const double v = cvt->normalisedToValue(info, 0, mNormalized);
+  // The mapping's ends may miss the range by a rounding step; a value out of
+  // range would be stored, then clamped by the next load.
+  double v = cvt->normalisedToValue(info, 0, mNormalized);
+  if (info.getRangeCount() > 0)
+    v = info.clampToRange(0, v);
   const CAudioParamStorage& values = mParam->getValues();
   const int32_t c = values.isInitialised() && mGroup < values.getGroupCount() ? values.getElementCount(mGroup) : 0;
   CAudioParamValueSet set;

@@ -15,9 +15,14 @@ bool isUnitPower(double p)
   return std::fabs(p - 1) <= (std::fabs(p) + 1) * 2.2204461e-16;
 }
 
-// From a at e = 0 to b at e = 1, geometrically.
+// From a at e = 0 to b at e = 1, geometrically. The ends are the bounds
+// themselves: exp(log(a)) can miss a by a step, out of the range.
 double logSegment(double a, double b, double e)
 {
+  if (e == 0)
+    return a;
+  if (e == 1)
+    return b;
   return std::exp(std::log(b / a) * e + std::log(a));
 }
 

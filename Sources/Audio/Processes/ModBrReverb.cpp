@@ -131,8 +131,33 @@ void CModBrReverbDelay::clearLine()
 void CModBrReverbDelay::retire(CAudioBufferPool* pool, int32_t blockSize, int32_t crossfadeLength)
 {
   outputGain = 0.0;
+  settleFades();
   damping = CDamping();
   init(pool, blockSize, crossfadeLength, false, 0);
+}
+
+void CModBrReverbDelay::CRamp::start(int32_t length)
+{
+  length = std::max(1, length);
+  const double step = kPi / length;
+  c = 0.5;
+  cPrevious = 0.5 * std::sin(kPi / 2 - step);
+  k = 2.0 * std::cos(step);
+  left = length;
+}
+
+void CModBrReverbDelay::setOutputGain(double g, bool fade, int32_t length)
+{
+  if (!fade) {
+    outputGain = g;
+    gainRamp.left = 0;
+    return;
+  }
+  if (g == outputGain && gainRamp.left <= 0)
+    return;
+  gainFrom = currentGain();
+  outputGain = g;
+  gainRamp.start(length);
 }
 
 void CModBrReverbDelay::mixFeedback(const double* in, const double* fb, double* dst, int32_t n, double gain)
@@ -605,9 +630,10 @@ public:
     double value = 0.0;
   };
 
-  CModBrReverbLookahead(CAudioParamCollector* collector, CDelayBlockReserve& reserve, int32_t group,
-                        int32_t element)
-      : CAudioParamLookahead(collector), mReserve(reserve), mGroup(group), mElement(element)
+  CModBrReverbLookahead(CAudioParamCollector* collector, CDelayBlockReserve& reserve,
+                        const std::atomic<int32_t>& leavingBlocks, int32_t group, int32_t element)
+      : CAudioParamLookahead(collector), mReserve(reserve), mLeavingBlocks(leavingBlocks), mGroup(group),
+        mElement(element)
   {
   }
   ~CModBrReverbLookahead() override { stopWatching(); }
@@ -666,12 +692,14 @@ protected:
     for (int32_t j = 0; j < 2 * mode.operators; ++j)
       mNext.add(0);
     CModBrReverb::ringBlocks(mode, mRate, blockSize, mNext.data());
-    // Lines that stay may fade from their old ring; lines taken away give
-    // theirs back at once. The audio side keeps fewer blocks only once it
-    // applied the mode stocked for last: that one may still be on its way.
-    int32_t need = 0;
-    for (int32_t j = 0; j < mNext.count(); ++j)
-      need += std::max(mNext[j], j < mBlocks.count() ? mBlocks[j] : 0);
+    // Lines that stay may fade from their old ring; lines taken away keep
+    // theirs while their output fades out, as do those taken away by
+    // earlier changes whose fades still run. The audio side keeps fewer
+    // blocks only once it applied the mode stocked for last: that one may
+    // still be on its way.
+    int32_t need = mLeavingBlocks.load(std::memory_order_acquire);
+    for (int32_t j = 0; j < std::max(mNext.count(), mBlocks.count()); ++j)
+      need += std::max(j < mNext.count() ? mNext[j] : 0, j < mBlocks.count() ? mBlocks[j] : 0);
     mReserve.stockFor(need, mApplied.load(std::memory_order_acquire) == mStocked);
     mBlocks = mNext;
     mStocked = modeKey(mode);
@@ -685,6 +713,7 @@ private:
   }
 
   CDelayBlockReserve& mReserve;
+  const std::atomic<int32_t>& mLeavingBlocks;
   int32_t mGroup;
   int32_t mElement;
   double mRate = 0.0;
@@ -727,7 +756,8 @@ void CModBrReverb::bindParams()
     return;
   // Only a parameter that changes needs a look-ahead; slots reading constant
   // values keep them.
-  mLookahead = std::make_unique<CModBrReverbLookahead>(context->collector, mReserve, getGroup(), getElement());
+  mLookahead =
+      std::make_unique<CModBrReverbLookahead>(context->collector, mReserve, mLeavingBlocks, getGroup(), getElement());
   for (int32_t slot : modeSlots) {
     mLookahead->slots[slot].value = slotValue(slot);
     if (params[slot])
@@ -801,8 +831,10 @@ void CModBrReverb::prepare()
     if (mRightSlot < 0)
       mRightSlot = in.laneCount >= 2 ? 1 : 0;
     rebuildLines(rate, blockSize, fadeLength);
+    mSounding = false;
   }
-  setLineCount(2 * mOperators, blockSize, fadeLength);
+  setActiveLines(2 * mOperators, blockSize, fadeLength);
+  noteLeavingBlocks();
 
   const bool modeChanged = layoutChanged || mMasks[kOpCount] || mMasks[kVolRamp] || mMasks[kDelayRamp] ||
                            mMasks[kLenRamp] || mMasks[kRampType];
@@ -816,7 +848,9 @@ void CModBrReverb::prepare()
     for (CModBrReverbDelay* line : mLines) {
       line->damping.fHi = hi;
       line->damping.fLo = lo;
-      if (!line->damping.initialised)
+      // A line that has not sounded yet takes them at once, as it takes its
+      // lengths.
+      if (!line->damping.initialised || line->isCleared())
         line->initDamping(rate);
       else
         line->setupDamping(rate);
@@ -875,6 +909,39 @@ void CModBrReverb::rebuildLines(double rate, int32_t blockSize, int32_t fadeLeng
   }
 }
 
+void CModBrReverb::setActiveLines(int32_t count, int32_t blockSize, int32_t fadeLength)
+{
+  if (!mSounding || count >= mLines.count()) {
+    const int32_t before = mLines.count();
+    setLineCount(count, blockSize, fadeLength);
+    if (mSounding)
+      for (int32_t j = before; j < count; ++j)
+        mLines[j]->fadeInInput(fadeLength);
+  }
+  // Lines beyond count stay until their gains (set by setupLines) faded out.
+}
+
+void CModBrReverb::retireFadedLines()
+{
+  const int32_t active = 2 * mOperators;
+  int32_t count = mLines.count();
+  while (count > active && mLines[count - 1]->gainRamp.left <= 0)
+    --count;
+  if (count == mLines.count())
+    return;
+  setLineCount(count, mLines[0]->blockSize(), mLines[0]->crossfadeLength());
+  noteLeavingBlocks();
+  mReserve.settle();
+}
+
+void CModBrReverb::noteLeavingBlocks()
+{
+  int32_t blocks = 0;
+  for (int32_t j = 2 * mOperators; j < mLines.count(); ++j)
+    blocks += mLines[j]->blockCount();
+  mLeavingBlocks.store(blocks, std::memory_order_release);
+}
+
 void CModBrReverb::setLineCount(int32_t count, int32_t blockSize, int32_t fadeLength)
 {
   while (mLines.count() > count) {
@@ -901,19 +968,31 @@ void CModBrReverb::setLineCount(int32_t count, int32_t blockSize, int32_t fadeLe
 
 void CModBrReverb::setupLines(double rate)
 {
-  mCrossGain = slotValue(kCrossGain);
+  // The cross-mix feeds every line: a step of it would step all their
+  // inputs. While the module sounds it fades like the output gains.
+  const double cross = slotValue(kCrossGain);
+  if (mSounding && cross != mCrossGain) {
+    mCrossFrom = currentCrossGain();
+    mCrossRamp.start(roundToInt(rate * kLengthFadeSeconds));
+  } else if (!mSounding) {
+    mCrossRamp.left = 0;
+  }
+  mCrossGain = cross;
   const int32_t n = mOperators;
   const double time = slotValue(kTime);
   const double gStep = std::pow(slotValue(kVolRamp), 1.0 / (2 * n));
   CLengthWalk walk(slotValue(kPreDelay), slotValue(kSpace), slotValue(kWidth), slotValue(kDelayRamp),
                    slotValue(kLenRamp), roundToInt(slotValue(kRampType)), n);
+  // The gains before the normalisation, which needs their sum.
+  CArray<double, 128> gains;
+  gains.reserve(2 * n);
   double g = 1.0;
   double sum = 0.0;
   for (int32_t k = 0; k < n; ++k) {
     const double feedback = std::pow(2.0, -kDecay * walk.s / time);
     for (int32_t side = 0; side < 2; ++side) {
       CModBrReverbDelay& line = *mLines[2 * k + side];
-      line.outputGain = g;
+      gains.add(g);
       sum = sum + 0.5 * g;
       line.setDelay(roundToInt(walk.widthOf(k, side) * walk.d * rate));
       line.setFeedback(std::max(kShortestLoop, roundToInt(rate * walk.s)), feedback);
@@ -923,8 +1002,14 @@ void CModBrReverb::setupLines(double rate)
   }
   const double makeup = slotValue(kMakeupGain);
   const double scale = 1.0 + n / 24.0;
-  for (CModBrReverbDelay* line : mLines)
-    line->outputGain = line->outputGain * makeup * scale / sum;
+  const int32_t fadeLength = roundToInt(rate * kLengthFadeSeconds);
+  // A gain that steps would step the output: a sounding line fades to it, as
+  // its lengths do; lines past the count fade to silence.
+  for (int32_t j = 0; j < mLines.count(); ++j) {
+    CModBrReverbDelay& line = *mLines[j];
+    const double target = j < 2 * n ? gains[j] * makeup * scale / sum : 0.0;
+    line.setOutputGain(target, mSounding && !line.isCleared(), fadeLength);
+  }
 }
 
 // The lengths reached with pre-delay, space and width at the top of their
@@ -964,7 +1049,8 @@ void CModBrReverb::reserveRings(double rate)
   for (int32_t j = 0; j < 2 * mode.operators; ++j)
     lengths.add(0);
   ringLengths(mode, rate, lengths.data());
-  for (int32_t j = 0; j < mLines.count(); ++j)
+  // Lines fading out keep their rings until they are spares.
+  for (int32_t j = 0; j < mLines.count() && j < lengths.count(); ++j)
     if (mLines[j]->minimumLength() != lengths[j])
       mLines[j]->setMinimumLength(lengths[j]);
 }
@@ -991,7 +1077,22 @@ void CModBrReverb::process()
   // A and B interleaved as well (A, B, A, B per sample), the inputs of even
   // and odd lines side by side; without them every line runs alone.
   double* ab = mLinesSideBySide ? static_cast<double*>(getPool()->alloc(int32_t(4 * n * sizeof(double)))) : nullptr;
-  crossMix(left, right, mCrossGain, a, b, ab, n);
+  if (mCrossRamp.left > 0) {
+    // Sample by sample while the cross-mix fades; the interleaved copy too.
+    for (int32_t i = 0; i < n; ++i) {
+      const double x = mCrossRamp.left > 0 ? currentCrossGain() : mCrossGain;
+      if (mCrossRamp.left > 0)
+        mCrossRamp.step();
+      a[i] = left[i] + x * right[i];
+      b[i] = right[i] + x * left[i];
+      if (ab) {
+        ab[4 * i] = ab[4 * i + 2] = a[i];
+        ab[4 * i + 1] = ab[4 * i + 3] = b[i];
+      }
+    }
+  } else {
+    crossMix(left, right, mCrossGain, a, b, ab, n);
+  }
   // Groups of up to 8 lines in line order; within a group, each sample's
   // taps are summed in line order too, so every output sums its lines in
   // the order of their numbers whichever way a group runs.
@@ -1017,13 +1118,40 @@ void CModBrReverb::process()
   setOutputBuffer(1, out1, true);
   publishOutputs();
   releaseInputs();
+  mSounding = true;
+  if (mLines.count() > 2 * mOperators)
+    retireFadedLines();
 }
 
 void CModBrReverb::runLine(int32_t j, const double* in, double* t, double* out, int32_t n)
 {
   CModBrReverbDelay& line = *mLines[j];
+  // A line that came in a sounding block takes its input in along the ramp.
+  double* faded = nullptr;
+  if (line.inputRamp.left > 0 && (faded = allocBlock()) != nullptr) {
+    CModBrReverbDelay::CRamp& r = line.inputRamp;
+    int32_t i = 0;
+    for (; i < n && r.left > 0; ++i)
+      faded[i] = (0.5 - r.step()) * in[i];
+    std::copy(in + i, in + n, faded + i);
+    in = faded;
+  }
   line.process(in, t, n);
-  sumTap(out, t, line.outputGain, n, j < 2);
+  if (faded)
+    CAudioBufferPool::release(faded);
+  if (line.gainRamp.left <= 0) {
+    sumTap(out, t, line.outputGain, n, j < 2);
+    return;
+  }
+  CModBrReverbDelay::CRamp& r = line.gainRamp;
+  for (int32_t i = 0; i < n; ++i) {
+    double g = line.outputGain;
+    if (r.left > 0) {
+      const double c = r.step();
+      g = (0.5 + c) * line.gainFrom + (0.5 - c) * line.outputGain;
+    }
+    out[i] = j < 2 ? g * t[i] : out[i] + g * t[i];
+  }
 }
 
 void CModBrReverb::runSteadyGroup(int32_t first, int32_t count, const double* ab, double* out0, double* out1,
@@ -1085,8 +1213,15 @@ void CModBrReverb::runSteadyGroup(int32_t first, int32_t count, const double* ab
 void CModBrReverb::reset()
 {
   CAudioProcessBase::reset();
-  for (CModBrReverbDelay* line : mLines)
+  mCrossRamp.left = 0;
+  for (CModBrReverbDelay* line : mLines) {
     line->clearLine();
+    line->settleFades();
+  }
+  mSounding = false;
+  // Lines on their way out are spares now.
+  if (mLines.count() > 2 * mOperators)
+    retireFadedLines();
 }
 
 // Definition ------------------------------------------------------------------------

@@ -18,6 +18,14 @@
 // lock; lines beyond the operator count wait as spares with their tables.
 // Only a layout change (set-up, off the audio thread) makes or deletes
 // lines.
+//
+// While the module sounds a change is faded: lengths and feedback gains by
+// the lines' own crossfades, damping coefficients by theirs, output gains and
+// the cross gain along a raised cosine over the length crossfade; a line that
+// comes takes
+// its input in along one, and lines a smaller operator count leaves out fade
+// their output to silence first and become spares after. Before anything
+// sounded (set-up, after a reset) everything takes effect at once.
 
 #include "Sources/Audio/Graph/AudioProcessBase.h"
 #include "Sources/Audio/Graph/AudioProcessDefBase.h"
@@ -66,8 +74,45 @@ public:
     bool pending = false;
   };
 
+  // A raised cosine from 0.5 down to -0.5 over a fade's samples: what it
+  // comes from weighs 0.5 + c, where it goes 0.5 - c.
+  struct CRamp
+  {
+    double c = 0.0, cPrevious = 0.0, k = 0.0;
+    int32_t left = 0; // > 0 while it runs
+
+    void start(int32_t length);
+    // This sample's c, then the next.
+    double step()
+    {
+      const double now = c;
+      c = k * c - cPrevious;
+      cPrevious = now;
+      --left;
+      return now;
+    }
+  };
+
   // The coefficient a of y := y + a (x - y), 3 dB down at f.
   static double coef(double f, double rate);
+
+  // The output gain becomes g: at once, or along a raised cosine over length
+  // samples from the gain heard now (a fade under way turns there).
+  void setOutputGain(double g, bool fade, int32_t length);
+  // The gain the next sample takes.
+  double currentGain() const
+  {
+    return gainRamp.left > 0 ? (0.5 + gainRamp.c) * gainFrom + (0.5 - gainRamp.c) * outputGain : outputGain;
+  }
+  // A line that comes while the module sounds: its input rises from silence
+  // over length samples, so what its taps read fades in too.
+  void fadeInInput(int32_t length) { inputRamp.start(length); }
+  // Gain and input fades end where they were going.
+  void settleFades()
+  {
+    gainRamp.left = 0;
+    inputRamp.left = 0;
+  }
 
   // Starts, or queues behind the running one, the fade to the coefficients
   // of the current fHi and fLo.
@@ -81,11 +126,13 @@ public:
   // go back to the reserve, its table's room stays): a spare.
   void retire(CAudioBufferPool* pool, int32_t blockSize, int32_t crossfadeLength);
 
-  // Steady: both taps in use and still, the damping not fading. A steady
-  // line runs as processDual would, so the module may run it beside others.
+  // Steady: both taps in use and still, the damping, the gain and the input
+  // not fading. A steady line runs as processDual would, so the module may
+  // run it beside others.
   bool isSteady() const
   {
-    return isDual() && !outputTap().fading && !feedbackTap().fading && damping.remaining <= 0;
+    return isDual() && !outputTap().fading && !feedbackTap().fading && damping.remaining <= 0 &&
+           gainRamp.left <= 0 && inputRamp.left <= 0;
   }
   // A position in the ring that moves on without dividing.
   struct CCursor
@@ -112,7 +159,11 @@ public:
   // After a chunk of n samples written and read by the module.
   void advanceSteady(int32_t n) { advanceWrite(n); }
 
+  // The output gain; while gainRamp runs, where its fade from gainFrom goes.
   double outputGain = 0.0;
+  double gainFrom = 0.0;
+  CRamp gainRamp;
+  CRamp inputRamp;
   CDamping damping;
 
 protected:
@@ -176,8 +227,16 @@ public:
   // The value of a slot, or its built-in default where it found no storage.
   double slotValue(int32_t slot) const;
   int32_t operatorCount() const { return mOperators; }
+  // The lines in service: 2 x the operators, then the lines still fading
+  // out after the count fell.
   int32_t lineCount() const { return mLines.count(); }
   CModBrReverbDelay& line(int32_t j) { return *mLines[j]; }
+  // The cross gain the lines' inputs take next (while it fades, on the
+  // way to crossGain).
+  double currentCrossGain() const
+  {
+    return mCrossRamp.left > 0 ? (0.5 + mCrossRamp.c) * mCrossFrom + (0.5 - mCrossRamp.c) * mCrossGain : mCrossGain;
+  }
   double crossGain() const { return mCrossGain; }
   int32_t spareLineCount() const { return mSpareLines.count(); }
   const CDelayBlockReserve& blockReserve() const { return mReserve; }
@@ -222,6 +281,14 @@ private:
   void rebuildLines(double rate, int32_t blockSize, int32_t fadeLength);
   // Spares into service (or, past them, new lines) and back, to count lines.
   void setLineCount(int32_t count, int32_t blockSize, int32_t fadeLength);
+  // count lines in service: while the module sounds, lines beyond it fade
+  // out first (one that comes back before it is gone is kept), lines that
+  // come fade their input in.
+  void setActiveLines(int32_t count, int32_t blockSize, int32_t fadeLength);
+  // Lines at the end that faded out become spares.
+  void retireFadedLines();
+  // The blocks the lines fading out hold, for the look-ahead.
+  void noteLeavingBlocks();
   // The largest operator count the slot's range allows, within bounds.
   int32_t operatorRoom() const;
 
@@ -231,8 +298,15 @@ private:
   CDelayBlockReserve mReserve;
   std::unique_ptr<CModBrReverbLookahead> mLookahead;
   double mCrossGain = 0.0;
+  double mCrossFrom = 0.0;
+  CModBrReverbDelay::CRamp mCrossRamp;
   int32_t mLeftSlot = 0;
   int32_t mRightSlot = 0;
+  // A block ran since the last reset or layout change.
+  bool mSounding = false;
+  // Ring blocks of the lines fading out (the audio side writes, the
+  // look-ahead reads): the reserve must cover them besides the new mode.
+  std::atomic<int32_t> mLeavingBlocks{0};
 };
 
 class CModBrReverbDef : public CAudioProcessDefBase

@@ -8,6 +8,7 @@
 #include "Sources/Core/Runtime/Rounding.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <atomic>
 #include <cstring>
@@ -63,9 +64,20 @@ CModDiffusorModule::CModDiffusorModule() = default;
 
 void CModDiffusorModule::reset()
 {
+  // Nothing sounds after a reset: a change under way ends now, one that
+  // waited is loaded at once.
+  if (mChanging)
+    finishChange();
+  if (mChangePending) {
+    mChangePending = false;
+    readSettings();
+    loadImpulse(mConvolvers);
+    noteLoaded();
+  }
   for (CFFTConvolver* c : mConvolvers)
     if (c)
       c->reset();
+  mSounding = false;
 }
 
 CModDiffusorModule::CBandPass CModDiffusorModule::designBandPass(double f, double fs, double bw, double gain)
@@ -331,7 +343,12 @@ public:
     mElement.store(element, std::memory_order_relaxed);
     mSlot.store(slot, std::memory_order_release);
   }
-  void noteLoaded(int32_t length) { mLoaded.store(length, std::memory_order_release); }
+  // The impulse lengths the running and the incoming convolvers hold.
+  void noteLoaded(int32_t running, int32_t incoming)
+  {
+    mLoaded.store(running, std::memory_order_release);
+    mIncomingLoaded.store(incoming, std::memory_order_release);
+  }
   CModDiffusorImpulse* takeReady() { return mReady.exchange(nullptr, std::memory_order_acq_rel); }
   // An impulse for other settings waits for a later prepare, unless a newer
   // one came meanwhile.
@@ -391,13 +408,17 @@ private:
   // larger per list, and what the new one will take.
   void supplyFor(int32_t length)
   {
-    CFFTConvolver::CBufferNeeds old, loaded, now;
+    // The running convolvers keep theirs; the new impulse goes to the
+    // incoming ones beside what they hold (either may be the one built last).
+    CFFTConvolver::CBufferNeeds old, loaded, incoming, now;
     CFFTConvolver::addBufferNeeds(mBuiltLength, old);
     CFFTConvolver::addBufferNeeds(mLoaded.load(std::memory_order_acquire), loaded);
+    CFFTConvolver::addBufferNeeds(mIncomingLoaded.load(std::memory_order_acquire), incoming);
     CFFTConvolver::addBufferNeeds(length, now);
     for (int32_t list = 0; list < CAudioBufferPool::kListCount - 1; ++list) {
       const int32_t bytes = (list + 1) * CAudioBufferPool::kGranule;
-      const int32_t need = std::max(old.counts[list], loaded.counts[list]) + now.counts[list];
+      const int32_t need = std::max(old.counts[list], loaded.counts[list]) +
+                           std::max(old.counts[list], incoming.counts[list]) + now.counts[list];
       const int32_t made = mPool.madeCount(bytes);
       if (need > made)
         mPool.supply(bytes, need - made);
@@ -417,6 +438,7 @@ private:
   std::atomic<uint32_t> mElement{0};
   std::atomic<int32_t> mSlot{0};
   std::atomic<int32_t> mLoaded{0};
+  std::atomic<int32_t> mIncomingLoaded{0};
   std::atomic<CModDiffusorImpulse*> mReady{nullptr};
   CAtomicLifo mReturned;
   // Under mMutex: the settings last built for and their length.
@@ -431,8 +453,11 @@ private:
 CModDiffusorModule::~CModDiffusorModule()
 {
   // Nothing may reach the convolvers' pool from here on.
+  giveBack(mPendingImpulse);
   mLookahead.reset();
   for (CFFTConvolver* c : mConvolvers)
+    delete c;
+  for (CFFTConvolver* c : mIncoming)
     delete c;
 }
 
@@ -458,77 +483,183 @@ void CModDiffusorModule::bindParams()
 void CModDiffusorModule::prepare()
 {
   readSettings();
-  CModDiffusorImpulse* ready = nullptr;
-  if (mLookahead) {
-    mLookahead->publishService(sampleRate, groupIndex, elementIndex, channelSlot);
-    ready = mLookahead->takeReady();
-    if (ready && !sameSettings(ready->settings, mSettings)) {
-      mLookahead->keepReady(ready);
-      ready = nullptr;
-    }
-  }
-  if (ready) {
-    mImpulseLength = ready->length;
-    loadImpulse(ready->samples());
-    mLookahead->giveBack(ready);
-    ++mTaken;
-  } else {
-    buildAndLoad();
-  }
   if (mLookahead)
-    mLookahead->noteLoaded(mImpulseLength);
+    mLookahead->publishService(sampleRate, groupIndex, elementIndex, channelSlot);
+  bool ready = mSounding && !initialPrepare;
+  for (uint32_t c = 0; c < channelCount && ready; ++c)
+    ready = mConvolvers[c] && mIncoming[c];
+  if (!ready) {
+    mChanging = false;
+    mChangePending = false;
+    // The incoming convolvers take the same impulse, so their stages and
+    // buffers are there when the first change comes.
+    if (loadImpulse(mConvolvers, mIncoming)) {
+      mIncomingLength = mImpulseLength;
+      for (uint32_t c = 0; c < channelCount; ++c)
+        mConvolvers[c]->reset();
+    }
+  } else if (mChanging) {
+    // Taken now, while it is the one built for these settings; a newer
+    // change replaces it.
+    mChangePending = true;
+    giveBack(mPendingImpulse);
+    mPendingImpulse = takeReadyImpulse();
+  } else {
+    beginChange();
+  }
+  noteLoaded();
 }
 
-void CModDiffusorModule::buildAndLoad()
+void CModDiffusorModule::noteLoaded()
 {
-  const int32_t m = impulseLength(mSettings);
-  double small[2][8];
-  double* impulse = small[0];
-  double* noise = small[1];
-  if (m > 8) {
-    impulse = static_cast<double*>(mScratch.alloc(int32_t(m * sizeof(double))));
-    noise = static_cast<double*>(mScratch.alloc(int32_t(m * sizeof(double))));
+  if (mLookahead)
+    mLookahead->noteLoaded(mChanging ? mIncomingLength : mImpulseLength, mIncomingLength);
+}
+
+CModDiffusorImpulse* CModDiffusorModule::takeReadyImpulse()
+{
+  CModDiffusorImpulse* ready = mLookahead ? mLookahead->takeReady() : nullptr;
+  if (ready && !sameSettings(ready->settings, mSettings)) {
+    mLookahead->keepReady(ready);
+    ready = nullptr;
   }
-  // Without scratch memory the impulse keeps what it was.
-  if (impulse && noise) {
-    mImpulseLength = buildImpulse(mSettings, impulse, noise);
-    loadImpulse(impulse);
+  return ready;
+}
+
+void CModDiffusorModule::giveBack(CModDiffusorImpulse*& impulse)
+{
+  if (impulse && mLookahead)
+    mLookahead->giveBack(impulse);
+  impulse = nullptr;
+}
+
+bool CModDiffusorModule::loadImpulse(CFFTConvolver** convolvers, CFFTConvolver** also)
+{
+  CModDiffusorImpulse* ready = nullptr;
+  if (mPendingImpulse && sameSettings(mPendingImpulse->settings, mSettings))
+    std::swap(ready, mPendingImpulse);
+  giveBack(mPendingImpulse);
+  if (!ready)
+    ready = takeReadyImpulse();
+  const int32_t m = ready ? 0 : impulseLength(mSettings);
+  double small[2][8];
+  double* scratch[2] = {small[0], small[1]};
+  if (m > 8) {
+    scratch[0] = static_cast<double*>(mScratch.alloc(int32_t(m * sizeof(double))));
+    scratch[1] = static_cast<double*>(mScratch.alloc(int32_t(m * sizeof(double))));
+  }
+  const double* impulse = nullptr;
+  if (ready) {
+    impulse = ready->samples();
+    mImpulseLength = ready->length;
+    ++mTaken;
+  } else if (scratch[0] && scratch[1]) {
+    // Without scratch memory the impulse keeps what it was.
+    mImpulseLength = buildImpulse(mSettings, scratch[0], scratch[1]);
+    impulse = scratch[0];
     ++mBuiltHere;
   }
-  if (m > 8) {
-    if (impulse)
-      CAudioBufferPool::release(impulse);
-    if (noise)
-      CAudioBufferPool::release(noise);
-  }
+  if (impulse)
+    for (CFFTConvolver** set : {convolvers, also})
+      for (uint32_t c = 0; set && c < channelCount; ++c) {
+        if (!set[c])
+          set[c] = new CFFTConvolver(&mConvolverPool);
+        // A stage that could not load is left out until a later load: the
+        // module has no one to tell.
+        if (CError* e = set[c]->setImpulse(impulse, mImpulseLength, 1.0))
+          CError::destroy(e);
+      }
+  giveBack(ready);
+  if (m > 8)
+    for (double* block : scratch)
+      if (block)
+        CAudioBufferPool::release(block);
+  return impulse != nullptr;
 }
 
-void CModDiffusorModule::loadImpulse(const double* impulse)
+void CModDiffusorModule::beginChange()
 {
-  for (uint32_t c = 0; c < channelCount; ++c) {
-    if (!mConvolvers[c])
-      mConvolvers[c] = new CFFTConvolver(&mConvolverPool);
-    // A stage that could not load is left out until a later load: the
-    // module has no one to tell.
-    if (CError* e = mConvolvers[c]->setImpulse(impulse, mImpulseLength, 1.0))
-      CError::destroy(e);
-    if (initialPrepare)
-      mConvolvers[c]->reset();
-  }
+  const int32_t running = mImpulseLength;
+  if (!loadImpulse(mIncoming))
+    return;
+  mIncomingLength = mImpulseLength;
+  mImpulseLength = running;
+  for (uint32_t c = 0; c < channelCount; ++c)
+    mIncoming[c]->reset();
+  // The incoming output is the whole convolution once its history spans the
+  // impulse: from its (length - 1)th sample on.
+  mWarmLeft = std::max(0, mIncomingLength - 1);
+  const uint32_t length = owner ? owner->crossfadeLength() : 0;
+  mFadeLength = int32_t(std::max<uint32_t>(1, length));
+  mFadeLeft = mFadeLength;
+  const double x = M_PI / double(mFadeLength);
+  mRampG = 0.5;
+  mRampPrevious = 0.5 * std::cos(x);
+  mRampK = 2.0 * std::cos(x);
+  mChanging = true;
+}
+
+void CModDiffusorModule::finishChange()
+{
+  for (uint32_t c = 0; c < channelCount; ++c)
+    std::swap(mConvolvers[c], mIncoming[c]);
+  std::swap(mImpulseLength, mIncomingLength);
+  mChanging = false;
+}
+
+void CModDiffusorModule::mixChange(double* out, const double* incoming, int32_t n, int32_t warm, int32_t fade,
+                                   double& g, double& gPrevious) const
+{
+  const int32_t i = std::min(n, warm);
+  CAudioProcessTerminalBase::fadeAlong(out + i, out + i, incoming + i, uint32_t(n - i), uint32_t(fade), mRampK, g,
+                                       gPrevious);
 }
 
 void CModDiffusorModule::process()
 {
+  mSounding = true;
+  const int32_t n = int32_t(blockLength);
+  double g = mRampG;
+  double gPrevious = mRampPrevious;
   for (uint32_t c = 0; c < channelCount; ++c) {
     double* out = allocBlock();
     streams[c].buffer = out;
     if (!out)
       continue;
-    if (mConvolvers[c])
-      mConvolvers[c]->process(inputSamples(c), out, int32_t(blockLength));
-    else
+    if (!mConvolvers[c]) {
       std::memset(out, 0, blockLength * sizeof(double));
+      continue;
+    }
+    const double* in = inputSamples(c);
+    mConvolvers[c]->process(in, out, n);
+    if (!mChanging)
+      continue;
+    // Every channel fades along the same ramp.
+    g = mRampG;
+    gPrevious = mRampPrevious;
+    double* incoming = allocBlock();
+    if (!incoming)
+      continue;
+    mIncoming[c]->process(in, incoming, n);
+    mixChange(out, incoming, n, mWarmLeft, mFadeLeft, g, gPrevious);
+    CAudioBufferPool::release(incoming);
   }
+  if (!mChanging)
+    return;
+  mRampG = g;
+  mRampPrevious = gPrevious;
+  const int32_t warmed = std::min(n, mWarmLeft);
+  mWarmLeft -= warmed;
+  mFadeLeft -= std::min(n - warmed, mFadeLeft);
+  if (mWarmLeft > 0 || mFadeLeft > 0)
+    return;
+  finishChange();
+  if (mChangePending) {
+    mChangePending = false;
+    readSettings();
+    beginChange();
+  }
+  noteLoaded();
 }
 
 CObject* CModDiffusorDef::createObject()

@@ -5,14 +5,24 @@
 // through a band-pass at the band frequency; the bands summed, the tail
 // trimmed below -140 dB and loaded into the zero-latency convolver.
 //
-// Graph thread. The impulse is loaded in prepare only; process is the
-// convolver alone. Building an impulse takes longer than a block lasts, so
-// the module's look-ahead builds it, on the thread that changes the
-// parameters, before the change reaches the audio side, and supplies the
-// convolver's pool with what the new impulse will take; prepare loads the
-// impulse built for its settings, or builds one itself (pooled scratch
-// buffers) where none is ready: at set-up, or after a change made on the
-// audio thread.
+// Graph thread. The impulse is loaded in prepare; process is the convolver
+// alone, but while an impulse changes. Building an impulse takes longer than
+// a block lasts, so the module's look-ahead builds it, on the thread that
+// changes the parameters, before the change reaches the audio side, and
+// supplies the convolvers' pool with what the new impulse will take; prepare
+// loads the impulse built for its settings, or builds one itself (pooled
+// scratch buffers) where none is ready: at set-up, or after a change made on
+// the audio thread.
+//
+// A convolver takes a new impulse at its stages' frame boundaries, so
+// swapping it into the running one would step the output, stage by stage. A
+// new impulse goes to a second convolver per channel instead, which runs
+// beside the first until its history holds the impulse's whole length (its
+// output is then the whole convolution); the output then crossfades to it
+// over the terminal's crossfade length, and the two trade places. A change
+// that arrives meanwhile follows when that one is done. Where nothing has
+// sounded yet (the first preparation, after a reset or a layout change) an
+// impulse is loaded at once.
 
 #include "Sources/Audio/Graph/AudioProcessDefBase.h"
 #include "Sources/Audio/Graph/AudioProcessTerminal.h"
@@ -24,6 +34,7 @@ namespace zan {
 
 class CFFTConvolver;
 class CModDiffusorLookahead;
+struct CModDiffusorImpulse;
 
 class CModDiffusorModule : public CAudioModule
 {
@@ -117,17 +128,55 @@ public:
   int32_t impulsesTaken() const { return mTaken; }
   CAudioBufferPool& convolverPool() { return mConvolverPool; }
 
+  // A change under way: the incoming convolvers' history still filling
+  // (warm-up) or the output fading to them.
+  bool isChanging() const { return mChanging; }
+
 private:
   void readSettings();
-  // The impulse built here from the settings (scratch from the module's
-  // pool), loaded.
-  void buildAndLoad();
-  // mImpulseLength samples of impulse into every channel's convolver.
-  void loadImpulse(const double* impulse);
+  // The impulse for the settings into the convolvers given, and those of
+  // `also` when given (made when missing): the look-ahead's when it was built
+  // for them, else built here (scratch from the module's pool). False when
+  // there is none (no scratch memory): the convolvers stay as they were.
+  bool loadImpulse(CFFTConvolver** convolvers, CFFTConvolver** also = nullptr);
+  // The settings' impulse to the incoming convolvers, the change started.
+  void beginChange();
+  // The rest of a change settled at once: the incoming convolvers current.
+  void finishChange();
+  // out := the output of the change's block: the running convolvers' (in
+  // out), faded to the incoming ones' (in incoming); the ramp's state in
+  // the arguments.
+  void mixChange(double* out, const double* incoming, int32_t n, int32_t warm, int32_t fade, double& g,
+                 double& gPrevious) const;
+  // The impulse lengths in both sets of convolvers, for the look-ahead.
+  void noteLoaded();
+  // The look-ahead's impulse when it was built for the settings, else null.
+  CModDiffusorImpulse* takeReadyImpulse();
+  // A taken impulse back to the look-ahead.
+  void giveBack(CModDiffusorImpulse*& impulse);
 
   const CAudioParamStorage* mParams[kIndexCount] = {};
   uint8_t mChanged[kIndexCount] = {};
   CFFTConvolver* mConvolvers[kMaxChannels] = {};
+  // Made beside the running ones at the first preparation, so a change
+  // takes nothing from the system for them.
+  CFFTConvolver* mIncoming[kMaxChannels] = {};
+  int32_t mIncomingLength = 0;
+  bool mChanging = false;
+  // A change arrived during the one under way, and the look-ahead's impulse
+  // for it (taken when it arrived, as a change is taken otherwise; null: it
+  // is built when its turn comes).
+  bool mChangePending = false;
+  CModDiffusorImpulse* mPendingImpulse = nullptr;
+  // Something was processed since the last reset or initial preparation.
+  bool mSounding = false;
+  int32_t mWarmLeft = 0;
+  int32_t mFadeLeft = 0;
+  int32_t mFadeLength = 0;
+  // The fade's raised cosine: the running output's weight is 0.5 + g.
+  double mRampG = 0.0;
+  double mRampPrevious = 0.0;
+  double mRampK = 0.0;
   // The convolvers' buffers: a pool of the module's own, which the
   // look-ahead supplies ahead of a new impulse.
   CAudioBufferPool mConvolverPool;

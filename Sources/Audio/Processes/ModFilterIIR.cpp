@@ -102,6 +102,7 @@ void CModFilterIIRModule::prepare()
   if (initialPrepare) {
     clear();
     mFirstUpdate = 1;
+    mSounding = false;
   }
   update();
 }
@@ -165,7 +166,10 @@ void CModFilterIIRModule::regenerate()
     if (!c)
       continue;
     if (i < mStates.count()) {
-      runKELDABlock(blockContext(), mStates[i].set.update, 0, mStates[i].buffer, c, sampleRate);
+      // A glide needs something heard; before that the coefficients are
+      // set at once.
+      const CKELDABlockDesc* block = mSounding ? mStates[i].set.update : mStates[i].set.init;
+      runKELDABlock(blockContext(), block, 0, mStates[i].buffer, c, sampleRate);
     } else {
       const CKELDABlockSet& set = *mPoints[i].blockSet;
       void* state = pool->alloc(int32_t(set.stateSize));
@@ -180,6 +184,7 @@ void CModFilterIIRModule::regenerate()
 
 void CModFilterIIRModule::reset()
 {
+  mSounding = false;
   for (int32_t i = 0; i < mPoints.count() && i < mStates.count(); ++i) {
     double* c = coefficientBuffer(i);
     if (!c)
@@ -198,6 +203,7 @@ void CModFilterIIRModule::reset()
 
 void CModFilterIIRModule::process()
 {
+  mSounding = true;
   // One cascade of states per instance: it filters the first channel, and
   // further channels (a whole-mode terminal) pass as they are.
   for (uint32_t c = 0; c < channelCount; ++c) {

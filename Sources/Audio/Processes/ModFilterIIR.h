@@ -57,6 +57,9 @@ private:
   CArray<const CAudioParamStorage*, 8> mBindings;
   uint8_t mValuesChanged = 0;
   uint8_t mFirstUpdate = 1;
+  // Processed since the last reset or initial preparation: value changes
+  // glide; before that they are set at once.
+  bool mSounding = false;
   int32_t mTypeIndex = 0;
   CAudioFilterGen* mGenerator = nullptr;
   CArray<double, 8> mValues;

@@ -1,0 +1,32 @@
+#pragma once
+// Programs as a host reaches them: the names of an effect's first program
+// list (IUnitInfo), and a program made current through the edit
+// controller's program-change parameter, moved by value as hosts switch
+// programs. Main thread.
+
+#include "Sources/Core/Runtime/Error.h"
+#include "vst3/EditController.h"
+#include "vst3/Factory.h"
+#include "vst3/UnitInfo.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zan {
+
+// The names of the first program list, in program order. A report when the
+// effect has no unit information or no program list, or a name is missing.
+[[nodiscard]] CError* programNames(Steinberg::Vst::IUnitInfo* units, std::vector<std::string>& names);
+
+// Program `index` current: the program-change parameter set to index /
+// its step count. A report when the effect has no such parameter, the index
+// is not one of its programs, or the controller refuses the value.
+[[nodiscard]] CError* selectProgram(Steinberg::Vst::IEditController* controller, int32_t index);
+
+// One line "N: name" per program of the factory's first audio effect, made
+// for the purpose, appended to out.
+[[nodiscard]] CError* printPrograms(Steinberg::IPluginFactory* factory, Steinberg::FUnknown* hostContext,
+                                    std::string& out);
+
+} // namespace zan
