@@ -44,7 +44,10 @@
 #include "Sources/UI/Interface/VizExchange.h"
 #include "Sources/UI/Lists/DynList.h"
 #include "Sources/UI/Lists/ValueList.h"
+#include "Sources/UI/Palette/ColorSwatch.h"
+#include "Sources/UI/Palette/DynamicColor.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
+#include "Sources/UI/Palette/Style.h"
 #include "Sources/UI/Resources/FontObject.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/StdEventBridge.h"
@@ -93,6 +96,7 @@ const CCreatorEntry kTable2[] = {
     {"audio:viz-collector", &CAudioVizCollector::createObject, &CObject::initObjectClass},
     {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::createObject,
      &CObject::initObjectClass},
+    {"ui:color-swatch", &CColorSwatch::createObject, &CObject::initObjectClass},
     {"ui:dynlist-value-list", &CDynListValueList::createObject, &CDynListValueList::initObjectClass},
     {"ui:state-data", &CObject::createObject, &CObject::initObjectClass},
     {"ui:view-color-slot", &CViewColorSlot::createObject, &CObject::initObjectClass},
@@ -129,6 +133,7 @@ const CCreatorEntry kTable5[] = {
     {"audio:modOutput", &CModOutputDef::createObject, &CObject::initObjectClass},
     {"core:shared-attribute", &CSharedAttribute::createObject, &CSharedAttribute::initObjectClass},
     {"ui:global-settings", &CGlobalSettings::createObject, &CGlobalSettings::initObjectClass},
+    {"ui:style", &CStyle::createObject, &CStyle::initObjectClass},
     {"ui:update-timer-group", &CUpdateTimerGroup::createObject, &CUpdateTimerGroup::initObjectClass},
     {"ui:viz-exchange", &CVizExchange::createObject, &CVizExchange::initObjectClass},
     kEnd,
@@ -155,6 +160,7 @@ const CCreatorEntry kTable7[] = {
     {"audio:param-registry", &CAudioParamRegistry::createObject, &CObject::initObjectClass},
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::createObject, &CObject::initObjectClass},
     {"font", &CFontObject::createObject, &CObject::initObjectClass},
+    {"ui:dynamic-color", &CDynamicColor::createObject, &CDynamicColor::initObjectClass},
     {"ui:textview", &CTextView::createObject, &CTextView::initObjectClass},
     {"ui:textview-p", &CObject::createObject, &CObject::initObjectClass},
     {"ui:window-closer", &CWindowCloser::createObject, &CWindowCloser::initObjectClass},

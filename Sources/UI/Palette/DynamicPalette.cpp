@@ -1,11 +1,34 @@
 #include "Sources/UI/Palette/DynamicPalette.h"
 
+#include "Sources/Core/Runtime/Clock.h"
+#include "Sources/Core/Runtime/StringArray.h"
+#include "Sources/UI/Lists/DynList.h"
+#include "Sources/UI/Lists/ValueList.h"
+#include "Sources/UI/Palette/DynamicColor.h"
+#include "Sources/UI/Palette/DynamicColorData.h"
 #include "Sources/UI/Views/ViewConsoleLine.h"
 
 namespace zan {
 
+namespace {
+
+// Grey of a name the palette does not hold.
+constexpr int32_t kFallbackGrey = 69;
+
+double secondsSince(uint64_t startNs, uint64_t nowNs)
+{
+  return double(nowNs - startNs) * 1e-9;
+}
+
+} // namespace
+
 CDynamicPalette::CDynamicPalette() = default;
-CDynamicPalette::~CDynamicPalette() = default;
+
+CDynamicPalette::~CDynamicPalette()
+{
+  for (auto& node : mColorData)
+    delete node.value;
+}
 
 CObject* CDynamicPalette::createObject()
 {
@@ -16,32 +39,124 @@ CError* CDynamicPalette::init()
 {
   if (CError* e = CObject::init())
     return ZAN_ERROR_PASS(e, getFullName());
-  mFallback.setCurved(69, 69, 69, 0.5, 1.0, 0.0);
+  const uint64_t start = monotonicRawNanoseconds();
+  mCacheDirty = false;
+  mApplying = false;
+  readCache();
+  const uint64_t now = monotonicRawNanoseconds();
+  writeViewConsoleLine(getFullName(), "Dynamic palette init time 1: %.4f s @ %.4f s", secondsSince(start, now),
+                       secondsSince(moduleStartNanoseconds(), now));
+  mFallback.setCurved(kFallbackGrey, kFallbackGrey, kFallbackGrey, 0.5, 1.0, 0.0);
   return nullptr;
 }
 
-void CDynamicPalette::registerColor(const CColor* color, const CString& name, const CString& hoverName)
+CError* CDynamicPalette::initChilds()
 {
-  mColors.findOrAdd(name)->value = color;
-  if (!hoverName.isEmpty())
-    mHoverColors.findOrAdd(hoverName)->value = color;
+  if (CError* e = CObject::initChilds())
+    return ZAN_ERROR_PASS(e, getFullName());
+  const uint64_t start = monotonicRawNanoseconds();
+  if (CError* e = applyParamBlob())
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (CError* e = buildColorList())
+    return ZAN_ERROR_PASS(e, getFullName());
+  const uint64_t now = monotonicRawNanoseconds();
+  writeViewConsoleLine(getFullName(), "Dynamic palette init time 2: %.4f s @ %.4f s", secondsSince(start, now),
+                       secondsSince(moduleStartNanoseconds(), now));
+  return nullptr;
+}
+
+void CDynamicPalette::detach()
+{
+  writeCache();
+  CObject::detach();
+}
+
+// Lookup ----------------------------------------------------------------------
+
+const CColor* CDynamicPalette::rampOf(const CEntry& entry, double position, bool hover)
+{
+  if (entry.plain)
+    return entry.plain;
+  return hover ? CDynamicColor::getHoverRamp(entry.color, position) : CDynamicColor::getRamp(entry.color, position);
 }
 
 const CColor* CDynamicPalette::getColor(const CString& name, double position)
 {
-  // One ramp per colour until the gradients come: every position gives it.
-  (void)position;
-  if (auto* node = mColors.find(name))
-    return node->value;
-  if (auto* node = mHoverColors.find(name))
-    return node->value;
+  if (const auto* node = mColors.find(name)) {
+    if (const CColor* ramp = rampOf(node->value, position, false))
+      return ramp;
+  } else if (const auto* hover = mHoverColors.find(name)) {
+    if (const CColor* ramp = rampOf(hover->value, position, true))
+      return ramp;
+  }
   writeViewConsoleLine(getFullName(), "Color not found: '%s'", name.getNarrow().narrow());
   return &mFallback;
+}
+
+CDynamicColor* CDynamicPalette::findColor(const CString& name) const
+{
+  const auto* node = mColors.find(name);
+  return node ? node->value.color : nullptr;
+}
+
+// Registration ----------------------------------------------------------------
+
+CDynamicColorData* CDynamicPalette::findOrAddColorData(const CString& name, int32_t rampCount, bool hasHover)
+{
+  CDynamicColorData*& data = mColorData.findOrAdd(name)->value;
+  if (!data)
+    data = new CDynamicColorData(rampCount, hasHover);
+  else if (data->rampCount() != rampCount || (data->hoverRamp() != nullptr) != hasHover)
+    data->reset(rampCount, hasHover);
+  return data;
+}
+
+void CDynamicPalette::registerColor(CDynamicColor* color, const CString& name, const CString& hoverName)
+{
+  mColors.findOrAdd(name)->value = CEntry{color, nullptr};
+  if (!hoverName.isEmpty())
+    mHoverColors.findOrAdd(hoverName)->value = CEntry{color, nullptr};
+}
+
+void CDynamicPalette::registerColor(const CColor* color, const CString& name, const CString& hoverName)
+{
+  mColors.findOrAdd(name)->value = CEntry{nullptr, color};
+  if (!hoverName.isEmpty())
+    mHoverColors.findOrAdd(hoverName)->value = CEntry{nullptr, color};
 }
 
 CError* CDynamicPalette::notifyUpdated()
 {
   if (CError* e = runEventBridged("dynamic-palette-updated", false))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+// The colour list -------------------------------------------------------------
+
+CError* CDynamicPalette::buildColorList()
+{
+  // Optional where the definition names none (palettes built by tests).
+  CValueList* list = nullptr;
+  if (CError* e = findObjectByAttr(list, CString("color-list"), false))
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (!list)
+    return nullptr;
+  CStringArray items;
+  for (CObject* child : children) {
+    if (const auto* color = dynamic_cast<const CDynamicColor*>(child)) {
+      if (color->isEditable())
+        items.add(CString("[IMG=is.button#Color:") + color->ownName() + "] " + child->getAttrString("title") + ";" +
+                  color->ownName());
+      continue;
+    }
+    const CString& title = child->getAttrString("title");
+    if (child->tag == "core:object" && !title.isEmpty())
+      items.add(setListItemEnabled(CString("[IMG=is.button#Color:Invisible] [B]") + title +
+                                       "[/B][IMG=is.button#IconCMD:Invisible]",
+                                   false));
+  }
+  if (CError* e = list->setValues(items))
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
 }
