@@ -159,22 +159,4 @@ const CDynamicColor* CDynamicColor::resolve() const
   return c->mCopyParent ? nullptr : c;
 }
 
-const CColor* CDynamicColor::getRamp(const CDynamicColor* color, double position)
-{
-  const CDynamicColor* resolved = color ? color->resolve() : nullptr;
-  if (!resolved || !resolved->mData)
-    return nullptr;
-  return resolved->mData->rampAt(position);
-}
-
-const CColor* CDynamicColor::getHoverRamp(const CDynamicColor* color, double position)
-{
-  const CDynamicColor* resolved = color ? color->resolve() : nullptr;
-  if (!resolved || !resolved->mData)
-    return nullptr;
-  if (const CColor* hover = resolved->mData->hoverRamp())
-    return hover;
-  return resolved->mData->rampAt(position);
-}
-
 } // namespace zan

@@ -62,14 +62,9 @@ public:
   [[nodiscard]] virtual CError* attrHoverBrightness(CAttrValue& value);
 
   // The first colour up the copy chain that is not a copy: the one whose
-  // data a copy shows.
+  // data a copy shows (the palette resolves a copy's name to it once, when
+  // the copy registers).
   const CDynamicColor* resolve() const;
-  // The resolved colour's gradient ramp at position (0 first, 1 last; ramp
-  // 0 outside), or its hover ramp when it has one. Only reads: render
-  // workers call these.
-  static const CColor* getRamp(const CDynamicColor* color, double position);
-  static const CColor* getHoverRamp(const CDynamicColor* color, double position);
-
   CDynamicPalette* palette() const { return mPalette; }
   CDynamicColorData* data() const { return mData; }
   const CString& ownName() const { return mOwnName; }

@@ -73,22 +73,23 @@ void CDynamicPalette::detach()
 
 // Lookup ----------------------------------------------------------------------
 
-const CColor* CDynamicPalette::rampOf(const CEntry& entry, double position, bool hover)
+const CColor* CDynamicPalette::rampOf(const CLookup& lookup, double position)
 {
-  if (entry.plain)
-    return entry.plain;
-  return hover ? CDynamicColor::getHoverRamp(entry.color, position) : CDynamicColor::getRamp(entry.color, position);
+  if (lookup.plain)
+    return lookup.plain;
+  if (!lookup.data)
+    return nullptr;
+  if (lookup.hover)
+    if (const CColor* hover = lookup.data->hoverRamp())
+      return hover;
+  return lookup.data->rampAt(position);
 }
 
 const CColor* CDynamicPalette::getColor(const CString& name, double position)
 {
-  if (const auto* node = mColors.find(name)) {
-    if (const CColor* ramp = rampOf(node->value, position, false))
+  if (const auto* node = mLookup.find(name))
+    if (const CColor* ramp = rampOf(node->value, position))
       return ramp;
-  } else if (const auto* hover = mHoverColors.find(name)) {
-    if (const CColor* ramp = rampOf(hover->value, position, true))
-      return ramp;
-  }
   writeViewConsoleLine(getFullName(), "Color not found: '%s'", name.getNarrow().narrow());
   return &mFallback;
 }
@@ -111,18 +112,28 @@ CDynamicColorData* CDynamicPalette::findOrAddColorData(const CString& name, int3
   return data;
 }
 
+void CDynamicPalette::enter(const CEntry& entry, const CString& name, const CString& hoverName)
+{
+  mColors.findOrAdd(name)->value = entry;
+  const CDynamicColor* resolved = entry.color ? entry.color->resolve() : nullptr;
+  const CLookup lookup{resolved ? resolved->data() : nullptr, entry.plain, false};
+  mLookup.findOrAdd(name)->value = lookup;
+  if (hoverName.isEmpty())
+    return;
+  CLookup& hover = mLookup.findOrAdd(hoverName)->value;
+  const bool takenByColour = !hover.hover && (hover.data || hover.plain);
+  if (!takenByColour)
+    hover = CLookup{lookup.data, lookup.plain, true};
+}
+
 void CDynamicPalette::registerColor(CDynamicColor* color, const CString& name, const CString& hoverName)
 {
-  mColors.findOrAdd(name)->value = CEntry{color, nullptr};
-  if (!hoverName.isEmpty())
-    mHoverColors.findOrAdd(hoverName)->value = CEntry{color, nullptr};
+  enter(CEntry{color, nullptr}, name, hoverName);
 }
 
 void CDynamicPalette::registerColor(const CColor* color, const CString& name, const CString& hoverName)
 {
-  mColors.findOrAdd(name)->value = CEntry{nullptr, color};
-  if (!hoverName.isEmpty())
-    mHoverColors.findOrAdd(hoverName)->value = CEntry{nullptr, color};
+  enter(CEntry{nullptr, color}, name, hoverName);
 }
 
 CError* CDynamicPalette::notifyUpdated()

@@ -70,6 +70,7 @@ public:
   // The same for a plain colour its registrant owns and fills (a view's
   // test world paints with these); blobs and lists pass them by.
   void registerColor(const CColor* color, const CString& name, const CString& hoverName);
+  uint32_t lookupNameCount() const { return mLookup.count(); }
 
   // Blob and cache ------------------------------------------------------------
 
@@ -104,6 +105,16 @@ private:
     CDynamicColor* color = nullptr;
     const CColor* plain = nullptr;
   };
+  // A name of either registry with what a lookup returns from: the data
+  // the name resolves to (copies followed at registration) or a plain
+  // colour. A colour name holds its place against a hover name, as the
+  // colour registry is asked first.
+  struct CLookup
+  {
+    const CDynamicColorData* data = nullptr;
+    const CColor* plain = nullptr;
+    bool hover = false;
+  };
   struct CBlobEntry;
 
   void readCache();
@@ -114,10 +125,13 @@ private:
   [[nodiscard]] CError* applyEntries(CBlobEntry* const* entries, int32_t count);
   [[nodiscard]] CError* resetColor(CDynamicColor* color);
   [[nodiscard]] CError* buildColorList();
-  static const CColor* rampOf(const CEntry& entry, double position, bool hover);
+  static const CColor* rampOf(const CLookup& lookup, double position);
+  void enter(const CEntry& entry, const CString& name, const CString& hoverName);
 
+  // The colour registry, and every colour and hover name for the lookup:
+  // one search per lookup, however the name was registered.
   CMap<CString, CEntry> mColors;
-  CMap<CString, CEntry> mHoverColors;
+  CMap<CString, CLookup> mLookup;
   CMap<CString, CDynamicColorData*> mColorData;
   CColor mFallback;
   bool mCacheDirty = false;

@@ -76,6 +76,8 @@ TEST_F(DynamicPaletteTest, LookupResolvesCopiesGradientsAndHoverNames)
       {"Custom1_ActiveHover", 0.0, color("Custom1.Custom1_Active")->data()->hoverRamp()},
       {"Border_Hover", 0.0, color("Border")->data()->ramp(0)}, // not hoverable: its ramp
       {"Gradient_Hover", 1.0, gradient->ramp(4)},
+      // A colour's own name wins over another colour's hover name.
+      {"Custom1_Hover", 0.0, color("Custom1.Custom1_Hover")->data()->ramp(0)},
   };
   for (const Case& c : cases) {
     ASSERT_NE(c.expected, nullptr) << c.name;
@@ -127,8 +129,8 @@ TEST_F(DynamicPaletteTest, InitReadsFeaturesRangesAndDefaults)
       {"b+e-b", zan::CDynamicColor::kFeatureToggle},
       {"-t+t", zan::CDynamicColor::kFeatureTone},
   };
-  EXPECT_EQ(palette->colorNameCount(), 14u);
-  EXPECT_EQ(palette->colorDataCount(), 12u); // the copies have none
+  EXPECT_EQ(palette->colorNameCount(), 15u);
+  EXPECT_EQ(palette->colorDataCount(), 13u); // the copies have none
   int n = 0;
   for (const Case& c : cases) {
     const std::string name = "Made" + std::to_string(n++);
