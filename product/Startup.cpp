@@ -22,6 +22,8 @@
 #include "Sources/Other/Raster/BrushCache.h"
 #include "Sources/Other/Raster/Renditions.h"
 #include "Sources/Platform/ModulePath.h"
+#include "Sources/UI/Logic/ParamBridge.h"
+#include "Sources/UI/Presets/FileDialog.h"
 #include "Sources/UI/UIEventBridge.h"
 #include "Sources/UI/Window/KeyWindowHolder.h"
 
@@ -104,6 +106,7 @@ const CStartupStep gStartupSteps[] = {
     {5, "benchmark counters", &clearBenchCounters, &reportBenchCounters},
     {6, "processor count", &setProcessorCount, nullptr},
     {7, "global empty string", nullptr, nullptr},
+    {8, "parameter bridge's empty data", &clearParamBridgeNoData, &clearParamBridgeNoData},
     {9, "build information", &readBuildInfo, &clearBuildInfo},
     {10, "application path and folder", &clearAppPaths, &clearAppPaths},
     {11, "author name", &setAuthorName, &clearAuthorName},
@@ -127,6 +130,7 @@ const CStartupStep gStartupSteps[] = {
     {27, "posted-event map", nullptr, &CUIEventBridge::freePostedEvents},
     // Literals ("[N/A]", the rule paragraph text): nothing to make or free.
     {28, "text constants", nullptr, nullptr},
+    {29, "file-dialog registry", &CFileDialog::setup, &CFileDialog::teardown},
     {31, "rendition lock and resampler states", &setupRenditionStates, &teardownRenditionStates},
     {32, "FFT setup cache", &setupFFTSetupCache, &teardownFFTSetupCache},
     {33, "bootstrap", &runBootstrap, nullptr},
@@ -150,6 +154,9 @@ CError* startApplication()
   // Its status is not checked: without a usable build every transform answers
   // with an error status.
   fftInitEntry();
+  const CString title = CString(kMakerName) + " " + kProductName + " " + kPluginFormat + " ";
+  if (CError* e = CFileDialog::clearPending(title))
+    return ZAN_ERROR_PASS(e, gEmptyString);
   CSystem::initAppPaths();
   CApplication* application = CApplication::create(gCreatorTables, kCreatorTableCount, gResourceTable);
   if (!application)

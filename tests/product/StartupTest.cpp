@@ -9,6 +9,8 @@
 #include "Sources/Core/Streams/ResourceReader.h"
 #include "Sources/Core/Runtime/System.h"
 #include "Sources/Other/Interface/AudioVizSlotManager.h"
+#include "Sources/Platform/MainLoop.h"
+#include "Sources/UI/Presets/FileDialog.h"
 #include "tests/core/ObjectTestUtil.h"
 
 #include <set>
@@ -82,9 +84,19 @@ TEST(Startup, RunsTheListAndTearsItDownInReverse)
   uint32_t collectorId = 0;
   ASSERT_NE(zan::CAudioVizSlotManager::acquireShared(collectorId), nullptr);
 
+  // The file-dialog registry takes requests; unloading drops those pending.
+  zan::CMainLoop loop;
+  zan::CObject* requester = zan::CObject::createObject();
+  requester->initRoot(zan::CObjectTree::create());
+  zan::CFileDialogParams request;
+  EXPECT_EQ(zantest::firstLine(zan::CFileDialog::show(requester, request)), "");
+  EXPECT_EQ(zan::CFileDialog::pendingCount(), 1u);
+  zan::CObject::destroyObject(requester);
+
   for (auto it = gTeardowns.rbegin(); it != gTeardowns.rend(); ++it)
     (*it)();
   EXPECT_EQ(zan::CAudioVizSlotManager::getShared(), nullptr);
+  EXPECT_EQ(zan::CFileDialog::pendingCount(), 0u);
   EXPECT_EQ(console.lines.back(), "Finalizing application...");
   EXPECT_TRUE(console.sharedAliveAtFinalize);
   EXPECT_EQ(zan::CApplication::get(), nullptr);

@@ -6,6 +6,7 @@
 #include "tests/core/ObjectTestUtil.h"
 
 #include <cstring>
+#include <typeinfo>
 #include <set>
 #include <string>
 
@@ -156,6 +157,39 @@ TEST_F(TypeTablesRegistered, InterfaceConnectorRecords)
   EXPECT_EQ(client->record->events.count(), 3u);
   for (const char* event : {"release-child-bridged", "process-base-data", "timer"})
     EXPECT_NE(client->record->events.find(event), nullptr) << event;
+}
+
+// The controls' records: the frame family answers the view's names and
+// "caption-changed" (the shadow and the status line the frame's very
+// record contents), the caption adds its five attributes, the picture and
+// the notifier keep the view's record. Frame and shadow make one class.
+TEST_F(TypeTablesRegistered, ControlRecords)
+{
+  for (const zan::CCreatorEntry* table : zan::gCreatorTables)
+    ASSERT_EQ(zantest::firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+  const zan::CObjectClass* view = zan::CCreatorRegistry::find("ui:view")->record;
+  struct Case
+  {
+    const char* type;
+    uint32_t extraAttrs;
+    uint32_t extraEvents;
+  };
+  for (const Case& c : {Case{"ui:frame-base", 0, 1}, Case{"ui:shadow", 0, 1}, Case{"ui:status-line-controller", 0, 1},
+                        Case{"ui:caption", 5, 0}, Case{"ui:picture", 0, 0}, Case{"ui:mouse-move-notifier", 0, 0}}) {
+    SCOPED_TRACE(c.type);
+    const zan::CCreator* creator = zan::CCreatorRegistry::find(c.type);
+    ASSERT_NE(creator, nullptr);
+    EXPECT_EQ(creator->record->attrHandlers.count(), view->attrHandlers.count() + c.extraAttrs);
+    EXPECT_EQ(creator->record->events.count(), view->events.count() + c.extraEvents);
+    EXPECT_EQ(creator->record->events.find("caption-changed") != nullptr, c.extraEvents == 1);
+  }
+  for (const char* name : {"font-name", "text-alignment", "text-alignment-v", "text-color", "title"})
+    EXPECT_NE(zan::CCreatorRegistry::find("ui:caption")->record->attrHandlers.find(name), nullptr) << name;
+  zan::CObject* frame = zan::CCreatorRegistry::find("ui:frame-base")->create();
+  zan::CObject* shadow = zan::CCreatorRegistry::find("ui:shadow")->create();
+  EXPECT_EQ(typeid(*frame), typeid(*shadow));
+  delete frame;
+  delete shadow;
 }
 
 } // namespace
