@@ -43,6 +43,7 @@ CError* CDynamicPalette::init()
   mCacheDirty = false;
   mApplying = false;
   readCache();
+  mParamHandlerId = registerUIParam(CString(".ui-param-palette"), true);
   const uint64_t now = monotonicRawNanoseconds();
   writeViewConsoleLine(getFullName(), "Dynamic palette init time 1: %.4f s @ %.4f s", secondsSince(start, now),
                        secondsSince(moduleStartNanoseconds(), now));
@@ -69,6 +70,21 @@ void CDynamicPalette::detach()
 {
   writeCache();
   CObject::detach();
+}
+
+CError* CDynamicPalette::onRegisteredUIParamChange(CUIParamChange& change)
+{
+  // Our own write, handed straight back by the bridge while it is set: the
+  // colours already hold it, and applying it would re-enter the colour
+  // update that wrote it.
+  if (initState < kNodeRead || mWritingParam)
+    return nullptr;
+  if (change.id == mParamHandlerId)
+    if (CError* e = applyParamBlob())
+      return ZAN_ERROR_PASS(e, getFullName());
+  if (CError* e = runEventBridged("palette-updated-from-param", false))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
 }
 
 // Lookup ----------------------------------------------------------------------

@@ -10,8 +10,10 @@
 //   keyed by name, so that the palette cache ("ui-palette-cache" in the
 //   local application data) can supply them at the next start;
 // - the palette blob: the editable settings of every colour, the raw value
-//   of the palette's UI parameter. Applying a blob sets the colours'
-//   attributes and computes each colour once; a colour edit writes it back.
+//   of the palette's UI parameter (".ui-param-palette", declared at init).
+//   Applying a blob sets the colours' attributes and computes each colour
+//   once; a colour edit writes it back in one edit gesture, and a change of
+//   the parameter from elsewhere (preset, undo, host) is applied.
 //
 // Threads: everything runs on the main thread, except getColor, which
 // render workers call while a paint runs and the main thread changes no
@@ -22,6 +24,7 @@
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Map.h"
 #include "Sources/Other/Raster/Color.h"
+#include "Sources/UI/Logic/UIParamUpdateHandler.h"
 
 #include <cstdint>
 
@@ -30,7 +33,7 @@ namespace zan {
 class CDynamicColor;
 class CDynamicColorData;
 
-class CDynamicPalette : public CObject
+class CDynamicPalette : public CObject, public CUIParamUpdateHandler
 {
 public:
   static constexpr uint32_t kBlobVersion = 1;
@@ -49,6 +52,10 @@ public:
   [[nodiscard]] CError* initChilds() override;
   // Writes the cache when a colour was computed since it was read.
   void detach() override;
+  // Once the tree is built: a change of the palette parameter is applied,
+  // then "palette-updated-from-param" raised. Changes delivered while the
+  // palette writes the parameter itself are its own and are ignored.
+  [[nodiscard]] CError* onRegisteredUIParamChange(CUIParamChange& change) override;
 
   // Lookup ------------------------------------------------------------------
 
@@ -119,9 +126,11 @@ private:
 
   void readCache();
   void writeCache();
-  // The blob of the palette UI parameter; nothing until the palette has one.
+  // The palette UI parameter's raw value applied, or the current blob
+  // written into it; nothing while the parameter is absent or inactive.
   [[nodiscard]] CError* applyParamBlob();
   [[nodiscard]] CError* writeParamBlob();
+  CUIParam* paletteParam();
   [[nodiscard]] CError* applyEntries(CBlobEntry* const* entries, int32_t count);
   [[nodiscard]] CError* resetColor(CDynamicColor* color);
   [[nodiscard]] CError* buildColorList();
@@ -134,8 +143,10 @@ private:
   CMap<CString, CLookup> mLookup;
   CMap<CString, CDynamicColorData*> mColorData;
   CColor mFallback;
+  int32_t mParamHandlerId = -1;
   bool mCacheDirty = false;
   bool mApplying = false;
+  bool mWritingParam = false;
 };
 
 } // namespace zan

@@ -9,6 +9,7 @@
 #include "Sources/Core/Runtime/StringArray.h"
 #include "Sources/Core/Streams/MemoryReader.h"
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
+#include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Palette/DynamicColor.h"
 #include "Sources/UI/Palette/DynamicColorData.h"
 
@@ -195,13 +196,38 @@ CError* CDynamicPalette::onColorChanged()
   return nullptr;
 }
 
+CUIParam* CDynamicPalette::paletteParam()
+{
+  return active && mParamHandlerId >= 0 ? getRegisteredParam(mParamHandlerId) : nullptr;
+}
+
 CError* CDynamicPalette::applyParamBlob()
 {
+  CUIParam* param = paletteParam();
+  const CByteBuffer* value = param ? param->getValueData(0, 0) : nullptr;
+  if (!value || value->size() < 1)
+    return nullptr;
+  // The apply reads the whole value before it changes anything, and writes
+  // no blob while it runs, so the parameter's buffer stays as it is.
+  if (CError* e = applyBlob(value->data(), int32_t(value->size())))
+    return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
 }
 
 CError* CDynamicPalette::writeParamBlob()
 {
+  CUIParam* param = paletteParam();
+  if (!param)
+    return nullptr;
+  CByteBuffer blob;
+  writeBlob(blob);
+  // One gesture: the change reaches the plug-in parameter and its undo
+  // history as one step.
+  mWritingParam = true;
+  param->beginEdit(false, -1, nullptr, false);
+  param->setValueData(0, 0, blob);
+  param->endEdit(false);
+  mWritingParam = false;
   return nullptr;
 }
 
