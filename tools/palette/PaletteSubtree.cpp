@@ -7,6 +7,7 @@
 #include "Sources/UI/Palette/DynamicPalette.h"
 #include "tools/definitions/DefinitionBinary.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -46,6 +47,12 @@ bool extractPalette(const std::string& path, std::vector<uint8_t>& subtree, std:
   holder.tag = "content"; // a plain, quiet object in place of the event bridge
   holder.name = "ui";
   holder.children.push_back(*palette);
+  // Its UI parameter binds a bridge of the editor's audio side, which the
+  // cut-out leaves behind; the palette without it applies no blob of its own.
+  auto& kept = holder.children.back().children;
+  kept.erase(std::remove_if(kept.begin(), kept.end(),
+                            [](const zandef::DefinitionNode& child) { return child.tag == "ui:ui-param"; }),
+             kept.end());
   reduced.children.push_back(holder);
   return zandef::encodeDefinition(reduced, path, subtree, error);
 }

@@ -13,8 +13,8 @@
 
 namespace zanpalette {
 
-// The compiled document at path, decoded, reduced to "ui" > "palette" and
-// encoded; false with a message.
+// The compiled document at path, decoded, reduced to "ui" > "palette" (its
+// UI parameter left out) and encoded; false with a message.
 bool extractPalette(const std::string& path, std::vector<uint8_t>& subtree, std::string& error);
 
 // Bytes registered as an embedded resource under a name; the object keeps
