@@ -61,7 +61,10 @@
 #include "Sources/UI/Logic/ParamGroupSelector.h"
 #include "Sources/UI/Logic/StateSwitch.h"
 #include "Sources/UI/Logic/UIParam.h"
+#include "Sources/UI/Palette/ColorSwatch.h"
+#include "Sources/UI/Palette/DynamicColor.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
+#include "Sources/UI/Palette/Style.h"
 #include "Sources/UI/Resources/FontObject.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/StdEventBridge.h"
@@ -113,6 +116,7 @@ const CCreatorEntry kTable2[] = {
     {"audio:viz-collector", &CAudioVizCollector::createObject, &CObject::initObjectClass},
     {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::createObject,
      &CObject::initObjectClass},
+    {"ui:color-swatch", &CColorSwatch::createObject, &CObject::initObjectClass},
     {"ui:dynlist-value-list", &CDynListValueList::createObject, &CDynListValueList::initObjectClass},
     {"ui:param-group-selector", &CParamGroupSelector::createObject, &CParamGroupSelector::initObjectClass},
     {"ui:ruler", &CRuler::createObject, &CRuler::initObjectClass},
@@ -157,6 +161,7 @@ const CCreatorEntry kTable5[] = {
     {"core:shared-attribute", &CSharedAttribute::createObject, &CSharedAttribute::initObjectClass},
     {"ui:global-settings", &CGlobalSettings::createObject, &CGlobalSettings::initObjectClass},
     {"ui:min-max", &CMinMax::createObject, &CMinMax::initObjectClass},
+    {"ui:style", &CStyle::createObject, &CStyle::initObjectClass},
     {"ui:update-timer-group", &CUpdateTimerGroup::createObject, &CUpdateTimerGroup::initObjectClass},
     {"ui:viz-exchange", &CVizExchange::createObject, &CVizExchange::initObjectClass},
     kEnd,
@@ -186,6 +191,7 @@ const CCreatorEntry kTable7[] = {
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::createObject, &CObject::initObjectClass},
     {"font", &CFontObject::createObject, &CObject::initObjectClass},
     {"ui:caption", &CCaption::createObject, &CCaption::initObjectClass},
+    {"ui:dynamic-color", &CDynamicColor::createObject, &CDynamicColor::initObjectClass},
     {"ui:param-bridge", &CParamBridge::createObject, &CParamBridge::initObjectClass},
     {"ui:shadow", &CFrame::createObject, &CFrame::initObjectClass},
     {"ui:textview", &CTextView::createObject, &CTextView::initObjectClass},

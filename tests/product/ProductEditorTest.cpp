@@ -20,6 +20,9 @@
 #include "Sources/UI/Logic/ParamBridge.h"
 #include "Sources/UI/Logic/ParamGroupController.h"
 #include "Sources/UI/Logic/ParamGroupSelector.h"
+#include "Sources/UI/Logic/UIParam.h"
+#include "Sources/UI/Palette/DynamicColor.h"
+#include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/Text/TextView.h"
 #include "Sources/UI/Window/WindowRenderer.h"
@@ -417,6 +420,56 @@ TEST_F(ProductEditor, VersionHistory)
   ASSERT_EQ(titles.count(), 47);
   EXPECT_EQ(text(titles[0]), "[B]Version 1.7, 09-apr-2026[/B]");
   EXPECT_EQ(text(titles[46 - 4]), "[B]Version 1.0, 21-nov-2022[/B]");
+}
+
+// The editor in its own colours: the palette bound to the plug-in's palette
+// parameter, whose stored default reached it and computed every colour (the
+// embedded cache already held them), with no colour missing; the style at the
+// product's defaults; a style colour edit reaches the parameter and redraws.
+TEST_F(ProductEditor, PaletteAndStyle)
+{
+  build();
+  settle();
+  auto* palette = dynamic_cast<zan::CDynamicPalette*>(root->findObject("ui.palette"));
+  ASSERT_NE(palette, nullptr);
+  EXPECT_TRUE(palette->active);
+  auto* param = dynamic_cast<zan::CUIParam*>(palette->findObject(".ui-param-palette"));
+  ASSERT_NE(param, nullptr);
+  auto value = [&] {
+    const zan::CByteBuffer* data = param->getValueData(0, 0);
+    return data ? std::vector<uint8_t>(data->data(), data->data() + data->size()) : std::vector<uint8_t>{};
+  };
+  auto written = [&] {
+    zan::CByteBuffer blob;
+    palette->writeBlob(blob);
+    return std::vector<uint8_t>(blob.data(), blob.data() + blob.size());
+  };
+  EXPECT_GT(value().size(), 4u);
+  EXPECT_EQ(value(), written());
+  for (const char* name : {"Border", "Panel", "PanelText", "FlatPanels"}) {
+    zan::CDynamicColor* color = palette->findColor(name);
+    ASSERT_NE(color, nullptr) << name;
+    EXPECT_TRUE(color->isReady()) << name;
+    EXPECT_EQ(palette->getColor(name, 0.0)->getChangeCount(), 0u) << name; // from the cache
+  }
+  const zan::CPixel panel = palette->getColor("Panel", 0.0)->getShade(255);
+  EXPECT_EQ((std::vector<int>{panel.r, panel.g, panel.b}), (std::vector<int>{0xf6, 0xed, 0xce}));
+  for (const std::string& line : console.lines)
+    EXPECT_EQ(line.find("Color not found"), std::string::npos) << line;
+
+  zan::CObject* style = root->findObject("ui.style");
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(text(style->getAttrString("frame-spread")), "1");
+  EXPECT_EQ(text(style->getAttrString("panel-color")), "Panel");
+  EXPECT_EQ(style->getAttrDouble("is-shadow-hidden"), 1.0);
+  EXPECT_EQ(style->getAttrDouble("overlay-gradient-opacity"), 0.0);
+
+  const std::vector<uint8_t> before = value();
+  ASSERT_EQ(firstLine(palette->findColor("LargerPanelBorder")->setAttrDouble("brightness", 60, true)), "");
+  EXPECT_EQ(text(style->getAttrString("frame-spread")), "0.25");
+  EXPECT_NE(value(), before);
+  EXPECT_EQ(value(), written());
+  EXPECT_TRUE(pumpUntilPresented());
 }
 
 } // namespace

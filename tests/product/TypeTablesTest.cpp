@@ -35,7 +35,7 @@ TEST_F(TypeTablesRegistered, PlainTypesAnswerOnlyReleaseChildBridged)
 {
   for (const zan::CCreatorEntry* table : zan::gCreatorTables)
     ASSERT_EQ(zantest::firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
-  for (const char* type : {"core:object", "ui:dynamic-palette", "ui:state-data", "ui:textview-p", "ui:param-data",
+  for (const char* type : {"core:object", "ui:color-swatch", "ui:dynamic-palette", "ui:state-data", "ui:textview-p", "ui:param-data",
                            "ui:view-color-slot", "ui:view-command", "ui:view-state", "ui:window-shared-data"}) {
     zan::CObject* child = nullptr;
     ASSERT_EQ(zantest::firstLine(root->addChild(child, type, "data", false)), "") << type;

@@ -96,6 +96,13 @@ void CColor::setCurved(int32_t r, int32_t g, int32_t b, double contrast, double 
   }
 }
 
+void CColor::setFlat(uint8_t r, uint8_t g, uint8_t b)
+{
+  CPixel* shades = ramp();
+  for (uint32_t i = 0; i < kShadeCount; ++i)
+    shades[i] = CPixel::opaque(r, g, b);
+}
+
 void CColor::rgbToLab(double r, double g, double b, double& lightness, double& a, double& bStar)
 {
   const double lr = linearise(r);

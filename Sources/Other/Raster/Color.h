@@ -38,6 +38,10 @@ public:
   // linear in lightness, 1 flat.
   void setCurved(int32_t r, int32_t g, int32_t b, double contrast, double opacity, double brightness);
 
+  // Every shade the same opaque pixel. The opacity and the change counter
+  // stay: a stand-in that gives a ramp its memory before its first fill.
+  void setFlat(uint8_t r, uint8_t g, uint8_t b);
+
   // sRGB (0 to 255 a channel, D65) to CIELAB and back; labToRgb does not clamp.
   static void rgbToLab(double r, double g, double b, double& lightness, double& a, double& bStar);
   static void labToRgb(double lightness, double a, double bStar, double& r, double& g, double& b);
