@@ -3,6 +3,10 @@
 // (src = dst, the way the real transforms call them). Real: forward and
 // inverse out of place, unscaled, beside FFTW's r2c and c2r plans. FFTW's
 // plans are measured once, outside the timed loops.
+// The ratio cases ("real_ratio/...") run the build the dispatch picks and
+// FFTW in alternating rounds of one timed loop, so both see the same load;
+// "ours_per_fftw" is our time over FFTW's, reported as the median of three
+// runs (at most 1 is the aim).
 
 #include "fft/FftCplx.h"
 #include "fft/FftReal.h"
@@ -13,6 +17,10 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include "fft/Fft.h"
+
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -165,6 +173,87 @@ void fftwReal(benchmark::State& state, int32_t order, bool inverse)
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
 }
 
+// Our real transform and FFTW's in alternating rounds: each round times a
+// batch of one, then a batch of the other (the leader alternates), so a
+// change of load or clock touches both sides alike.
+void realRatio(benchmark::State& state, const Build& build, int32_t order, bool inverse)
+{
+  using Clock = std::chrono::steady_clock;
+  const size_t n = size_t(1) << order;
+  RealSetup setup(build, order);
+  const auto transform = inverse ? build.invReal : build.fwdReal;
+  Doubles src{n}, dst{n}, real{n}, spectrum{n + 2};
+  auto* cplx = reinterpret_cast<fftw_complex*>(spectrum.p);
+  const int size = 1 << order;
+  fftw_plan plan = inverse ? fftw_plan_dft_c2r_1d(size, cplx, real.p, FFTW_MEASURE)
+                           : fftw_plan_dft_r2c_1d(size, real.p, cplx, FFTW_MEASURE);
+  Doubles input{n + 2};
+  std::copy(input.p, input.p + n, real.p);
+  std::copy(input.p, input.p + n + 2, spectrum.p);
+  const int batch = std::max(1, (1 << 16) >> order);
+  auto runOurs = [&] {
+    for (int i = 0; i < batch; ++i) {
+      transform(src.p, dst.p, setup.setup, setup.work.data());
+      benchmark::ClobberMemory();
+    }
+  };
+  auto runFftw = [&] {
+    for (int i = 0; i < batch; ++i) {
+      if (inverse)
+        fftw_execute_dft_c2r(plan, cplx, real.p);
+      else
+        fftw_execute_dft_r2c(plan, real.p, cplx);
+      benchmark::ClobberMemory();
+    }
+  };
+  std::vector<double> ours, theirs; // nanoseconds per transform, one entry per round
+  bool oursFirst = true;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    oursFirst ? runOurs() : runFftw();
+    const auto t1 = Clock::now();
+    oursFirst ? runFftw() : runOurs();
+    const auto t2 = Clock::now();
+    const double first = std::chrono::duration<double, std::nano>(t1 - t0).count() / batch;
+    const double second = std::chrono::duration<double, std::nano>(t2 - t1).count() / batch;
+    ours.push_back(oursFirst ? first : second);
+    theirs.push_back(oursFirst ? second : first);
+    oursFirst = !oursFirst;
+  }
+  fftw_destroy_plan(plan);
+  // Medians: a round that another process interrupted moves neither side.
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  const double oursNs = median(ours), theirsNs = median(theirs);
+  state.counters["ours_per_fftw"] = theirsNs > 0.0 ? oursNs / theirsNs : 0.0;
+  state.counters["ours_ns"] = oursNs;
+}
+
+const Build* dispatchedBuild()
+{
+  zan::fftInitEntry();
+  const int32_t index = zan::fftBuildIndex();
+  return index >= 1 && index <= 4 ? &kBuilds[index - 1] : nullptr;
+}
+
+void registerRatios()
+{
+  const Build* build = dispatchedBuild();
+  if (!build)
+    return;
+  for (bool inverse : {false, true})
+    for (int32_t order = 6; order <= 16; ++order)
+      benchmark::RegisterBenchmark((std::string(inverse ? "real_ratio/inv/" : "real_ratio/fwd/") + build->name + "/" +
+                                    std::to_string(order))
+                                     .c_str(),
+                                   realRatio, *build, order, inverse)
+        ->MinTime(0.2)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+}
+
 // Orders 17 to 20: the large-size transform of each build from a setup of
 // real order m + 1, where the build's direct kernels end below m.
 struct LargeBuild
@@ -245,6 +334,7 @@ int main(int argc, char** argv)
     }
   }
   registerLarge();
+  registerRatios();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

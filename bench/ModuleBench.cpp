@@ -11,6 +11,7 @@
 // second of processing (the system allocator's bytes in use).
 
 #include "Sources/Core/Runtime/MokHash.h"
+#include "bench/CollectingReporter.h"
 #include "tools/graphhost/GraphHost.h"
 #include "tools/graphhost/ProductRuntime.h"
 #include "tools/vst3host/HostApplication.h"
@@ -258,38 +259,6 @@ void reportInstanceMemory(zan::CVst3Module& module, IPtr<zan::CHostApplication>&
   }
 }
 
-// The console's report, and the CPU time per iteration of every run kept
-// for the overhead.
-class CCollectingReporter : public benchmark::ConsoleReporter
-{
-public:
-  void ReportRuns(const std::vector<Run>& runs) override
-  {
-    for (const Run& run : runs) {
-      if (run.error_occurred)
-        continue;
-      if (run.run_type == Run::RT_Iteration)
-        cpuTimes[run.run_name.str()] = run.GetAdjustedCPUTime();
-      else if (run.aggregate_name == "median")
-        medians[run.run_name.str()] = run.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  // The median when the runs were repeated, else the one run's time.
-  double cpuTime(const std::string& name) const
-  {
-    const auto median = medians.find(name);
-    if (median != medians.end())
-      return median->second;
-    const auto single = cpuTimes.find(name);
-    return single != cpuTimes.end() ? single->second : 0.0;
-  }
-
-  std::map<std::string, double> cpuTimes;
-  std::map<std::string, double> medians;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -311,7 +280,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BM_Module", BM_Module)->Arg(block)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_Graph", BM_Graph)->Arg(block)->Unit(benchmark::kMicrosecond);
   }
-  CCollectingReporter reporter;
+  zan::bench::CCollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (int32_t block : kBlocks) {
     const std::string suffix = "/" + std::to_string(block);

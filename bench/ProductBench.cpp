@@ -1,13 +1,17 @@
-// The product's whole graph through the graph host: 48 kHz stereo, program
-// 0, blocks of 256, noise in. "audio_s_per_cpu_s" is the real-time factor
-// (the aim is at least 150). The second benchmark times each module the
-// main graph runs (inside containers and stacks) and reports each one's
-// share of the graph's time in percent, its counters named after the
+// The product's whole graph through the graph host: stereo, program 0,
+// noise in, at 48 kHz in blocks of 32 and 256 and at 96 and 192 kHz in
+// blocks of 256. "audio_s_per_cpu_s" is the real-time factor; after the runs
+// the factors are printed again, with the cost per second of audio at 96 and
+// 192 kHz over that at 48 kHz (medians when --benchmark_repetitions asks for
+// several runs). The second benchmark times each module the main graph runs
+// (inside containers and stacks) at 48 kHz in blocks of 256 and reports each
+// one's share of the graph's time in percent, its counters named after the
 // processes.
 
 #include "Sources/Audio/Graph/AudioProcess.h"
 #include "Sources/Audio/Graph/AudioProcessStack.h"
 #include "Sources/Core/Runtime/MokHash.h"
+#include "bench/CollectingReporter.h"
 #include "tools/graphhost/GraphHost.h"
 #include "tools/graphhost/ProductRuntime.h"
 
@@ -28,10 +32,11 @@ constexpr size_t kNoiseBlocks = 64;
 
 struct Product
 {
-  Product()
+  explicit Product(double rate = kRate, uint32_t block = kBlock)
+    : block(block)
   {
     zan::CGraphHost::COptions options;
-    options.sampleRate = kRate;
+    options.sampleRate = rate;
     options.program = 0;
     if (zan::CError* e = host.init(options)) {
       zan::CError::printStdout(e);
@@ -41,39 +46,43 @@ struct Product
     zan::CMokHash noise;
     noise.start(7);
     for (auto& channel : input) {
-      channel.resize(kBlock * kNoiseBlocks);
+      channel.resize(block * kNoiseBlocks);
       for (double& s : channel)
         s = (double(noise.step() >> 11) * 0x1p-53 - 0.5) * 0.5;
     }
     for (auto& channel : output)
-      channel.resize(kBlock);
+      channel.resize(block);
   }
 
   // Block b of the input.
   void pointers(size_t b, const double* in[2], double* out[2])
   {
-    const size_t at = (b % kNoiseBlocks) * kBlock;
+    const size_t at = (b % kNoiseBlocks) * block;
     in[0] = input[0].data() + at;
     in[1] = input[1].data() + at;
     out[0] = output[0].data();
     out[1] = output[1].data();
   }
 
+  const uint32_t block;
   zan::CGraphHost host;
   bool ok = true;
   std::vector<double> input[2];
   std::vector<double> output[2];
 };
 
-void setAudioRate(benchmark::State& state, size_t blocks)
+void setAudioRate(benchmark::State& state, size_t blocks, uint32_t block = kBlock, double rate = kRate)
 {
   state.counters["audio_s_per_cpu_s"] =
-      benchmark::Counter(double(blocks) * kBlock / kRate, benchmark::Counter::kIsRate);
+      benchmark::Counter(double(blocks) * block / rate, benchmark::Counter::kIsRate);
 }
 
+// Arguments: the rate in Hz and the block.
 void BM_ProductGraph(benchmark::State& state)
 {
-  Product product;
+  const double rate = double(state.range(0));
+  const uint32_t block = uint32_t(state.range(1));
+  Product product(rate, block);
   if (!product.ok) {
     state.SkipWithError("the instance was not built");
     return;
@@ -83,12 +92,18 @@ void BM_ProductGraph(benchmark::State& state)
   double* out[2];
   for (auto _ : state) {
     product.pointers(blocks++, in, out);
-    product.host.process(in, out, kBlock);
-    benchmark::DoNotOptimize(out[0][kBlock - 1]);
+    product.host.process(in, out, block);
+    benchmark::DoNotOptimize(out[0][block - 1]);
   }
-  setAudioRate(state, blocks);
+  setAudioRate(state, blocks, block, rate);
 }
-BENCHMARK(BM_ProductGraph)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProductGraph)
+    ->Args({48000, 32})
+    ->Args({48000, 256})
+    ->Args({96000, 256})
+    ->Args({192000, 256})
+    ->ArgNames({"rate", "block"})
+    ->Unit(benchmark::kMicrosecond);
 
 // A block as the containers and stacks run it, each process that is neither
 // timed on its own under its full name (a stack's copies share theirs).
@@ -152,7 +167,21 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "bench_product: the product did not start\n");
     return 1;
   }
-  benchmark::RunSpecifiedBenchmarks();
+  zan::bench::CCollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto factor = [&](int rate, int block) {
+    return reporter.counter("BM_ProductGraph/rate:" + std::to_string(rate) + "/block:" + std::to_string(block),
+                            "audio_s_per_cpu_s");
+  };
+  const double at32 = factor(48000, 32), at256 = factor(48000, 256);
+  if (at32 > 0.0 && at256 > 0.0)
+    std::printf("program 0 at 48 kHz: %.1fx real time at blocks of 32, %.1fx at blocks of 256\n", at32, at256);
+  for (int rate : {96000, 192000}) {
+    const double faster = factor(rate, 256);
+    if (at256 > 0.0 && faster > 0.0)
+      std::printf("cost per second of audio at %d kHz: %.2fx that at 48 kHz\n", rate / 1000, at256 / faster);
+  }
+  std::fflush(stdout);
   benchmark::Shutdown();
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #if ZAN_FFT_BUILD_AVX
 #include "fft/simd/AvxComplex.h"
+#include "fft/simd/RecombinePackedAvx.h"
 #else
 #include "fft/simd/SseComplex.h"
 #endif
@@ -26,16 +27,28 @@ bool twoLevel(int32_t m)
   return m >= (int32_t(1) << (fftparams::kTwoLevelOrder - 1));
 }
 
+template <bool kInverse>
+void recombine(const double* src, double* dst, int32_t m, const double* twiddles)
+{
+#if ZAN_FFT_BUILD_AVX
+  if (!twoLevel(m)) {
+    singleLevelPassPacked<kInverse>(src, dst, m, twiddles);
+    return;
+  }
+#endif
+  recombinePass<Lanes, kInverse>(src, dst, m, twiddles, twoLevel(m));
+}
+
 } // namespace
 
 void ZAN_FFT_FN(fftRealFwdPost)(double* data, int32_t m, const double* twiddles)
 {
-  recombinePass<Lanes, false>(data, data, m, twiddles, twoLevel(m));
+  recombine<false>(data, data, m, twiddles);
 }
 
 void ZAN_FFT_FN(fftRealInvPre)(const double* src, double* dst, int32_t m, const double* twiddles)
 {
-  recombinePass<Lanes, true>(src, dst, m, twiddles, twoLevel(m));
+  recombine<true>(src, dst, m, twiddles);
 }
 
 } // namespace zan
