@@ -325,8 +325,10 @@ void CAudioParam::reset(int32_t g, int32_t e, CAudioParamLock* outer, CAudioPara
   }
   if (e < 0)
     return;
-  for (int32_t k = mValues.getElementCount(g); k < e; ++k)
-    setFromElement(uint32_t(g), uint32_t(k), mValues, baseElement(mValues, k), &lock, context);
+  // The elements missing before e come from the base values in one widened
+  // set: one growth of the group and one notification, however far e lies.
+  if (mValues.getElementCount(g) < e)
+    setFromElement(uint32_t(g), uint32_t(e), mValues, nullptr, &lock, context);
   const int32_t dg = useFirstDefault ? 0 : g;
   const int32_t de = useFirstDefault ? 0 : e;
   if (mDefaults.isInitialised() && dg < mDefaults.getGroupCount() && de < mDefaults.getElementCount(dg)) {
