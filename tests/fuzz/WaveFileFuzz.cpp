@@ -14,7 +14,6 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using zanfuzz::check;
@@ -55,11 +54,7 @@ bool endsWithEmptyData(const std::string& path)
 
 void writeAgain(const zan::CWaveFile& read)
 {
-  static const std::string path = [] {
-    const std::string written = zanfuzz::tempFilePath() + ".wav";
-    std::atexit([] { unlink((zanfuzz::tempFilePath() + ".wav").c_str()); });
-    return written;
-  }();
+  static const std::string path = zanfuzz::newTempFilePath();
   zan::CWaveFile copy;
   copy.copyFormat(read);
   copy.copyInfo(read);
