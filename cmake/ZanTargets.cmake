@@ -31,6 +31,7 @@ function(zan_add_bench name)
 endfunction()
 
 # zan_add_fuzz(name SOURCES a.cpp ... LIBS lib ...): a libFuzzer target, built only in the fuzz configuration.
+# Every target is listed in <build>/fuzzers.txt for scripts/fuzz.sh and built by the target zan_fuzzers.
 function(zan_add_fuzz name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ZAN_BUILD_FUZZ)
@@ -41,4 +42,20 @@ function(zan_add_fuzz name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   set_property(GLOBAL APPEND PROPERTY ZAN_FUZZERS ${name})
+  if(NOT TARGET zan_fuzzers)
+    add_custom_target(zan_fuzzers)
+    # Written once the whole tree is read, so that it lists every target.
+    cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _zan_write_fuzzer_list)
+  endif()
+  add_dependencies(zan_fuzzers ${name})
 endfunction()
+
+function(_zan_write_fuzzer_list)
+  get_property(fuzzers GLOBAL PROPERTY ZAN_FUZZERS)
+  set(list "")
+  foreach(f IN LISTS fuzzers)
+    string(APPEND list "$<TARGET_FILE:${f}>\n")
+  endforeach()
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/fuzzers.txt" CONTENT "${list}")
+endfunction()
+
