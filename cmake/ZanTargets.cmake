@@ -1,7 +1,7 @@
 # Helpers shared by every folder's CMakeLists.
 
 # zan_add_test(name SOURCES a.cpp ... LIBS lib ... [LABELS threaded slow bigmem] [TIMEOUT s])
-# One GoogleTest executable registered as one CTest test.
+# One GoogleTest executable registered as one CTest test; the target zan_tests builds them all.
 function(zan_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(ZAN_ONLY_THREADED_TESTS AND NOT "threaded" IN_LIST T_LABELS)
@@ -9,6 +9,18 @@ function(zan_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # A test's own code is compiled one level below the code it tests: the
+  # optimiser spends most of a build on the test sources' expanded
+  # assertions, and the libraries keep their level.
+  if(ZAN_SANITIZE STREQUAL "address")
+    target_compile_options(${name} PRIVATE -O0)
+  elseif(NOT ZAN_SANITIZE)
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
+  if(NOT TARGET zan_tests)
+    add_custom_target(zan_tests)
+  endif()
+  add_dependencies(zan_tests ${name})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
