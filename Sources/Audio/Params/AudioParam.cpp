@@ -315,8 +315,18 @@ void CAudioParam::reset(int32_t g, int32_t e, CAudioParamLock* outer, CAudioPara
   if (g < 0) {
     const int32_t groups = mValues.getGroupCount() > mDefaults.getGroupCount() ? mValues.getGroupCount()
                                                                                : mDefaults.getGroupCount();
+    // The groups' audio-side copies go over as one batch: queued one by
+    // one, each would search the queue the ones before it had grown.
+    CAudioParamChangeContext batched = *context;
+    if (!context->batch && !context->applyNow)
+      batched.batch = CAudioParamChangeList::create();
     for (int32_t i = 0; i < groups; ++i)
-      resetGroup(i, &lock, context);
+      resetGroup(i, &lock, &batched);
+    if (batched.batch != context->batch) {
+      mCollector->queueChangeList(&batched.batch);
+      if (batched.batch)
+        CAudioParamChangeList::destroy(batched.batch);
+    }
     return;
   }
   if (e == -1) {
