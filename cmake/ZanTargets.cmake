@@ -9,13 +9,16 @@ function(zan_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  # A test's own code is compiled one level below the code it tests: the
-  # optimiser spends most of a build on the test sources' expanded
-  # assertions, and the libraries keep their level.
-  if(ZAN_SANITIZE STREQUAL "address")
+  # A test's own code is compiled without optimisation: the optimiser spent
+  # most of a build on the test sources' expanded assertions, and the
+  # libraries keep their level. The slow tests keep it too: their own loops
+  # over large arrays are what makes them slow.
+  if(NOT "slow" IN_LIST T_LABELS AND NOT "bigmem" IN_LIST T_LABELS)
     target_compile_options(${name} PRIVATE -O0)
-  elseif(NOT ZAN_SANITIZE)
-    target_compile_options(${name} PRIVATE -O1)
+  endif()
+  # Coverage feedback serves the fuzz targets; a test only pays for it.
+  if(ZAN_BUILD_FUZZ)
+    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
   if(NOT TARGET zan_tests)
     add_custom_target(zan_tests)
