@@ -3,6 +3,7 @@
 #include "fft/Fft.h"
 #include "product/TypeTables.h"
 #include "Sources/Audio/Graph/FFTSetup.h"
+#include "Sources/Audio/Params/AudioParamData.h"
 #include "Sources/Core/Objects/AppData.h"
 #include "Sources/Core/Objects/Application.h"
 #include "Sources/Core/Runtime/BenchCounter.h"
@@ -22,8 +23,11 @@
 #include "Sources/Other/Raster/BrushCache.h"
 #include "Sources/Other/Raster/Renditions.h"
 #include "Sources/Platform/ModulePath.h"
+#include "Sources/UI/Logic/ParamBridge.h"
+#include "Sources/UI/Presets/FileDialog.h"
 #include "Sources/UI/UIEventBridge.h"
 #include "Sources/UI/Window/KeyWindowHolder.h"
+#include "Sources/UI/Window/WindowRendererRegistry.h"
 
 #include <unistd.h>
 
@@ -104,6 +108,7 @@ const CStartupStep gStartupSteps[] = {
     {5, "benchmark counters", &clearBenchCounters, &reportBenchCounters},
     {6, "processor count", &setProcessorCount, nullptr},
     {7, "global empty string", nullptr, nullptr},
+    {8, "parameter bridge's empty data", &clearParamBridgeNoData, &clearParamBridgeNoData},
     {9, "build information", &readBuildInfo, &clearBuildInfo},
     {10, "application path and folder", &clearAppPaths, &clearAppPaths},
     {11, "author name", &setAuthorName, &clearAuthorName},
@@ -120,13 +125,18 @@ const CStartupStep gStartupSteps[] = {
     {22, "class-record list", nullptr, &CCreatorRegistry::clearClassRecords},
     // Its creation mutex is constant; the first exporting collector makes the table.
     {23, "visualisation slot table", nullptr, &CAudioVizSlotManager::destroyShared},
+    // Constant, and handed out const: its storage goes at exit.
+    {24, "parameter data's empty raw buffer", nullptr, &CAudioParamData::releaseEmptyRaw},
     // Constant: the process bindings' empty storage never gets a layout.
     {25, "shared empty parameter storage", nullptr, nullptr},
     {26, "key-window holder", nullptr, &resetKeyWindow},
-    // Bridges unregister as they go; this frees what a bridge alive at unload left.
-    {27, "posted-event map", nullptr, &CUIEventBridge::freePostedEvents},
+    // Renderers leave at detach; this frees what one alive at unload left.
+    {27, "window-renderer registry", nullptr, &clearWindowRendererRegistry},
     // Literals ("[N/A]", the rule paragraph text): nothing to make or free.
     {28, "text constants", nullptr, nullptr},
+    {29, "file-dialog registry", &CFileDialog::setup, &CFileDialog::teardown},
+    // Bridges unregister as they go; this frees what a bridge alive at unload left.
+    {30, "posted-event map", nullptr, &CUIEventBridge::freePostedEvents},
     {31, "rendition lock and resampler states", &setupRenditionStates, &teardownRenditionStates},
     {32, "FFT setup cache", &setupFFTSetupCache, &teardownFFTSetupCache},
     {33, "bootstrap", &runBootstrap, nullptr},
@@ -150,6 +160,9 @@ CError* startApplication()
   // Its status is not checked: without a usable build every transform answers
   // with an error status.
   fftInitEntry();
+  const CString title = CString(kMakerName) + " " + kProductName + " " + kPluginFormat + " ";
+  if (CError* e = CFileDialog::clearPending(title))
+    return ZAN_ERROR_PASS(e, gEmptyString);
   CSystem::initAppPaths();
   CApplication* application = CApplication::create(gCreatorTables, kCreatorTableCount, gResourceTable);
   if (!application)

@@ -40,10 +40,21 @@
 #include "Sources/Core/Objects/SharedAttribute.h"
 #include "Sources/Core/Runtime/TimerQueued.h"
 #include "Sources/Other/Interface/ParamInterfaceConnectorUni.h"
+#include "Sources/UI/Controls/Caption.h"
+#include "Sources/UI/Controls/ColorFill.h"
+#include "Sources/UI/Controls/Frame.h"
+#include "Sources/UI/Controls/GradientBase.h"
+#include "Sources/UI/Controls/MouseMoveNotifier.h"
+#include "Sources/UI/Controls/Picture.h"
+#include "Sources/UI/Controls/SpotlightBase.h"
+#include "Sources/UI/Controls/StatusLineController.h"
 #include "Sources/UI/GlobalSettings.h"
 #include "Sources/UI/Interface/VizExchange.h"
 #include "Sources/UI/Lists/DynList.h"
 #include "Sources/UI/Lists/ValueList.h"
+#include "Sources/UI/Logic/ParamBridge.h"
+#include "Sources/UI/Logic/ParamGroupSelector.h"
+#include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Resources/FontObject.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
@@ -79,6 +90,8 @@ const CCreatorEntry kTable1[] = {
     {"audio:param-shared-storage", &CAudioParamSharedStorage::createObject, &CObject::initObjectClass},
     {"audio:process-link", &CAudioProcessLinkDef::createObject, &CObject::initObjectClass},
     {"ui:interval-timer", &CIntervalTimer::createObject, &CIntervalTimer::initObjectClass},
+    {"ui:spotlight-base", &CSpotlightBase::createObject, &CView::initObjectClass},
+    {"ui:ui-param", &CUIParam::createObject, &CUIParam::initObjectClass},
     {"ui:view", &CView::createObject, &CView::initObjectClass},
     {"ui:window-opener", &CWindowOpener::createObject, &CWindowOpener::initObjectClass},
     kEnd,
@@ -94,6 +107,7 @@ const CCreatorEntry kTable2[] = {
     {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::createObject,
      &CObject::initObjectClass},
     {"ui:dynlist-value-list", &CDynListValueList::createObject, &CDynListValueList::initObjectClass},
+    {"ui:param-group-selector", &CParamGroupSelector::createObject, &CParamGroupSelector::initObjectClass},
     {"ui:state-data", &CObject::createObject, &CObject::initObjectClass},
     {"ui:view-color-slot", &CViewColorSlot::createObject, &CObject::initObjectClass},
     {"ui:window-renderer", &CWindowRenderer::createObject, &CWindowRenderer::initObjectClass},
@@ -108,6 +122,7 @@ const CCreatorEntry kTable3[] = {
     {"other:param-interface-client-connector-uni", &CParamInterfaceClientConnectorUni::createObject,
      &CParamInterfaceClientConnectorUni::initObjectClass},
     {"ui:dynlist-whats-new", &CDynListWhatsNew::createObject, &CObject::initObjectClass},
+    {"ui:picture", &CPicture::createObject, &CView::initObjectClass},
     {"ui:view-command", &CViewCommand::createObject, &CObject::initObjectClass},
     {"ui:window-shared-data", &CWindowSharedData::createObject, &CObject::initObjectClass},
     kEnd,
@@ -118,6 +133,8 @@ const CCreatorEntry kTable4[] = {
     {"audio:modAbsBias", &CModAbsBiasDef::createObject, &CObject::initObjectClass},
     {"audio:modBrReverb", &CModBrReverbDef::createObject, &CObject::initObjectClass},
     {"core:object", &CObject::createObject, &CObject::initObjectClass},
+    {"ui:frame-base", &CFrame::createObject, &CFrame::initObjectClass},
+    {"ui:status-line-controller", &CStatusLineController::createObject, &CFrame::initObjectClass},
     {"ui:update-timer", &CUpdateTimer::createObject, &CUpdateTimer::initObjectClass},
     {"ui:view-state", &CViewState::createObject, &CObject::initObjectClass},
     kEnd,
@@ -140,6 +157,8 @@ const CCreatorEntry kTable6[] = {
     {"audio:modBypass", &CModBypassDef::createObject, &CObject::initObjectClass},
     {"audio:modSatThrust", &CModSatThrustDef::createObject, &CObject::initObjectClass},
     {"core:timer", &CTimerQueued::createObject, &CTimerQueued::initObjectClass},
+    {"ui:gradient-base", &CGradientBase::createObject, &CView::initObjectClass},
+    {"ui:mouse-move-notifier", &CMouseMoveNotifier::createObject, &CView::initObjectClass},
     {"ui:url-opener", &CURLOpener::createObject, &CURLOpener::initObjectClass},
     kEnd,
 };
@@ -155,6 +174,9 @@ const CCreatorEntry kTable7[] = {
     {"audio:param-registry", &CAudioParamRegistry::createObject, &CObject::initObjectClass},
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::createObject, &CObject::initObjectClass},
     {"font", &CFontObject::createObject, &CObject::initObjectClass},
+    {"ui:caption", &CCaption::createObject, &CCaption::initObjectClass},
+    {"ui:param-bridge", &CParamBridge::createObject, &CParamBridge::initObjectClass},
+    {"ui:shadow", &CFrame::createObject, &CFrame::initObjectClass},
     {"ui:textview", &CTextView::createObject, &CTextView::initObjectClass},
     {"ui:textview-p", &CObject::createObject, &CObject::initObjectClass},
     {"ui:window-closer", &CWindowCloser::createObject, &CWindowCloser::initObjectClass},
@@ -167,6 +189,7 @@ const CCreatorEntry kTable8[] = {
     {"audio:modDualMono", &CModDualMonoDef::createObject, &CObject::initObjectClass},
     {"audio:process-def", &CAudioProcessDef::createObject, &CObject::initObjectClass},
     {"imageset", &CImageSetObject::createObject, &CImageSetObject::initObjectClass},
+    {"ui:color-fill", &CColorFill::createObject, &CView::initObjectClass},
     {"ui:dynamic-palette", &CDynamicPalette::createObject, &CObject::initObjectClass},
     {"ui:param-data", &CObject::createObject, &CObject::initObjectClass},
     {"ui:ui-event-bridge", &CStdEventBridge::createObject, &CObject::initObjectClass},

@@ -12,59 +12,75 @@ CError* CCSVTable::readFromFile(const CString& path)
   CTextReaderLine reader;
   if (CError* e = reader.open(path, CTextReaderLine::kBytes8, kReadBufferBytes))
     return ZAN_ERROR_PASS(e, gEmptyString);
+  CRowState state;
   CString line;
   for (;;) {
     uint32_t terminator = 0;
     if (CError* e = reader.readLine(line, terminator))
       return ZAN_ERROR_PASS(e, gEmptyString);
+    // A quoted cell open at the end of the last line holds its line feed.
+    const bool continuing = state.inQuotes;
+    if (continuing) {
+      if (int64_t(state.cell.length()) + 1 + line.length() > CTextReaderLine::kMaxLineUnits)
+        return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CCSVTable_readFromFile_CellTooLong Cell longer than %1 characters.",
+                             CString::fromInt(CTextReaderLine::kMaxLineUnits));
+      state.cell.appendChar('\n');
+    }
     // A hand-edited last line without a line feed is a row as well.
-    if (terminator == '\n' || !line.isEmpty())
-      addRowFromLine(line);
+    if (continuing || terminator == '\n' || !line.isEmpty()) {
+      addLineToRow(line, state);
+      // An unclosed quote at the end of the data ends with the data.
+      if (!state.inQuotes || terminator == 0)
+        endRow(state);
+    }
     if (terminator == 0)
       return nullptr;
   }
 }
 
-void CCSVTable::addRowFromLine(const CString& line)
+void CCSVTable::addLineToRow(const CString& line, CRowState& state)
 {
-  CStringArray* row = nullptr;
-  CString cell;
-  bool inQuotes = false;
-  bool justClosed = false;
-  auto endCell = [&]() {
-    if (!row)
-      row = addNew();
-    row->add(cell.trim());
-    cell = gEmptyString;
-  };
   const int32_t n = line.length();
   for (int32_t i = 0; i < n; ++i) {
     const int32_t c = line.unitAt(i);
     if (c == '"') {
-      if (inQuotes) {
-        inQuotes = false;
-        justClosed = true;
+      if (state.inQuotes) {
+        state.inQuotes = false;
+        state.justClosed = true;
       } else {
         // "" inside quotes: the closing quote reopens and leaves one quote.
-        if (justClosed)
-          cell.appendChar('"');
-        inQuotes = true;
-        justClosed = false;
+        if (state.justClosed)
+          state.cell.appendChar('"');
+        state.inQuotes = true;
+        state.justClosed = false;
       }
       continue;
     }
-    justClosed = false;
-    if (inQuotes) {
-      cell.appendUnit(c);
+    state.justClosed = false;
+    if (state.inQuotes) {
+      state.cell.appendUnit(c);
     } else if (c == '#') {
-      break;
+      return;
     } else if (c == ',' || c == ';') {
-      endCell();
+      endCell(state);
     } else {
-      cell.appendUnit(c);
+      state.cell.appendUnit(c);
     }
   }
-  endCell();
+}
+
+void CCSVTable::endCell(CRowState& state)
+{
+  if (!state.row)
+    state.row = addNew();
+  state.row->add(state.cell.trim());
+  state.cell = gEmptyString;
+}
+
+void CCSVTable::endRow(CRowState& state)
+{
+  endCell(state);
+  state = CRowState();
 }
 
 void CCSVTable::sortByColumn(int32_t column, bool ascending)
@@ -115,7 +131,7 @@ void CCSVTable::write(COutputStream& stream) const
       bool quote = false;
       for (int32_t k = 0; k < cell.length() && !quote; ++k) {
         const int32_t u = cell.unitAt(k);
-        quote = u == '"' || u == ',' || u == ';' || u == '#';
+        quote = u == '"' || u == ',' || u == ';' || u == '#' || u == '\n' || u == '\r';
       }
       if (quote) {
         line.appendChar('"');

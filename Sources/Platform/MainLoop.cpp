@@ -73,6 +73,12 @@ CMainLoop::CMainLoop(CLoopClock* clock)
 
 CMainLoop::~CMainLoop()
 {
+  // A hook may remove others (or itself) while the list runs.
+  while (!mCloseHooks.empty()) {
+    const CHook hook = mCloseHooks.front();
+    mCloseHooks.erase(mCloseHooks.begin());
+    hook.hook(hook.context);
+  }
   if (tCurrentLoop == this)
     tCurrentLoop = nullptr;
   mClock->setAdvanceHook(nullptr, nullptr);
@@ -90,6 +96,21 @@ void CMainLoop::bindToCurrentThread()
 {
   mThread = pthread_self();
   tCurrentLoop = this;
+}
+
+void CMainLoop::addCloseHook(CCloseHook hook, void* context)
+{
+  if (hook)
+    mCloseHooks.push_back(CHook{hook, context});
+}
+
+void CMainLoop::removeCloseHook(CCloseHook hook, void* context)
+{
+  for (size_t i = 0; i < mCloseHooks.size(); ++i)
+    if (mCloseHooks[i].hook == hook && mCloseHooks[i].context == context) {
+      mCloseHooks.erase(mCloseHooks.begin() + std::ptrdiff_t(i));
+      return;
+    }
 }
 
 bool CMainLoop::isLoopThread() const

@@ -66,6 +66,7 @@ class CMainLoop
 public:
   using CCallFunction = void (*)(void* context, uint64_t value);
   using CDoneFunction = bool (*)(void* context);
+  using CCloseHook = void (*)(void* context);
   using CTimerId = uint64_t; // 0: no timer
   // Longest delay or period a timer keeps; longer ones are cut to it, so
   // deadlines never overflow (about 31 years).
@@ -74,7 +75,8 @@ public:
   // Owned by the calling thread, whose current loop it becomes. Null clock:
   // the steady clock; a given clock must outlive the loop.
   explicit CMainLoop(CLoopClock* clock = nullptr);
-  // Calls still waiting and timers are dropped without running.
+  // Runs the close hooks, then drops the calls still waiting and the timers
+  // without running them.
   ~CMainLoop();
   CMainLoop(const CMainLoop&) = delete;
   CMainLoop& operator=(const CMainLoop&) = delete;
@@ -106,6 +108,12 @@ public:
   // Loop thread, also from inside a timer's call; false for an unknown id.
   bool removeTimer(CTimerId id);
   int32_t timerCount() const { return int32_t(mTimers.size()); }
+  // Loop thread: hook(context) runs once when the loop is destroyed, so a
+  // service that outlives it can forget the timers it keeps here instead of
+  // removing them from a dead loop. The pair identifies the hook; removing
+  // one that is not there does nothing.
+  void addCloseHook(CCloseHook hook, void* context);
+  void removeCloseHook(CCloseHook hook, void* context);
 
   // Loop thread: runs the calls posted before it started, in posting order,
   // then the timers that were due when it started, by deadline (ties in
@@ -133,6 +141,12 @@ private:
     CCallFunction call;
     void* context;
     uint64_t value;
+  };
+
+  struct CHook
+  {
+    CCloseHook hook;
+    void* context;
   };
 
   struct CTimer
@@ -171,6 +185,7 @@ private:
   std::vector<CCall> mRunning; // loop thread only
   bool mSignalled = false;     // guarded by mMutex: the descriptor was written since the last drain
   std::vector<CTimer> mTimers; // loop thread only
+  std::vector<CHook> mCloseHooks; // loop thread only
   CTimerId mNextTimerId = 1;
   uint64_t mDrains = 0;
 };

@@ -172,40 +172,42 @@ TEST(AudioParamData, LoadingRecords)
     const char* what;
     Record record;
     const char* failure;
-    uint32_t lastId;
-    uint32_t count;
+    uint32_t lastId = 0; // after a load that succeeds
+    uint32_t count = 0;
   } cases[] = {
       {"ids 5 and 3", Record().u32(2).string(5, "a").string(3, "b"), "", 5, 2},
       {"one blank reads as empty", Record().u32(2).string(1, " ").string(2, "  "), "", 2, 2},
       {"the same id twice", Record().u32(2).string(4, "first").raw(4, {1}), "", 4, 1},
       {"an id with the top bit set", Record().u32(1).string(0xFFFFFFFFu, "a"), "", 0, 1},
       {"no items", Record().u32(0), "", 0, 0},
-      {"type 3 after one item", Record().u32(2).string(1, "kept").u32(2).u32(3), "Unknown data type 3 encountered", 2,
-       1},
-      {"raw bytes beyond the record", Record().u32(1).u32(1).u32(2).u32(100).u32(0), "Buffer length 100 beyond the 4 bytes left.",
-       1, 1},
+      {"type 3 after one item", Record().u32(2).string(1, "kept").u32(2).u32(3), "Unknown data type 3 encountered"},
+      {"raw bytes beyond the record", Record().u32(1).u32(1).u32(2).u32(100).u32(0), "Buffer length 100 beyond the 4 bytes left."},
       {"a raw count no stream holds", Record().u32(1).u32(1).u32(2).u32(0x7FFFFFF0u),
-       "Buffer length 2147483632 beyond the 0 bytes left.", 1, 1},
-      {"a string too long", Record().u32(1).u32(1).u32(1).u32(61441), "String length 61441 too long in readString().", 1,
-       1},
-      {"items missing", Record().u32(3).string(1, "a"), "Premature end of memory resource while reading (pos 17, count 4, size 17).",
-       1, 1},
+       "Buffer length 2147483632 beyond the 0 bytes left."},
+      {"a string too long", Record().u32(1).u32(1).u32(1).u32(61441), "String length 61441 too long in readString()."},
+      {"items missing", Record().u32(3).string(1, "a"), "Premature end of memory resource while reading (pos 17, count 4, size 17)."},
   };
   for (Case& c : cases) {
     CAudioParamData data;
-    data.addString("earlier"); // every load starts empty
+    data.addString("earlier"); // a load replaces it
+    data.addString("gone");
+    data.remove(2);
+    const std::vector<uint8_t> before = saved(data);
     zan::CError* report = load(data, c.record);
     const std::vector<std::string> lines = takeLines(report);
     if (*c.failure) {
       ASSERT_FALSE(lines.empty()) << c.what;
       EXPECT_EQ(lines[0], c.failure) << c.what;
       EXPECT_NE(lines.back().find("Sources/Audio/Params/AudioParamData.cpp( "), std::string::npos) << c.what;
+      // A failed load changes nothing.
+      EXPECT_EQ(saved(data), before) << c.what;
+      EXPECT_EQ(data.addEmptyRaw(), 3u) << c.what;
     } else {
       EXPECT_TRUE(lines.empty()) << c.what << ": " << lines[0];
+      EXPECT_EQ(data.getLastId(), c.lastId) << c.what;
+      EXPECT_EQ(data.getItemCount(), c.count) << c.what;
+      EXPECT_EQ(data.addEmptyRaw(), c.lastId + 1) << c.what;
     }
-    EXPECT_EQ(data.getLastId(), c.lastId) << c.what;
-    EXPECT_EQ(data.getItemCount(), c.count) << c.what;
-    EXPECT_EQ(data.addEmptyRaw(), c.lastId + 1) << c.what;
   }
 
   CAudioParamData data;
@@ -214,10 +216,27 @@ TEST(AudioParamData, LoadingRecords)
   EXPECT_EQ(textOf(data.getString(2)), "  ");
   ASSERT_EQ(takeMessage(load(data, Record().u32(2).string(4, "first").raw(4, {6}))), "");
   EXPECT_EQ(bytesOf(data.getRaw(4)), std::vector<uint8_t>{6});
-  // The failing item stays with what it read: nothing.
-  EXPECT_NE(takeMessage(load(data, Record().u32(1).u32(8).u32(2).u32(100))), "");
-  EXPECT_NE(data.findItem(8), nullptr);
-  EXPECT_EQ(data.getRaw(8).size(), 0u);
+}
+
+TEST(AudioParamData, ALoadCutAnywhereChangesNothing)
+{
+  const Record record = Record().u32(3).string(1, "Default").raw(2, {9, 8, 7}).string(7, "x");
+  const uint64_t blocks = zan::CMemPool::countLiveBlocks();
+  for (size_t cut = 0; cut < record.bytes.size(); ++cut) {
+    CAudioParamData data;
+    data.addRaw(bufferOf({1, 2}));
+    data.addString("kept");
+    data.remove(1);
+    const std::vector<uint8_t> before = saved(data);
+    const Record part{std::vector<uint8_t>(record.bytes.begin(), record.bytes.begin() + long(cut))};
+    EXPECT_NE(takeMessage(load(data, part)), "") << "cut at " << cut;
+    EXPECT_EQ(saved(data), before) << "cut at " << cut;
+    EXPECT_EQ(data.getLastId(), 2u) << "cut at " << cut;
+  }
+  EXPECT_EQ(zan::CMemPool::countLiveBlocks(), blocks);
+  CAudioParamData whole;
+  ASSERT_EQ(takeMessage(load(whole, record)), "");
+  EXPECT_EQ(saved(whole), record.bytes);
 }
 
 TEST(AudioParamData, ItemsGoBackToThePool)

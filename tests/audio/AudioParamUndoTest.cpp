@@ -277,6 +277,45 @@ TEST_F(AudioParamUndoTest, MovesStepInOrderAndHandEachStepOverWhole)
   EXPECT_EQ(zan::CAudioParam::readValue(b->getAudioValues(), 0, 0), 30.0);
 }
 
+TEST_F(AudioParamUndoTest, AWholeStorageSetIsUndoneGroupByGroup)
+{
+  step("group 0", a, 1.0, 0);
+  step("group 2", a, 3.0, 2);
+  auto groups = [this] {
+    std::vector<std::vector<double>> out;
+    const zan::CAudioParamStorage& values = a->getValues();
+    for (int32_t g = 0; g < values.getGroupCount(); ++g)
+      out.emplace_back(values.getGroupValues(g), values.getGroupValues(g) + values.getElementCount(g));
+    return out;
+  };
+  using Groups = std::vector<std::vector<double>>;
+  ASSERT_EQ(groups(), (Groups{{1.0}, {}, {3.0}}));
+
+  zan::CAudioParamUndoData* entry = zan::CAudioParamUndoData::create("whole", false, 0);
+  zan::CAudioParamChangeContext context;
+  context.undoData = entry;
+  const double whole[] = {7.0, 8.0};
+  zan::CAudioParamValueSet set;
+  set.group = zan::CAudioParamValueSet::kWholeStorage;
+  set.count = 2;
+  set.truncate = true;
+  set.changer = entry;
+  set.layout = a->getValues().getLayout();
+  set.values = whole;
+  a->setValues(set, nullptr, &context);
+  undo->submitUndoData(entry);
+  ASSERT_EQ(groups(), (Groups{{7.0, 8.0}}));
+
+  undo->setHistoryPos(2, true);
+  EXPECT_EQ(groups(), (Groups{{1.0}, {}, {3.0}}));
+  // Groups the set removed come back empty; their values stay with the
+  // steps before.
+  undo->setHistoryPos(3, true);
+  EXPECT_EQ(groups(), (Groups{{7.0, 8.0}, {}, {}}));
+  undo->setHistoryPos(1, true);
+  EXPECT_EQ(groups(), (Groups{{1.0}, {}, {}}));
+}
+
 TEST_F(AudioParamUndoTest, StringValuesComeBackFromTheEntrysItems)
 {
   zan::CAudioParam* s = storable("plugin.s", "start", zan::kParamString, "shared::text");

@@ -1,7 +1,8 @@
 // The editor view under Xvfb (label x11): attaching the product's editor
 // inside a host window through the host's run loop, the frames of a fixture
-// definition against the headless window system, the wheel, the host's
-// mistakes and repeated cycles.
+// definition and of the product's against the headless window system, the
+// pointer under a host window that moves, the wheel, the host's mistakes and
+// repeated cycles.
 
 #include "tests/audio/EditorTestUtil.h"
 
@@ -10,6 +11,8 @@
 #include "Sources/Platform/NativeWindow.h"
 
 #include "Sources/Core/Runtime/Clipboard.h"
+#include "Sources/UI/Controls/StatusLineController.h"
+#include "Sources/UI/Text/TextView.h"
 #include "Sources/UI/Window/KeyWindowHolder.h"
 
 #include <X11/extensions/XRes.h>
@@ -34,11 +37,11 @@ protected:
     return dynamic_cast<editortest::EditorRenderer*>(view->windowRenderer());
   }
 
-  // Every pixel of w as 0xRRGGBB.
-  std::vector<uint32_t> readWindow(Window w, int32_t width, int32_t height)
+  // The pixels of columns x0 to x0 + width - 1 of w as 0xRRGGBB.
+  std::vector<uint32_t> readWindow(Window w, int32_t x0, int32_t width, int32_t height)
   {
     std::vector<uint32_t> out;
-    XImage* image = XGetImage(host, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(host, w, x0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
     if (image == nullptr)
       return out;
     auto channel = [](unsigned long v, unsigned long mask) {
@@ -186,67 +189,123 @@ TEST_F(EditorX11, ClipboardIsTheServersWhileAttached)
 }
 
 // The child's pixels equal the headless frame of the same definition, bit
-// for bit, at UI scales 1 and 2.
+// for bit, at UI scales 1 and 2: the fixture's, and the product's editor.
 TEST_F(EditorX11, FramesEqualTheHeadlessFrames)
 {
-  zan::CAudioWrapperVST3Editor::setDefinitionForTests("EditorFixture.xml");
-  for (const char* scale : {"1", "2"}) {
-    SCOPED_TRACE(scale);
-    setScale(scale);
+  for (const char* definition : {"EditorFixture.xml", "UserInterface.xml"})
+    for (const char* scale : {"1", "2"}) {
+      SCOPED_TRACE(std::string(definition) + " at " + scale);
+      // The pointer away from the window: no hover changes the picture.
+      XTestFakeMotionEvent(host, DefaultScreen(host), 1430, 890, CurrentTime);
+      XSync(host, False);
+      zan::CAudioWrapperVST3Editor::setDefinitionForTests(definition);
+      setScale(scale);
 
-    // Headless first, through the same build as the editor's.
-    zan::headlessWindows().reset();
-    const uint64_t headlessParent = zan::headlessWindows().addParentWindow();
-    zan::CObject* instanceRoot = effect->rootObject;
-    zan::CObject* root = nullptr;
-    ASSERT_EQ(zantest::firstLine(zan::CAudioWrapperVST3Editor::buildUserInterface(root, &instanceRoot, headlessParent,
-                                                                        std::atof(scale), "EditorFixture.xml")),
-              "");
-    auto* headlessRenderer =
-        dynamic_cast<zan::CWindowRenderer*>(root->findObject(zan::CString(zan::CAudioWrapperVST3Editor::kRendererPath)));
-    ASSERT_NE(headlessRenderer, nullptr);
-    auto* surface = dynamic_cast<zan::CHeadlessSurface*>(headlessRenderer->nativeSurface());
-    ASSERT_NE(surface, nullptr);
-    // What the X server's first Expose asks of a new window.
-    surface->requestRedraw({0, 0, surface->fbWidth(), surface->fbHeight()});
-    for (int i = 0; i < 2000 && surface->presentCount() == 0; ++i) {
-      loop.runFor(5 * 1000000);
-      zan::headlessWindows().endRound();
+      // Headless first, through the same build as the editor's.
+      zan::headlessWindows().reset();
+      const uint64_t headlessParent = zan::headlessWindows().addParentWindow();
+      zan::CObject* instanceRoot = effect->rootObject;
+      zan::CObject* root = nullptr;
+      ASSERT_EQ(zantest::firstLine(zan::CAudioWrapperVST3Editor::buildUserInterface(
+                    root, &instanceRoot, headlessParent, std::atof(scale), definition)),
+                "");
+      auto* headlessRenderer = dynamic_cast<zan::CWindowRenderer*>(
+          root->findObject(zan::CString(zan::CAudioWrapperVST3Editor::kRendererPath)));
+      ASSERT_NE(headlessRenderer, nullptr);
+      auto* surface = dynamic_cast<zan::CHeadlessSurface*>(headlessRenderer->nativeSurface());
+      ASSERT_NE(surface, nullptr);
+      // What the X server's first Expose asks of a new window.
+      surface->requestRedraw({0, 0, surface->fbWidth(), surface->fbHeight()});
+      for (int i = 0; i < 2000 && surface->presentCount() == 0; ++i) {
+        loop.runFor(5 * 1000000);
+        zan::headlessWindows().endRound();
+      }
+      ASSERT_GT(surface->presentCount(), 0);
+      const int32_t width = surface->fbWidth();
+      const int32_t height = surface->fbHeight();
+      std::vector<uint32_t> expected;
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+          expected.push_back(surface->pixel(x, y));
+      zan::CObject::destroyObject(root);
+      zan::headlessWindows().reset();
+
+      // A parent larger than the editor; the server gives back only what
+      // lies on its screen, so a wider editor is read in two parts, its
+      // host window moved left for the second.
+      const Window parent = makeParent(1800, 600);
+      IPtr<zan::CAudioWrapperVST3Editor> view = createEditor();
+      ASSERT_EQ(attach(view.get(), parent), kResultOk);
+      const std::vector<Window> children = childrenOf(parent);
+      ASSERT_EQ(children.size(), 1u);
+      XWindowAttributes attributes{};
+      ASSERT_NE(XGetWindowAttributes(host, children[0], &attributes), 0);
+      EXPECT_EQ(attributes.width, width);
+      EXPECT_EQ(attributes.height, height);
+      const int32_t screenWidth = DisplayWidth(host, DefaultScreen(host));
+      const int32_t part = std::min(width, screenWidth);
+      for (int32_t x0 : {0, width - part}) {
+        XMoveWindow(host, parent, -x0, 50);
+        XSync(host, False);
+        std::vector<uint32_t> wanted;
+        for (int32_t y = 0; y < height; ++y)
+          wanted.insert(wanted.end(), expected.begin() + y * width + x0, expected.begin() + y * width + x0 + part);
+        // Until the editor's paint has reached the server.
+        std::vector<uint32_t> actual;
+        pumpUntil([&] {
+          actual = readWindow(children[0], x0, part, height);
+          return actual == wanted;
+        });
+        ASSERT_EQ(actual.size(), wanted.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < actual.size(); ++i)
+          differing += actual[i] != wanted[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << "of " << actual.size() << " pixels from column " << x0;
+      }
+      // No blank frame: the fixture's boxes, the product's face and panels.
+      std::vector<uint32_t> colours(expected);
+      std::sort(colours.begin(), colours.end());
+      EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 2);
+      if (std::string(definition) == "EditorFixture.xml") {
+        EXPECT_NE(std::count(expected.begin(), expected.end(), 0xC81E5Au), 0);
+      }
+      view->removed();
     }
-    ASSERT_GT(surface->presentCount(), 0);
-    const int32_t width = surface->fbWidth();
-    const int32_t height = surface->fbHeight();
-    std::vector<uint32_t> expected;
-    for (int32_t y = 0; y < height; ++y)
-      for (int32_t x = 0; x < width; ++x)
-        expected.push_back(surface->pixel(x, y));
-    zan::CObject::destroyObject(root);
-    zan::headlessWindows().reset();
+}
 
-    const Window parent = makeParent(1000, 600);
-    IPtr<zan::CAudioWrapperVST3Editor> view = createEditor();
-    ASSERT_EQ(attach(view.get(), parent), kResultOk);
-    const std::vector<Window> children = childrenOf(parent);
-    ASSERT_EQ(children.size(), 1u);
-    XWindowAttributes attributes{};
-    ASSERT_NE(XGetWindowAttributes(host, children[0], &attributes), 0);
-    EXPECT_EQ(attributes.width, width);
-    EXPECT_EQ(attributes.height, height);
-    // Until the editor's paint has reached the server.
-    std::vector<uint32_t> actual;
-    pumpUntil([&] {
-      actual = readWindow(children[0], width, height);
-      return actual == expected;
-    });
-    ASSERT_EQ(actual.size(), expected.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < actual.size(); ++i)
-      differing += actual[i] != expected[i] ? 1 : 0;
-    EXPECT_EQ(differing, 0u) << "of " << actual.size() << " pixels";
-    // The fixture's boxes show, so the frame is no blank one.
-    EXPECT_NE(std::count(expected.begin(), expected.end(), 0xC81E5Au), 0);
-    view->removed();
-  }
+// The product's status line under a host window away from the screen's
+// corner (at (100, 50)): a real pointer move into it sends it to the top,
+// which needs the content's true origin on the screen. After the host
+// moves its window the next move still finds the view under the pointer.
+TEST_F(EditorX11, StatusLineFollowsThePointerUnderAMovedHostWindow)
+{
+  XTestFakeMotionEvent(host, DefaultScreen(host), 1430, 890, CurrentTime);
+  XSync(host, False);
+  const Window parent = makeParent();
+  IPtr<zan::CAudioWrapperVST3Editor> view = createEditor();
+  ASSERT_EQ(attach(view.get(), parent), kResultOk);
+  zan::CWindowRenderer* renderer = view->windowRenderer();
+  ASSERT_TRUE(pumpUntil([&] { return renderer->paintCount > 0; }));
+  zan::CObject* main = view->userInterfaceRoot()->findObject(zan::CString("ui.main-window"));
+  auto* status = dynamic_cast<zan::CStatusLineController*>(main->findObject(zan::CString(".window-status.frame")));
+  ASSERT_NE(status, nullptr);
+  const zan::CLayoutRect line = status->area()->totalRect();
+  EXPECT_EQ(zantest::text(status->getAttrString("placement")), "bottom");
+
+  XTestFakeMotionEvent(host, DefaultScreen(host), 100 + 300, 50 + int(line.y + line.height / 2), CurrentTime);
+  XSync(host, False);
+  EXPECT_TRUE(pumpUntil([&] { return status->getAttrString("placement") == "top"; }));
+
+  XMoveWindow(host, parent, 300, 200);
+  XSync(host, False);
+  zan::CObject* panel = main->findObject(zan::CString(".panels.reverb"));
+  auto* label = dynamic_cast<zan::CTextView*>(main->findObject(zan::CString(".window-status.frame.label")));
+  ASSERT_TRUE(panel && label);
+  const zan::CLayoutRect& r = static_cast<zan::CView*>(panel)->area()->totalRect();
+  XTestFakeMotionEvent(host, DefaultScreen(host), 300 + int(r.x) + 20, 200 + int(r.y) + 60, CurrentTime);
+  XSync(host, False);
+  EXPECT_TRUE(pumpUntil([&] { return label->getAttrString("title") == panel->getAttrString("hint"); }));
+  view->removed();
 }
 
 // Failures leave no tree, no window and no registration behind.

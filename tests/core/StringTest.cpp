@@ -308,6 +308,24 @@ TEST(StringNumbers, ToIntTable)
   }
 }
 
+TEST(StringNumbers, ParseHexIntTable)
+{
+  struct Case
+  {
+    const char* text;
+    int32_t value;
+  } cases[] = {
+      {"ffa443", 0xffa443}, {"FFA443", 0xffa443}, {"0", 0},         {"00000a", 10},
+      {"7fffffff", INT32_MAX}, {"80000000", INT32_MIN}, {"ffffffff", -1}, {"100000001", 1},
+      {"", -1},             {"#ffa443", -1},      {"-10", -1},      {"0x10", -1},
+      {"$10", -1},          {"ff a4", -1},        {" ff", -1},      {"fg", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(zan::parseHexInt(CString(c.text)), c.value) << c.text;
+    EXPECT_EQ(zan::parseHexInt(wideOf(c.text)), c.value) << c.text;
+  }
+}
+
 TEST(StringNumbers, ToBoolTable)
 {
   struct Case

@@ -1,7 +1,7 @@
 // Collection records from outside (storage and preset records carry them):
-// a load either fails with a report or gives a collection whose record
-// reads back to the same items, settling after one round; copies save the
-// same record; every pool block comes back.
+// a load either fails with a report and leaves the collection as it was, or
+// gives a collection whose record reads back to the same items, settling
+// after one round; copies save the same record; every pool block comes back.
 
 #include "Sources/Audio/Params/AudioParamData.h"
 #include "Sources/Core/Runtime/MemPool.h"
@@ -51,10 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const uint64_t before = zan::CMemPool::countLiveBlocks();
   {
     zan::CAudioParamData items;
+    items.addString("earlier");
+    items.addEmptyRaw();
+    const std::vector<uint8_t> earlier = recordOf(items);
     zan::CMemoryReader reader(data, int32_t(size));
     const bool loaded = ok(items.load(reader));
-    // Saved as it stands, also after a failure (the items read so far).
     const std::vector<uint8_t> record = recordOf(items);
+    if (!loaded)
+      check(record == earlier && items.getLastId() == 2);
     zan::CAudioParamData again;
     zan::CMemoryReader back(record.data(), int32_t(record.size()));
     if (!ok(again.load(back))) {

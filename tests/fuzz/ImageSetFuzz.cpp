@@ -1,13 +1,14 @@
 // Image sets and fonts from damaged resources. The first byte chooses: bit 0
 // a font, else an image set; bit 1 the rest is a body, wrapped here in a
 // valid version and SQZR block (so the fuzzer works on the records, not on
-// the compression), else the rest is the stream form itself. Every encoded
-// layer the reader accepts (the images read before a failure included) is
-// blitted into a small bitmap at both opacity classes, partly outside it and
-// clipped through its runs: under ASan nothing may be read outside its
-// block. Raw layers are drawn through their renditions at 1.5 and at their
-// own scale (those of up to 1 MiB whose weight tables stay small).
-// An accepted set writes back a form that reads and writes again the same.
+// the compression), else the rest is the stream form itself. A read that
+// fails leaves the set (which holds a range and an image before it) as it
+// was. Every encoded layer the reader accepts is blitted into a small bitmap
+// at both opacity classes, partly outside it and clipped through its runs:
+// under ASan nothing may be read outside its block. Raw layers are drawn
+// through their renditions at 1.5 and at their own scale (those of up to
+// 1 MiB whose weight tables stay small). An accepted set writes back a form
+// that reads and writes again the same.
 
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Error.h"
@@ -116,11 +117,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       (data[0] & 2) ? wrapped(data + 1, size - 1, font) : std::vector<uint8_t>(data + 1, data + size);
 
   zan::CImageSet* set = font ? new zan::CFont : new zan::CImageSet;
+  set->insertRange("held").firstSlot = 2;
+  check(set->setImage(2, new zan::CImage) == nullptr);
+  const std::vector<uint8_t> held = saved(*set);
   zan::CMemoryReader reader(bytes.data(), int32_t(bytes.size()));
   zan::CError* report = set->read(&reader);
   blitAll(*set);
   if (report) {
     zan::CError::destroy(report);
+    check(saved(*set) == held);
   } else {
     const std::vector<uint8_t> first = saved(*set);
     zan::CImageSet* again = font ? new zan::CFont : new zan::CImageSet;

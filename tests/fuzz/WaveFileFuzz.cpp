@@ -11,8 +11,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,18 +38,6 @@ bool textsFitAgain(const zan::CWaveFile& file)
   return !file.broadcastInfo() || file.broadcastInfo()->codingHistory.length() < kRoom;
 }
 
-bool endsWithEmptyData(const std::string& path)
-{
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  const std::streamoff size = file.tellg();
-  if (size < 8)
-    return false;
-  char tail[8] = {};
-  file.seekg(size - 8);
-  file.read(tail, 8);
-  return file && std::memcmp(tail, "data\0\0\0\0", 8) == 0;
-}
-
 void writeAgain(const zan::CWaveFile& read)
 {
   static const std::string path = zanfuzz::newTempFilePath();
@@ -70,10 +56,8 @@ void writeAgain(const zan::CWaveFile& read)
 
   zan::CWaveFile again;
   const bool reopened = ok(again.openFile(zan::CString(path.c_str())));
-  // With no frames and nothing after it, the empty "data" chunk ends the
-  // file, and the walk stops while 8 bytes are left: such a file is refused.
-  const bool emptyDataLast = frames == 0 && endsWithEmptyData(path);
-  check(reopened || emptyDataLast || !textsFitAgain(read));
+  // Every file the writer makes opens, one without frames too.
+  check(reopened || !textsFitAgain(read));
   if (!reopened)
     return;
   check(again.frameCount() == frames);

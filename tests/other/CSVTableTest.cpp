@@ -78,7 +78,10 @@ TEST_F(CSVTableTest, ReadsCells)
       {"blank last line without a line feed", "1\n  ", {{"1"}, {""}}},
       {"empty file", "", {}},
       {"a zero byte ends the data", std::string("1;2\n3\0;4\n5\n", 11), {{"1", "2"}, {"3"}}},
-      {"unclosed quote runs to the line's end", "\"a;b\nc\n", {{"a;b"}, {"c"}}},
+      {"quoted line feeds, also of CR LF lines", "\"a\r\nb\";c\r\n\"x\n\n\"\"y\"\"\"\n", {{"a\nb", "c"}, {"x\n\n\"y\""}}},
+      {"separators and # on a quoted cell's later lines", "1;\"a\n;b,#\";2\n3\n", {{"1", "a\n;b,#", "2"}, {"3"}}},
+      {"an unclosed quote runs to the end of the data", "\"a;b\nc\n", {{"a;b\nc"}}},
+      {"unclosed quote in a last line without a line feed", "1\n\"a", {{"1"}, {"a"}}},
   };
   for (const Case& c : cases) {
     CCSVTable table;
@@ -145,6 +148,7 @@ TEST_F(CSVTableTest, WritesQuotedWhereNeeded)
   CCSVTable table;
   addRow(table, {"a", "b;c", "\"hi\""});
   addRow(table, {"1,5", "# x", ""});
+  addRow(table, {"two\nlines", "cr\r"});
   addRow(table, {});
   CString wide;
   wide.appendUnit(0x20AC);
@@ -155,6 +159,7 @@ TEST_F(CSVTableTest, WritesQuotedWhereNeeded)
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
             "a;\"b;c\";\"\"\"hi\"\"\"\r\n"
             "\"1,5\";\"# x\";\r\n"
+            "\"two\nlines\";\"cr\r\"\r\n"
             "\r\n"
             "\xE2\x82\xAC\r\n");
 }
@@ -164,6 +169,8 @@ TEST_F(CSVTableTest, WrittenTableReadsBack)
   CCSVTable table;
   addRow(table, {"20", "say \"hi\"; now", "#tag"});
   addRow(table, {"", "a,b", "plain"});
+  addRow(table, {"two\nlines", "\"quoted\"\n# not a comment\n\n;,", "x"});
+  addRow(table, {"last"});
   zantest::RecordingOutput out;
   table.write(out);
   const std::vector<uint8_t> bytes = out.bytes();

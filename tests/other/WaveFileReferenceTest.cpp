@@ -55,7 +55,7 @@ std::vector<double> floatSignal(int channels)
 }
 
 // Writes a file through libsndfile; false when libsndfile refuses.
-bool writeWithLibsndfile(const std::string& path, int format, int channels)
+bool writeWithLibsndfile(const std::string& path, int format, int channels, int frames = kFrames)
 {
   SF_INFO info = {};
   info.samplerate = 48000;
@@ -68,12 +68,12 @@ bool writeWithLibsndfile(const std::string& path, int format, int channels)
   sf_count_t written = 0;
   if (subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE) {
     const std::vector<double> samples = floatSignal(channels);
-    written = sf_writef_double(file, samples.data(), kFrames);
+    written = sf_writef_double(file, samples.data(), frames);
   } else {
     const std::vector<int32_t> samples = integerSignal(channels);
-    written = sf_writef_int(file, samples.data(), kFrames);
+    written = sf_writef_int(file, samples.data(), frames);
   }
-  return sf_close(file) == 0 && written == kFrames;
+  return sf_close(file) == 0 && written == frames;
 }
 
 // Runs a program with an argument vector (no shell); true when it exits 0.
@@ -112,11 +112,11 @@ bool readWithLibsndfile(const std::string& path, Reference& reference)
 
 // Opens the file with ours and compares every double bit for bit, reading
 // in steps that do not divide the block.
-void expectSameAsLibsndfile(const std::string& path)
+void expectSameAsLibsndfile(const std::string& path, int frames = kFrames)
 {
   Reference reference;
   ASSERT_TRUE(readWithLibsndfile(path, reference)) << sf_strerror(nullptr);
-  ASSERT_EQ(reference.info.frames, kFrames);
+  ASSERT_EQ(reference.info.frames, frames);
   zan::CWaveFile file;
   ASSERT_EQ(zantest::takeMessage(file.openFile(zan::CString(path.c_str()))), "");
   ASSERT_EQ(file.channelCount(), reference.info.channels);
@@ -202,6 +202,34 @@ TEST(WaveFileReference, FilesWrittenByLibsndfile)
       continue;
     }
     expectSameAsLibsndfile(path);
+  }
+}
+
+// libsndfile ends a WAVE64 file with its last sample: data of a length
+// that is no multiple of 8 has no alignment bytes after it.
+TEST(WaveFileReference, Wave64FilesOfAnyLength)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const struct
+  {
+    const char* label;
+    int subtype;
+    int channels;
+    int frames;
+  } cases[] = {
+      {"u8 mono, 3019 frames", SF_FORMAT_PCM_U8, 1, 3019},
+      {"16-bit mono, 3001 frames", SF_FORMAT_PCM_16, 1, 3001},
+      {"24-bit stereo, 1001 frames", SF_FORMAT_PCM_24, 2, 1001},
+      {"float mono, 1 frame", SF_FORMAT_FLOAT, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = folder.path() + "/odd.w64";
+    ASSERT_TRUE(writeWithLibsndfile(path, SF_FORMAT_W64 | c.subtype, c.channels, c.frames)) << sf_strerror(nullptr);
+    std::ifstream written(path, std::ios::binary | std::ios::ate);
+    EXPECT_NE(written.tellg() % 8, 0) << "the file must end without alignment bytes";
+    expectSameAsLibsndfile(path, c.frames);
   }
 }
 

@@ -286,6 +286,17 @@ TEST(WaveFileOpen, ContainersAndFormatsAreRecognised)
        w64File(cat({w64Chunk(zantest::kW64Other, text("thirteen byte")), w64Chunk(zantest::kW64Fmt, fmtBody(1, 2, 44100, 4, 16)),
                     w64Chunk(zantest::kW64Data, Bytes(8, 0))})),
        {2, 16, 16, false, 0, 2, 40 + 40 + 40 + 24, 8, true, true}},
+      // 24 + 16 for "fmt ", then the data header; the file ends with the
+      // last sample, or after two of its five alignment bytes.
+      {"WAVE64 without alignment after its last chunk",
+       w64File(cat({w64Chunk(zantest::kW64Fmt, fmtBody(1, 1, 8000, 1, 8)), w64Chunk(zantest::kW64Data, Bytes(3, 0), -1, false)})),
+       {1, 8, 8, false, 0, 3, 40 + 40 + 24, 3, true, true}},
+      {"WAVE64 with part of its alignment after its last chunk",
+       w64File(cat({w64Chunk(zantest::kW64Fmt, fmtBody(1, 1, 8000, 2, 16)), w64Chunk(zantest::kW64Data, Bytes(6, 0), -1, false),
+                    Bytes(1, 0)})),
+       {1, 16, 16, false, 0, 3, 40 + 40 + 24, 6, true, true}},
+      {"empty data chunk last", riffFile(cat({riffChunk("fmt ", fmtBody(1, 2, 44100, 4, 16)), riffChunk("data", {})})),
+       {2, 16, 16, false, 0, 0, 44, 0, true, true}},
       {"SSND at offset 0", aiffFile(cat({aiffChunk("COMM", commBody(1, 999, 16)), aiffChunk("SSND", ssndBody(Bytes(1000, 0)))})),
        {1, 16, 16, false, 0, 500, 38 + 16, 1000, false, false}},
       {"SSND at offset 8",

@@ -201,6 +201,52 @@ TEST(WaveFileWriter, OddDataGetsAPadByte)
   EXPECT_EQ(u32At(bytes, 4), bytes.size() - 8);
 }
 
+TEST(WaveFileWriter, AFileWithoutFramesReadsBack)
+{
+  zantest::TempFolder folder;
+  const struct
+  {
+    const char* label;
+    int32_t channels;
+    uint32_t bits;
+    bool isFloat;
+    bool withInfo;
+  } cases[] = {
+      // Nothing after the empty "data" chunk: it is the file's last 8 bytes.
+      {"16-bit stereo", 2, 16, false, false},
+      {"float mono", 1, 32, true, false},
+      {"with an INFO list after the data", 1, 24, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = folder.path() + "/empty.wav";
+    CWaveFile file;
+    file.setFormat(48000, c.channels, c.bits, c.bits, c.isFloat);
+    if (c.withInfo)
+      file.setInfoString("INAM", "Nothing");
+    ASSERT_EQ(writeWave(file, path, silence(c.channels, 0)), "");
+    const Bytes bytes = readBytes(path);
+    EXPECT_EQ(u32At(bytes, 4), bytes.size() - 8);
+    if (!c.withInfo) {
+      EXPECT_EQ(slice(bytes, bytes.size() - 8, 8), cat({text("data"), le32(0)}));
+    }
+
+    CWaveFile back;
+    ASSERT_EQ(takeMessage(back.openFile(CString(path.c_str()))), "");
+    EXPECT_EQ(back.frameCount(), 0);
+    EXPECT_EQ(back.channelCount(), c.channels);
+    EXPECT_EQ(back.physicalBits(), c.bits);
+    EXPECT_EQ(back.dataOffset(), int64_t(bytes.size()) - (c.withInfo ? int64_t(chunkBody(bytes, "LIST").size()) + 8 : 0));
+    EXPECT_EQ(back.infoName(), CString(c.withInfo ? "Nothing" : ""));
+    std::vector<double> plane(4, -9.0);
+    std::vector<double*> out(size_t(c.channels), plane.data());
+    uint32_t delivered = 0;
+    ASSERT_EQ(back.readSamples(out.data(), 4, delivered), nullptr);
+    EXPECT_EQ(delivered, 0xFFFFFFFFu);
+    EXPECT_EQ(plane, std::vector<double>(4, -9.0));
+  }
+}
+
 // Trailing chunks ------------------------------------------------------------------
 
 TEST(WaveFileWriter, CuePointsAndAdtl)

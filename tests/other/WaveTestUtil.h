@@ -206,11 +206,11 @@ constexpr zan::CWaveFile::CGUID kW64Summary = {0x925F94BC, 0x525A, 0x11D2, {0x86
 constexpr zan::CWaveFile::CGUID kW64Markers = {0xABF76256, 0x392D, 0x11D2, {0x86, 0xC7, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A}};
 
 // GUID, u64 size counting the 24-byte header (as given, or the true one),
-// body, alignment to 8.
-inline Bytes w64Chunk(const zan::CWaveFile::CGUID& guid, const Bytes& body, int64_t size = -1)
+// body, and alignment to 8 unless left out.
+inline Bytes w64Chunk(const zan::CWaveFile::CGUID& guid, const Bytes& body, int64_t size = -1, bool align = true)
 {
   Bytes chunk = cat({guidBytes(guid), le64(size >= 0 ? uint64_t(size) : 24 + body.size()), body});
-  while (chunk.size() % 8 != 0)
+  while (align && chunk.size() % 8 != 0)
     chunk.push_back(0);
   return chunk;
 }
@@ -303,6 +303,11 @@ inline std::vector<std::pair<std::string, Bytes>> seedFiles()
                         "RF64", 0xFFFFFFFF)},
       {"w64", w64File(cat({w64Chunk(kW64Other, text("thirteen byte")), w64Chunk(kW64Fmt, fmtBody(3, 1, 48000, 8, 64)),
                            w64Chunk(kW64Data, float64)}))},
+      // As other writers leave it: no alignment bytes after the last chunk.
+      {"w64_unpadded", w64File(cat({w64Chunk(kW64Fmt, fmtBody(1, 1, 8000, 1, 8)),
+                                    w64Chunk(kW64Data, {0x00, 0x80, 0xFF}, -1, false)}))},
+      // What the writer makes of a file without frames: the empty "data" chunk last.
+      {"wav_empty", riffFile(cat({riffChunk("fmt ", fmtBody(1, 2, 44100, 4, 16)), riffChunk("data", {})}))},
       {"aiff16", aiffPcm(2, 16, frames16)},
       {"aiff8_offset", aiffFile(cat({aiffChunk("COMM", commBody(1, 3, 8)), aiffChunk("NAME", text("odd")),
                                      aiffChunk("SSND", ssndBody({0x00, 0x80, 0xFF}, 4))}))},

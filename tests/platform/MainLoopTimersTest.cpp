@@ -201,3 +201,42 @@ TEST_F(VirtualLoop, RunOneTakesTheOldestCallThenTheMostOverdueTimer)
 }
 
 } // namespace
+
+namespace {
+
+struct HookLog
+{
+  std::vector<int> ran;
+};
+
+void hookOne(void* context)
+{
+  static_cast<HookLog*>(context)->ran.push_back(1);
+}
+
+void hookTwo(void* context)
+{
+  static_cast<HookLog*>(context)->ran.push_back(2);
+}
+
+} // namespace
+
+TEST(MainLoopCloseHooks, RunOnceAtDestructionExceptThoseRemoved)
+{
+  HookLog log;
+  HookLog other;
+  {
+    CVirtualClock clock;
+    CMainLoop loop(&clock);
+    loop.addCloseHook(&hookTwo, &log);
+    loop.addCloseHook(&hookOne, &log);
+    loop.addCloseHook(&hookOne, &other);
+    loop.removeCloseHook(&hookOne, &other);
+    loop.removeCloseHook(&hookTwo, &other); // not there: nothing
+    loop.addCloseHook(nullptr, &other);
+    EXPECT_EQ(loop.runPending(), 0);
+    EXPECT_TRUE(log.ran.empty());
+  }
+  EXPECT_EQ(log.ran, (std::vector<int>{2, 1}));
+  EXPECT_TRUE(other.ran.empty());
+}

@@ -1,6 +1,7 @@
 #include "product/Startup.h"
 
 #include "product/TypeTables.h"
+#include "Sources/Audio/Params/AudioParamData.h"
 #include "Sources/Core/Objects/Application.h"
 #include "Sources/Core/Runtime/BuildInfo.h"
 #include "Sources/Core/Objects/Object.h"
@@ -9,6 +10,10 @@
 #include "Sources/Core/Streams/ResourceReader.h"
 #include "Sources/Core/Runtime/System.h"
 #include "Sources/Other/Interface/AudioVizSlotManager.h"
+#include "Sources/Platform/MainLoop.h"
+#include "Sources/UI/Presets/FileDialog.h"
+#include "Sources/UI/UIEventBridge.h"
+#include "Sources/UI/Window/WindowRendererRegistry.h"
 #include "tests/core/ObjectTestUtil.h"
 
 #include <set>
@@ -81,10 +86,26 @@ TEST(Startup, RunsTheListAndTearsItDownInReverse)
   // The first exporting collector makes the slot table; unloading ends it.
   uint32_t collectorId = 0;
   ASSERT_NE(zan::CAudioVizSlotManager::acquireShared(collectorId), nullptr);
+  // A renderer still filed at unload is forgotten.
+  const uint32_t renderer = zan::gWindowRendererRegistry.add(nullptr);
+  ASSERT_EQ(zan::gWindowRendererRegistry.count(), 1);
+
+  // The file-dialog registry takes requests; unloading drops those pending.
+  zan::CMainLoop loop;
+  zan::CObject* requester = zan::CObject::createObject();
+  requester->initRoot(zan::CObjectTree::create());
+  zan::CFileDialogParams request;
+  EXPECT_EQ(zantest::firstLine(zan::CFileDialog::show(requester, request)), "");
+  EXPECT_EQ(zan::CFileDialog::pendingCount(), 1u);
+  zan::CObject::destroyObject(requester);
 
   for (auto it = gTeardowns.rbegin(); it != gTeardowns.rend(); ++it)
     (*it)();
   EXPECT_EQ(zan::CAudioVizSlotManager::getShared(), nullptr);
+  EXPECT_EQ(zan::CFileDialog::pendingCount(), 0u);
+  EXPECT_EQ(zan::gWindowRendererRegistry.count(), 0);
+  EXPECT_GT(zan::gWindowRendererRegistry.add(nullptr), renderer) << "numbers are handed out once";
+  zan::clearWindowRendererRegistry();
   EXPECT_EQ(console.lines.back(), "Finalizing application...");
   EXPECT_TRUE(console.sharedAliveAtFinalize);
   EXPECT_EQ(zan::CApplication::get(), nullptr);
@@ -102,6 +123,32 @@ TEST(Startup, StepsAreInTheirFixedOrderAndEndWithTheExitHook)
   const zan::CStartupStep& last = zan::gStartupSteps[zan::gStartupStepCount - 1];
   EXPECT_EQ(last.number, 34u);
   EXPECT_EQ(last.teardown, &zan::finalizeApplicationAtExit);
+
+  // Globals that share a subsystem keep rows of their own.
+  const struct
+  {
+    uint32_t number;
+    const char* global;
+    void (*teardown)();
+  } rows[] = {
+      {24, "parameter data's empty raw buffer", &zan::CAudioParamData::releaseEmptyRaw},
+      {27, "window-renderer registry", &zan::clearWindowRendererRegistry},
+      {30, "posted-event map", &zan::CUIEventBridge::freePostedEvents},
+  };
+  for (const auto& row : rows) {
+    const zan::CStartupStep* step = nullptr;
+    for (int32_t i = 0; i < zan::gStartupStepCount; ++i)
+      if (zan::gStartupSteps[i].number == row.number)
+        step = &zan::gStartupSteps[i];
+    ASSERT_NE(step, nullptr) << row.number;
+    EXPECT_STREQ(step->global, row.global) << row.number;
+    EXPECT_EQ(step->teardown, row.teardown) << row.number;
+  }
+  for (int32_t i = 0; i < zan::gStartupStepCount; ++i) {
+    if (zan::gStartupSteps[i].teardown == &zan::CUIEventBridge::freePostedEvents) {
+      EXPECT_EQ(zan::gStartupSteps[i].number, 30u) << "the posted-event map is freed at its own row only";
+    }
+  }
 }
 
 TEST(ProcessSeed, DrawsFromManyThreadsAreAllDifferent)

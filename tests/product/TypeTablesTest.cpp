@@ -3,9 +3,11 @@
 #include "Sources/Core/Objects/Object.h"
 #include "Sources/UI/Resources/FontObject.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
+#include "Sources/UI/Views/View.h"
 #include "tests/core/ObjectTestUtil.h"
 
 #include <cstring>
+#include <typeinfo>
 #include <set>
 #include <string>
 
@@ -71,6 +73,16 @@ TEST_F(TypeTablesRegistered, ViewRecordHoldsTheChainsNames)
     EXPECT_NE(view->record->attrHandlers.find(name), nullptr) << name;
   for (const char* name : {"gradient-timer", "dynamic-palette-updated", "popup-result", "timer", "mouse-press"})
     EXPECT_NE(view->record->events.find(name), nullptr) << name;
+  // Views that draw straight into the tile keep the view's names and add none.
+  for (const char* type : {"ui:color-fill", "ui:gradient-base", "ui:spotlight-base"}) {
+    const zan::CCreator* creator = zan::CCreatorRegistry::find(type);
+    ASSERT_NE(creator, nullptr) << type;
+    EXPECT_EQ(creator->record->attrHandlers.count(), 38u) << type;
+    EXPECT_EQ(creator->record->events.count(), 34u) << type;
+    zan::CObject* made = creator->create();
+    EXPECT_NE(dynamic_cast<zan::CView*>(made), nullptr) << type;
+    delete made;
+  }
 }
 
 TEST_F(TypeTablesRegistered, SharedAttributeAndDoublerRecords)
@@ -156,6 +168,39 @@ TEST_F(TypeTablesRegistered, InterfaceConnectorRecords)
   EXPECT_EQ(client->record->events.count(), 3u);
   for (const char* event : {"release-child-bridged", "process-base-data", "timer"})
     EXPECT_NE(client->record->events.find(event), nullptr) << event;
+}
+
+// The controls' records: the frame family answers the view's names and
+// "caption-changed" (the shadow and the status line the frame's very
+// record contents), the caption adds its five attributes, the picture and
+// the notifier keep the view's record. Frame and shadow make one class.
+TEST_F(TypeTablesRegistered, ControlRecords)
+{
+  for (const zan::CCreatorEntry* table : zan::gCreatorTables)
+    ASSERT_EQ(zantest::firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+  const zan::CObjectClass* view = zan::CCreatorRegistry::find("ui:view")->record;
+  struct Case
+  {
+    const char* type;
+    uint32_t extraAttrs;
+    uint32_t extraEvents;
+  };
+  for (const Case& c : {Case{"ui:frame-base", 0, 1}, Case{"ui:shadow", 0, 1}, Case{"ui:status-line-controller", 0, 1},
+                        Case{"ui:caption", 5, 0}, Case{"ui:picture", 0, 0}, Case{"ui:mouse-move-notifier", 0, 0}}) {
+    SCOPED_TRACE(c.type);
+    const zan::CCreator* creator = zan::CCreatorRegistry::find(c.type);
+    ASSERT_NE(creator, nullptr);
+    EXPECT_EQ(creator->record->attrHandlers.count(), view->attrHandlers.count() + c.extraAttrs);
+    EXPECT_EQ(creator->record->events.count(), view->events.count() + c.extraEvents);
+    EXPECT_EQ(creator->record->events.find("caption-changed") != nullptr, c.extraEvents == 1);
+  }
+  for (const char* name : {"font-name", "text-alignment", "text-alignment-v", "text-color", "title"})
+    EXPECT_NE(zan::CCreatorRegistry::find("ui:caption")->record->attrHandlers.find(name), nullptr) << name;
+  zan::CObject* frame = zan::CCreatorRegistry::find("ui:frame-base")->create();
+  zan::CObject* shadow = zan::CCreatorRegistry::find("ui:shadow")->create();
+  EXPECT_EQ(typeid(*frame), typeid(*shadow));
+  delete frame;
+  delete shadow;
 }
 
 } // namespace

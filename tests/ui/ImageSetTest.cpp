@@ -290,10 +290,13 @@ TEST(ImageSet, DamagedBodiesFailWithAReportAndNoLargeAllocation)
   zantest::putBytes(body, imageBytes);
   put(body, uint32_t(4000000000u));
   zantest::putBytes(body, imageBytes);
+  // A failed read changes nothing: the good image and the range are dropped.
+  const Bytes kept = saved(set);
   EXPECT_EQ(read(set, setOfBody(body)), "Image slot 4000000000 is above 65535.");
-  EXPECT_EQ(set.getImageCount(), 4);
-  EXPECT_NE(set.getImage(3), nullptr);
-  EXPECT_EQ(set.findRange("x"), 3);
+  EXPECT_EQ(set.getImageCount(), 65536);
+  EXPECT_EQ(set.getImage(3), nullptr);
+  EXPECT_EQ(set.getRanges().count(), 0u);
+  EXPECT_EQ(saved(set), kept);
 
   // A 30000 x 30000 raw layer that holds 10 bytes.
   zantest::LayerRecord huge;
@@ -308,14 +311,66 @@ TEST(ImageSet, DamagedBodiesFailWithAReportAndNoLargeAllocation)
   const std::vector<std::string> hugeLines = takeLines(set.loadFromMemory(zantest::bufferOf(setOfBody(hugeBody))));
   ASSERT_FALSE(hugeLines.empty());
   EXPECT_EQ(hugeLines[0], "Image layer of 30000 x 30000 pixels of 1 bytes holds only 10 bytes.");
-  EXPECT_EQ(set.getImageCount(), 0);
-  EXPECT_LE(zan::CMemPool::countLiveBlocks(), beforeHuge + 1); // the body only
+  EXPECT_EQ(set.getImageCount(), 65536);
+  EXPECT_EQ(zan::CMemPool::countLiveBlocks(), beforeHuge);
+}
 
-  // A body cut short: what was read before stays.
-  const Bytes cut(body.begin(), body.begin() + 40);
-  EXPECT_NE(read(set, setOfBody(cut)), "");
-  EXPECT_EQ(set.findRange("x"), 3);
-  EXPECT_EQ(set.getImageCount(), 0);
+// A set or font that held something, and the stream form of another: read
+// cut at every byte (and with its body cut at every byte), the first stays
+// exactly as it was, its layers in place.
+TEST(ImageSet, AReadCutAnywhereChangesNothing)
+{
+  CFont sourceFont;
+  CImageSet sourceSet;
+  for (CImageSet* source : {static_cast<CImageSet*>(&sourceFont), &sourceSet}) {
+    ASSERT_EQ(takeMessage(source->setImage(0, newImage(4))), "");
+    ASSERT_EQ(takeMessage(source->setImage(5, newImage(70, 2))), "");
+    source->insertRange("b").firstSlot = 5;
+    source->insertRange("").firstSlot = 0;
+  }
+  sourceFont.ascent = 9.0;
+  sourceFont.fontHeight = 6.5;
+  const Bytes fontStream = saved(sourceFont);
+  const Bytes setStream = saved(sourceSet);
+  const Bytes body = bodyOf(setStream);
+
+  CFont font;
+  ASSERT_EQ(takeMessage(font.setImage(3, newImage(2))), "");
+  font.insertRange("held").firstSlot = 3;
+  font.ascent = 1.0;
+  CImageSet set;
+  ASSERT_EQ(takeMessage(set.setImage(1, newImage(5))), "");
+  set.insertRange("held").firstSlot = 1;
+  ASSERT_EQ(read(set, setStream), "");
+  const Bytes fontBefore = saved(font);
+  const Bytes setBefore = saved(set);
+  const zan::CImageLayer* setLayer = &set.getImage(0)->layers[0];
+  const uint8_t* setPixels = setLayer->inPlacePixels;
+
+  auto expectUnchanged = [&](const std::string& what) {
+    EXPECT_EQ(saved(font), fontBefore) << what;
+    EXPECT_EQ(font.ascent, 1.0) << what;
+    EXPECT_EQ(saved(set), setBefore) << what;
+    ASSERT_NE(set.getImage(0), nullptr) << what;
+    EXPECT_EQ(&set.getImage(0)->layers[0], setLayer) << what;
+    EXPECT_EQ(setLayer->inPlacePixels, setPixels) << what;
+  };
+  for (size_t cut = 0; cut < fontStream.size(); ++cut) {
+    EXPECT_NE(read(font, Bytes(fontStream.begin(), fontStream.begin() + long(cut))), "") << "font cut at " << cut;
+    if (cut < setStream.size()) {
+      EXPECT_NE(read(set, Bytes(setStream.begin(), setStream.begin() + long(cut))), "") << "set cut at " << cut;
+    }
+    if (cut < body.size()) {
+      EXPECT_NE(read(set, setOfBody(Bytes(body.begin(), body.begin() + long(cut)))), "") << "body cut at " << cut;
+    }
+    expectUnchanged("cut at " + std::to_string(cut));
+  }
+
+  ASSERT_EQ(read(font, fontStream), "");
+  EXPECT_EQ(saved(font), fontStream);
+  EXPECT_EQ(font.ascent, 9.0);
+  EXPECT_EQ(font.findRange("b"), 5);
+  EXPECT_EQ(font.getImage(3), nullptr);
 }
 
 } // namespace

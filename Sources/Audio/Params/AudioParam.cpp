@@ -151,11 +151,22 @@ void CAudioParam::setValues(const CAudioParamValueSet& set, CAudioParamLock* out
   }
   CAudioParamUndoData* undo =
       context->undoData && mInfo && (mInfo->isStorable() || mInfo->isPersistent()) ? context->undoData : nullptr;
-  if (undo)
-    undo->recordOld(*mName, int32_t(set.group), mValues, false);
+  // The whole storage changes by groups: undo gives each group back.
+  const bool whole = set.group == CAudioParamValueSet::kWholeStorage;
+  int32_t groupsBefore = 0;
+  if (undo) {
+    if (whole)
+      groupsBefore = undo->recordOldGroups(*mName, mValues);
+    else
+      undo->recordOld(*mName, int32_t(set.group), mValues, false);
+  }
   mValues.applyValues(set);
-  if (undo)
-    undo->recordNew(*mName, int32_t(set.group), mValues, false);
+  if (undo) {
+    if (whole)
+      undo->recordNewGroups(*mName, mValues, groupsBefore);
+    else
+      undo->recordNew(*mName, int32_t(set.group), mValues, false);
+  }
   announce(set, &lock, context);
 }
 
@@ -477,18 +488,11 @@ void CAudioParam::loadAllGroups(CAudioParamStorage& record, CAudioParamLock* loc
   CAudioParamUndoData* undo = context->undoData;
   const int32_t o = mValues.getGroupCount();
   if (undo)
-    for (int32_t i = 0; i < o; ++i)
-      undo->recordOld(getName(), i, mValues, false);
+    undo->recordOldGroups(getName(), mValues);
   takeGroups(mValues, record);
   const int32_t n = mValues.getGroupCount();
-  if (undo) {
-    for (int32_t i = o; i < n; ++i)
-      undo->recordOld(getName(), i, mValues, true);
-    for (int32_t i = 0; i < n; ++i)
-      undo->recordNew(getName(), i, mValues, false);
-    for (int32_t i = n; i < o; ++i)
-      undo->recordNew(getName(), i, mValues, true);
-  }
+  if (undo)
+    undo->recordNewGroups(getName(), mValues, o);
   for (int32_t i = 0; i < n; ++i)
     announce(makeSet(uint32_t(i), 0, mValues.getElementCount(i), true, this, mValues.getLayout(),
                      mValues.getGroupValues(i), &mValues.getItems()),

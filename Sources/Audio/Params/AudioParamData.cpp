@@ -15,7 +15,9 @@ T* newItem(Args&&... args)
   return new (CMemPool::allocateOrAbort(sizeof(T))) T(std::forward<Args>(args)...);
 }
 
-const CByteBuffer kEmptyBuffer;
+// What getRaw answers for a missing id or a string item; handed out const,
+// so it never holds bytes.
+CByteBuffer sEmptyRaw;
 
 } // namespace
 
@@ -153,8 +155,15 @@ const CByteBuffer& CAudioParamData::getRaw(uint32_t id) const
 {
   const CAudioParamDataItem* item = findItem(id);
   if (!item || item->getType() != CAudioParamDataItem::kRaw)
-    return kEmptyBuffer;
+    return sEmptyRaw;
   return static_cast<const CAudioParamDataItemRaw*>(item)->getBytes();
+}
+
+void CAudioParamData::releaseEmptyRaw()
+{
+  // Leaves it as it was made: no bytes and no storage.
+  CByteBuffer freed;
+  freed.takeFrom(sEmptyRaw);
 }
 
 CError* CAudioParamData::save(COutputStream& stream) const
@@ -176,8 +185,8 @@ CError* CAudioParamData::save(COutputStream& stream) const
 
 CError* CAudioParamData::load(CInputStream& stream)
 {
-  mItems.clear();
-  mLastId = 0;
+  // Read aside and taken over whole: a failed load changes nothing.
+  CAudioParamData incoming;
   uint32_t count = 0;
   if (CError* e = stream.readValue(count))
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -187,8 +196,8 @@ CError* CAudioParamData::load(CInputStream& stream)
     uint32_t type = 0;
     if (CError* e = stream.readValue(id))
       return ZAN_ERROR_PASS(e, gEmptyString);
-    if (int32_t(id) > int32_t(mLastId))
-      mLastId = id;
+    if (int32_t(id) > int32_t(incoming.mLastId))
+      incoming.mLastId = id;
     if (CError* e = stream.readValue(type))
       return ZAN_ERROR_PASS(e, gEmptyString);
     CAudioParamDataItem* item = nullptr;
@@ -199,10 +208,12 @@ CError* CAudioParamData::load(CInputStream& stream)
     else
       return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAudioParamData_load_TypeError Unknown data type %1 encountered",
                            CString::fromInt64(type));
-    store(id, item);
+    incoming.store(id, item);
     if (CError* e = item->load(stream))
       return ZAN_ERROR_PASS(e, gEmptyString);
   }
+  mItems.swap(incoming.mItems);
+  mLastId = incoming.mLastId;
   return nullptr;
 }
 

@@ -95,8 +95,11 @@ public:
 
   // The item's text, or the empty string for a missing id or a raw item.
   const CString& getString(uint32_t id) const;
-  // The item's bytes, or an empty buffer for a missing id or a string item.
+  // The item's bytes, or the process's empty buffer for a missing id or a
+  // string item.
   const CByteBuffer& getRaw(uint32_t id) const;
+  // Start-up teardown: frees the empty buffer's storage.
+  static void releaseEmptyRaw();
 
   uint32_t getLastId() const { return mLastId; }
   uint32_t getItemCount() const { return mItems.count(); }
@@ -108,9 +111,8 @@ public:
   // The collection record: u32 item count, then per item in ascending id
   // order u32 id, u32 type and the item's own record.
   [[nodiscard]] CError* save(COutputStream& stream) const;
-  // Replaces everything by the record's items. A failure stops the load;
-  // the items read before it, and the failing item as far as it was read,
-  // stay.
+  // Replaces everything by the record's items, all or nothing: after a
+  // failure the collection is as it was.
   [[nodiscard]] CError* load(CInputStream& stream);
 
 private:

@@ -124,6 +124,25 @@ void CAudioParamUndoData::recordNew(const CString& name, int32_t group, const CA
   s->newCount = copyGroup(values, group, empty, s->newValues, s->items);
 }
 
+int32_t CAudioParamUndoData::recordOldGroups(const CString& name, const CAudioParamStorage& values)
+{
+  const int32_t groups = values.getGroupCount();
+  for (int32_t i = 0; i < groups; ++i)
+    recordOld(name, i, values, false);
+  return groups;
+}
+
+void CAudioParamUndoData::recordNewGroups(const CString& name, const CAudioParamStorage& values, int32_t groupsBefore)
+{
+  const int32_t groups = values.getGroupCount();
+  for (int32_t i = groupsBefore; i < groups; ++i)
+    recordOld(name, i, values, true);
+  for (int32_t i = 0; i < groups; ++i)
+    recordNew(name, i, values, false);
+  for (int32_t i = groups; i < groupsBefore; ++i)
+    recordNew(name, i, values, true);
+}
+
 void CAudioParamUndoData::getSnapshots(CArray<CAudioParamEditMarks*>& marks)
 {
   marks.clear();

@@ -73,6 +73,13 @@ public:
   // The new values of group, replacing earlier ones; ignored without an old
   // snapshot or when the storage's layout differs from it.
   void recordNew(const CString& name, int32_t group, const CAudioParamStorage& values, bool empty);
+  // Around a change of the whole storage (a whole-storage value set, a
+  // loaded record): the old values of every group before it; returns the
+  // group count then, for recordNewGroups.
+  int32_t recordOldGroups(const CString& name, const CAudioParamStorage& values);
+  // After it: groups that came are recorded as new (empty before), every
+  // group's new values, and groups that went as empty.
+  void recordNewGroups(const CString& name, const CAudioParamStorage& values, int32_t groupsBefore);
   CAudioParamUndoParam* findOrAddParam(const CString& name);
   // The edit marks of every parameter, in name order.
   void getSnapshots(CArray<CAudioParamEditMarks*>& marks);

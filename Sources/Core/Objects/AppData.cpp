@@ -306,7 +306,7 @@ void CAppData::getString(CString& text, const CString& name, const CString& defa
   }
 }
 
-void CAppData::setString(const CString& name, const CString& text, const void* sender)
+void CAppData::setString(const CString& name, const CString& text, const void* sender, uint32_t blockId)
 {
   CWriteSeqBuffer sequence;
   if (CError* e = sequence.writeString(text)) {
@@ -315,7 +315,7 @@ void CAppData::setString(const CString& name, const CString& text, const void* s
   }
   CByteBuffer data;
   sequence.getData(data);
-  writeData(name, data, sender, kAppDataStringId);
+  writeData(name, data, sender, blockId);
 }
 
 CAppDataGlobal::CAppDataGlobal(const CString& maker) : CAppData(maker + "/", gEmptyString, "AppDataGlobal_") {}

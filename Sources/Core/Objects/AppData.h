@@ -43,7 +43,9 @@ public:
   void writeData(const CString& name, const CByteBuffer& data, const void* sender, uint32_t blockId);
 
   void getString(CString& text, const CString& name, const CString& defaultText);
-  void setString(const CString& name, const CString& text, const void* sender);
+  // The item holds the string as streams write one; blockId "dstr" unless
+  // the item is of another kind (the file dialog's folders are "adat").
+  void setString(const CString& name, const CString& text, const void* sender, uint32_t blockId = kAppDataStringId);
 
   // Item names become file names; these are refused.
   static bool isValidItemName(const CString& name);

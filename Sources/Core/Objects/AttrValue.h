@@ -108,6 +108,7 @@ class CAttrList : public CMap<CString, CAttrValue>
 public:
   CAttrList() noexcept = default;
   CAttrList(const CAttrList& other) = default;
+  CAttrList& operator=(const CAttrList& other) = default;
 
   Node* findOrInsert(const CString& name) { return findOrAdd(name); }
   Node* findOrInsert(const char* name);

@@ -1,5 +1,6 @@
 #include "Sources/Core/Objects/ObjectTree.h"
 
+#include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/Map.h"
 #include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/Platform/RecursiveMutex.h"
@@ -77,6 +78,18 @@ CObjectTree* CObjectTree::findByInstance(uint32_t instanceNumber)
   CMutexGuard lock(&treeRegistry().mutex);
   const auto* node = treeRegistry().trees.find(instanceNumber);
   return node ? node->value : nullptr;
+}
+
+CError* CObjectTree::notifyInstance(uint32_t instanceNumber, const CString& senderName, const CString& eventName,
+                                   CAttrList& parameters)
+{
+  CMutexGuard lock(&treeRegistry().mutex);
+  const auto* node = treeRegistry().trees.find(instanceNumber);
+  if (!node)
+    return nullptr;
+  if (CError* e = node->value->dispatch(senderName, eventName, parameters, true))
+    return ZAN_ERROR_PASS(e, senderName);
+  return nullptr;
 }
 
 void CObjectTree::clearRegistry()

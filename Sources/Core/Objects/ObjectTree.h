@@ -41,6 +41,11 @@ public:
 
   // Pass the result on only while the tree is known to live.
   static CObjectTree* findByInstance(uint32_t instanceNumber);
+  // Dispatches, always posted, through the listeners of the tree with that
+  // instance number, holding the registry's lock throughout so the tree
+  // cannot go meanwhile. Success, doing nothing, when the tree is gone.
+  [[nodiscard]] static CError* notifyInstance(uint32_t instanceNumber, const CString& senderName,
+                                              const CString& eventName, CAttrList& parameters);
   // Forgets every registered tree; at unload, when no tree is left alive.
   static void clearRegistry();
 

@@ -111,6 +111,14 @@ void CError::destroy(CError* report)
   CMemPool::free(report);
 }
 
+void CError::printAndDestroy(CError* report)
+{
+  if (!report)
+    return;
+  print(report);
+  destroy(report);
+}
+
 void writeFailedCheck(const char* condition, const char* path, int32_t line)
 {
   char text[kMaxPrintedLine + 1];

@@ -28,6 +28,8 @@ public:
   // false and an empty text for a null report.
   static bool takeText(CError* report, CString& text, bool allLines);
   static void destroy(CError* report);
+  // For callers that drop a failure: print, then destroy; null does nothing.
+  static void printAndDestroy(CError* report);
 
   const CStringArray& lines() const { return mLines; }
 

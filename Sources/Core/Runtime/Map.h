@@ -56,6 +56,17 @@ public:
   }
   ~CMap() { destroyNodes(mRoot); }
 
+  // Exchanges the contents: nodes stay where they are, nothing is copied.
+  void swap(CMap& other) noexcept
+  {
+    Node* root = mRoot;
+    mRoot = other.mRoot;
+    other.mRoot = root;
+    const uint32_t count = mCount;
+    mCount = other.mCount;
+    other.mCount = count;
+  }
+
   uint32_t count() const { return mCount; }
   bool isEmpty() const { return mCount == 0; }
   Node* root() const { return mRoot; }

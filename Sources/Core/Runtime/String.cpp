@@ -807,6 +807,13 @@ double parseDouble(const CString& text, bool* ok)
   return text.isWide() ? parseNumber(text.wide(), ok) : parseNumber(text.narrow(), ok);
 }
 
+int32_t parseHexInt(const CString& text)
+{
+  // The integer reader takes "$" as the mark of hexadecimal; a sign or
+  // another prefix after it is no digit.
+  return (CString("$") + text).toInt(-1);
+}
+
 void splitNamePrefix(const CString& name, CString& prefix, CString& rest)
 {
   int32_t colon = -1;

@@ -156,6 +156,11 @@ double parseDouble(const int32_t* text, bool* ok = nullptr);
 // The units of text, in its width.
 double parseDouble(const CString& text, bool* ok = nullptr);
 
+// Hexadecimal digits only ("ffa443" is 0xffa443), wrapping in 32 bits; -1
+// for an empty text or any other unit, a leading "#", "-" or "0x" included.
+// Colour tones are read this way, so "ffffffff" also gives -1 (no tone).
+int32_t parseHexInt(const CString& text);
+
 // Splits name at its first ':' ("12:Init" gives "12" and "Init"); without
 // one, prefix is empty and rest the whole name. An 8-bit name is searched up
 // to its first zero unit.

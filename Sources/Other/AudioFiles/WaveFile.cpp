@@ -2,6 +2,7 @@
 
 #include "Sources/Core/Streams/ByteOrder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -265,7 +266,7 @@ CError* CWaveFile::readWAVE(int64_t& budget)
                            numberOf(form));
   }
 
-  while (budget >= 9) {
+  while (budget >= chunkHeaderBytes()) {
     uint64_t id = 0;
     int64_t size = 0;
     int64_t chunkEnd = 0;
@@ -338,7 +339,7 @@ CError* CWaveFile::readWAVE(int64_t& budget)
 CError* CWaveFile::moveToChunkEnd(int64_t budget, int64_t chunkEnd)
 {
   mStreamPos = chunkEnd;
-  if (budget < 9)
+  if (budget < chunkHeaderBytes())
     return nullptr;
   if (CError* e = mInput->setPosition(uint64_t(chunkEnd)))
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -373,9 +374,11 @@ CError* CWaveFile::readChunkHeader(int64_t& budget, uint64_t& id, int64_t& size,
     if (CError* e = checkDataLeft(budget, size))
       return ZAN_ERROR_PASS(e, gEmptyString);
     chunkEnd = mStreamPos + size;
-    // Chunks start on multiples of 8; the alignment bytes always count.
+    // Chunks start on multiples of 8. Writers that leave the alignment
+    // bytes out after the last chunk are common: they are taken only as far
+    // as the file holds them, and then no further chunk fits.
     if (size % 8 != 0) {
-      const int64_t pad = 8 - size % 8;
+      const int64_t pad = std::min<int64_t>(8 - size % 8, budget);
       if (CError* e = checkDataLeft(budget, pad))
         return ZAN_ERROR_PASS(e, gEmptyString);
       chunkEnd += pad;
@@ -449,7 +452,7 @@ CError* CWaveFile::readAIFF(int64_t& budget)
     return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CWaveFile_readAIFF_InvalidHeader Invalid AIFF header ('%1').",
                          numberOf(formType));
 
-  while (budget >= 9) {
+  while (budget >= chunkHeaderBytes()) {
     uint32_t id = 0;
     int64_t size = 0;
     int64_t chunkEnd = 0;

@@ -335,6 +335,10 @@ protected:
   // The container walks; budget counts the container's bytes still unread.
   [[nodiscard]] CError* readWAVE(int64_t& budget);
   [[nodiscard]] CError* readAIFF(int64_t& budget);
+  // The bytes of a chunk header in the container being read: a walk goes on
+  // while the budget holds one, so an empty last chunk (the "data" chunk of
+  // a file without frames) is read too.
+  int64_t chunkHeaderBytes() const { return mIsWave64 ? 24 : 8; }
   // Where the next chunk starts. The input moves there only when another
   // header follows: after the last chunk setSamplePos moves it, so a last
   // chunk without its pad byte fails no seek on a stream that refuses

@@ -12,13 +12,20 @@ CError* CFont::read(CInputStream* stream)
     return ZAN_ERROR_PASS(e, gEmptyString);
   if (version != kVersion)
     return nullptr;
-  if (CError* e = CImageSet::read(stream))
+  // Set and metrics are read aside and taken over together.
+  CFont incoming;
+  if (CError* e = incoming.CImageSet::read(stream))
     return ZAN_ERROR_PASS(e, gEmptyString);
-  double* const metrics[] = {&ascent, &descent, &thirdMetric, &fontHeight};
+  double* const metrics[] = {&incoming.ascent, &incoming.descent, &incoming.thirdMetric, &incoming.fontHeight};
   for (double* metric : metrics) {
     if (CError* e = stream->readValue(*metric))
       return ZAN_ERROR_PASS(e, gEmptyString);
   }
+  takeContent(incoming);
+  ascent = incoming.ascent;
+  descent = incoming.descent;
+  thirdMetric = incoming.thirdMetric;
+  fontHeight = incoming.fontHeight;
   return nullptr;
 }
 

@@ -6,7 +6,7 @@
 //
 // Stream form: u32 version 1, the image set's stream form, then f64 ascent,
 // descent, third metric and font height. A version other than 1 reads
-// nothing and leaves the font as it was.
+// nothing and leaves the font as it was; so does a failed read.
 
 #include "Sources/Other/Raster/ImageSet.h"
 

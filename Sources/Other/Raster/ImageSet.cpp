@@ -15,6 +15,8 @@ namespace {
 
 constexpr uint32_t kBlockId = 0;
 
+const CByteBuffer kNoBody;
+
 } // namespace
 
 CImageSet::~CImageSet()
@@ -32,25 +34,47 @@ void CImageSet::clear()
 
 CError* CImageSet::read(CInputStream* stream)
 {
-  // The layers go before the body they point into.
-  clear();
-  mBody.setSize(0);
   uint32_t version = 0;
   if (CError* e = stream->readValue(version))
     return ZAN_ERROR_PASS(e, gEmptyString);
-  if (version != kVersion)
-    return nullptr;
-  if (CError* e = stream->readCompressedDataSQZR(mBody, kBlockId))
+  CImageSet incoming;
+  // Another version reads as an empty set.
+  if (version == kVersion)
+    if (CError* e = incoming.readForm(stream))
+      return ZAN_ERROR_PASS(e, gEmptyString);
+  takeContent(incoming);
+  return nullptr;
+}
+
+CError* CImageSet::readForm(CInputStream* stream)
+{
+  if (CError* e = stream->readCompressedDataSQZR(*mBody.create(), kBlockId))
     return ZAN_ERROR_PASS(e, gEmptyString);
   if (CError* e = readBody())
     return ZAN_ERROR_PASS(e, gEmptyString);
   return nullptr;
 }
 
+void CImageSet::takeContent(CImageSet& other)
+{
+  // The layers go before the body they point into.
+  clear();
+  mBody.reset();
+  mImages = other.mImages;
+  other.mImages.clear();
+  mRanges.swap(other.mRanges);
+  mBody.reset(other.mBody.release());
+}
+
+const CByteBuffer& CImageSet::getBody() const
+{
+  return mBody ? *mBody : kNoBody;
+}
+
 CError* CImageSet::readBody()
 {
   // A static reader, so that the layers keep their pixels in the body.
-  CMemoryReaderStatic body(mBody.data(), int32_t(mBody.size()));
+  CMemoryReaderStatic body(mBody->data(), int32_t(mBody->size()));
   uint32_t rangeCount = 0;
   if (CError* e = body.readValue(rangeCount))
     return ZAN_ERROR_PASS(e, gEmptyString);

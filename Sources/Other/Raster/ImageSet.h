@@ -18,6 +18,7 @@
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Map.h"
 #include "Sources/Core/Runtime/MemPool.h"
+#include "Sources/Core/Runtime/OwnedPtr.h"
 #include "Sources/Core/Streams/ByteOrder.h"
 #include "Sources/Core/Streams/DataSet.h"
 #include "Sources/Other/Raster/Image.h"
@@ -49,8 +50,8 @@ public:
   CImageSet& operator=(const CImageSet&) = delete;
 
   uint32_t getTypeTag() const override { return kTypeTag; }
-  // Replaces everything by the stream's. A failure part-way keeps the ranges
-  // and images read before it; the failing image is not stored.
+  // Replaces everything by the stream's, all or nothing: the set is read
+  // aside and taken over whole, so after a failure it is as it was.
   [[nodiscard]] CError* read(CInputStream* stream) override;
   [[nodiscard]] CError* write(COutputStream* stream) override;
 
@@ -73,14 +74,24 @@ public:
   // Null for an empty slot or one outside the list.
   CImage* getImage(int32_t slot) const { return slot >= 0 && slot < mImages.count() ? mImages[slot] : nullptr; }
   const CMap<CString, CImageRange>& getRanges() const { return mRanges; }
-  const CByteBuffer& getBody() const { return mBody; }
+  // The decompressed body of the last read (empty without one).
+  const CByteBuffer& getBody() const;
+
+protected:
+  // Everything of other's becomes this set's (what this set held is
+  // deleted); other is left empty.
+  void takeContent(CImageSet& other);
 
 private:
+  // The SQZR block and the body behind the version word, into an empty set.
+  [[nodiscard]] CError* readForm(CInputStream* stream);
   [[nodiscard]] CError* readBody();
 
   CArray<CImage*> mImages;
   CMap<CString, CImageRange> mRanges;
-  CByteBuffer mBody;
+  // A record of its own: layers point into its bytes, inline ones too, so
+  // it changes hands by pointer and never moves.
+  COwnedPtr<CByteBuffer> mBody;
 };
 
 } // namespace zan

@@ -106,6 +106,25 @@ void CX11Surface::setFrame(const CNativeRect& frame)
   mPresenter->resize(int32_t(side(frame.width)), int32_t(side(frame.height)));
 }
 
+CNativeRect CX11Surface::screenFrame() const
+{
+  if (mParent == 0 || mGone || CX11Display::get() == nullptr)
+    return mFrame;
+  Display* display = mOwner.mDisplay;
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  CX11Trap trap(display);
+  const bool translated =
+      XTranslateCoordinates(display, mWindow, DefaultRootWindow(display), 0, 0, &x, &y, &child) != 0;
+  if (trap.failed() || !translated)
+    return mFrame;
+  CNativeRect frame = mFrame;
+  frame.x = x;
+  frame.y = y;
+  return frame;
+}
+
 void CX11Surface::setVisible(bool visible)
 {
   if (mGone || CX11Display::get() == nullptr)

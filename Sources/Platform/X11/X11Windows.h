@@ -35,6 +35,9 @@ public:
   CNativeWindowKind kind() const override { return mKind; }
   bool isEmbedded() const override { return mParent != 0; }
   CNativeRect frame() const override { return mFrame; }
+  // An embedded view's frame moved to where its window lies on the root,
+  // asked of the server each time (the host may have moved its window).
+  CNativeRect screenFrame() const override;
   void setFrame(const CNativeRect& frame) override;
   void setVisible(bool visible) override;
   double backingScale() const override { return 1.0; }

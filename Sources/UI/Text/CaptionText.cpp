@@ -35,6 +35,13 @@ CImageLayer* firstLayer(CImage* image)
   return image && !image->layers.isEmpty() ? &image->layers[0] : nullptr;
 }
 
+// The text and shadow indexes name the view's colour slots (the names its
+// colour attributes set), not the colour-name suffixes.
+const CColor* slotColor(CViewColors* record, int32_t slot)
+{
+  return record ? record->getColorBySlot(slot) : nullptr;
+}
+
 } // namespace
 
 void CCaptionText::nextGlyph(int32_t i, Glyph& glyph) const
@@ -105,7 +112,7 @@ bool CCaptionText::draw()
   if (text.isEmpty())
     return true;
   if (shadowSlot >= 0) {
-    const CColor* c = CView::getSlotColor(view ? view->colors() : nullptr, shadowSlot);
+    const CColor* c = slotColor(view ? view->colors() : nullptr, shadowSlot);
     static const double kOutline[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
     for (const auto& offset : kOutline)
       drawPass(c, offset[0], offset[1]);
@@ -150,7 +157,7 @@ void CCaptionText::drawPass(const CColor* color, double dx, double dy)
       if (glyph.isImage && !(glyph.colorName == "Text"))
         c = colors && colors->palette ? colors->palette->getColor(glyph.colorName, 0) : nullptr;
       else
-        c = CView::getSlotColor(colors, textSlot);
+        c = slotColor(colors, textSlot);
     }
     entry->x = snap(px);
     const CImageLayer& layer = *glyph.layer;

@@ -39,6 +39,7 @@ struct CCaptionText
   // Draw step: blits every entry whose rendition was produced.
   void drawImages(CSector* context) const;
 
+  // Colour slots of the view (the names of its colour attributes).
   int32_t textSlot = 0;
   int32_t shadowSlot = -1; // negative: no outline and shadow
   CFontObject* font = nullptr;

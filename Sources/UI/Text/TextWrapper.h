@@ -299,6 +299,8 @@ private:
   void deleteRange(int32_t pa, int32_t ia, int32_t pb, int32_t ib, int32_t& p, int32_t& i);
   void splitParagraph();
   void pushHistory();
+  // Drops the snapshots after HistoryIndex, which only Redo reaches.
+  void cutRedoTail();
   void restoreHistory(const EditSnapshot& snapshot);
   bool snapshotMatchesText(const EditSnapshot& snapshot) const;
   void moveVertically(TextLine* line, int32_t n);

@@ -561,8 +561,7 @@ void CTextWrapper::pushHistory()
 {
   EditSnapshot* snapshot = nullptr;
   ++HistoryIndex;
-  while (History.count() > HistoryIndex + 1)
-    History.removeAt(History.count() - 1);
+  cutRedoTail();
   while (History.count() < HistoryIndex + 1)
     History.addNew();
   snapshot = History.data()[HistoryIndex];
@@ -573,6 +572,12 @@ void CTextWrapper::pushHistory()
   snapshot->Texts.clear();
   for (TextParagraph* p : Paragraphs)
     snapshot->Texts.add(p->Text);
+}
+
+void CTextWrapper::cutRedoTail()
+{
+  while (History.count() > HistoryIndex + 1)
+    History.removeAt(History.count() - 1);
 }
 
 bool CTextWrapper::snapshotMatchesText(const EditSnapshot& snapshot) const
@@ -755,8 +760,12 @@ void CTextWrapper::runEditCommand(int32_t code, bool isCommand, bool isShift, bo
     break;
   default:
     if (code <= 0xDFFF) {
+      // Typing makes the states an Undo left behind unreachable, as a
+      // snapshot does: Redo would bring back what was typed over.
       if (code == ' ')
         pushHistory();
+      else
+        cutRedoTail();
       deleteSelection(false);
       insertChar(code, true);
       collapseSelection(true);

@@ -33,6 +33,9 @@ void CDragInfo::onHIDInfoUpdate()
 CError* CDragInfo::startDrag(CView* view, CDragInfo* master, bool vertical, bool hidePointer,
                              bool returnPointerAtEnd)
 {
+  // A drag started anew gives back the hide of the one running, through the
+  // view that took it, so the window's hide count stays balanced.
+  showPointerIfHidden();
   clearLimits();
   detachFromMaster();
   mView = view;
@@ -47,7 +50,6 @@ CError* CDragInfo::startDrag(CView* view, CDragInfo* master, bool vertical, bool
   mSoftLimits = false;
   holdX = false;
   holdY = false;
-  mPointerHidden = false;
   freePoints();
   addPoint();
   if (view) {
@@ -174,11 +176,7 @@ void CDragInfo::stopDrag()
       hidePointerOnce();
     mView->setMousePos(mStart[0], mStart[1]);
   }
-  if (mPointerHidden) {
-    if (mView)
-      mView->setCursorVisible(true);
-    mPointerHidden = false;
-  }
+  showPointerIfHidden();
   mActive = false;
 }
 
@@ -308,6 +306,15 @@ void CDragInfo::hidePointerOnce()
   if (mView)
     mView->setCursorVisible(false);
   mPointerHidden = true;
+}
+
+void CDragInfo::showPointerIfHidden()
+{
+  if (!mPointerHidden)
+    return;
+  if (mView)
+    mView->setCursorVisible(true);
+  mPointerHidden = false;
 }
 
 void CDragInfo::releaseFollowers()

@@ -107,6 +107,8 @@ private:
   bool isTabletMode();
   double finePrecision();
   void hidePointerOnce();
+  // The one show that answers hidePointerOnce.
+  void showPointerIfHidden();
   void detachFromMaster();
   void releaseFollowers();
 

@@ -5,6 +5,7 @@
 #include "Sources/UI/Views/View.h"
 #include "Sources/UI/Window/WindowContent.h"
 #include "Sources/UI/Window/WindowPlacement.h"
+#include "Sources/UI/Window/WindowRendererRegistry.h"
 #include "Sources/UI/Window/WindowSharedData.h"
 
 namespace zan {
@@ -48,7 +49,8 @@ CWindowRenderer::CWindowRenderer() = default;
 CWindowRenderer::~CWindowRenderer()
 {
   // Normally gone with detach; a renderer destroyed without it leaves no
-  // native surface behind.
+  // native surface behind, and no registry entry.
+  gWindowRendererRegistry.remove(registryNumber);
   if (nativeView)
     windowSystem().destroySurface(nativeView);
   delete nativeContent;

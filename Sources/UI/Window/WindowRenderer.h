@@ -196,6 +196,8 @@ public:
   CUpdateTimer* renderTimer = nullptr;
   CSectorMap* sectorMap = nullptr;
   CString uniqueName;
+  // This renderer's number in gWindowRendererRegistry from init to detach; 0 outside.
+  uint32_t registryNumber = 0;
   CIntervalTimer* actualPosTimer = nullptr;
   double initialPos[2] = {0.0, 0.0};
   double requestedPos[2] = {0.0, 0.0};

@@ -15,6 +15,7 @@
 #include "Sources/UI/Window/KeyWindowHolder.h"
 #include "Sources/UI/Window/UpdateTimer.h"
 #include "Sources/UI/Window/WindowContent.h"
+#include "Sources/UI/Window/WindowRendererRegistry.h"
 #include "Sources/UI/Window/WindowSharedData.h"
 
 #include <cstdint>
@@ -43,6 +44,8 @@ CError* CWindowRenderer::init()
 {
   if (CError* e = CObject::init())
     return ZAN_ERROR_PASS(e, getFullName());
+  if (registryNumber == 0)
+    registryNumber = gWindowRendererRegistry.add(this);
   writeViewConsoleLine(getFullName(), "Open window on: %.4f s", CWindowSharedData::sClock());
   globalSettings.init(this, CString("ui.global-settings"), gEmptyString, nullptr, gEmptyString);
   globalSettings.required = 1;
@@ -403,6 +406,8 @@ void CWindowRenderer::closeNativeWindow(bool unlinkTimers)
 
 void CWindowRenderer::detach()
 {
+  gWindowRendererRegistry.remove(registryNumber);
+  registryNumber = 0;
   storeWindowPosition();
   if (windowSharedData.owner)
     if (CWindowSharedData* shared = windowSharedData.find())

@@ -48,6 +48,14 @@ protected:
     wrapper.SelEnd = wrapper.Caret;
   }
 
+  // New text with an empty history.
+  void restart(std::initializer_list<const char*> paragraphs)
+  {
+    setText(paragraphs);
+    wrapper.History.clear();
+    wrapper.HistoryIndex = -1;
+  }
+
   // The caret before index of paragraph (by a press on its first line).
   void caretAt(int32_t paragraph, int32_t index)
   {
@@ -230,9 +238,7 @@ TEST_F(TextEdit, UndoStepsBackByWordsAndRedoReturnsTheUndoneText)
   key(CTextWrapper::kKeyUndo);
   EXPECT_EQ(texts(), Texts{"ab"});
 
-  setText({""});
-  wrapper.History.clear();
-  wrapper.HistoryIndex = -1;
+  restart({""});
   type("ab cd");
   key(CTextWrapper::kKeyUndo);
   EXPECT_EQ(texts(), Texts{"ab"});
@@ -251,10 +257,21 @@ TEST_F(TextEdit, UndoStepsBackByWordsAndRedoReturnsTheUndoneText)
   type(" x");
   key(CTextWrapper::kKeyRedo);
   EXPECT_EQ(texts(), Texts{"ab x"});
+  // Typing without a snapshot cuts it too: Redo keeps the new text, and
+  // Undo and Redo step between the old and the new.
+  restart({""});
+  type("ab cd");
+  key(CTextWrapper::kKeyUndo);
+  type("x");
+  EXPECT_EQ(texts(), Texts{"abx"});
+  key(CTextWrapper::kKeyRedo);
+  EXPECT_EQ(texts(), Texts{"abx"});
+  key(CTextWrapper::kKeyUndo);
+  EXPECT_EQ(texts(), Texts{"ab"});
+  key(CTextWrapper::kKeyRedo);
+  EXPECT_EQ(texts(), Texts{"abx"});
   // Paragraph changes are undone whole, caret line included.
-  setText({"one", "two"});
-  wrapper.History.clear();
-  wrapper.HistoryIndex = -1;
+  restart({"one", "two"});
   caretAt(1, 0);
   key(CTextWrapper::kKeyBackspace);
   key(CTextWrapper::kKeyUndo);

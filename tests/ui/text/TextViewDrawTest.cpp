@@ -135,31 +135,6 @@ TEST_F(TextViewDraw, UnavailableParagraphsDrawAtTheirOpacity)
   }
 }
 
-// Fonts whose glyphs show: column x of code c lit where bit x % 7 of c is.
-zan::CFont* patternFont()
-{
-  zan::CFont* font = new zan::CFont;
-  const int32_t w = 8;
-  const int32_t h = 11;
-  for (int32_t c = 32; c < 128; ++c) {
-    zantest::Bytes pixels(size_t(w) * h, 0);
-    for (int32_t y = 2; y < h - 1; ++y)
-      for (int32_t x = 1; x < w - 1; ++x)
-        if (c != 32 && ((c >> (x % 7)) & 1))
-          pixels[size_t(y) * w + x] = uint8_t(y == 2 ? 140 : 255);
-    auto* image = new zan::CImage;
-    zan::CImageLayer* layer = image->layers.addNew();
-    zantest::setEncoded(*layer, w, h, 1, zantest::encodePixels(pixels, w, h, 1), 0, -10);
-    layer->advance = w;
-    if (zan::CError* e = font->setImage(uint32_t(c), image))
-      zan::CError::destroy(e);
-  }
-  font->ascent = 13.0;
-  font->descent = 4.0;
-  font->fontHeight = 12.0;
-  return font;
-}
-
 class TextViewGolden : public TextViewDraw, public testing::WithParamInterface<double>
 {
 protected:
@@ -189,7 +164,7 @@ TEST_P(TextViewGolden, ListAndFocusedTextMatchTheirGoldens)
   const double s = GetParam();
   scale(s);
   addArrow();
-  pattern.reset(patternFont());
+  pattern.reset(texttest::patternFont());
   texttest::fontObject(*this, ui, "pattern", *pattern, folder);
   ASSERT_EQ(setAttr(troot, "width", "180"), "");
   ASSERT_EQ(setAttr(troot, "height", "150"), "");

@@ -262,6 +262,36 @@ TEST_F(DragInfoTest, HiddenPinnedDragShowsThePointerAtTheStartWhenStopped)
   EXPECT_EQ(system.hideCalls, 1);
 }
 
+TEST_F(DragInfoTest, ADragStartedAgainKeepsTheHideCountBalanced)
+{
+  zan::CHeadlessPointer& system = zan::headlessPointer();
+  // Another holder of a hide, so the count starts above 0.
+  win->setCursorVisible(false);
+  ASSERT_EQ(shared->hidInfo.pointerHideCount, 1);
+  zan::CDragInfo drag;
+  for (bool hideAgain : {true, false}) {
+    SCOPED_TRACE(hideAgain ? "hidden again" : "shown");
+    start(drag, true);
+    user(120.0, 60.0);
+    drag.getDragDelta(false, false);
+    ASSERT_TRUE(drag.isPointerHidden());
+    EXPECT_EQ(shared->hidInfo.pointerHideCount, 2);
+    start(drag, hideAgain);
+    EXPECT_EQ(shared->hidInfo.pointerHideCount, 1);
+    user(125.0, 60.0);
+    drag.getDragDelta(false, false);
+    EXPECT_EQ(drag.isPointerHidden(), hideAgain);
+    EXPECT_EQ(shared->hidInfo.pointerHideCount, hideAgain ? 2 : 1);
+    drag.stopDrag();
+    EXPECT_EQ(shared->hidInfo.pointerHideCount, 1);
+  }
+  win->setCursorVisible(true);
+  EXPECT_EQ(shared->hidInfo.pointerHideCount, 0);
+  EXPECT_FALSE(shared->hidInfo.pointerHidden);
+  EXPECT_EQ(system.hideCalls, 1);
+  EXPECT_EQ(system.showCalls, 1);
+}
+
 TEST_F(DragInfoTest, WrapAndCentreMoveTheDragReference)
 {
   zan::CDragInfo drag;

@@ -6,6 +6,7 @@
 // for the view class: a settable clock, and records of its hooks.
 
 #include "tests/core/EventTestUtil.h"
+#include "tests/ui/views/TilePreparation.h"
 #include "tests/ui/window/ShellRenderer.h"
 
 #include "Sources/Other/Raster/Color.h"
@@ -245,35 +246,19 @@ inline void setWindowScale(zan::CView* root, double s)
 inline std::vector<uint8_t> paintTiles(zan::CView* root, zan::CWindowSharedData* shared, int32_t limit,
                                        double scale, int32_t width, int32_t height)
 {
-  zan::CSectorMap* map = root->sectorMap();
-  std::set<zan::CView*> prepared;
-  std::vector<std::pair<zan::CSector*, std::vector<zan::CView*>>> lists;
-  for (int32_t r = 0; r < map->rows(); ++r)
-    for (int32_t c = 0; c < map->columns(); ++c) {
-      zan::CSector* tile = map->tileAt(c, r);
-      tile->clip = tile->local;
-      tile->target = &tile->bitmap;
-      std::memset(tile->bitmap.getPixels(), 0, size_t(tile->bitmap.getStride()) * tile->bitmap.getHeight());
-      std::vector<zan::CView*> draw;
-      for (auto& node : tile->viewsByZ)
-        for (zan::CViewBase* base : node.value) {
-          auto* v = static_cast<zan::CView*>(base);
-          if (!prepared.count(v)) {
-            v->prepareColorStates();
-            v->setPrepared(v->prepare());
-            prepared.insert(v);
-          }
-          if (v->isPrepared())
-            draw.push_back(v);
-        }
-      lists.emplace_back(tile, draw);
-    }
+  std::vector<TileDrawList> lists = prepareTiles(root);
+  for (TileDrawList& list : lists) {
+    list.tile->clip = list.tile->local;
+    list.tile->target = &list.tile->bitmap;
+    std::memset(list.tile->bitmap.getPixels(), 0,
+                size_t(list.tile->bitmap.getStride()) * list.tile->bitmap.getHeight());
+  }
   shared->runPreparePass(limit);
   zan::CMemoryPresenter presenter;
-  for (auto& entry : lists) {
-    for (zan::CView* v : entry.second)
-      v->drawView(entry.first);
-    entry.first->bitmap.drawToView(&presenter, zan::CIntRect{0, 0, width, height});
+  for (TileDrawList& list : lists) {
+    for (zan::CView* v : list.views)
+      v->drawView(list.tile);
+    list.tile->bitmap.drawToView(&presenter, zan::CIntRect{0, 0, width, height});
   }
   std::vector<uint8_t> picture(size_t(width) * height * 4, 0);
   for (const auto& p : presenter.presentations()) {

@@ -44,24 +44,6 @@ protected:
     layout(1200, 800);
   }
 
-  std::vector<uint8_t> paintAll(uint32_t processors)
-  {
-    zan::CWindowRenderer::sProcessorCount = processors;
-    EXPECT_EQ(paintEvent(0, 0, width / scale, height / scale), "");
-    return frame();
-  }
-
-  // Everything drawn again from scratch: caches dropped, the whole grid dirty.
-  std::vector<uint8_t> fullRepaint(uint32_t processors)
-  {
-    zan::CSectorMap* map = rootView->sectorMap();
-    for (int32_t r = 0; r < map->rows(); ++r)
-      for (int32_t c = 0; c < map->columns(); ++c)
-        map->tileAt(c, r)->staticList.clear();
-    map->invalidateRect(zan::CLayoutRect{0, 0, double(width), double(height)}, nullptr);
-    return paintAll(processors);
-  }
-
   void checkProcessorCounts(double p);
 
   std::vector<PaintView*> views;

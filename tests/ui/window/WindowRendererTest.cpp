@@ -9,6 +9,7 @@
 #include "Sources/UI/Layout/ViewArea.h"
 #include "Sources/UI/Layout/ViewAreaScale.h"
 #include "Sources/UI/Window/WindowRenderer.h"
+#include "Sources/UI/Window/WindowRendererRegistry.h"
 
 #include <pthread.h>
 
@@ -186,6 +187,15 @@ TEST_F(WindowRendererTest, InitLinksTheWindowAndLogsTheOpening)
   EXPECT_EQ(text(shared->windowList[0]), "ui.win.window-renderer");
   ASSERT_FALSE(console.lines.empty());
   EXPECT_EQ(console.lines[0], "Open window on: 0.0000 s // ui.win.window-renderer");
+
+  // Filed in the process's renderer registry until it goes.
+  const uint32_t number = w.renderer->registryNumber;
+  ASSERT_NE(number, 0u);
+  EXPECT_EQ(zan::gWindowRendererRegistry.find(number), w.renderer);
+  const int32_t filed = zan::gWindowRendererRegistry.count();
+  zan::CObject::destroyObject(w.root);
+  EXPECT_EQ(zan::gWindowRendererRegistry.find(number), nullptr);
+  EXPECT_EQ(zan::gWindowRendererRegistry.count(), filed - 1);
 }
 
 // Opening ----------------------------------------------------------------------------------

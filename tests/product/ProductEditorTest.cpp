@@ -1,0 +1,324 @@
+// The product's editor, headless: its definition ("UserInterface.xml") built
+// through the editor view's buildUserInterface for an initialised effect on
+// the headless window system, painted through the main loop as a host's
+// run loop would drive it, and given pointer records as the X server would.
+
+#include "tests/audio/WrapperTestUtil.h"
+
+#include "Sources/Audio/VST/AudioWrapperVST3.h"
+#include "Sources/Audio/VST/AudioWrapperVST3View.h"
+#include "Sources/Other/Raster/Image.h"
+#include "Sources/Other/Raster/ImageSet.h"
+#include "Sources/Platform/HeadlessWindows.h"
+#include "Sources/Platform/MainLoop.h"
+#include "Sources/UI/Controls/Caption.h"
+#include "Sources/UI/Controls/Frame.h"
+#include "Sources/UI/Controls/MouseMoveNotifier.h"
+#include "Sources/UI/Controls/StatusLineController.h"
+#include "Sources/UI/Resources/ImageSetObject.h"
+#include "Sources/UI/Text/TextView.h"
+#include "Sources/UI/Window/WindowRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zantest::firstLine;
+using zantest::text;
+
+const ::testing::Environment* const kStartup = ::testing::AddGlobalTestEnvironment(new zantest::StartupEnvironment);
+
+const char* const kPanels[] = {"reverb", "character", "damping", "eq", "output"};
+
+class ProductEditor : public zantest::WrapperWorld
+{
+protected:
+  void SetUp() override
+  {
+    Steinberg::FUnknown* made = zan::CAudioWrapperVST3::createInstance(nullptr);
+    effect = dynamic_cast<zan::CAudioWrapperVST3*>(made);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_EQ(effect->initialize(nullptr), Steinberg::kResultOk);
+    zan::headlessWindows().reset();
+  }
+
+  void TearDown() override
+  {
+    if (root)
+      zan::CObject::destroyObject(root);
+    zan::headlessWindows().reset();
+    if (effect) {
+      effect->terminate();
+      static_cast<Steinberg::Vst::IAudioProcessor*>(effect)->release();
+    }
+    WrapperWorld::TearDown();
+  }
+
+  // The editor as the view builds it, at UI scale s, and its first paint.
+  void build(double s = 1.0)
+  {
+    const uint64_t parent = zan::headlessWindows().addParentWindow();
+    instanceRoot = effect->rootObject;
+    ASSERT_EQ(firstLine(zan::CAudioWrapperVST3Editor::buildUserInterface(root, &instanceRoot, parent, s,
+                                                                           "UserInterface.xml")),
+              "");
+    renderer = dynamic_cast<zan::CWindowRenderer*>(root->findObject(zan::CAudioWrapperVST3Editor::kRendererPath));
+    ASSERT_NE(renderer, nullptr);
+    surface = dynamic_cast<zan::CHeadlessSurface*>(renderer->nativeSurface());
+    ASSERT_NE(surface, nullptr);
+    // What the server's first Expose asks of a new window.
+    surface->requestRedraw({0, 0, surface->fbWidth(), surface->fbHeight()});
+    ASSERT_TRUE(pumpUntilPresented());
+  }
+
+  template <class T>
+  T* find(const std::string& path)
+  {
+    return dynamic_cast<T*>(root->findObject(zan::CString(("ui.main-window." + path).c_str())));
+  }
+
+  // Runs the loop until the surface was shown once more (about 10 s at most).
+  bool pumpUntilPresented()
+  {
+    const int32_t before = surface->presentCount();
+    for (int i = 0; i < 2000 && surface->presentCount() == before; ++i) {
+      loop.runFor(5 * 1000000);
+      zan::headlessWindows().endRound();
+    }
+    return surface->presentCount() > before;
+  }
+
+  // Lets every paint that is due happen (0.2 s of the loop).
+  void settle()
+  {
+    for (int i = 0; i < 40; ++i) {
+      loop.runFor(5 * 1000000);
+      zan::headlessWindows().endRound();
+    }
+  }
+
+  // The pointer to (x, y) in the editor's points, as a motion record.
+  void moveTo(double x, double y)
+  {
+    zan::CX11Record record;
+    record.type = zan::CX11RecordType::kMotion;
+    record.rootX = x + surface->frame().x;
+    record.rootY = y + surface->frame().y;
+    record.time = ++clockMs;
+    surface->inject(record);
+  }
+
+  std::string statusText()
+  {
+    zan::CTextView* label = find<zan::CTextView>("window-status.frame.label");
+    return label ? text(label->getAttrString("title")) : "<no label>";
+  }
+
+  zan::CMainLoop loop;
+  zan::CAudioWrapperVST3* effect = nullptr;
+  zan::CObject* instanceRoot = nullptr;
+  zan::CObject* root = nullptr;
+  zan::CWindowRenderer* renderer = nullptr;
+  zan::CHeadlessSurface* surface = nullptr;
+  uint64_t clockMs = 1000;
+};
+
+// The face fills the window under everything else; five framed panels
+// with their captions in their grooves' gaps; the status line at the
+// bottom with its label, which the window names for its hints.
+TEST_F(ProductEditor, FaceFramesPanelsAndStatusLine)
+{
+  build();
+  zan::CView* main = find<zan::CView>("");
+  ASSERT_NE(main, nullptr);
+  zan::CFrame* face = find<zan::CFrame>("face");
+  ASSERT_NE(face, nullptr);
+  EXPECT_FALSE(face->hasBorders());
+  // The first view of the window, so every other view draws over it.
+  EXPECT_EQ(main->children[1], face);
+  const zan::CLayoutRect& window = main->area()->totalRect();
+  EXPECT_DOUBLE_EQ(face->area()->totalRect().width, window.width);
+  EXPECT_DOUBLE_EQ(face->area()->totalRect().height, window.height);
+  EXPECT_DOUBLE_EQ(face->getContentOpacity(), 1.0);
+  zan::CCaption* name = find<zan::CCaption>("header.product-name");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(text(name->getAttrString("title")), "Brindlehall Plus");
+
+  double right = 0.0;
+  for (const char* panel : kPanels) {
+    SCOPED_TRACE(panel);
+    const std::string base = std::string("panels.") + panel;
+    zan::CFrame* frame = find<zan::CFrame>(base);
+    zan::CFrame* groove = find<zan::CFrame>(base + ".groove");
+    zan::CCaption* caption = find<zan::CCaption>(base + ".caption");
+    ASSERT_TRUE(frame && groove && caption);
+    EXPECT_TRUE(frame->hasBorders() && frame->hasCenter() && frame->arePiecesValid());
+    EXPECT_FALSE(frame->getAttrString("hint").isEmpty());
+    EXPECT_FALSE(caption->getAttrString("title").isEmpty());
+    // Panels side by side, left to right, inside the window.
+    const zan::CLayoutRect& r = frame->area()->totalRect();
+    EXPECT_GT(r.x, right);
+    EXPECT_LE(r.x + r.width, window.width);
+    right = r.x + r.width;
+    // The groove's top edge leaves the caption's width and a gap each side.
+    const zan::CIntRect left = groove->clipSlot(groove->cellClipSlot(3)).base;
+    const zan::CIntRect rightHalf = groove->clipSlot(groove->cellClipSlot(zan::CFrame::kTopRightHalf)).base;
+    const zan::CLayoutRect& c = caption->area()->totalRect();
+    EXPECT_GT(c.width, 0.0);
+    EXPECT_EQ(left.x + left.width + 5, int32_t(c.x));
+    EXPECT_EQ(int32_t(c.x + c.width) + 5, rightHalf.x);
+  }
+
+  auto* status = find<zan::CStatusLineController>("window-status.frame");
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(text(status->getAttrString("placement")), "bottom");
+  const zan::CLayoutRect& s = status->area()->totalRect();
+  EXPECT_DOUBLE_EQ(s.y + s.height, window.height);
+  EXPECT_DOUBLE_EQ(s.width, window.width);
+  EXPECT_GT(s.height, 14.0);
+  EXPECT_TRUE(find<zan::CView>("window-status")->area()->isEffectivelyVisible());
+  EXPECT_EQ(root->findObject(zan::CString("ui.main-window.") + main->getAttrString("window-status-path")),
+            find<zan::CTextView>("window-status.frame.label"));
+  for (const std::string& line : console.lines)
+    EXPECT_EQ(line.find("Range not found"), std::string::npos) << line;
+}
+
+// The two notifier templates as "Controls, part 3" and "part 4" use them.
+TEST_F(ProductEditor, NotifierTemplates)
+{
+  build();
+  zan::CView* holder = find<zan::CView>("header.product-name");
+  ASSERT_NE(holder, nullptr);
+  zan::CMouseMoveNotifier* button = nullptr;
+  ASSERT_EQ(firstLine(holder->createChild(button, zan::CString("ui:caption-button-notifier"), zan::CString("n1"),
+                                          true, nullptr, nullptr)),
+            "");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->parentReceiver(), nullptr);
+  for (int32_t e = 0; e < zan::CMouseMoveNotifier::kEventCount; ++e) {
+    const auto event = zan::CMouseMoveNotifier::Event(e);
+    EXPECT_EQ(text(button->mappedName(event)), zan::CMouseMoveNotifier::eventName(event));
+  }
+  EXPECT_EQ(text(button->getAttrString("target-view")), "^^button");
+  EXPECT_FALSE(button->isClickThrough());
+
+  zan::CMouseMoveNotifier* readout = nullptr;
+  ASSERT_EQ(firstLine(holder->createChild(readout, zan::CString("ui:readout-notifier"), zan::CString("n2"), true,
+                                          nullptr, nullptr)),
+            "");
+  ASSERT_NE(readout, nullptr);
+  EXPECT_EQ(readout->parentReceiver(), holder);
+  EXPECT_TRUE(readout->isClickThrough());
+  EXPECT_EQ(text(readout->getAttrString("target-view")), "^^");
+  for (int32_t e = 0; e < zan::CMouseMoveNotifier::kEventCount; ++e) {
+    const auto event = zan::CMouseMoveNotifier::Event(e);
+    const char* expected = event == zan::CMouseMoveNotifier::kEnter ? "readout-enter"
+                           : event == zan::CMouseMoveNotifier::kExit ? "readout-exit"
+                                                                      : "";
+    EXPECT_EQ(text(readout->mappedName(event)), expected);
+  }
+  // Both lie exactly over their parent.
+  ASSERT_EQ(firstLine(find<zan::CView>("")->updateLayout()), "");
+  EXPECT_DOUBLE_EQ(readout->area()->totalRect().width, holder->area()->totalRect().width);
+}
+
+// The hint of the view under the pointer (or of its nearest ancestor with
+// one) shows in the status line; where no view has one the line is empty.
+// The line itself moves to the other edge when the pointer comes in.
+TEST_F(ProductEditor, HintsShowInTheStatusLineWhichMovesAway)
+{
+  build();
+  zan::CFrame* reverb = find<zan::CFrame>("panels.reverb");
+  ASSERT_NE(reverb, nullptr);
+  const zan::CLayoutRect& r = reverb->area()->totalRect();
+  moveTo(r.x + 20, r.y + 40);
+  EXPECT_EQ(statusText(), text(reverb->getAttrString("hint")));
+  // The caption has no hint of its own: its panel's shows.
+  zan::CCaption* caption = find<zan::CCaption>("panels.eq.caption");
+  const zan::CLayoutRect& c = caption->area()->totalRect();
+  moveTo(c.x + c.width / 2, c.y + c.height / 2);
+  EXPECT_EQ(statusText(), text(find<zan::CFrame>("panels.eq")->getAttrString("hint")));
+  moveTo(600, 8); // the header, right of the name: no hint
+  EXPECT_EQ(statusText(), "");
+
+  auto* status = find<zan::CStatusLineController>("window-status.frame");
+  const zan::CLayoutRect& s = status->area()->totalRect();
+  moveTo(s.x + 300, s.y + s.height / 2);
+  EXPECT_EQ(text(status->getAttrString("placement")), "top");
+  ASSERT_TRUE(pumpUntilPresented());
+  EXPECT_DOUBLE_EQ(status->area()->totalRect().y, 0.0);
+  moveTo(300, 100);
+  moveTo(300, 8);
+  EXPECT_EQ(text(status->getAttrString("placement")), "bottom");
+}
+
+// A partial repaint after a change leaves the same pixels as a repaint of
+// the whole window: the status line's move and a new hint leave nothing
+// behind where they were.
+TEST_F(ProductEditor, PartialRepaintsLeaveNoStalePixels)
+{
+  for (double s : {1.0, 2.0}) {
+    SCOPED_TRACE(s);
+    if (root) {
+      zan::CObject::destroyObject(root);
+      root = nullptr;
+      zan::headlessWindows().reset();
+    }
+    build(s);
+    auto* status = find<zan::CStatusLineController>("window-status.frame");
+    const zan::CLayoutRect& line = status->area()->totalRect();
+    const std::vector<uint8_t> before = surface->framebuffer();
+    // Pixel scale 1: points are window pixels.
+    moveTo(100, 60); // a hint
+    moveTo(300, line.y + line.height / 2); // into the line: it moves up
+    ASSERT_TRUE(pumpUntilPresented());
+    settle();
+    const std::vector<uint8_t> partial = surface->framebuffer();
+    EXPECT_NE(partial, before);
+    zan::CView* main = find<zan::CView>("");
+    main->invalidate();
+    main->invalidateSubtree();
+    ASSERT_TRUE(pumpUntilPresented());
+    settle();
+    const std::vector<uint8_t> whole = surface->framebuffer();
+    size_t differing = 0;
+    for (size_t i = 0; i < whole.size(); i += 4)
+      differing += std::equal(&whole[i], &whole[i] + 3, &partial[i]) ? 0 : 1;
+    EXPECT_EQ(differing, 0u) << "of " << whole.size() / 4 << " pixels";
+  }
+}
+
+// Every image set the shared data names loads through its object: the
+// frame's nine images in the main range, made at scale 2, image 5's first
+// layer carrying the flat fill's shade.
+TEST_F(ProductEditor, ImageSetsLoadThroughTheirObjects)
+{
+  zan::CObject* sets = zan::CObject::getSharedObject()->findChild(zan::CString("is"));
+  ASSERT_NE(sets, nullptr);
+  std::vector<std::string> names;
+  for (zan::CObject* child : sets->children) {
+    names.push_back(text(child->getName()));
+    auto* object = dynamic_cast<zan::CImageSetObject*>(child);
+    ASSERT_NE(object, nullptr);
+    zan::CImageSet* set = object->getImageSet();
+    ASSERT_NE(set, nullptr) << names.back();
+    EXPECT_EQ(set->findRange(zan::CString("")), 0);
+    for (int32_t n = 0; n <= 8; ++n) {
+      zan::CImage* image = set->getImage(n);
+      ASSERT_NE(image, nullptr) << names.back() << " " << n;
+      const zan::CImageLayer& layer = image->layers[0];
+      EXPECT_EQ(layer.scale, 2.0);
+      EXPECT_EQ(layer.bytesPerPixel, 2);
+      EXPECT_EQ(layer.encoded, 0);
+      EXPECT_EQ(layer.colorSlot, 0);
+    }
+    EXPECT_GE(set->getImage(5)->layers[0].shade, 200) << names.back();
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"framex1", "framex2", "popup", "shadow"}));
+}
+
+} // namespace
