@@ -40,17 +40,23 @@ fuzz_one() {
       return 0
     fi
   fi
-  work="$(mktemp -d)"
-  local dirs=("$work")
-  [ -d "$seeds" ] && dirs+=("$seeds")
   # Repeatable: compared values steer the mutations, and pointers are among
-  # them, so the heap must lie the same way every time: no address
-  # randomisation, no timed rereading of the corpus folder (the reader's
-  # allocations move the target's), and leaks checked once at exit rather
-  # than by running an input again whenever another thread's allocations
-  # make the counts differ.
-  setarch "$(uname -m)" -R "$f" "${common[@]}" -seed="$seed" -runs="$runs" -reload=0 -detect_leaks=0 \
-    "${dirs[@]}" >>"$log" 2>&1 || rc=$?
+  # them, so the heap and the stack must lie the same way every time: no
+  # address randomisation; the same argument and environment sizes whatever
+  # the tree's folder (the run starts in a folder of fixed name length, its
+  # paths relative, under a fixed environment); no timed rereading of the
+  # corpus folder (the reader's allocations move the target's), and leaks
+  # checked once at exit rather than by running an input again whenever
+  # another thread's allocations make the counts differ.
+  work="$(mktemp -d /tmp/zan-fuzz.XXXXXXXX)"
+  mkdir "$work/new"
+  ln -s "$f" "$work/fuzz"
+  ln -s "$out" "$work/out"
+  local dirs=(new)
+  [ -d "$seeds" ] && ln -s "$seeds" "$work/seeds" && dirs+=(seeds)
+  (cd "$work" && env -i PATH=/usr/bin:/bin ASAN_OPTIONS="$ASAN_OPTIONS" UBSAN_OPTIONS="$UBSAN_OPTIONS" \
+    setarch "$(uname -m)" -R ./fuzz -timeout="$timeout" -rss_limit_mb=4096 -artifact_prefix="out/$name-" \
+    -seed="$seed" -runs="$runs" -reload=0 -detect_leaks=0 "${dirs[@]}") >>"$log" 2>&1 || rc=$?
   rm -rf "$work"
   if [ $rc -ne 0 ]; then
     echo "$name: FAILED fuzzing (exit $rc), see $log" >"$out/$name.sum"
