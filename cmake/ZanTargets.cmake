@@ -1,7 +1,7 @@
 # Helpers shared by every folder's CMakeLists.
 
 # zan_add_test(name SOURCES a.cpp ... LIBS lib ... [LABELS threaded slow bigmem] [TIMEOUT s])
-# One GoogleTest executable registered as one CTest test.
+# One GoogleTest executable registered as one CTest test; the target zan_tests builds them all.
 function(zan_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(ZAN_ONLY_THREADED_TESTS AND NOT "threaded" IN_LIST T_LABELS)
@@ -9,6 +9,21 @@ function(zan_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # A test's own code is compiled without optimisation: the optimiser spent
+  # most of a build on the test sources' expanded assertions, and the
+  # libraries keep their level. The slow tests keep it too: their own loops
+  # over large arrays are what makes them slow.
+  if(NOT "slow" IN_LIST T_LABELS AND NOT "bigmem" IN_LIST T_LABELS)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
+  # Coverage feedback serves the fuzz targets; a test only pays for it.
+  if(ZAN_BUILD_FUZZ)
+    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+  if(NOT TARGET zan_tests)
+    add_custom_target(zan_tests)
+  endif()
+  add_dependencies(zan_tests ${name})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
@@ -31,6 +46,7 @@ function(zan_add_bench name)
 endfunction()
 
 # zan_add_fuzz(name SOURCES a.cpp ... LIBS lib ...): a libFuzzer target, built only in the fuzz configuration.
+# Every target is listed in <build>/fuzzers.txt for scripts/fuzz.sh and built by the target zan_fuzzers.
 function(zan_add_fuzz name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ZAN_BUILD_FUZZ)
@@ -41,4 +57,20 @@ function(zan_add_fuzz name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   set_property(GLOBAL APPEND PROPERTY ZAN_FUZZERS ${name})
+  if(NOT TARGET zan_fuzzers)
+    add_custom_target(zan_fuzzers)
+    # Written once the whole tree is read, so that it lists every target.
+    cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _zan_write_fuzzer_list)
+  endif()
+  add_dependencies(zan_fuzzers ${name})
 endfunction()
+
+function(_zan_write_fuzzer_list)
+  get_property(fuzzers GLOBAL PROPERTY ZAN_FUZZERS)
+  set(list "")
+  foreach(f IN LISTS fuzzers)
+    string(APPEND list "$<TARGET_FILE:${f}>\n")
+  endforeach()
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/fuzzers.txt" CONTENT "${list}")
+endfunction()
+

@@ -4,10 +4,47 @@ jobs="$(nproc)"
 export CCACHE_DIR="${CCACHE_DIR:-$root/.ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
-# build_config DIR [cmake options...]
-build_config() {
+# configure DIR [cmake options...]
+configure() {
   local dir="$root/build/$1"
   shift
   cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+}
+
+# build DIR [targets...]: everything when no target is named.
+build() {
+  local dir="$root/build/$1"
+  shift
+  if [ $# -gt 0 ]; then
+    cmake --build "$dir" -j "$jobs" --target "$@"
+  else
+    cmake --build "$dir" -j "$jobs"
+  fi
+}
+
+# build_config DIR [cmake options...]
+build_config() {
+  configure "$@"
+  build "$1"
+}
+
+# cpu_now: sets cpu to the processor seconds (user and system) of this
+# shell's finished children; `times` must run in this shell, not a copy.
+cpu_now() {
+  local f
+  f="$(mktemp)"
+  times >"$f"
+  cpu="$(tail -1 "$f" | awk '{ s = 0; for (i = 1; i <= 2; ++i) { split($i, p, /[ms]/); s += p[1] * 60 + p[2] } printf "%d", s }')"
+  rm -f "$f"
+}
+
+# timed LABEL COMMAND...: runs the command, then prints how long it took.
+timed() {
+  local label="$1" start=$SECONDS before
+  shift
+  cpu_now
+  before=$cpu
+  "$@"
+  cpu_now
+  echo "-- $label: $((SECONDS - start)) s, $((cpu - before)) s of processor time"
 }

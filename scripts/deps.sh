@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build ccache g++ clang-14 libclang-rt-14-dev
+  cmake ninja-build ccache g++ clang-14 libclang-rt-14-dev lld
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libfftw3-dev libpugixml-dev
   libpixman-1-dev
   libfreetype-dev fonts-dejavu-core # the font generator

@@ -110,8 +110,46 @@ TEST_F(ParamValues, ResetEveryGroupEmptiesGroupsWithoutDefaults)
   EXPECT_EQ(p->getValues().getElementCount(2), 0);
 }
 
-// Resetting one element behind the end appends the missing ones one change
-// at a time from the base values, then writes the default.
+// Every group's reset reaches the audio side in one step: queued as one
+// batch, applied at once with applyNow, or added to the caller's batch.
+TEST_F(ParamValues, ResetEveryGroupReachesTheAudioSideInOneStep)
+{
+  enum Route { kQueued, kApplyNow, kCallersBatch };
+  for (Route route : {kQueued, kApplyNow, kCallersBatch}) {
+    zan::CAudioParam* p = floatParam(("p" + std::to_string(route)).c_str(), "1,2");
+    zan::CAudioParamChangeContext plain;
+    const std::vector<double> v{5, 6, 7};
+    for (uint32_t g : {3u, 2u, 1u})
+      p->setValues(floatSet(p, g, 0, v), nullptr, &plain);
+    p->setValue(0, nullptr, nullptr, 9);
+    runSubBlock();
+    ASSERT_EQ(groupValues(p->getAudioValues(), 3), v) << route;
+
+    zan::CAudioParamChangeContext context;
+    context.applyNow = route == kApplyNow;
+    if (route == kCallersBatch)
+      context.batch = zan::CAudioParamChangeList::create();
+    p->reset(-1, -1, nullptr, &context, false);
+    zan::CAudioParamChangeList* queue = takeQueue();
+    int queued = 0;
+    for (const zan::CAudioParamQueuedChange* c = queue ? queue->head : nullptr; c; c = c->next)
+      ++queued;
+    int batched = 0;
+    for (const zan::CAudioParamQueuedChange* c = context.batch ? context.batch->head : nullptr; c; c = c->next)
+      ++batched;
+    EXPECT_EQ(queued, route == kQueued ? 4 : 0) << route;
+    EXPECT_EQ(batched, route == kCallersBatch ? 4 : 0) << route;
+    zan::CAudioParamCollector::applyAudioChanges(route == kCallersBatch ? context.batch : queue);
+    zan::CAudioParamChangeList::destroy(queue);
+    zan::CAudioParamChangeList::destroy(context.batch);
+    EXPECT_EQ(groupValues(p->getAudioValues(), 0), (std::vector<double>{1, 2})) << route;
+    for (int32_t g = 1; g < 4; ++g)
+      EXPECT_EQ(p->getAudioValues().getElementCount(g), 0) << route << " group " << g;
+  }
+}
+
+// Resetting one element behind the end appends the missing ones in one
+// change from the base values, then writes the default.
 TEST_F(ParamValues, ResetOfOneElementBehindTheEnd)
 {
   struct Case

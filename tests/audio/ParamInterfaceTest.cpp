@@ -346,6 +346,51 @@ TEST_F(ParamInterfaceTest, ResetBeyondWhatAValueSetMayAddressChangesNothing)
   }
 }
 
+// Counts the value sets a parameter announces, each as "<group> <first> <count>".
+class SetCounter : public zan::CUpdateListener
+{
+public:
+  explicit SetCounter(CAudioParam* p) { setNotifier(p->getCollector(), uint64_t(uintptr_t(p))); }
+  ~SetCounter() override { detach(); }
+  void onUpdate(const zan::CUpdate* u) override
+  {
+    const CAudioParamValueSet* s = static_cast<const zan::CAudioParamUpdate*>(u)->valueSet;
+    sets.push_back(std::to_string(s->group) + " " + std::to_string(s->first) + " " + std::to_string(s->count));
+  }
+  std::vector<std::string> sets;
+};
+
+TEST_F(ParamInterfaceTest, ResetOfTheFarthestElementAppendsTheGapInOneSet)
+{
+  PlainClient* client = openEditor().client;
+  RecordingParamListener listener;
+  const uint32_t id = client->listenParam("plugin.modMain.time", &listener);
+  time->setValue(0, nullptr, nullptr, 7.0);
+  tick();
+  listener.seen.clear();
+  SetCounter counter(time);
+
+  // The farthest element a message may name for one value per element.
+  const uint32_t last = uint32_t(CAudioParamValueSet::kMaxGapValues);
+  const uint32_t undoId = client->createUndoData("Reset", 0, kNone);
+  client->resetParam(id, 0, last, undoId, 0);
+  client->submitUndoData(undoId, "");
+  EXPECT_EQ(counter.sets, (std::vector<std::string>{"0 1 65535", "0 65536 1"}));
+  tick();
+  EXPECT_EQ(listener.seen.size(), 2u);
+
+  ASSERT_EQ(time->getValues().getElementCount(0), int32_t(last) + 1);
+  const double* v = time->getValues().getGroupValues(0);
+  EXPECT_EQ(v[0], 7.0);
+  EXPECT_EQ(v[1], 1.0);
+  EXPECT_EQ(v[last - 1], 1.0);
+  EXPECT_EQ(v[last], 1.0);
+  // One undo step takes the whole growth back.
+  client->setUndoHistoryPos(0);
+  EXPECT_EQ(time->getValues().getElementCount(0), 1);
+  EXPECT_EQ(value(time, 0), 7.0);
+}
+
 // Registries -------------------------------------------------------------------------------------
 
 class ParamInterfaceRegistryTest : public ParamInterfaceTest

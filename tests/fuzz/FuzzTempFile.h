@@ -1,32 +1,29 @@
 #pragma once
-// The readers of text files take a path: each input goes into one file of
-// the fuzzing process, removed when the process exits.
+// The readers of text files take a path: each input goes into one
+// memory-backed file of the fuzzing process, gone when the process exits.
+// Its path is the same in every run ("/proc/self/fd/<n>"), so that a run
+// from a fixed seed takes the same paths through the readers each time.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
+#include <sys/mman.h>
 
 namespace zanfuzz {
 
+// A new such file, empty.
+inline std::string newTempFilePath()
+{
+  const int fd = memfd_create("zan-fuzz", 0);
+  if (fd < 0)
+    std::abort();
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
 inline const std::string& tempFilePath()
 {
-  static const std::string path = [] {
-    // Memory-backed where there is such a folder: rewriting a disk file for
-    // every input would cost more than reading it.
-    for (const char* folder : {"/dev/shm", "/tmp"}) {
-      std::string pattern = std::string(folder) + "/zan-fuzz-XXXXXX";
-      const int fd = mkstemp(pattern.data());
-      if (fd >= 0) {
-        close(fd);
-        return pattern;
-      }
-    }
-    std::abort();
-  }();
-  static const bool removed = [] { return std::atexit([] { unlink(tempFilePath().c_str()); }) == 0; }();
-  (void)removed;
+  static const std::string path = newTempFilePath();
   return path;
 }
 

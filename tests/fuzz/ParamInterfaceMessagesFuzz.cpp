@@ -6,9 +6,15 @@
 // byte giving the payload length, then the payload. Before each input the
 // base is made anew and given a parameter subscription (listen id 1), a
 // registry subscription without registry (id 2) and an open undo item (3).
+//
+// One message may grow a parameter by tens of thousands of values, and each
+// message's check copies both parameters whole: an input ends after
+// kMaxMessages messages, or once the parameters hold more than kMaxValues
+// values, so that its run time stays bounded.
 
 #include "Sources/Audio/Interface/ParamInterfaceBase.h"
 #include "Sources/Audio/Params/AudioParam.h"
+#include "Sources/Audio/Params/AudioParamChangeList.h"
 #include "Sources/Audio/Params/AudioParamInfo.h"
 #include "Sources/Core/Streams/MemoryReader.h"
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
@@ -19,7 +25,9 @@
 #include <sanitizer/lsan_interface.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -34,6 +42,8 @@ const char* const kNames[] = {"create-undo-data", "remove-undo-data", "submit-un
                               "request-bank", "set-default-preset", "activate-default-preset",
                               "exchange-shadow-preset", "update-shadow-preset"};
 constexpr size_t kNameCount = sizeof kNames / sizeof kNames[0];
+constexpr int kMaxMessages = 64;
+constexpr int64_t kMaxValues = int64_t(1) << 18;
 
 struct Base : zan::CParamInterfaceBase
 {
@@ -142,12 +152,67 @@ struct World : zanfuzz::FuzzCollectorWorld
     return static_cast<zan::CParamInterfaceBaseConnector*>(connector)->processClientData(reader);
   }
 
+  // A hash of a parameter's values: layout, every group's values and the
+  // base values, with the texts of string items in place of their ids. Far
+  // cheaper than its state blob, for a check that runs twice per message;
+  // the bytes go to one buffer kept for the process, as fresh large blocks
+  // cost a page fault per page.
+  static std::string valuesOf(zan::CAudioParam* param)
+  {
+    const zan::CAudioParamStorage& s = param->getValues();
+    static std::string out;
+    out.clear();
+    auto add = [](const void* data, size_t size) { out.append(static_cast<const char*>(data), size); };
+    auto addValues = [&](const double* values, int64_t n) {
+      if (s.isFloat()) {
+        add(values, sizeof(double) * size_t(n));
+        return;
+      }
+      for (int64_t i = 0; i < n; ++i) {
+        const std::string text = s.getItems().getString(zan::paramItemId(values[i])).getNarrow().narrow();
+        const uint64_t length = text.size();
+        add(&length, sizeof length);
+        out += text;
+      }
+    };
+    const bool initialised = s.isInitialised();
+    add(&initialised, sizeof initialised);
+    if (!initialised)
+      return "-";
+    const zan::CAudioParamLayout layout = s.getLayout();
+    add(&layout.elementSize, sizeof layout.elementSize);
+    add(&layout.dataType, sizeof layout.dataType);
+    const int32_t groups = s.getGroupCount();
+    add(&groups, sizeof groups);
+    for (int32_t g = 0; g < groups; ++g) {
+      const int32_t count = s.getElementCount(g);
+      add(&count, sizeof count);
+      addValues(s.getGroupValues(g), int64_t(count) * layout.elementSize);
+    }
+    const int32_t base = s.getBaseValues().count();
+    add(&base, sizeof base);
+    addValues(s.getBaseValues().data(), base);
+    return std::to_string(std::hash<std::string_view>()(out));
+  }
+
+  // Values held by both parameters' groups.
+  int64_t countValues()
+  {
+    int64_t n = 0;
+    for (zan::CAudioParam* p : params) {
+      const zan::CAudioParamStorage& s = p->getValues();
+      for (int32_t g = 0; s.isInitialised() && g < s.getGroupCount(); ++g)
+        n += int64_t(s.getElementCount(g)) * s.getLayout().elementSize;
+    }
+    return n;
+  }
+
   // Values of both parameters, the history, the open items and subscriptions.
   std::vector<std::string> snapshot()
   {
     std::vector<std::string> out;
     for (zan::CAudioParam* p : params)
-      out.push_back(blobOf(p));
+      out.push_back(valuesOf(p));
     zan::CStringArray labels;
     int32_t position = 0;
     base->getHistory(labels, position);
@@ -179,7 +244,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
   world->makeBase();
   size_t at = 0;
-  while (at + 2 <= size) {
+  for (int messages = 0; at + 2 <= size && messages < kMaxMessages && world->countValues() <= kMaxValues;
+       ++messages) {
     const char* name = kNames[data[at] % kNameCount];
     const size_t length = data[at + 1];
     at += 2;

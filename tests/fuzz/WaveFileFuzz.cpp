@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using zanfuzz::check;
@@ -41,11 +40,7 @@ bool textsFitAgain(const zan::CWaveFile& file)
 
 void writeAgain(const zan::CWaveFile& read)
 {
-  static const std::string path = [] {
-    const std::string written = zanfuzz::tempFilePath() + ".wav";
-    std::atexit([] { unlink((zanfuzz::tempFilePath() + ".wav").c_str()); });
-    return written;
-  }();
+  static const std::string path = zanfuzz::newTempFilePath();
   zan::CWaveFile copy;
   copy.copyFormat(read);
   copy.copyInfo(read);

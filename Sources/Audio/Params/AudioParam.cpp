@@ -332,8 +332,18 @@ void CAudioParam::reset(int32_t g, int32_t e, CAudioParamLock* outer, CAudioPara
   if (g < 0) {
     const int32_t groups = mValues.getGroupCount() > mDefaults.getGroupCount() ? mValues.getGroupCount()
                                                                                : mDefaults.getGroupCount();
+    // The groups' audio-side copies go over as one batch: queued one by
+    // one, each would search the queue the ones before it had grown.
+    CAudioParamChangeContext batched = *context;
+    if (!context->batch && !context->applyNow)
+      batched.batch = CAudioParamChangeList::create();
     for (int32_t i = 0; i < groups; ++i)
-      resetGroup(i, &lock, context);
+      resetGroup(i, &lock, &batched);
+    if (batched.batch != context->batch) {
+      mCollector->queueChangeList(&batched.batch);
+      if (batched.batch)
+        CAudioParamChangeList::destroy(batched.batch);
+    }
     return;
   }
   if (e == -1) {
@@ -342,8 +352,10 @@ void CAudioParam::reset(int32_t g, int32_t e, CAudioParamLock* outer, CAudioPara
   }
   if (e < 0)
     return;
-  for (int32_t k = mValues.getElementCount(g); k < e; ++k)
-    setFromElement(uint32_t(g), uint32_t(k), mValues, baseElement(mValues, k), &lock, context);
+  // The elements missing before e come from the base values in one widened
+  // set: one growth of the group and one notification, however far e lies.
+  if (mValues.getElementCount(g) < e)
+    setFromElement(uint32_t(g), uint32_t(e), mValues, nullptr, &lock, context);
   const int32_t dg = useFirstDefault ? 0 : g;
   const int32_t de = useFirstDefault ? 0 : e;
   if (mDefaults.isInitialised() && dg < mDefaults.getGroupCount() && de < mDefaults.getElementCount(dg)) {
