@@ -20,17 +20,13 @@ public:
     __atomic_store_n(&mHead.gen, uint64_t(0), __ATOMIC_RELAXED);
   }
 
-  void push(void* block) { pushChain(block, block); }
-
-  // Pushes the chain first … last (linked through their first 8 bytes, last's
-  // link is overwritten) with one swap.
-  void pushChain(void* first, void* last)
+  void push(void* block)
   {
     Head expected = load();
     for (;;) {
-      // The pusher owns the blocks until the swap publishes them.
-      *static_cast<void**>(last) = expected.top;
-      Head desired{first, expected.gen + 1};
+      // The pusher owns the block until the swap publishes it.
+      *static_cast<void**>(block) = expected.top;
+      Head desired{block, expected.gen + 1};
       if (swap(expected, desired))
         return;
       expected = load();

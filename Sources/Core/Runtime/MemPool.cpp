@@ -8,7 +8,6 @@ namespace zan {
 
 CMemPoolClass CMemPool::sClasses[CMemPool::kClassCount];
 void* (*CMemPool::sSystemAlloc)(std::size_t) = &::malloc;
-pthread_key_t CMemPool::sCacheKey;
 
 namespace {
 
@@ -34,13 +33,12 @@ inline char* alignDown16(char* p)
 }
 
 bool gSetUp = false;
-bool gCacheKeyMade = false;
 
-// Static, so that a thread's first release takes no memory from the system
-// (the audio thread's may come late), and zero, so that the pages of caches
-// no thread claims are never touched. A thread that finds them all taken
-// works on the shared lists alone.
-CMemPoolThreadCache gThreadCaches[CMemPool::kThreadCaches];
+void teardownAtExit()
+{
+  for (int k = CMemPool::kClassCount - 1; k >= 0; --k)
+    CMemPool::freeChunks(CMemPool::sClasses[k]);
+}
 
 // The pool comes up before every other initialiser of whatever links it, so
 // its teardown, registered here, runs after theirs.
@@ -63,72 +61,7 @@ void CMemPool::setup()
   }
   for (int k = 0; k < kClassCount; ++k)
     initSizeClass(sClasses[k], uint64_t(k + 1) * 16, k);
-  // Without a key every thread works on the shared lists.
-  gCacheKeyMade = pthread_key_create(&sCacheKey, &releaseThreadCache) == 0;
-  std::atexit(&CMemPool::teardownAtExit);
-}
-
-void CMemPool::teardownAtExit()
-{
-  // Threads still running keep their caches, but no exit of theirs may call
-  // into a pool that is gone (or a module that was unloaded).
-  if (gCacheKeyMade)
-    pthread_key_delete(sCacheKey);
-  for (int k = kClassCount - 1; k >= 0; --k)
-    freeChunks(sClasses[k]);
-}
-
-CMemPoolThreadCache* CMemPool::claimThreadCache()
-{
-  if (!gCacheKeyMade)
-    return nullptr;
-  for (CMemPoolThreadCache& cache : gThreadCaches) {
-    if (cache.claimed.load(std::memory_order_relaxed) != 0 || cache.claimed.exchange(1, std::memory_order_acquire) != 0)
-      continue;
-    if (pthread_setspecific(sCacheKey, &cache) != 0) {
-      cache.claimed.store(0, std::memory_order_release);
-      return nullptr;
-    }
-    return &cache;
-  }
-  return nullptr;
-}
-
-// At the thread's exit: every cached block back onto its shared list, the
-// cache free for another thread.
-void CMemPool::releaseThreadCache(void* p)
-{
-  auto* cache = static_cast<CMemPoolThreadCache*>(p);
-  for (int k = 0; k < kClassCount; ++k) {
-    CMemPoolThreadCache::Bin& bin = cache->bins[k];
-    if (!bin.top)
-      continue;
-    void* last = bin.top;
-    while (void* next = *static_cast<void**>(last))
-      last = next;
-    sClasses[k].freeList.pushChain(bin.top, last);
-    bin.top = nullptr;
-    setCount(bin, 0);
-  }
-  cache->claimed.store(0, std::memory_order_release);
-}
-
-// The bin is one block over its limit: it keeps the newest half (the ones
-// most likely still in the processor's cache) and hands the rest on in one
-// swap.
-void CMemPool::spill(CMemPoolThreadCache::Bin& bin, int k)
-{
-  const uint32_t keep = (uint32_t(kCacheLimits[size_t(k)]) + 1) / 2;
-  void* lastKept = bin.top;
-  for (uint32_t i = 1; i < keep; ++i)
-    lastKept = *static_cast<void**>(lastKept);
-  void* first = *static_cast<void**>(lastKept);
-  void* last = first;
-  while (void* next = *static_cast<void**>(last))
-    last = next;
-  *static_cast<void**>(lastKept) = nullptr;
-  sClasses[k].freeList.pushChain(first, last);
-  setCount(bin, keep);
+  std::atexit(teardownAtExit);
 }
 
 void CMemPool::initSizeClass(CMemPoolClass& cls, uint64_t size, int32_t index)
@@ -205,10 +138,6 @@ uint64_t CMemPool::countLiveBlocks()
     }
     live -= cls.freeList.countQuiescent();
   }
-  for (const CMemPoolThreadCache& cache : gThreadCaches)
-    if (cache.claimed.load(std::memory_order_acquire) != 0)
-      for (const CMemPoolThreadCache::Bin& bin : cache.bins)
-        live -= __atomic_load_n(&bin.count, __ATOMIC_RELAXED);
   return live;
 }
 

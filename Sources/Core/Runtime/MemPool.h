@@ -1,19 +1,13 @@
 #pragma once
 // Process-wide small-block allocator: 255 size classes of 16 … 4080 bytes with
 // lock-free free lists; larger blocks come from the system with a marker byte.
-// In front of the shared lists each thread keeps a small cache per class of
-// the blocks it released, so that a thread's own allocation and release touch
-// no shared line; a cache that overflows gives its older half back.
 
 #include "Sources/Core/Runtime/CheckedObject.h"
 #include "Sources/Platform/AtomicLifo.h"
 #include "Sources/Platform/UnfairLock.h"
 
-#include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <pthread.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZAN_POOL_POISON 1
@@ -40,36 +34,6 @@ struct CMemPoolClass
   uint32_t index;
 };
 
-// One thread's cache: per class a list of released blocks, linked through
-// their first 8 bytes like the shared lists, at most CMemPool::cacheLimit
-// long. All zero is an empty cache. Only its thread touches a cache (counts
-// are read by countLiveBlocks, relaxed).
-struct alignas(64) CMemPoolThreadCache
-{
-  struct Bin
-  {
-    void* top;
-    uint32_t count;
-  };
-  Bin bins[255];
-  std::atomic<uint32_t> claimed;
-};
-
-// Most blocks of a class a thread keeps: 2 KB worth, 1 to 32 blocks.
-constexpr uint32_t memPoolCacheLimit(int k)
-{
-  const uint32_t blocks = 2048u / (uint32_t(k + 1) * 16u);
-  return blocks < 1 ? 1 : blocks > 32 ? 32 : blocks;
-}
-template <int N>
-constexpr std::array<uint8_t, N> memPoolCacheLimits()
-{
-  std::array<uint8_t, N> limits{};
-  for (int k = 0; k < N; ++k)
-    limits[size_t(k)] = uint8_t(memPoolCacheLimit(k));
-  return limits;
-}
-
 class CMemPool
 {
 public:
@@ -78,8 +42,6 @@ public:
   static constexpr uint8_t kLargeMarker = 255;
 
   static CMemPoolClass sClasses[kClassCount];
-  static_assert(sizeof(CMemPoolThreadCache::bins) == kClassCount * sizeof(CMemPoolThreadCache::Bin),
-                "a thread cache has one bin per class");
 
   // The system allocator behind chunks and large blocks; replaceable so that
   // running out of memory can be exercised.
@@ -93,15 +55,6 @@ public:
     uint64_t k = classIndex(n);
     if (k >= kClassCount)
       return allocateLarge(n);
-    if (CMemPoolThreadCache* cache = threadCache()) {
-      CMemPoolThreadCache::Bin& bin = cache->bins[k];
-      if (void* p = bin.top) {
-        bin.top = *static_cast<void**>(p);
-        setCount(bin, bin.count - 1);
-        unpoison(p, (k + 1) * 16);
-        return p;
-      }
-    }
     CMemPoolClass& cls = sClasses[k];
     void* p = cls.freeList.pop();
     if (!p)
@@ -118,19 +71,7 @@ public:
       return;
     }
     poisonFree(p, (uint64_t(k) + 1) * 16);
-    CMemPoolThreadCache* cache = threadCache();
-    if (!cache)
-      cache = claimThreadCache();
-    if (!cache) {
-      sClasses[k].freeList.push(p);
-      return;
-    }
-    CMemPoolThreadCache::Bin& bin = cache->bins[k];
-    *static_cast<void**>(p) = bin.top;
-    bin.top = p;
-    setCount(bin, bin.count + 1);
-    if (bin.count > kCacheLimits[k])
-      spill(bin, k);
+    sClasses[k].freeList.push(p);
   }
 
   // Containers and strings have no failure path: running out of memory
@@ -152,16 +93,6 @@ public:
   [[noreturn]] static void abortOutOfMemory();
 
   static void* refill(CMemPoolClass& cls);
-
-  // The calling thread's cache, null before its first release (and for a
-  // thread that found every cache taken: it works on the shared lists).
-  static CMemPoolThreadCache* threadCache()
-  {
-    return static_cast<CMemPoolThreadCache*>(pthread_getspecific(sCacheKey));
-  }
-  static constexpr uint32_t cacheLimit(int k) { return memPoolCacheLimit(k); }
-  static constexpr std::array<uint8_t, kClassCount> kCacheLimits = memPoolCacheLimits<kClassCount>();
-  static constexpr int kThreadCaches = 64;
   static void* allocateLarge(uint64_t n);
   static void* reallocate(void* p, uint64_t n);
 
@@ -186,16 +117,6 @@ public:
 
 private:
   static void releaseLarge(void* p);
-
-  static pthread_key_t sCacheKey;
-  static void teardownAtExit();
-  static CMemPoolThreadCache* claimThreadCache();
-  static void releaseThreadCache(void* cache);
-  static void spill(CMemPoolThreadCache::Bin& bin, int k);
-  static void setCount(CMemPoolThreadCache::Bin& bin, uint32_t count)
-  {
-    __atomic_store_n(&bin.count, count, __ATOMIC_RELAXED);
-  }
 
   static void unpoison(void* p, uint64_t size)
   {
