@@ -9,6 +9,7 @@
 #include "Sources/Platform/RecursiveMutex.h"
 
 #include <new>
+#include <utility>
 
 namespace zan {
 
@@ -30,6 +31,11 @@ CAudioParamCollector::~CAudioParamCollector()
     mPending->~CNotifications();
     CMemPool::free(mPending);
     mPending = nullptr;
+  }
+  while (mSpareCount > 0) {
+    CNotifications* spare = mSpare[--mSpareCount];
+    spare->~CNotifications();
+    CMemPool::free(spare);
   }
   for (CAudioParamWatch* block : mWatchBlocks)
     CMemPool::free(block);
@@ -249,8 +255,17 @@ void CAudioParamCollector::endUpdate(int32_t n)
       else
         entry.listener->performEdit(entry.index, entry.value);
     }
-    pending->~CNotifications();
-    CMemPool::free(pending);
+    pending->clear();
+    mSpin.lock();
+    if (mSpareCount < kSpareNotifications) {
+      mSpare[mSpareCount++] = pending;
+      pending = nullptr;
+    }
+    mSpin.unlock();
+    if (pending) {
+      pending->~CNotifications();
+      CMemPool::free(pending);
+    }
   }
 }
 
@@ -258,8 +273,42 @@ void CAudioParamCollector::postHost(const CHostNotification& entry)
 {
   CUnfairLockGuard spin(mSpin);
   if (!mPending)
-    mPending = new (CMemPool::allocateOrAbort(sizeof(CNotifications))) CNotifications();
+    mPending = mSpareCount > 0 ? mSpare[--mSpareCount]
+                               : new (CMemPool::allocateOrAbort(sizeof(CNotifications))) CNotifications();
   mPending->add(entry);
+}
+
+void CAudioParamCollector::reserveHostNotifications(int32_t count)
+{
+  // Made outside the spin lock (the pool may go to the system); a spare
+  // smaller than a new list gives way to it.
+  CNotifications* made[kSpareNotifications];
+  for (CNotifications*& list : made) {
+    list = new (CMemPool::allocateOrAbort(sizeof(CNotifications))) CNotifications();
+    list->reserve(count);
+  }
+  CNotifications* dropped[kSpareNotifications];
+  int32_t droppedCount = 0;
+  {
+    CUnfairLockGuard spin(mSpin);
+    for (CNotifications* list : made) {
+      if (mSpareCount < kSpareNotifications) {
+        mSpare[mSpareCount++] = list;
+        continue;
+      }
+      int32_t smallest = 0;
+      for (int32_t i = 1; i < mSpareCount; ++i)
+        if (mSpare[i]->capacity() < mSpare[smallest]->capacity())
+          smallest = i;
+      if (mSpare[smallest]->capacity() < list->capacity())
+        std::swap(mSpare[smallest], list);
+      dropped[droppedCount++] = list;
+    }
+  }
+  for (int32_t i = 0; i < droppedCount; ++i) {
+    dropped[i]->~CNotifications();
+    CMemPool::free(dropped[i]);
+  }
 }
 
 void CAudioParamCollector::postHostNotification(CAudioExtParamHostBridge* listener, uint32_t index, double value)

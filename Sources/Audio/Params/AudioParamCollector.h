@@ -130,6 +130,10 @@ public:
   // the audio thread makes (inside a CAudioThreadScope), which come from
   // them while any is left.
   void stockAudioRecords(int32_t count);
+  // Not on the audio thread: keeps lists for count host notifications
+  // ready, so that an update ending on the audio thread neither takes
+  // nor gives back memory for them.
+  void reserveHostNotifications(int32_t count);
   // Audio thread: writes every record into its parameter's audio values and
   // raises the matching watches. Takes no lock and allocates nothing for
   // float changes of steady size.
@@ -181,6 +185,11 @@ private:
   CArray<CAudioParamWatch*> mWatchBlocks;
   CAudioParamWatch* mFreeWatches = nullptr;
   CNotifications* mPending = nullptr;
+  // Delivered lists kept for the next updates (two: one may fill while
+  // the other is delivered). Under mSpin.
+  static constexpr int32_t kSpareNotifications = 2;
+  CNotifications* mSpare[kSpareNotifications] = {};
+  int32_t mSpareCount = 0;
   int32_t mRegistryUpdates = 0;
   int32_t mParamUpdates = 0;
   CUnfairLock mSpin;

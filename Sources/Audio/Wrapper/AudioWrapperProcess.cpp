@@ -164,6 +164,7 @@ void CAudioWrapper::reserveChanges()
   // the queue: as many blocks for their copies, and the lists.
   if (!recordsStocked && processContext.collector) {
     processContext.collector->stockAudioRecords(room + 2);
+    processContext.collector->reserveHostNotifications(room);
     recordsStocked = true;
   }
 }
