@@ -1,6 +1,7 @@
 #include "Sources/UI/Controls/Ruler/RulerScale.h"
 
 #include "Sources/Audio/Params/AudioParamConverter.h"
+#include "Sources/Core/Runtime/FloatFormat.h"
 #include "Sources/Core/Runtime/Rounding.h"
 #include "Sources/UI/Lists/ValueList.h"
 #include "Sources/UI/Logic/ParamBridge.h"
@@ -31,37 +32,6 @@ bool rangeHoldsZero(double min, double max)
   return lo <= 0.0 && hi >= 0.0;
 }
 
-// A printf format that takes exactly one double: "%%" anywhere, one
-// conversion with flags, width and precision, ending in a floating type.
-bool isOneFloatConversion(const char* format)
-{
-  int conversions = 0;
-  for (const char* p = format; *p; ++p) {
-    if (*p != '%')
-      continue;
-    ++p;
-    if (*p == '%')
-      continue;
-    while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0')
-      ++p;
-    while (*p >= '0' && *p <= '9')
-      ++p;
-    if (*p == '.') {
-      ++p;
-      while (*p >= '0' && *p <= '9')
-        ++p;
-    }
-    switch (*p) {
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
-      ++conversions;
-      break;
-    default:
-      return false;
-    }
-  }
-  return conversions == 1;
-}
-
 } // namespace
 
 CString formatRulerValue(bool isKilo, const CString& format, CValueList* list, double value, double min,
@@ -84,7 +54,7 @@ CString formatRulerValue(bool isKilo, const CString& format, CValueList* list, d
     kilo = true;
   }
   const CString narrow = format.getNarrow();
-  const char* pattern = isOneFloatConversion(narrow.narrow()) ? narrow.narrow() : "%g";
+  const char* pattern = isFloatFormat(narrow.narrow()) ? narrow.narrow() : "%g";
   char text[64];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
