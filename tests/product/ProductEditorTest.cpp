@@ -13,7 +13,9 @@
 #include "Sources/Platform/MainLoop.h"
 #include "Sources/UI/Controls/Caption.h"
 #include "Sources/UI/Controls/Frame.h"
+#include "Sources/UI/Controls/GradientBase.h"
 #include "Sources/UI/Controls/MouseMoveNotifier.h"
+#include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/Controls/StatusLineController.h"
 #include "Sources/UI/Lists/DynList.h"
 #include "Sources/UI/Logic/MinMax.h"
@@ -470,6 +472,86 @@ TEST_F(ProductEditor, PaletteAndStyle)
   EXPECT_NE(value(), before);
   EXPECT_EQ(value(), written());
   EXPECT_TRUE(pumpUntilPresented());
+}
+
+// The shading over the panels, their grooves and the status line follows
+// the style's gradient opacity (none while the panels are flat, the
+// product's default); the spotlight over each panel finds its palette
+// colour. With flat panels off and the spotlight on, the rows near a
+// panel's top darken and those near its bottom lighten.
+TEST_F(ProductEditor, GradientsFollowTheStyleAndSpotlightsFindTheirColour)
+{
+  build();
+  settle();
+  std::vector<std::string> gradients = {"window-status.frame.gradient"};
+  for (const char* panel : kPanels) {
+    gradients.push_back(std::string("panels.") + panel + ".gradient");
+    gradients.push_back(std::string("panels.") + panel + ".groove.gradient");
+  }
+  auto opacities = [&] {
+    std::vector<double> all;
+    for (const std::string& path : gradients) {
+      auto* gradient = find<zan::CGradientBase>(path);
+      EXPECT_NE(gradient, nullptr) << path;
+      all.push_back(gradient ? gradient->effectiveDrawOpacity() : -1.0);
+    }
+    return all;
+  };
+  EXPECT_EQ(opacities(), std::vector<double>(gradients.size(), 0.0));
+  for (const char* panel : kPanels) {
+    SCOPED_TRACE(panel);
+    auto* light = find<zan::CSpotlightBase>(std::string("panels.") + panel + ".overlay-global-light");
+    ASSERT_NE(light, nullptr);
+    EXPECT_TRUE(light->isClickThrough());
+    EXPECT_DOUBLE_EQ(light->radius(), 320.0);
+    EXPECT_GT(light->lastLevel(), 0.0); // the colour was found
+  }
+
+  // The pixel scale is 1: a row near the top and one near the bottom of
+  // the reverb panel, clear of its groove and borders.
+  const zan::CLayoutRect r = find<zan::CView>("panels.reverb")->area()->totalRect();
+  auto pixel = [&](int32_t y) {
+    const size_t at = (size_t(y) * size_t(surface->fbWidth()) + size_t(r.x + 2)) * 4;
+    return std::vector<int>(surface->framebuffer().begin() + long(at), surface->framebuffer().begin() + long(at) + 3);
+  };
+  const int32_t top = int32_t(r.y) + 2;
+  const int32_t bottom = int32_t(r.y + r.height) - 3;
+  const std::vector<int> flatTop = pixel(top);
+  const std::vector<int> flatBottom = pixel(bottom);
+
+  zan::CObject* style = root->findObject("ui.style");
+  ASSERT_NE(style, nullptr);
+  auto* palette = dynamic_cast<zan::CDynamicPalette*>(root->findObject("ui.palette"));
+  ASSERT_NE(palette, nullptr);
+  ASSERT_EQ(firstLine(palette->findColor("FlatPanels")->setAttrDouble("brightness", -5, true)), "");
+  EXPECT_EQ(style->getAttrDouble("overlay-gradient-opacity"), 1.0);
+  EXPECT_EQ(opacities(), std::vector<double>(gradients.size(), 1.0));
+  ASSERT_EQ(firstLine(style->setAttribute(zan::CString("ui-spotlight"), zan::CString("true"), true)), "");
+  EXPECT_EQ(style->getAttrDouble("overlay-gradient-opacity"), 0.66);
+  EXPECT_EQ(opacities(), std::vector<double>(gradients.size(), 0.66));
+
+  zan::CView* main = find<zan::CView>("");
+  main->invalidate();
+  main->invalidateSubtree();
+  ASSERT_TRUE(pumpUntilPresented());
+  settle();
+  const std::vector<int> shadedTop = pixel(top);
+  const std::vector<int> shadedBottom = pixel(bottom);
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE(c);
+    if (flatTop[c] > 0) {
+      EXPECT_LT(shadedTop[c], flatTop[c]);
+    }
+    if (flatBottom[c] < 255) {
+      EXPECT_GT(shadedBottom[c], flatBottom[c]);
+    }
+  }
+  // Only the timing lines: no colour, z-index target or binding missing.
+  for (const std::string& line : console.lines) {
+    EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+    EXPECT_EQ(line.find("gradient"), std::string::npos) << line;
+    EXPECT_EQ(line.find("overlay-global-light"), std::string::npos) << line;
+  }
 }
 
 } // namespace
