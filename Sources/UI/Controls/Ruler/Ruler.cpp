@@ -7,6 +7,7 @@
 #include "Sources/UI/Controls/Ruler/RulerArea.h"
 #include "Sources/UI/Layout/ViewArea.h"
 #include "Sources/UI/Lists/ValueList.h"
+#include "Sources/UI/Logic/MinMax.h"
 #include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Resources/FontObject.h"
 #include "Sources/UI/Window/HIDInfo.h"
@@ -72,6 +73,8 @@ CError* CRuler::init()
   mSteppingParamId = registerUIParam(CString(".ui-param-ruler-stepping"), false);
 
   const CString update("update-ruler");
+  mMinMax.init(this, gEmptyString, update, nullptr, "min-max");
+  mMinMax.listen("min-max-update", update);
   mReadoutMax.init(this, gEmptyString, update, nullptr, "readout-max");
   mReadoutMaxTitle.init(this, gEmptyString, update, nullptr, "readout-max-title");
   mReadoutMaxTitle.listen("editbox-shown", "readout-editbox-shown");

@@ -9,6 +9,8 @@
 // run-time template "label-readout-tag" (children named "label"). Two
 // optional read-outs ("readout-min", "readout-max") sit at the axis ends
 // while the pointer is over the ruler or one of their edit boxes is open.
+// The value range, its log flag and power come from a "ui:min-max"
+// ("min-max"); each "min-max-update" of it lays the ruler out again.
 // The ruler raises "ruler-ready" after initChilds and "hairlines-update"
 // after every layout.
 //
@@ -17,8 +19,8 @@
 // setSpanExternal(true) and then requestLayoutUpdate().
 //
 // Ownership: owns its scale, hairline points and read-out titles; label
-// read-out views are its children; the ruler area, font, timer and the
-// read-outs belong to the tree.
+// read-out views are its children; the ruler area, min-max, font, timer and
+// the read-outs belong to the tree.
 // Threads: main thread, except draw, which tile workers run several at
 // once; it only reads the points and lengths the layout left and the colour
 // prepare resolved.
@@ -37,6 +39,7 @@
 namespace zan {
 
 class CFontObject;
+class CMinMax;
 class CRulerArea;
 class CUpdateTimer;
 class CValueList;
@@ -158,6 +161,7 @@ private:
   double mReadoutOffsetMax = 0.0;
   double mReadoutOffsetMin = 0.0;
   double mReadoutWidthIncr = 0.0;
+  CTarget<CMinMax*> mMinMax;
   CTarget<CView*> mReadoutMax;
   CTarget<CView*> mReadoutMaxTitle;
   CTarget<CView*> mReadoutMin;

@@ -6,6 +6,7 @@
 #include "Sources/UI/Controls/Ruler/Ruler.h"
 #include "Sources/UI/Controls/Ruler/RulerArea.h"
 #include "Sources/UI/Layout/ViewArea.h"
+#include "Sources/UI/Logic/MinMax.h"
 #include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Views/ViewColors.h"
@@ -163,6 +164,13 @@ CError* CRuler::layoutRuler()
   CView* ruled = mRuledView.find();
   if (!ruled || !ruled->area())
     return nullptr;
+  // Without a range object the scale keeps the range it had.
+  if (const CMinMax* range = mMinMax.find()) {
+    mScale.isLog = range->isLog() ? 1 : 0;
+    mScale.power = range->getScalePower();
+    mScale.minValue = range->getMin();
+    mScale.maxValue = range->getMax();
+  }
   const double s = drawingScale();
   mScale.uiScale = s;
   const CLayoutRect T = ruled->area()->totalRect();

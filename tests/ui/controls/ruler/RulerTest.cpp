@@ -151,6 +151,73 @@ TEST_F(Ruler, HintJoinsTheRoutingLabels)
   EXPECT_EQ(text(none->getAttrString("hint")), "Out: N/A");
 }
 
+// Every layout takes range, log flag and power from the "min-max" object;
+// without one, or with an object of another kind, the scale keeps its range.
+TEST_F(Ruler, RangeComesFromTheMinMaxObject)
+{
+  struct Case
+  {
+    const char* name;
+    AttrVector minMax; // empty: no object made
+    const char* path;
+    double lo, hi, power;
+    bool log;
+    const char* maxLabel;
+    const char* minLabel;
+  };
+  const Case cases[] = {
+      {"linear", {{"min", "-18"}, {"max", "18"}, {"scale-power", "1"}}, "ui.linear", -18, 18, 1, false, "18", "-18"},
+      {"log", {{"min", "20"}, {"max", "20000"}, {"scale-power", "1"}, {"is-log", "true"}}, "ui.log", 20, 20000, 1,
+       true, "20k", "20"},
+      {"power", {{"min", "0"}, {"max", "10"}, {"scale-power", "2"}}, "ui.power", 0, 10, 2, false, "10", "0"},
+      {"missing", {}, "ui.nowhere", -5, 5, 1, false, "5", "-5"},
+      {"another kind", {}, "ui.root.grid", -5, 5, 1, false, "5", "-5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.minMax.empty())
+      make(ui, "ui:min-max", c.path + 3, c.minMax);
+    CRuler* r = ruler("r", "top", {{"min-max", c.path}});
+    range(r, -5.0, 5.0);
+    r->scale().stepping.clear();
+    layout(600, 320);
+    EXPECT_EQ(r->scale().minValue, c.lo);
+    EXPECT_EQ(r->scale().maxValue, c.hi);
+    EXPECT_EQ(r->scale().power, c.power);
+    EXPECT_EQ(r->scale().isLog != 0, c.log);
+    ASSERT_GE(captions().size(), 2u);
+    EXPECT_EQ(captions().front().text, c.maxLabel);
+    EXPECT_EQ(captions()[1].text, c.minLabel);
+    zan::CObject::destroyObject(r);
+  }
+}
+
+// A change of the range, or another range object, lays the ruler out again.
+TEST_F(Ruler, MinMaxUpdatesLayTheRulerOutAgain)
+{
+  zan::CObject* linear = make(ui, "ui:min-max", "linear", {{"min", "-18"}, {"max", "18"}, {"scale-power", "1"}});
+  make(ui, "ui:min-max", "log", {{"min", "20"}, {"max", "20000"}, {"scale-power", "1"}, {"is-log", "true"}});
+  CRuler* r = ruler("r", "top", {{"min-max", "ui.linear"}});
+  r->scale().stepping.clear();
+  layout(600, 320);
+  ASSERT_GE(captions().size(), 2u);
+  EXPECT_EQ(captions().front().text, "18");
+
+  ASSERT_EQ(setAttr(linear, "max", "24"), "");
+  lay();
+  EXPECT_EQ(r->scale().maxValue, 24.0);
+  EXPECT_EQ(captions().front().text, "24");
+  ASSERT_EQ(setAttr(linear, "scale-power", "0.5"), "");
+  lay();
+  EXPECT_EQ(r->scale().power, 0.5);
+
+  ASSERT_EQ(setAttr(r, "min-max", "ui.log"), "");
+  lay();
+  EXPECT_TRUE(r->scale().isLog);
+  EXPECT_EQ(captions().front().text, "20k");
+  EXPECT_EQ(captions()[1].text, "20");
+}
+
 // A "top" ruler over C = T = (100, 50, 400, 200) at scale 1, lengths 4 5 6 8.
 TEST_F(Ruler, TopHairlinesStartAtTheEdgeAndDrawOutward)
 {

@@ -9,6 +9,7 @@
 #include "Sources/UI/Controls/Ruler/Ruler.h"
 #include "Sources/UI/Controls/Ruler/RulerArea.h"
 #include "Sources/UI/Lists/ValueList.h"
+#include "Sources/UI/Logic/MinMax.h"
 #include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Text/TextView.h"
 
@@ -31,6 +32,7 @@ protected:
   {
     ControlsWorld::SetUp();
     static const zan::CCreatorEntry table[] = {
+        {"ui:min-max", &zan::CMinMax::createObject, &zan::CMinMax::initObjectClass},
         {"ui:ruler", &zan::CRuler::createObject, &zan::CRuler::initObjectClass},
         {"ui:ruler-area", &zan::CRulerArea::createObject, &zan::CView::initObjectClass},
         {"ui:textview", &zan::CTextView::createObject, &zan::CTextView::initObjectClass},
@@ -121,7 +123,8 @@ protected:
     return control<zan::CRuler>("ui:ruler", name, all, under ? under : rootView, failure);
   }
 
-  // A ruler's scale over lo..hi before its first layout, as a min-max object gives it.
+  // A ruler's scale over lo..hi before its first layout, for rulers without
+  // a min-max object.
   static void range(zan::CRuler* r, double lo, double hi, bool log = false)
   {
     r->scale().minValue = lo;
