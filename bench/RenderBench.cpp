@@ -3,8 +3,10 @@
 // A full repaint (every tile dirty, no background copy) at pixel scale 1
 // (8 tiles) and 2 (24 tiles) with the worker limit forced to 2, against the
 // same paint on the main thread alone (limit 0); and the repaint of one
-// 60 x 60 knob after its invalidation. The native view takes the tiles
-// without copying them, so the figures are the renderer's own.
+// 60 x 60 knob after its invalidation. The full repaint runs once more with
+// the product's overlays over every panel (a multiplier gradient at opacity
+// 0.66 and a spotlight); target for the repaint: 2 ms. The native view
+// takes the tiles without copying them, so the figures are the renderer's own.
 
 #include "bench/BenchObjects.h"
 #include "Sources/Core/Objects/ObjectTree.h"
@@ -13,6 +15,8 @@
 #include "Sources/Other/Raster/ImageSet.h"
 #include "Sources/Other/Raster/Renditions.h"
 #include "Sources/Platform/NativeWindow.h"
+#include "Sources/UI/Controls/GradientBase.h"
+#include "Sources/UI/Controls/SpotlightBase.h"
 #include "tests/ui/window/FakeSurface.h"
 #include "tests/ui/window/ShellRenderer.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
@@ -44,6 +48,7 @@ void check(zan::CError* e)
 
 zan::CColor gPanelColor;
 zan::CColor gTextColor;
+zan::CColor gLightColor;
 zan::CImageSet* gImages = nullptr;
 
 struct Panel : zan::CView
@@ -142,7 +147,7 @@ zan::CObject* box(zan::CObject* parent, const char* tag, const std::string& name
 class Editor
 {
 public:
-  explicit Editor(double scale)
+  explicit Editor(double scale, bool overlays = false)
   {
     static const zan::CCreatorEntry table[] = {
         {"bench:knob", &Knob::createObject, &zan::CView::initObjectClass},
@@ -150,7 +155,9 @@ public:
         {"bench:panel", &Panel::createObject, &zan::CView::initObjectClass},
         {"bench:renderer", &viewtest::ShellRenderer::createObject, &zan::CWindowRenderer::initObjectClass},
         {"ui:dynamic-palette", &zan::CDynamicPalette::createObject, &zan::CObject::initObjectClass},
+        {"ui:gradient-base", &zan::CGradientBase::createObject, &zan::CView::initObjectClass},
         {"ui:param-data", &zan::CObject::createObject, &zan::CObject::initObjectClass},
+        {"ui:spotlight-base", &zan::CSpotlightBase::createObject, &zan::CView::initObjectClass},
         {"ui:view", &zan::CView::createObject, &zan::CView::initObjectClass},
         {"ui:window-shared-data", &zan::CWindowSharedData::createObject, &zan::CObject::initObjectClass},
         {"", nullptr, nullptr}};
@@ -159,6 +166,7 @@ public:
     if (!gImages) {
       gPanelColor.setLinear(40, 44, 52);
       gTextColor.setLinear(230, 230, 220);
+      gLightColor.setLinear(255, 240, 210);
       gImages = new zan::CImageSet;
       check(gImages->setImage(0, makeImage(48, 48, false)));
       check(gImages->setImage(1, makeImage(7, 11, true)));
@@ -184,6 +192,29 @@ public:
       }
       for (int l = 0; l < 7 && p * 7 + l < 40; ++l)
         box(panel, "bench:label", "l" + std::to_string(l), 6 + (l % 2) * 64, 76 + (l / 2) * 20, 60, 12);
+      if (overlays) {
+        const std::vector<Setting> whole = {{"placement", "overlay"}, {"width", "100%"}, {"height", "100%"}};
+        std::vector<Setting> shading = whole;
+        shading.insert(shading.end(), {{"z-index", "2 ^"},
+                                       {"is-rgb-mode", "false"},
+                                       {"mult-top", "0.9"},
+                                       {"mult-center", "1.0"},
+                                       {"mult-bottom", "1.2"},
+                                       {"draw-opacity", "0.66"}});
+        make(panel, "ui:gradient-base", "gradient", shading);
+        std::vector<Setting> light = whole;
+        light.insert(light.end(), {{"brightness", "1.0"},
+                                   {"use-window-size-center", "true"},
+                                   {"center-x", "30%"},
+                                   {"center-y", "20%"},
+                                   {"offset-x", "-75%"},
+                                   {"offset-y", "-75%"},
+                                   {"radius", "320"},
+                                   {"draw-opacity", "0.45"},
+                                   {"is-click-through", "true"}});
+        static_cast<zan::CSpotlightBase*>(make(panel, "ui:spotlight-base", "overlay-global-light", light))
+            ->setColor(&gLightColor);
+      }
     }
     renderer = static_cast<zan::CWindowRenderer*>(make(main, "bench:renderer", "renderer", {}));
     surface.target = &sink;
@@ -245,14 +276,18 @@ public:
 
 void BM_FullRepaint(benchmark::State& state)
 {
-  Editor editor(double(state.range(0)));
+  Editor editor(double(state.range(0)), state.range(2) != 0);
   editor.renderer->forcedRenderLimit = int32_t(state.range(1));
   for (auto _ : state)
     editor.fullRepaint();
   state.counters["workers"] = editor.renderer->lastPaintWorkers;
 }
-// Pixel scale 1 and 2; worker limit 2, and 0 as the reference.
-BENCHMARK(BM_FullRepaint)->Args({1, 2})->Args({1, 0})->Args({2, 2})->Args({2, 0})->Unit(benchmark::kMicrosecond);
+// Pixel scale 1 and 2; worker limit 2, and 0 as the reference; without and
+// with the overlays.
+BENCHMARK(BM_FullRepaint)
+    ->ArgNames({"scale", "workers", "overlays"})
+    ->ArgsProduct({{1, 2}, {2, 0}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_RepaintOneKnob(benchmark::State& state)
 {

@@ -12,6 +12,8 @@
 
 #include "Sources/Core/Runtime/Clipboard.h"
 #include "Sources/UI/Controls/StatusLineController.h"
+#include "Sources/UI/Palette/DynamicColor.h"
+#include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Text/TextView.h"
 #include "Sources/UI/Window/KeyWindowHolder.h"
 
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -189,12 +192,31 @@ TEST_F(EditorX11, ClipboardIsTheServersWhileAttached)
 }
 
 // The child's pixels equal the headless frame of the same definition, bit
-// for bit, at UI scales 1 and 2: the fixture's, and the product's editor.
+// for bit, at UI scales 1 and 2: the fixture's, and the product's editor,
+// plain and with its overlays shown (shaded panels, the spotlight on).
 TEST_F(EditorX11, FramesEqualTheHeadlessFrames)
 {
-  for (const char* definition : {"EditorFixture.xml", "UserInterface.xml"})
+  struct Case
+  {
+    const char* definition;
+    bool overlays;
+  };
+  // Unflattened panels shade through their gradients; run on each tree.
+  auto showOverlays = [](zan::CObject* anyInTree) {
+    zan::CObject* root = anyInTree;
+    while (root->parent)
+      root = root->parent;
+    auto* palette = dynamic_cast<zan::CDynamicPalette*>(root->findObject(zan::CString("ui.palette")));
+    ASSERT_NE(palette, nullptr);
+    ASSERT_EQ(zantest::firstLine(palette->findColor("FlatPanels")->setAttrDouble("brightness", -5, true)), "");
+  };
+  std::map<std::string, std::vector<uint32_t>> plainProductFrames;
+  for (const Case& test : {Case{"EditorFixture.xml", false}, Case{"UserInterface.xml", false},
+                           Case{"UserInterface.xml", true}})
     for (const char* scale : {"1", "2"}) {
-      SCOPED_TRACE(std::string(definition) + " at " + scale);
+      const char* definition = test.definition;
+      SCOPED_TRACE(std::string(definition) + " at " + scale + (test.overlays ? " with overlays" : ""));
+      setStored(zan::gAppDataGlobal, "ui-spotlight", test.overlays ? "true" : "false");
       // The pointer away from the window: no hover changes the picture.
       XTestFakeMotionEvent(host, DefaultScreen(host), 1430, 890, CurrentTime);
       XSync(host, False);
@@ -212,6 +234,8 @@ TEST_F(EditorX11, FramesEqualTheHeadlessFrames)
       auto* headlessRenderer = dynamic_cast<zan::CWindowRenderer*>(
           root->findObject(zan::CString(zan::CAudioWrapperVST3Editor::kRendererPath)));
       ASSERT_NE(headlessRenderer, nullptr);
+      if (test.overlays)
+        showOverlays(headlessRenderer);
       auto* surface = dynamic_cast<zan::CHeadlessSurface*>(headlessRenderer->nativeSurface());
       ASSERT_NE(surface, nullptr);
       // What the X server's first Expose asks of a new window.
@@ -229,6 +253,14 @@ TEST_F(EditorX11, FramesEqualTheHeadlessFrames)
           expected.push_back(surface->pixel(x, y));
       zan::CObject::destroyObject(root);
       zan::headlessWindows().reset();
+      if (std::string(definition) == "UserInterface.xml") {
+        // The overlays must change the picture, or this case compares nothing new.
+        if (test.overlays) {
+          EXPECT_NE(expected, plainProductFrames[scale]);
+        } else {
+          plainProductFrames[scale] = expected;
+        }
+      }
 
       // A parent larger than the editor; the server gives back only what
       // lies on its screen, so a wider editor is read in two parts, its
@@ -236,6 +268,10 @@ TEST_F(EditorX11, FramesEqualTheHeadlessFrames)
       const Window parent = makeParent(1800, 600);
       IPtr<zan::CAudioWrapperVST3Editor> view = createEditor();
       ASSERT_EQ(attach(view.get(), parent), kResultOk);
+      if (test.overlays) {
+        ASSERT_NE(view->windowRenderer(), nullptr);
+        showOverlays(view->windowRenderer());
+      }
       const std::vector<Window> children = childrenOf(parent);
       ASSERT_EQ(children.size(), 1u);
       XWindowAttributes attributes{};

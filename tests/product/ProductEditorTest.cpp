@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -477,8 +478,9 @@ TEST_F(ProductEditor, PaletteAndStyle)
 // The shading over the panels, their grooves and the status line follows
 // the style's gradient opacity (none while the panels are flat, the
 // product's default); the spotlight over each panel finds its palette
-// colour. With flat panels off and the spotlight on, the rows near a
-// panel's top darken and those near its bottom lighten.
+// colour and shows only while the user's spotlight setting is on. With flat
+// panels off, the rows near a panel's top darken and those near its bottom
+// lighten.
 TEST_F(ProductEditor, GradientsFollowTheStyleAndSpotlightsFindTheirColour)
 {
   build();
@@ -497,7 +499,36 @@ TEST_F(ProductEditor, GradientsFollowTheStyleAndSpotlightsFindTheirColour)
     }
     return all;
   };
+  auto lightsShown = [&] {
+    std::vector<bool> shown;
+    for (const char* panel : kPanels) {
+      auto* light = find<zan::CSpotlightBase>(std::string("panels.") + panel + ".overlay-global-light");
+      EXPECT_NE(light, nullptr) << panel;
+      shown.push_back(light && light->area()->isVisible());
+    }
+    return shown;
+  };
+  const std::vector<bool> allShown(std::size(kPanels), true);
+  const std::vector<bool> noneShown(std::size(kPanels), false);
   EXPECT_EQ(opacities(), std::vector<double>(gradients.size(), 0.0));
+  EXPECT_EQ(lightsShown(), noneShown);
+
+  zan::CObject* style = root->findObject("ui.style");
+  ASSERT_NE(style, nullptr);
+  auto* palette = dynamic_cast<zan::CDynamicPalette*>(root->findObject("ui.palette"));
+  ASSERT_NE(palette, nullptr);
+  zan::CView* main = find<zan::CView>("");
+  auto repaint = [&] {
+    main->invalidate();
+    main->invalidateSubtree();
+    ASSERT_TRUE(pumpUntilPresented());
+    settle();
+  };
+
+  ASSERT_EQ(firstLine(style->setAttribute(zan::CString("ui-spotlight"), zan::CString("true"), true)), "");
+  EXPECT_EQ(opacities(), std::vector<double>(gradients.size(), 0.0));
+  EXPECT_EQ(lightsShown(), allShown);
+  repaint();
   for (const char* panel : kPanels) {
     SCOPED_TRACE(panel);
     auto* light = find<zan::CSpotlightBase>(std::string("panels.") + panel + ".overlay-global-light");
@@ -519,22 +550,10 @@ TEST_F(ProductEditor, GradientsFollowTheStyleAndSpotlightsFindTheirColour)
   const std::vector<int> flatTop = pixel(top);
   const std::vector<int> flatBottom = pixel(bottom);
 
-  zan::CObject* style = root->findObject("ui.style");
-  ASSERT_NE(style, nullptr);
-  auto* palette = dynamic_cast<zan::CDynamicPalette*>(root->findObject("ui.palette"));
-  ASSERT_NE(palette, nullptr);
   ASSERT_EQ(firstLine(palette->findColor("FlatPanels")->setAttrDouble("brightness", -5, true)), "");
-  EXPECT_EQ(style->getAttrDouble("overlay-gradient-opacity"), 1.0);
-  EXPECT_EQ(opacities(), std::vector<double>(gradients.size(), 1.0));
-  ASSERT_EQ(firstLine(style->setAttribute(zan::CString("ui-spotlight"), zan::CString("true"), true)), "");
   EXPECT_EQ(style->getAttrDouble("overlay-gradient-opacity"), 0.66);
   EXPECT_EQ(opacities(), std::vector<double>(gradients.size(), 0.66));
-
-  zan::CView* main = find<zan::CView>("");
-  main->invalidate();
-  main->invalidateSubtree();
-  ASSERT_TRUE(pumpUntilPresented());
-  settle();
+  repaint();
   const std::vector<int> shadedTop = pixel(top);
   const std::vector<int> shadedBottom = pixel(bottom);
   for (int c = 0; c < 3; ++c) {
@@ -546,6 +565,10 @@ TEST_F(ProductEditor, GradientsFollowTheStyleAndSpotlightsFindTheirColour)
       EXPECT_GT(shadedBottom[c], flatBottom[c]);
     }
   }
+
+  ASSERT_EQ(firstLine(style->setAttribute(zan::CString("ui-spotlight"), zan::CString("false"), true)), "");
+  EXPECT_EQ(opacities(), std::vector<double>(gradients.size(), 1.0));
+  EXPECT_EQ(lightsShown(), noneShown);
   // Only the timing lines: no colour, z-index target or binding missing.
   for (const std::string& line : console.lines) {
     EXPECT_EQ(line.find("not found"), std::string::npos) << line;
