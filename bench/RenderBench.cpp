@@ -218,6 +218,7 @@ public:
     }
     renderer = static_cast<zan::CWindowRenderer*>(make(main, "bench:renderer", "renderer", {}));
     surface.target = &sink;
+    surface.scale = scale;
     renderer->nativeView = &surface;
     renderer->forcedRenderLimit = 2;
     check(main->updateLayout());

@@ -14,6 +14,7 @@ struct FakeSurface : zan::CNativeSurface
   std::vector<zan::CPresentRect> redraws;
   zan::CMemoryPresenter shown;
   zan::CBitmapPresenter* target = &shown;
+  double scale = 1.0; // the backing scale the renderer lays out at
 
   uint64_t id() const override { return 1; }
   zan::CNativeWindowKind kind() const override { return zan::CNativeWindowKind::kMain; }
@@ -21,7 +22,7 @@ struct FakeSurface : zan::CNativeSurface
   zan::CNativeRect frame() const override { return {}; }
   void setFrame(const zan::CNativeRect&) override {}
   void setVisible(bool) override {}
-  double backingScale() const override { return 1.0; }
+  double backingScale() const override { return scale; }
   zan::CBitmapPresenter& presenter() override { return *target; }
   void requestRedraw(const zan::CPresentRect& rect) override { redraws.push_back(rect); }
   void setDontNeedDestroyZanWindow() override {}
