@@ -50,6 +50,7 @@
 #include "Sources/UI/Controls/Ruler/RulerArea.h"
 #include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/Controls/StatusLineController.h"
+#include "Sources/UI/Controls/UIParamController.h"
 #include "Sources/UI/GlobalSettings.h"
 #include "Sources/UI/Interface/VizExchange.h"
 #include "Sources/UI/Lists/DynList.h"
@@ -121,6 +122,7 @@ const CCreatorEntry kTable2[] = {
     {"ui:param-group-selector", &CParamGroupSelector::createObject, &CParamGroupSelector::initObjectClass},
     {"ui:ruler", &CRuler::createObject, &CRuler::initObjectClass},
     {"ui:state-data", &CObject::createObject, &CObject::initObjectClass},
+    {"ui:ui-param-controller", &CUIParamController::createObject, &CUIParamController::initObjectClass},
     {"ui:view-color-slot", &CViewColorSlot::createObject, &CObject::initObjectClass},
     {"ui:window-renderer", &CWindowRenderer::createObject, &CWindowRenderer::initObjectClass},
     kEnd,
