@@ -48,6 +48,7 @@
 #include "Sources/UI/Controls/Picture.h"
 #include "Sources/UI/Controls/Ruler/Ruler.h"
 #include "Sources/UI/Controls/Ruler/RulerArea.h"
+#include "Sources/UI/Controls/SimpleSlider.h"
 #include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/Controls/StatusLineController.h"
 #include "Sources/UI/Controls/UIParamController.h"
@@ -212,6 +213,7 @@ const CCreatorEntry kTable8[] = {
     {"ui:color-fill", &CColorFill::createObject, &CView::initObjectClass},
     {"ui:dynamic-palette", &CDynamicPalette::createObject, &CObject::initObjectClass},
     {"ui:param-data", &CObject::createObject, &CObject::initObjectClass},
+    {"ui:simple-slider", &CSimpleSlider::createObject, &CSimpleSlider::initObjectClass},
     {"ui:ui-event-bridge", &CStdEventBridge::createObject, &CObject::initObjectClass},
     {"ui:value-list-manual", &CValueList::createObject, &CValueList::initObjectClass},
     kEnd,
