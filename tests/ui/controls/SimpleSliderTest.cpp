@@ -2,15 +2,19 @@
 // simple-attribute UI parameter, headless: geometry at scales 1 and 2, the
 // thumb's hit box, drags through its controller at backing scale 2 with the
 // pointer put back on the grab point, reset, wheel, activity, and golden
-// pictures (within 1 a channel).
+// pictures (within 1 a channel). Then the multi-change display beside a
+// slider: showing, rows from a value list, and its place in the window.
 
 #include "tests/ui/GoldenImage.h"
 #include "tests/ui/controls/ControlsTestUtil.h"
 
+#include "Sources/UI/Controls/MultiChangeDisplay.h"
 #include "Sources/UI/Controls/SimpleSlider.h"
 #include "Sources/UI/Controls/UIParamController.h"
 #include "Sources/UI/GlobalSettings.h"
+#include "Sources/UI/Lists/ValueList.h"
 #include "Sources/UI/Logic/UIParam.h"
+#include "Sources/UI/Views/ViewStateData.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +31,14 @@ protected:
   {
     ControlsWorld::SetUp();
     static const zan::CCreatorEntry table[] = {
+        {"test:multichange-display", &zan::CMultiChangeDisplay::createObject,
+         &zan::CMultiChangeDisplay::initObjectClass},
         {"ui:global-settings", &zan::CGlobalSettings::createObject, &zan::CGlobalSettings::initObjectClass},
         {"ui:simple-slider", &zan::CSimpleSlider::createObject, &zan::CSimpleSlider::initObjectClass},
         {"ui:ui-param", &zan::CUIParam::createObject, &zan::CUIParam::initObjectClass},
         {"ui:ui-param-controller", &zan::CUIParamController::createObject,
          &zan::CUIParamController::initObjectClass},
+        {"ui:value-list-manual", &zan::CValueList::createObject, &zan::CValueList::initObjectClass},
         {"", nullptr, nullptr}};
     ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
     paint("Window", 1.0, 28, 30, 34);
@@ -237,5 +244,133 @@ TEST_P(SliderGolden, ValuesHoverAndPush)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, SliderGolden, testing::Values(1.0, 2.0));
+
+// A display of 60 points over a 20-point slider at the given left edge, its
+// rows made from "row-tag" (a plain view) in its child "items", the active
+// groups from "ui.groups".
+class MultiChangeDisplayTest : public SliderTest
+{
+protected:
+  void SetUp() override
+  {
+    SliderTest::SetUp();
+    zan::CObject* row = add(root, "row-tag", "template");
+    row->templateBody.reset(new (zan::CMemPool::allocateOrAbort(sizeof(windowtest::AttrBody)))
+                                windowtest::AttrBody("ui:view", {{"height", "10"}}));
+    root->templates.findOrAdd("row-tag")->value = row;
+    groups = dynamic_cast<zan::CValueList*>(make(ui, "ui:value-list-manual", "groups", {}));
+    ASSERT_NE(groups, nullptr);
+  }
+
+  zan::CMultiChangeDisplay* display(const char* left)
+  {
+    owner = slider("owner", "0.5");
+    EXPECT_EQ(firstLine(owner->setAttribute("width", "20", true)), "");
+    EXPECT_EQ(firstLine(owner->setAttribute("outer-border", left, true)), "");
+    zan::CObject* made = make(owner, "test:multichange-display", "display",
+                              {{"placement", "overlay"}, {"width", "60"}, {"height", "30"}, {"is-hidden", "1"},
+                               {"owner-path", "ui.root.owner"}, {"ui-param-controller-path", "^ui-param-controller"},
+                               {"active-audio-groups", "ui.groups"}, {"multichange-item-tag", "row-tag"},
+                               {"offset-y", "-50"}},
+                              false);
+    make(made, "ui:view-state", "show-state",
+         {{"state-name", "show"}, {"state-attrs", "is-hidden"}, {"is-hidden", "0"}});
+    cview(made, "items", {{"placement", "top"}, {"width", "100%"}, {"height", "compact"}});
+    EXPECT_EQ(firstLine(made->initChilds()), "");
+    layout(120, 60);
+    return dynamic_cast<zan::CMultiChangeDisplay*>(made);
+  }
+
+  void setGroups(std::initializer_list<const char*> items)
+  {
+    zan::CStringArray values;
+    for (const char* item : items)
+      values.add(item);
+    ASSERT_EQ(firstLine(groups->setValues(values)), "");
+  }
+
+  static bool showing(zan::CMultiChangeDisplay* d)
+  {
+    return d->stateData()->activeStates.find(zan::CString("show")) != nullptr;
+  }
+
+  zan::CValueList* groups = nullptr;
+  zan::CSimpleSlider* owner = nullptr;
+};
+
+TEST_F(MultiChangeDisplayTest, ShowSetsTheStateAndTheControllersGroupEditingOnce)
+{
+  zan::CMultiChangeDisplay* d = display("l40 t20");
+  ASSERT_NE(d, nullptr);
+  EXPECT_DOUBLE_EQ(d->offsetY(), -50.0) << "kept, not the view's own offset";
+  ASSERT_EQ(firstLine(d->show(false)), "");
+  EXPECT_FALSE(showing(d));
+  ASSERT_EQ(firstLine(d->show(true)), "");
+  EXPECT_TRUE(d->isShown());
+  EXPECT_TRUE(showing(d));
+  EXPECT_TRUE(owner->controller()->isMultiGroupEditing());
+  // Shown already: the state is not set again.
+  ASSERT_EQ(firstLine(d->unsetState(zan::CString("show"), false)), "");
+  ASSERT_EQ(firstLine(d->show(true)), "");
+  EXPECT_FALSE(showing(d));
+  ASSERT_EQ(firstLine(d->show(false)), "");
+  EXPECT_FALSE(d->isShown());
+  EXPECT_FALSE(owner->controller()->isMultiGroupEditing());
+}
+
+TEST_F(MultiChangeDisplayTest, RowsFollowTheActiveGroupsAndExtraRowsAreReleased)
+{
+  zan::CMultiChangeDisplay* d = display("l40 t20");
+  ASSERT_NE(d, nullptr);
+  setGroups({"A;1", "B;2", "C;3", "D;4", "E;5"});
+  // As during the owner's drag, which has looked the UI parameter up.
+  owner->controller()->startDrag(zan::CUIParamController::kShift, 0, 1, nullptr, false, false);
+  ASSERT_EQ(firstLine(d->refresh()), "");
+  zan::CObject* items = d->findChild("items");
+  EXPECT_EQ(items->children.count(), 0) << "hidden: nothing";
+  ASSERT_EQ(firstLine(d->show(true)), "");
+  ASSERT_EQ(firstLine(d->refresh()), "");
+  ASSERT_EQ(items->children.count(), 5);
+
+  // Entries that do not split into two pieces make no row.
+  setGroups({"A;1", "lone", "B;", "B;2", "D;4"});
+  zan::CStringArray names, values;
+  ASSERT_EQ(firstLine(d->collectRows(names, values)), "");
+  ASSERT_EQ(names.count(), 3);
+  EXPECT_EQ(text(names[2]), "D");
+  ASSERT_EQ(values.count(), 3);
+  EXPECT_FALSE(values[0].isEmpty());
+
+  bridge.posts.clear();
+  ASSERT_EQ(firstLine(d->refresh()), "");
+  EXPECT_EQ(items->children[3]->getAttrInt("is-hidden"), 1);
+  EXPECT_EQ(items->children[4]->getAttrInt("is-hidden"), 1);
+  EXPECT_EQ(items->children[2]->getAttrInt("is-hidden"), 0);
+  EXPECT_EQ(bridge.posts.size(), 2u) << "rows 3 and 4 released";
+  EXPECT_EQ(text(items->children[1]->getAttrString("group-name")), "B");
+  EXPECT_EQ(text(items->children[2]->getAttrString("value")), text(values[2]));
+}
+
+// The display is centred over its owner and kept inside the window.
+TEST_F(MultiChangeDisplayTest, ItStaysInsideTheWindow)
+{
+  const struct
+  {
+    const char* left;
+    double ownerX, x;
+  } cases[] = {{"l4 t20", 4, -4}, {"l50 t20", 50, -20}, {"l96 t20", 96, 120 - 60 - 96}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.left);
+    zan::CMultiChangeDisplay* d = display(c.left);
+    ASSERT_NE(d, nullptr);
+    setGroups({"A;1"});
+    ASSERT_EQ(firstLine(d->show(true)), "");
+    ASSERT_EQ(firstLine(d->refresh()), "");
+    ASSERT_EQ(firstLine(rootView->updateLayout()), "");
+    EXPECT_DOUBLE_EQ(owner->area()->totalRect().x, c.ownerX);
+    EXPECT_DOUBLE_EQ(d->area()->totalRect().x - c.ownerX, c.x);
+    zan::CObject::destroyObject(owner);
+  }
+}
 
 } // namespace
