@@ -7,6 +7,7 @@
 #include "Sources/UI/GlobalSettings.h"
 #include "Sources/UI/Layout/ViewArea.h"
 #include "Sources/UI/Layout/ViewAreaScale.h"
+#include "Sources/UI/Logic/EventParams.h"
 #include "Sources/UI/Logic/ParamBridge.h"
 #include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
@@ -24,18 +25,6 @@ enum Prepared : int32_t { kTrackStart, kTrackMiddle, kTrackEnd, kShadow, kThumb,
 int32_t nearest(double a)
 {
   return int32_t(std::round(a));
-}
-
-double doubleParam(CAttrList& parameters, const char* name)
-{
-  auto* node = parameters.find(name);
-  return node ? node->value.getDouble() : 0.0;
-}
-
-bool boolParam(CAttrList& parameters, const char* name)
-{
-  auto* node = parameters.find(name);
-  return node && node->value.getBool();
 }
 
 } // namespace
@@ -230,13 +219,13 @@ void CSimpleSlider::draw(CSector* context)
 
 CError* CSimpleSlider::onMouseMove(CAttrList& parameters)
 {
-  const bool over = isOverThumb(doubleParam(parameters, "x"), doubleParam(parameters, "y"));
+  const bool over = isOverThumb(eventDouble(parameters, "x"), eventDouble(parameters, "y"));
   if (over != mHover) {
     mHover = over;
     invalidate();
   }
   if (mController)
-    mController->drag(boolParam(parameters, "is-shift"), false, true);
+    mController->drag(eventBool(parameters, "is-shift"), false, true);
   if (CMultiChangeDisplay* display = mMultiChangeDisplay.find())
     if (CError* e = display->refresh())
       return ZAN_ERROR_PASS(e, getFullName());
@@ -245,10 +234,10 @@ CError* CSimpleSlider::onMouseMove(CAttrList& parameters)
 
 CError* CSimpleSlider::onMousePress(CAttrList& parameters)
 {
-  const bool doubleClick = boolParam(parameters, "is-double-click");
-  const double x = doubleParam(parameters, "x");
-  const double y = doubleParam(parameters, "y");
-  bool alt = boolParam(parameters, "is-alt");
+  const bool doubleClick = eventBool(parameters, "is-double-click");
+  const double x = eventDouble(parameters, "x");
+  const double y = eventDouble(parameters, "y");
+  bool alt = eventBool(parameters, "is-alt");
   CUIParam* param = mController ? mController->uiParam() : nullptr;
   // A parameter of one group has nothing to edit across groups.
   if (param && param->getBridge() && param->isActive() && param->getBridge()->isSingleGroup())
@@ -302,7 +291,7 @@ CError* CSimpleSlider::onMouseRelease(CAttrList&)
 CError* CSimpleSlider::onMouseWheel(CAttrList& parameters)
 {
   if (mController)
-    mController->wheel(0, 1, boolParam(parameters, "is-shift"), doubleParam(parameters, "delta"));
+    mController->wheel(0, 1, eventBool(parameters, "is-shift"), eventDouble(parameters, "delta"));
   return nullptr;
 }
 

@@ -40,12 +40,6 @@ uint32_t eventElement(CAttrList& parameters, const char* name)
   return uint32_t(eventInt(parameters, name, -1));
 }
 
-double eventDouble(CAttrList& parameters, const char* name)
-{
-  auto* node = parameters.find(name);
-  return node ? node->value.getDouble() : 0.0;
-}
-
 } // namespace
 
 CUIParamController::CUIParamController() = default;
