@@ -10,6 +10,9 @@
 // conditional states and a default, plain objects as targets), so the
 // switch evaluates and applies once per change; setNormValueRoundTrip is the
 // same change without a switch.
+// Controller drag step: one pointer move through the parameter controller's
+// drag, the bridge, the client, the base and back to the control's handler,
+// on one element, and on one element edited in three groups at once.
 
 #include "Sources/Audio/Interface/AudioInterfaceClient.h"
 #include "Sources/Audio/Params/AudioParam.h"
@@ -18,11 +21,14 @@
 #include "Sources/Core/Objects/UpdateNotifier.h"
 #include "Sources/Other/Interface/ParamInterfaceConnector.h"
 #include "Sources/Platform/MainLoop.h"
+#include "Sources/UI/Controls/UIParamController.h"
+#include "Sources/UI/Lists/ValueList.h"
 #include "Sources/UI/Lists/ValueListAudio.h"
 #include "Sources/UI/Logic/ParamBridge.h"
 #include "Sources/UI/Logic/StateSwitch.h"
 #include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Logic/UIParamUpdateHandler.h"
+#include "Sources/UI/Window/WindowSharedData.h"
 #include "bench/BenchObjects.h"
 #include "product/TypeTables.h"
 
@@ -42,6 +48,18 @@ using zanbench::must;
 struct Owner : zan::CObject, zan::CUIParamUpdateHandler
 {
   static zan::CObject* createObject() { return createInPool<Owner>(); }
+  zan::CError* onUIParamChange(zan::CUIParam*, int32_t, int32_t) override
+  {
+    ++changes;
+    return nullptr;
+  }
+  uint64_t changes = 0;
+};
+
+// A view control that only counts its changes.
+struct ViewOwner : zan::CView, zan::CUIParamUpdateHandler
+{
+  static zan::CObject* createObject() { return createInPool<ViewOwner>(); }
   zan::CError* onUIParamChange(zan::CUIParam*, int32_t, int32_t) override
   {
     ++changes;
@@ -82,6 +100,7 @@ struct World
     zan::createLiveNotifierTable();
     static const zan::CCreatorEntry own[] = {{"bench:owner", &Owner::createObject, &zan::CObject::initObjectClass},
                                              {"bench:counter", &Counter::createObject, &Counter::initObjectClass},
+                                             {"bench:view-owner", &ViewOwner::createObject, &zan::CView::initObjectClass},
                                              {"", nullptr, nullptr}};
     zanbench::openObjectWorld(shared, root, own);
     for (const zan::CCreatorEntry* table : zan::gCreatorTables)
@@ -104,7 +123,7 @@ struct World
           {"undo-count-max", "32"}, {"viz-collector", "^viz-collector"}});
     describe();
 
-    zan::CObject* ui = make(root, "ui:ui-event-bridge", "ui", {});
+    ui = make(root, "ui:ui-event-bridge", "ui", {});
     editor = make(ui, "core:object", "editor", {});
     make(editor, "other:param-interface-client-connector-uni", "interface-client-connector",
          {{"base-connector", "plugin.interface-base-connector"}});
@@ -145,6 +164,7 @@ struct World
   zan::CAudioParamInfo info;
   zan::CObject* shared = nullptr;
   zan::CObject* root = nullptr;
+  zan::CObject* ui = nullptr;
   zan::CObject* editor = nullptr;
   zan::CAudioParamCollector* collector = nullptr;
   zan::CAudioInterfaceClient* client = nullptr;
@@ -248,8 +268,47 @@ void stateSwitchAfterChange(benchmark::State& state)
   state.counters["first state per change"] = double(firstStateSeen) / double(state.iterations());
 }
 
+void controllerDragStep(benchmark::State& state)
+{
+  const bool threeGroups = state.range(0) != 0;
+  World world;
+  make(world.editor, "ui:param-bridge", "bridge", {{"interface-client", "^interface-client"}, {"param", World::kParam}});
+  world.pull();
+  auto* shared =
+      dynamic_cast<zan::CWindowSharedData*>(make(world.ui, "ui:window-shared-data", "window-shared-data", {}));
+  make(world.ui, "ui:dynamic-palette", "palette", {});
+  make(world.ui, "ui:global-settings", "global-settings", {{"drag-precision", "0.8"}});
+  make(world.editor, "ui:value-list-manual", "groups", {});
+  auto* groups = dynamic_cast<zan::CValueList*>(world.editor->findChild("groups"));
+  zan::CStringArray items;
+  for (const char* item : {"A;1", "B;2", "C;3"})
+    items.add(item);
+  must(groups->setValues(items));
+  zan::CObject* panel = make(world.editor, "ui:view", "panel", {{"is-root-view", "1"}, {"width", "200"}, {"height", "100"}});
+  auto* owner = static_cast<ViewOwner*>(make(panel, "bench:view-owner", "knob", {{"width", "40"}, {"height", "40"}}));
+  make(owner, "ui:ui-param", "ui-param", {{"bridge", "ui.editor.bridge"}, {"group-selector", "1"}});
+  auto* ctl = dynamic_cast<zan::CUIParamController*>(
+      make(owner, "ui:ui-param-controller", "ui-param-controller",
+           {{"ui-param", "^ui-param"}, {"is-vertical", "true"}, {"sensitivity", "1.0"},
+            {"interface-client", "ui.editor.interface-client"}, {"active-audio-groups", "ui.editor.groups"}}));
+  must(static_cast<zan::CView*>(panel)->updateLayout());
+  ctl->setMultiGroupEditing(threeGroups);
+  ctl->startDrag(zan::CUIParamController::kShift, 0, 1, nullptr, false, false);
+  zan::CHIDInfo& pointer = shared->hidInfo;
+  double y = 50.0;
+  for (auto _ : state) {
+    // Up and down by 10 points: the value stays inside the range.
+    y = y == 50.0 ? 40.0 : 50.0;
+    pointer.y = pointer.trackedY = y;
+    ctl->drag(false, false, false);
+  }
+  ctl->endDrag();
+  state.counters["changes per step"] = double(owner->changes) / double(state.iterations());
+}
+
 } // namespace
 
+BENCHMARK(controllerDragStep)->Arg(0)->Arg(1)->ArgName("three-groups");
 BENCHMARK(setNormValueRoundTrip);
 BENCHMARK(changeParamReference);
 BENCHMARK(scaleListUnchangedRebuild);

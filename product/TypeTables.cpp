@@ -48,8 +48,10 @@
 #include "Sources/UI/Controls/Picture.h"
 #include "Sources/UI/Controls/Ruler/Ruler.h"
 #include "Sources/UI/Controls/Ruler/RulerArea.h"
+#include "Sources/UI/Controls/SimpleSlider.h"
 #include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/Controls/StatusLineController.h"
+#include "Sources/UI/Controls/UIParamController.h"
 #include "Sources/UI/GlobalSettings.h"
 #include "Sources/UI/Interface/VizExchange.h"
 #include "Sources/UI/Lists/DynList.h"
@@ -121,6 +123,7 @@ const CCreatorEntry kTable2[] = {
     {"ui:param-group-selector", &CParamGroupSelector::createObject, &CParamGroupSelector::initObjectClass},
     {"ui:ruler", &CRuler::createObject, &CRuler::initObjectClass},
     {"ui:state-data", &CObject::createObject, &CObject::initObjectClass},
+    {"ui:ui-param-controller", &CUIParamController::createObject, &CUIParamController::initObjectClass},
     {"ui:view-color-slot", &CViewColorSlot::createObject, &CObject::initObjectClass},
     {"ui:window-renderer", &CWindowRenderer::createObject, &CWindowRenderer::initObjectClass},
     kEnd,
@@ -210,6 +213,7 @@ const CCreatorEntry kTable8[] = {
     {"ui:color-fill", &CColorFill::createObject, &CView::initObjectClass},
     {"ui:dynamic-palette", &CDynamicPalette::createObject, &CObject::initObjectClass},
     {"ui:param-data", &CObject::createObject, &CObject::initObjectClass},
+    {"ui:simple-slider", &CSimpleSlider::createObject, &CSimpleSlider::initObjectClass},
     {"ui:ui-event-bridge", &CStdEventBridge::createObject, &CObject::initObjectClass},
     {"ui:value-list-manual", &CValueList::createObject, &CValueList::initObjectClass},
     kEnd,

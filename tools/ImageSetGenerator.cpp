@@ -128,6 +128,21 @@ zan::CImage* makeImage(const Canvas& canvas, int32_t x, int32_t y, int32_t w, in
   return image;
 }
 
+// The same, its drawing point at the image's centre: the image is drawn
+// centred on the position a view gives.
+zan::CImage* makeCentredImage(const Canvas& canvas, int32_t shade)
+{
+  const int32_t w = canvas.width();
+  const int32_t h = canvas.height();
+  const std::vector<uint8_t> pixels = canvas.pixels(0, 0, w, h);
+  auto* image = new zan::CImage();
+  zan::CImageLayer* layer = image->layers.addNew();
+  layer->setData(0, w, h, -(w / 2), -(h / 2), 0, 0, 0, 2, shade, pixels.data(), 16, kLayerScale, 0.0);
+  layer->ownedPixels.setSize(uint32_t(pixels.size()));
+  std::memcpy(layer->ownedPixels.data(), pixels.data(), pixels.size());
+  return image;
+}
+
 bool store(zan::CImageSet& set, uint32_t slot, zan::CImage* image)
 {
   if (zan::CError* e = set.setImage(slot, image)) {
@@ -238,6 +253,57 @@ bool drawShadow(zan::CImageSet& set)
   return addFramePieces(set, canvas, kCorner, kEdge, 255);
 }
 
+// "csurface": the pieces of the sliders and, later, of the control
+// surface, each drawn at its centre. The range "HSlider" (slots 0-5): a
+// round thumb of 12 units (its colour, a darker rim), the pushed thumb a
+// little darker, the pit as a bar of 3 units with round start and end caps
+// of 4 units and a long middle (800 units, clipped to the track), and a
+// soft round shadow under the thumb.
+bool drawCsurface(zan::CImageSet& set)
+{
+  constexpr int32_t kThumb = 24;
+  const auto thumb = [&](double inside) {
+    Canvas canvas(kThumb, kThumb);
+    canvas.paint([&](double x, double y) {
+      const double r = std::hypot(x - kThumb * 0.5, y - kThumb * 0.5);
+      if (r > kThumb * 0.5)
+        return Sample{0.0, 0.0};
+      return Sample{1.0, r > kThumb * 0.5 - 2.0 ? 150.0 : inside};
+    });
+    return canvas;
+  };
+  constexpr int32_t kPit = 8;
+  constexpr double kBar = 6.0; // the pit's thickness, centred in 8
+  // start: the bar's round left end; end: its right end; middle: straight.
+  const auto pit = [&](int32_t width, bool roundLeft, bool roundRight) {
+    Canvas canvas(width, kPit);
+    const double top = (kPit - kBar) * 0.5;
+    const double x0 = roundLeft ? 2.0 : -kBar;
+    const double x1 = roundRight ? width - 2.0 : width + kBar;
+    canvas.paint([&](double x, double y) {
+      return roundedRectDistance(x, y, x0, top, x1, top + kBar, kBar * 0.5) > 0 ? Sample{0.0, 0.0}
+                                                                              : Sample{1.0, 255.0};
+    });
+    return canvas;
+  };
+  constexpr int32_t kShadow = 32;
+  Canvas shadow(kShadow, kShadow);
+  shadow.paint([&](double x, double y) {
+    const double d = std::hypot(x - kShadow * 0.5, y - kShadow * 0.5 - 1.0) - 11.0;
+    const double t = d <= 0 ? 1.0 : std::max(0.0, 1.0 - d / 5.0);
+    return Sample{t * t, 255.0};
+  });
+  const Canvas images[6] = {thumb(255.0), thumb(215.0), pit(kPit, true, false), pit(1600, false, false),
+                            pit(kPit, false, true), shadow};
+  for (uint32_t n = 0; n < 6; ++n)
+    if (!store(set, n, makeCentredImage(images[n], n == 1 ? 215 : 255)))
+      return false;
+  zan::CImageRange& range = set.insertRange(zan::CString("HSlider"));
+  range.firstSlot = 0;
+  range.lastSlot = 5;
+  return true;
+}
+
 // The 24 sets of the resource table in its order; null: not drawn yet.
 struct ImageSetEntry
 {
@@ -247,7 +313,7 @@ struct ImageSetEntry
 
 const ImageSetEntry kImageSets[] = {
     {"button", nullptr},       {"buttonab", nullptr},     {"checkbox", nullptr},   {"colorpicker", nullptr},
-    {"csurface", nullptr},     {"editbox", nullptr},      {"framedecor", nullptr}, {"framex1", &drawFramex1},
+    {"csurface", &drawCsurface},     {"editbox", nullptr},      {"framedecor", nullptr}, {"framex1", &drawFramex1},
     {"framex2", &drawFramex2}, {"groupcaption", nullptr}, {"instancename", nullptr}, {"knob4", nullptr},
     {"knoblabels", nullptr},   {"multichange", nullptr},  {"popup2", nullptr},     {"popup", &drawPopup},
     {"ruler", nullptr},        {"scroller", nullptr},     {"shadow", &drawShadow}, {"shadowhard", nullptr},

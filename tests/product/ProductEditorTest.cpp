@@ -17,6 +17,7 @@
 #include "Sources/UI/Controls/MouseMoveNotifier.h"
 #include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/Controls/StatusLineController.h"
+#include "Sources/UI/Controls/UIParamController.h"
 #include "Sources/UI/Lists/DynList.h"
 #include "Sources/UI/Logic/MinMax.h"
 #include "Sources/UI/Logic/ParamBridge.h"
@@ -237,6 +238,27 @@ TEST_F(ProductEditor, NotifierTemplates)
   EXPECT_DOUBLE_EQ(readout->area()->totalRect().width, holder->area()->totalRect().width);
 }
 
+// The controller's template: vertical, sensitivity 1, written at once, the
+// editor's client and update timer.
+TEST_F(ProductEditor, ParamControllerTemplate)
+{
+  build();
+  zan::CView* holder = find<zan::CView>("header.product-name");
+  ASSERT_NE(holder, nullptr);
+  zan::CUIParamController* ctl = nullptr;
+  ASSERT_EQ(firstLine(holder->createChild(ctl, zan::CString("ui:ui-param-controller"), zan::CString("ctl"), true,
+                                          nullptr, nullptr)),
+            "");
+  ASSERT_NE(ctl, nullptr);
+  EXPECT_DOUBLE_EQ(ctl->sensitivity(), 1.0);
+  EXPECT_TRUE(ctl->getAttrBool("is-vertical"));
+  EXPECT_FALSE(ctl->getAttrBool("use-first-element-reset"));
+  EXPECT_EQ(text(ctl->getAttrString("interface-client")), "ui.interface-client");
+  EXPECT_EQ(text(ctl->getAttrString("timer-tag")), "ui:update-timer");
+  EXPECT_EQ(ctl->updateTimer(), nullptr);
+  EXPECT_EQ(ctl->uiParam(), nullptr);
+}
+
 // The hint of the view under the pointer (or of its nearest ancestor with
 // one) shows in the status line; where no view has one the line is empty.
 // The line itself moves to the other edge when the pointer comes in.
@@ -303,9 +325,9 @@ TEST_F(ProductEditor, PartialRepaintsLeaveNoStalePixels)
   }
 }
 
-// Every image set the shared data names loads through its object: the
+// Every image set the shared data names loads through its object: a
 // frame's nine images in the main range, made at scale 2, image 5's first
-// layer carrying the flat fill's shade.
+// layer carrying the flat fill's shade; the slider's pieces centred.
 TEST_F(ProductEditor, ImageSetsLoadThroughTheirObjects)
 {
   zan::CObject* sets = zan::CObject::getSharedObject()->findChild(zan::CString("is"));
@@ -317,6 +339,19 @@ TEST_F(ProductEditor, ImageSetsLoadThroughTheirObjects)
     ASSERT_NE(object, nullptr);
     zan::CImageSet* set = object->getImageSet();
     ASSERT_NE(set, nullptr) << names.back();
+    if (names.back() == "csurface") {
+      // The slider's six pieces, each drawn at its centre.
+      const int32_t first = set->findRange(zan::CString("HSlider"));
+      ASSERT_GE(first, 0);
+      for (int32_t n = first; n < first + 6; ++n) {
+        zan::CImage* image = set->getImage(n);
+        ASSERT_NE(image, nullptr) << n;
+        const zan::CImageLayer& layer = image->layers[0];
+        EXPECT_EQ(layer.offsetX, -(layer.width / 2)) << n;
+        EXPECT_EQ(layer.offsetY, -(layer.height / 2)) << n;
+      }
+      continue;
+    }
     EXPECT_EQ(set->findRange(zan::CString("")), 0);
     for (int32_t n = 0; n <= 8; ++n) {
       zan::CImage* image = set->getImage(n);
@@ -329,7 +364,7 @@ TEST_F(ProductEditor, ImageSetsLoadThroughTheirObjects)
     }
     EXPECT_GE(set->getImage(5)->layers[0].shade, 200) << names.back();
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"framex1", "framex2", "popup", "shadow"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"csurface", "framex1", "framex2", "popup", "shadow"}));
 }
 
 // UI parameters and logic objects -----------------------------------------------------

@@ -16,6 +16,13 @@ inline int32_t eventInt(CAttrList& parameters, const char* name, int32_t fallbac
   return node ? node->value.getString().toInt(fallback) : fallback;
 }
 
+// The parameter as a double; 0 when absent.
+inline double eventDouble(CAttrList& parameters, const char* name)
+{
+  auto* node = parameters.find(name);
+  return node ? node->value.getDouble() : 0.0;
+}
+
 // The parameter as a bool; false when absent.
 inline bool eventBool(CAttrList& parameters, const char* name)
 {
