@@ -2,10 +2,10 @@
 // The text-view world with the read-outs, UI parameters and bridges
 // registered, a counter of the writes a UI parameter reports, and makers
 // for both read-out types (font, colour, an overlay box of 100 x 20 unless
-// the attributes say otherwise). "test:ui-param" is a simple-attribute UI
-// parameter whatever source the read-out names: its value text is its own
-// "shared-attribute-value"; a "bridge" set later binds it to that bridge.
+// the attributes say otherwise), with "test:ui-param" (SimpleParam.h) as
+// their UI parameter.
 
+#include "tests/ui/text/SimpleParam.h"
 #include "tests/ui/text/TextViewTestUtil.h"
 
 #include "Sources/UI/Logic/ParamBridge.h"
@@ -32,21 +32,6 @@ struct WriteCounter : zan::CObject
   int count = 0;
 };
 
-// Drops the source the read-out passes and reads its own attribute.
-struct SimpleParam : zan::CUIParam
-{
-  static zan::CObject* createObject() { return createInPool<SimpleParam>(); }
-  zan::CError* init() override
-  {
-    for (const char* name : {"bridge", "shared-attribute"})
-      if (zan::CError* e = setAttribute(name, "", false))
-        return e;
-    if (zan::CError* e = setAttribute("is-simple-attr", "true", false))
-      return e;
-    return zan::CUIParam::init();
-  }
-};
-
 class ReadOutWorld : public TextViewWorld
 {
 protected:
@@ -54,7 +39,7 @@ protected:
   {
     TextViewWorld::SetUp();
     static const zan::CCreatorEntry table[] = {
-        {"test:ui-param", &SimpleParam::createObject, &zan::CUIParam::initObjectClass},
+        {"test:ui-param", &texttest::SimpleParam::createObject, &zan::CUIParam::initObjectClass},
         {"test:write-counter", &WriteCounter::createObject, &WriteCounter::initObjectClass},
         {"ui:param-bridge", &zan::CParamBridge::createObject, &zan::CParamBridge::initObjectClass},
         {"ui:readout", &zan::CReadOut::createObject, &zan::CReadOut::initObjectClass},
