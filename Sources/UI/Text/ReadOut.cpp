@@ -59,6 +59,27 @@ CError* reportOf(F call)
 
 } // namespace
 
+CError* createReadOutParam(CObject* owner, const CString& name, const CString& bridge, const CString& shared,
+                           CObject*& made)
+{
+  CAttrList attributes;
+  attributes.findOrInsert("bridge")->value.setText(bridge);
+  attributes.findOrInsert("group-selector")->value.setText(owner->getAttrString("group-selector"));
+  attributes.findOrInsert("shared-attribute")->value.setText(shared);
+  const CString& sharedName = owner->getAttrString("shared-attribute-name");
+  if (!shared.isEmpty() && !sharedName.isEmpty()) {
+    CString reference("{*/");
+    reference.append(shared);
+    reference.append(" ");
+    reference.append(sharedName);
+    reference.append("}");
+    attributes.findOrInsert("shared-attribute-value")->value.setText(reference);
+  }
+  if (CError* e = owner->createChild(made, owner->getAttrString("ui-param-tag"), name, false, nullptr, &attributes))
+    return ZAN_ERROR_PASS(e, owner->getFullName());
+  return nullptr;
+}
+
 CObject* CReadOut::createObject()
 {
   return createInPool<CReadOut>();
@@ -77,28 +98,13 @@ CError* CReadOut::init()
   mElement = -1;
   const CString bridge = getAttrString("bridge");
   const CString bridgeDef = getAttrString("bridge-def");
-  const CString groupSelector = getAttrString("group-selector");
   const CString shared = getAttrString("shared-attribute");
   mIsDragDisabled = getAttrBool("is-ui-param-controller-drag-disabled");
   mHasSharedAttribute = !shared.isEmpty();
-  const CString paramTag = getAttrString("ui-param-tag");
 
   if (!bridge.isEmpty() || !shared.isEmpty()) {
-    CAttrList attributes;
-    attributes.findOrInsert("bridge")->value.setText(bridge);
-    attributes.findOrInsert("group-selector")->value.setText(groupSelector);
-    attributes.findOrInsert("shared-attribute")->value.setText(shared);
-    const CString& sharedName = getAttrString("shared-attribute-name");
-    if (!sharedName.isEmpty()) {
-      CString reference("{*/");
-      reference.append(shared);
-      reference.append(" ");
-      reference.append(sharedName);
-      reference.append("}");
-      attributes.findOrInsert("shared-attribute-value")->value.setText(reference);
-    }
     CObject* param = nullptr;
-    if (CError* e = createChild(param, paramTag, "ui-param", false, nullptr, &attributes))
+    if (CError* e = createReadOutParam(this, "ui-param", bridge, shared, param))
       return ZAN_ERROR_PASS(e, getFullName());
 
     if (getAttrBool("needs-ui-param-controller")) {
@@ -120,11 +126,8 @@ CError* CReadOut::init()
   }
 
   if (!bridgeDef.isEmpty()) {
-    CAttrList attributes;
-    attributes.findOrInsert("bridge")->value.setText(bridgeDef);
-    attributes.findOrInsert("group-selector")->value.setText(groupSelector);
     CObject* param = nullptr;
-    if (CError* e = createChild(param, paramTag, "ui-param-def", false, nullptr, &attributes))
+    if (CError* e = createReadOutParam(this, "ui-param-def", bridgeDef, CString(), param))
       return ZAN_ERROR_PASS(e, getFullName());
   }
   return nullptr;

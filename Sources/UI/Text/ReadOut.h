@@ -24,6 +24,13 @@ namespace zan {
 
 class CUIParam;
 
+// Makes the owner's UI parameter child `name` of the owner's "ui-param-tag"
+// on bridge or shared (a shared attribute object) in the owner's
+// "group-selector"; with a shared attribute and "shared-attribute-name" it
+// follows that attribute of the object. Both read-outs make theirs so.
+[[nodiscard]] CError* createReadOutParam(CObject* owner, const CString& name, const CString& bridge,
+                                         const CString& shared, CObject*& made);
+
 class CReadOut : public CTextView, public CUIParamUpdateHandler
 {
 public:

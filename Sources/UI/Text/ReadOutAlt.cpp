@@ -12,6 +12,7 @@
 #include "Sources/UI/Layout/ViewAreaSolver.h"
 #include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Resources/FontObject.h"
+#include "Sources/UI/Text/ReadOut.h"
 #include "Sources/UI/Text/TabGroup.h"
 #include "Sources/UI/Views/SectorMap.h"
 #include "Sources/UI/Views/ViewColors.h"
@@ -152,21 +153,8 @@ CError* CReadOutAlt::init()
   const CString bridge = getAttrString("bridge");
   const CString shared = getAttrString("shared-attribute");
   if (!bridge.isEmpty() || !shared.isEmpty()) {
-    CAttrList attributes;
-    attributes.findOrInsert("bridge")->value.setText(bridge);
-    attributes.findOrInsert("group-selector")->value.setText(getAttrString("group-selector"));
-    attributes.findOrInsert("shared-attribute")->value.setText(shared);
-    const CString& sharedName = getAttrString("shared-attribute-name");
-    if (!sharedName.isEmpty()) {
-      CString reference("{*/");
-      reference.append(shared);
-      reference.append(" ");
-      reference.append(sharedName);
-      reference.append("}");
-      attributes.findOrInsert("shared-attribute-value")->value.setText(reference);
-    }
     CObject* param = nullptr;
-    if (CError* e = createChild(param, getAttrString("ui-param-tag"), "ui-param", false, nullptr, &attributes))
+    if (CError* e = createReadOutParam(this, "ui-param", bridge, shared, param))
       return ZAN_ERROR_PASS(e, getFullName());
   }
 
