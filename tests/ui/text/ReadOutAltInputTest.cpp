@@ -195,6 +195,29 @@ TEST_F(ReadOutAltInput, ATickRightAfterAMoveKeepsTheCaretVisible)
   EXPECT_TRUE(r->isCaretVisible());
 }
 
+// The on-screen keyboard opens at the area update after the focus, keeps
+// the focus for a moment, takes its keys back as typing and closes with
+// the blur.
+TEST_F(ReadOutAltInput, OnScreenKeyboardOpensAfterTheFocusAndTypes)
+{
+  settings->showVirtualKeyboard = true;
+  shared->frameTime = 3.0;
+  zan::CReadOutAlt* r = alt("r", {{"title", "x"}, {"is-virtual-keyboard-allowed", "1"},
+                                  {"virtual-keyboard-tag", "ui:virtual-keyboard"}});
+  lay();
+  EXPECT_GE(r->caretClip(), 2);
+  ASSERT_EQ(run(r, "focus", {{"is-tab", "1"}}), "");
+  EXPECT_DOUBLE_EQ(trenderer->keyFocusGraceEnd, 3.2);
+  lay();
+  ASSERT_FALSE(r->lastPopupName().isEmpty());
+  EXPECT_TRUE(r->isLocalPopupOpen());
+  EXPECT_EQ(trenderer->getAttrString("last-virtual-keyboard"), r->findObject(r->lastPopupName())->getFullName());
+  ASSERT_EQ(run(r, "virtual-keyboard-press", {{"key", "N"}}), "");
+  EXPECT_EQ(edited(r), "n");
+  ASSERT_EQ(run(r, "blur"), "");
+  EXPECT_FALSE(r->isLocalPopupOpen());
+}
+
 TEST_F(ReadOutAltInput, TabGroupsNamedAlikeShareOneListAndWrap)
 {
   const char* groups[] = {"g.1", "g#1", "g.1"};
