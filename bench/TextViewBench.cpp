@@ -4,14 +4,25 @@
 // the prepare pass fills the jobs, every tile draws the view. The reference
 // blits the same glyphs at positions computed in the loop into one bitmap
 // of the same size, with no view, records or tiles.
+//
+// The read-outs: a parameter read-out's update after a parameter change
+// (value text, title, re-wrap, redraw request), target under 30 us, beside
+// a plain text view given the same titles; prepare and draw of an editable
+// read-out showing 20 characters at scale 2, target under 50 us, beside the
+// bare blits of its glyphs.
 
 #include "bench/BenchObjects.h"
 #include "tests/fuzz/FuzzObjectWorld.h"
 #include "Sources/Other/Raster/LinearBitmap.h"
 #include "Sources/UI/Lists/ValueList.h"
+#include "Sources/UI/Resources/FontObject.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
+#include "Sources/UI/Text/ReadOut.h"
+#include "Sources/UI/Text/ReadOutAlt.h"
 #include "Sources/UI/Text/TextView.h"
 #include "Sources/UI/Window/WindowSharedData.h"
+#include "tests/fuzz/FuzzTempFile.h"
+#include "tests/ui/text/SimpleParam.h"
 #include "tests/ui/text/SyntheticFont.h"
 
 #include <benchmark/benchmark.h>
@@ -152,5 +163,143 @@ void BM_PopupListReference(benchmark::State& state)
   }
 }
 BENCHMARK(BM_PopupListReference)->Unit(benchmark::kMicrosecond);
+
+// A window at scale 2 holding a parameter read-out, a plain text view and
+// an editable read-out, each 160 x 12 points.
+struct ReadOuts
+{
+  std::unique_ptr<zanfuzz::FuzzObjectWorld> world;
+  zan::CWindowSharedData* data = nullptr;
+  zan::CView* rootView = nullptr;
+  zan::CReadOut* readout = nullptr;
+  zan::CTextView* plain = nullptr;
+  zan::CReadOutAlt* alt = nullptr;
+  std::unique_ptr<zan::CFont> font{solidFont()};
+  zan::CColor text;
+
+  ReadOuts()
+  {
+    static const zan::CCreatorEntry table[] = {
+        {"font", &zan::CFontObject::createObject, &zan::CObject::initObjectClass},
+        {"test:ui-param", &texttest::SimpleParam::createObject, &zan::CUIParam::initObjectClass},
+        {"ui:dynamic-palette", &zan::CDynamicPalette::createObject, &zan::CObject::initObjectClass},
+        {"ui:readout", &zan::CReadOut::createObject, &zan::CReadOut::initObjectClass},
+        {"ui:readout-alt", &zan::CReadOutAlt::createObject, &zan::CReadOutAlt::initObjectClass},
+        {"ui:textview", &zan::CTextView::createObject, &zan::CTextView::initObjectClass},
+        {"ui:view", &zan::CView::createObject, &zan::CView::initObjectClass},
+        {"ui:window-shared-data", &zan::CWindowSharedData::createObject, &zan::CObject::initObjectClass},
+        {"", nullptr, nullptr}};
+    zan::CObject::initObjectClass(&zan::CObjectClass::rootClass());
+    world = std::make_unique<zanfuzz::FuzzObjectWorld>();
+    static bool registered = false;
+    if (!registered)
+      must(zan::CCreatorRegistry::registerCreators(table));
+    registered = true;
+    zan::CObject* ui = make(world->root, "content", "ui", {});
+    data = static_cast<zan::CWindowSharedData*>(make(ui, "ui:window-shared-data", "window-shared-data", {}));
+    auto* palette = static_cast<zan::CDynamicPalette*>(make(ui, "ui:dynamic-palette", "palette", {}));
+    text.setLinear(230, 230, 230);
+    palette->registerColor(&text, "Text", "");
+    zan::CByteBuffer bytes;
+    must(font->saveToBuffer(bytes));
+    const std::string& path =
+        zanfuzz::writeTempFile(reinterpret_cast<const uint8_t*>(bytes.chars()), size_t(bytes.size()));
+    zan::CObject* fontObject = nullptr;
+    must(ui->addChild(fontObject, "font", "font", false));
+    must(fontObject->init());
+    must(fontObject->initAttrs());
+    make(fontObject, "content", "regular", {{"is-font-style", "true"}, {"file", path}});
+    must(fontObject->initChilds());
+
+    rootView = static_cast<zan::CView*>(
+        make(ui, "ui:view", "root", {{"is-root-view", "1"}, {"width", "160"}, {"height", "36"}}));
+    zan::CViewAreaScale* record = rootView->area()->scaleRecord();
+    record->pixelScale = 2.0;
+    record->invPixelScale = 0.5;
+    record->drawingScale = 2.0;
+    record->invDrawingScale = 0.5;
+    rootView->area()->setPixelScale(2.0, 2.0);
+    const std::vector<std::pair<std::string, std::string>> box = {
+        {"text-color", "/Text"}, {"placement", "top"}, {"width", "160"}, {"height", "12"}};
+    auto with = [&box](std::vector<std::pair<std::string, std::string>> extra) {
+      extra.insert(extra.end(), box.begin(), box.end());
+      return extra;
+    };
+    readout = static_cast<zan::CReadOut*>(
+        make(rootView, "ui:readout", "readout", with({{"bridge", "x"}, {"ui-param-tag", "test:ui-param"}})));
+    plain = static_cast<zan::CTextView*>(make(rootView, "ui:textview", "plain", with({})));
+    zan::CFont* fonts[5] = {font.get(), font.get(), font.get(), font.get(), font.get()};
+    readout->layout()->setFonts(fonts);
+    plain->layout()->setFonts(fonts);
+    alt = static_cast<zan::CReadOutAlt*>(make(rootView, "ui:readout-alt", "alt",
+                                              with({{"font-name", "ui.font"}, {"title", "-12.50 dB @ 1.25 kHz"}})));
+    must(rootView->updateLayout());
+    const zan::CLayoutRect& r = rootView->area()->clipRect();
+    rootView->sectorMap()->resize(rootView, r.width, r.height, 2.0);
+  }
+
+  void paintAlt()
+  {
+    alt->prepareColorStates();
+    alt->prepare();
+    data->runPreparePass(0);
+    zan::CSectorMap* map = rootView->sectorMap();
+    for (int32_t row = 0; row < map->rows(); ++row)
+      for (int32_t column = 0; column < map->columns(); ++column) {
+        zan::CSector* tile = map->tileAt(column, row);
+        tile->clip = tile->local;
+        tile->target = &tile->bitmap;
+        alt->draw(tile);
+      }
+  }
+};
+
+const char* const kValueTexts[2] = {"0.250 ms", "12.50 ms"};
+
+void BM_ReadOutParamChange(benchmark::State& state)
+{
+  ReadOuts views;
+  zan::CObject* param = views.readout->uiParam();
+  int i = 0;
+  for (auto _ : state)
+    must(param->setAttrString("shared-attribute-value", kValueTexts[++i & 1], true));
+  if (!(views.readout->valueText() == kValueTexts[i & 1]))
+    std::abort();
+}
+BENCHMARK(BM_ReadOutParamChange)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadOutParamChangeReference(benchmark::State& state)
+{
+  ReadOuts views;
+  int i = 0;
+  for (auto _ : state)
+    must(views.plain->setAttrString("title", kValueTexts[++i & 1], true));
+}
+BENCHMARK(BM_ReadOutParamChangeReference)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadOutAltPrepareAndDraw(benchmark::State& state)
+{
+  ReadOuts views;
+  for (auto _ : state)
+    views.paintAlt();
+  state.counters["glyphs"] = double(views.alt->glyphDraws().count());
+}
+BENCHMARK(BM_ReadOutAltPrepareAndDraw)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadOutAltReference(benchmark::State& state)
+{
+  ReadOuts views;
+  views.paintAlt();
+  zan::CLinearBitmap bitmap;
+  must(bitmap.resize(320, 72, true));
+  const zan::CIntRect clip{0, 0, 320, 72};
+  for (auto _ : state) {
+    for (const zan::ReadOutGlyphDraw& g : views.alt->glyphDraws())
+      if (g.Job && g.Job->info.layer)
+        bitmap.drawImage(g.Job->info, g.X, g.Y, clip);
+    benchmark::DoNotOptimize(bitmap.getPixels());
+  }
+}
+BENCHMARK(BM_ReadOutAltReference)->Unit(benchmark::kMicrosecond);
 
 } // namespace

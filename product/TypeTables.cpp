@@ -70,6 +70,8 @@
 #include "Sources/UI/Resources/FontObject.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/StdEventBridge.h"
+#include "Sources/UI/Text/ReadOut.h"
+#include "Sources/UI/Text/ReadOutAlt.h"
 #include "Sources/UI/Text/TextView.h"
 #include "Sources/UI/Views/View.h"
 #include "Sources/UI/Views/ViewColorSlot.h"
@@ -102,6 +104,7 @@ const CCreatorEntry kTable1[] = {
     {"audio:process-link", &CAudioProcessLinkDef::createObject, &CObject::initObjectClass},
     {"ui:interval-timer", &CIntervalTimer::createObject, &CIntervalTimer::initObjectClass},
     {"ui:param-group-controller", &CParamGroupController::createObject, &CParamGroupController::initObjectClass},
+    {"ui:readout-alt", &CReadOutAlt::createObject, &CReadOutAlt::initObjectClass},
     {"ui:spotlight-base", &CSpotlightBase::createObject, &CView::initObjectClass},
     {"ui:ui-param", &CUIParam::createObject, &CUIParam::initObjectClass},
     {"ui:view", &CView::createObject, &CView::initObjectClass},
@@ -213,6 +216,7 @@ const CCreatorEntry kTable8[] = {
     {"ui:color-fill", &CColorFill::createObject, &CView::initObjectClass},
     {"ui:dynamic-palette", &CDynamicPalette::createObject, &CObject::initObjectClass},
     {"ui:param-data", &CObject::createObject, &CObject::initObjectClass},
+    {"ui:readout", &CReadOut::createObject, &CReadOut::initObjectClass},
     {"ui:simple-slider", &CSimpleSlider::createObject, &CSimpleSlider::initObjectClass},
     {"ui:ui-event-bridge", &CStdEventBridge::createObject, &CObject::initObjectClass},
     {"ui:value-list-manual", &CValueList::createObject, &CValueList::initObjectClass},

@@ -259,6 +259,56 @@ TEST_F(ProductEditor, ParamControllerTemplate)
   EXPECT_EQ(ctl->uiParam(), nullptr);
 }
 
+// A text view's edit box from the product's template: it opens over the
+// paragraph with its text, and the text typed into its
+// read-out returns to the paragraph when Enter ends the editing.
+TEST_F(ProductEditor, EditBoxTemplateReturnsTheTypedText)
+{
+  build();
+  zan::CView* holder = find<zan::CView>("header.product-name");
+  ASSERT_NE(holder, nullptr);
+  zan::CAttrList attributes;
+  for (const auto& a : std::vector<std::pair<const char*, const char*>>{{"title", "Hall"},
+                                                                         {"font-name", "shared::font.small"},
+                                                                         {"text-color", "Text"},
+                                                                         {"is-read-only", "1"},
+                                                                         {"editbox-popup-tag", "ui:editbox"},
+                                                                         {"editbox-placement", "overlay"},
+                                                                         {"is-editbox-full", "1"},
+                                                                         {"placement", "overlay"},
+                                                                         {"width", "100%"},
+                                                                         {"height", "100%"}})
+    attributes.findOrInsert(a.first)->value.setText(a.second);
+  zan::CTextView* view = nullptr;
+  ASSERT_EQ(firstLine(holder->createChild(view, zan::CString("ui:textview"), zan::CString("names"), false, nullptr,
+                                          &attributes)),
+            "");
+  ASSERT_EQ(firstLine(view->requestParagraphEdit(0, false)), "");
+  ASSERT_EQ(firstLine(find<zan::CView>("")->updateLayout()), "");
+  ASSERT_NE(dynamic_cast<zan::CFrame*>(view->findObject(".temp-editbox")), nullptr);
+  auto* readout = dynamic_cast<zan::CTextView*>(view->findObject(".temp-editbox.readout"));
+  ASSERT_NE(readout, nullptr);
+  EXPECT_EQ(text(readout->layout()->paragraphAt(0).Text), "Hall");
+  // The window would send this after "change-key-focus".
+  zan::CAttrList focus;
+  focus.findOrInsert("is-tab")->value.setInt(1);
+  ASSERT_EQ(firstLine(readout->runEvent("focus", focus)), "");
+  auto press = [&](int32_t code) {
+    zan::CAttrList key;
+    key.findOrInsert("keycode")->value.setInt(code);
+    return firstLine(readout->runEvent("key-press", key));
+  };
+  for (char c : std::string("Room"))
+    ASSERT_EQ(press(c), "");
+  ASSERT_EQ(press(zan::CTextWrapper::kKeyReturn), "");
+  if (readout->hasKeyFocus()) {
+    ASSERT_EQ(firstLine(readout->runEvent("blur")), "");
+  }
+  settle();
+  EXPECT_EQ(text(view->layout()->paragraphAt(0).RawText), "Room");
+  EXPECT_TRUE(view->editBoxPath().isEmpty());
+}
+
 // The hint of the view under the pointer (or of its nearest ancestor with
 // one) shows in the status line; where no view has one the line is empty.
 // The line itself moves to the other edge when the pointer comes in.

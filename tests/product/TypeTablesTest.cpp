@@ -152,6 +152,30 @@ TEST_F(TypeTablesRegistered, FontAndImageSetRecordsAndEmptyObjects)
   delete made;
 }
 
+// The read-out answers the text view's names and "element"; the editable
+// read-out the view's names and its own ten, none of the text view's others.
+TEST_F(TypeTablesRegistered, ReadOutRecords)
+{
+  for (const zan::CCreatorEntry* table : zan::gCreatorTables)
+    ASSERT_EQ(zantest::firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+  const zan::CObjectClass* view = zan::CCreatorRegistry::find("ui:view")->record;
+  const zan::CObjectClass* text = zan::CCreatorRegistry::find("ui:textview")->record;
+  const zan::CObjectClass* readout = zan::CCreatorRegistry::find("ui:readout")->record;
+  const zan::CObjectClass* alt = zan::CCreatorRegistry::find("ui:readout-alt")->record;
+  EXPECT_EQ(readout->attrHandlers.count(), text->attrHandlers.count() + 1);
+  EXPECT_EQ(readout->events.count(), text->events.count());
+  EXPECT_NE(readout->attrHandlers.find("element"), nullptr);
+  EXPECT_EQ(alt->attrHandlers.count(), view->attrHandlers.count() + 6);
+  EXPECT_EQ(alt->events.count(), view->events.count() + 4);
+  for (const char* name : {"element", "font-name", "text-alignment", "text-alignment-v", "text-color", "title"})
+    EXPECT_NE(alt->attrHandlers.find(name), nullptr) << name;
+  for (const char* name : {"copy", "cursor-timer", "paste", "virtual-keyboard-press"})
+    EXPECT_NE(alt->events.find(name), nullptr) << name;
+  EXPECT_EQ(alt->attrHandlers.find("paragraph-spacing"), nullptr);
+  EXPECT_EQ(alt->events.find("auto-click"), nullptr);
+  EXPECT_EQ(alt->events.find("text-source-update"), nullptr);
+}
+
 TEST_F(TypeTablesRegistered, InterfaceConnectorRecords)
 {
   for (const zan::CCreatorEntry* table : zan::gCreatorTables)

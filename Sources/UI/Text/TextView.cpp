@@ -9,6 +9,7 @@
 #include "Sources/UI/Lists/ValueList.h"
 #include "Sources/UI/Resources/FontObject.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
+#include "Sources/UI/Text/TabGroup.h"
 #include "Sources/UI/Views/ViewColors.h"
 
 #include <new>
@@ -141,29 +142,8 @@ CError* CTextView::init()
 
 CError* CTextView::joinTabGroup()
 {
-  mTabGroupListPath = getAttrString("tab-group");
-  if (mTabGroupListPath.isEmpty())
-    return nullptr;
-  CString path(".tab-group-value-list-");
-  path.append(mTabGroupListPath.replaceAll(".", "--").replaceAll("#", "--"));
-  mTabGroupListPath = path;
-  CObject* rootObject = rootView() ? static_cast<CObject*>(rootView()) : this;
-  CValueList* list = dynamic_cast<CValueList*>(rootObject->findObject(mTabGroupListPath));
-  if (!list) {
-    CObject* made = nullptr;
-    if (CError* e = rootObject->createChild(made, getAttrString("value-list-manual-tag"), mTabGroupListPath.substr(1),
-                                            false, nullptr, nullptr))
-      return ZAN_ERROR_PASS(e, getFullName());
-    list = dynamic_cast<CValueList*>(made);
-    if (!list)
-      return ZAN_ERROR_NEW(getFullName(),
-                           "@zanstr_CTextView_init_FailTabGroupValueList Unable to create tab group value list");
-  }
-  CStringArray values = list->items;
-  values.add(getFullName());
-  if (CError* e = list->setValues(values))
-    return ZAN_ERROR_PASS(e, getFullName());
-  return nullptr;
+  mTabGroupListPath = zan::tabGroupListPath(getAttrString("tab-group"));
+  return zan::joinTabGroup(this, mTabGroupListPath);
 }
 
 CError* CTextView::findRemoveGlyph()

@@ -7,6 +7,7 @@
 #include "Sources/UI/GlobalSettings.h"
 #include "Sources/UI/Lists/DynList.h"
 #include "Sources/UI/Lists/ValueList.h"
+#include "Sources/UI/Text/TabGroup.h"
 #include "Sources/UI/Window/WindowRenderer.h"
 #include "Sources/UI/Window/WindowSharedData.h"
 
@@ -146,16 +147,7 @@ CError* CTextView::onKeyPress(CAttrList& parameters)
 
 CError* CTextView::changeKeyFocus(const CString& viewName, bool isTab)
 {
-  CViewBasePlacement* root = rootView();
-  CObject* window = root ? findObject(root->getAttrString("window")) : nullptr;
-  if (!window)
-    return nullptr;
-  CAttrList parameters;
-  parameters.findOrInsert("key-focus-view")->value.setText(viewName);
-  setInt(parameters, "is-tab", isTab ? 1 : 0);
-  if (CError* e = window->runEvent("change-key-focus", parameters))
-    return ZAN_ERROR_PASS(e, getFullName());
-  return nullptr;
+  return changeWindowKeyFocus(this, viewName, isTab);
 }
 
 CError* CTextView::focusNextInTabGroup(bool backward)
@@ -163,33 +155,7 @@ CError* CTextView::focusNextInTabGroup(bool backward)
   CTextView* owner = dynamic_cast<CTextView*>(findObject(getAttrString("temp-editbox-owner")));
   if (!owner)
     owner = this;
-  if (owner->mTabGroupListPath.isEmpty())
-    return nullptr;
-  CObject* ownerRoot = owner->rootView() ? static_cast<CObject*>(owner->rootView()) : owner;
-  CValueList* list = dynamic_cast<CValueList*>(ownerRoot->findObject(owner->mTabGroupListPath));
-  if (!list || list->items.count() < 2)
-    return nullptr;
-  const int32_t count = list->items.count();
-  const CString& ownerName = owner->getFullName();
-  int32_t p = -1;
-  for (int32_t i = 0; i < count && p < 0; ++i)
-    if (list->items[i] == ownerName)
-      p = i;
-  if (p < 0)
-    return nullptr;
-  const int32_t step = backward ? -1 : 1;
-  CView* candidate = nullptr;
-  for (int32_t tries = 0; tries < 2 * count && !candidate; ++tries) {
-    p = (p + step + count) % count;
-    CView* view = dynamic_cast<CView*>(findObject(list->items[p]));
-    if (!view || view == owner || view == this || !view->area() || !view->area()->isEffectivelyVisible())
-      continue;
-    bool disabled = false;
-    for (CViewBasePlacement* v = view; v && !disabled; v = v->parentView())
-      disabled = v->isDisabled();
-    if (!disabled)
-      candidate = view;
-  }
+  CView* candidate = nextTabGroupMember(owner, owner->mTabGroupListPath, backward, this);
   if (!candidate)
     return nullptr;
   CTextView* text = dynamic_cast<CTextView*>(candidate);
@@ -597,85 +563,19 @@ CError* CTextView::openEditBox()
 
 CError* CTextView::openVirtualKeyboard()
 {
-  CWindowRenderer* renderer = getWindowRenderer();
-  if (renderer) {
-    CObject* last = findObject(renderer->getAttrString("last-virtual-keyboard"));
-    if (last && !renderer->getAttrString("last-virtual-keyboard").isEmpty())
-      if (CError* e = last->runEvent("close-window"))
-        return ZAN_ERROR_PASS(e, getFullName());
-  }
-  CAttrList popup;
-  setText(popup, "popup-tag", getAttrString("virtual-keyboard-tag"));
-  setInt(popup, "is-popup-toggle-always-create", 1);
-  setText(popup, "window-alignment", "bottom-local-center");
-  if (CError* e = runEvent("popup-toggle", popup))
-    return ZAN_ERROR_PASS(e, getFullName());
-  if (renderer)
-    if (CError* e = renderer->setAttrString("last-virtual-keyboard", lastPopupName(), true))
-      return ZAN_ERROR_PASS(e, getFullName());
-  return nullptr;
+  return openViewVirtualKeyboard(this);
 }
 
 CError* CTextView::onVirtualKeyboardPress(CAttrList& parameters)
 {
-  CAttrList::Node* keyNode = parameters.find("key");
-  const CString key = keyNode ? keyNode->value.getString() : CString();
-  if (key.isEmpty())
-    return nullptr;
-  CAttrList::Node* capsNode = parameters.find("caps-button");
-  CObject* capsButton = capsNode ? findObject(capsNode->value.getString()) : nullptr;
-  const bool caps = capsButton && capsButton->getAttrBool("is-active");
-  int32_t code;
-  if (key == "OK") {
-    code = CTextWrapper::kKeyReturn;
-  } else if (key == "Cancel") {
-    code = CTextWrapper::kKeyEscape;
-  } else if (key == "Bkspace") {
-    code = CTextWrapper::kKeyBackspace;
-  } else if (key == "Tab") {
-    code = CTextWrapper::kKeyTab;
-  } else if (key == "CAPS") {
-    if (capsButton) {
-      if (CError* e = capsButton->setAttrInt("is-active", caps ? 0 : 1, true))
-        return ZAN_ERROR_PASS(e, getFullName());
-      return nullptr;
-    }
-    code = -1;
-  } else {
-    code = key.unitAt(0);
-    if (!caps && code >= 'A' && code <= 'Z')
-      code += 32;
-  }
-  CAttrList press;
-  setInt(press, "is-ctrl", 0);
-  setInt(press, "is-shift", 0);
-  setInt(press, "keycode", code);
-  if (CError* e = runEvent("key-press", press))
-    return ZAN_ERROR_PASS(e, getFullName());
-  return nullptr;
+  return pressVirtualKey(this, parameters);
 }
 
 // Detach ------------------------------------------------------------------------------------
 
 void CTextView::detach()
 {
-  if (!mTabGroupListPath.isEmpty()) {
-    CObject* rootObject = rootView() ? static_cast<CObject*>(rootView()) : this;
-    if (CValueList* list = dynamic_cast<CValueList*>(rootObject->findObject(mTabGroupListPath))) {
-      CStringArray values = list->items;
-      const CString& name = getFullName();
-      for (int32_t i = 0; i < values.count(); ++i)
-        if (values[i] == name) {
-          values.removeAt(i);
-          break;
-        }
-      if (CError* e = list->setValues(values)) {
-        // Detaching always completes.
-        CError::print(e);
-        CError::destroy(e);
-      }
-    }
-  }
+  leaveTabGroup(this, mTabGroupListPath);
   CView::detach();
 }
 

@@ -1,0 +1,95 @@
+#pragma once
+// "ui:readout": a text view that shows one element of a UI parameter as
+// text (the formatted value next to a knob, say). It makes its parameter
+// ("ui-param", from "bridge" or "shared-attribute"), an optional default
+// parameter ("ui-param-def", from "bridge-def") whose text stands in while
+// the main one has none, and optionally a UI parameter controller
+// ("ui-param-controller") through which a drag over the read-out or the
+// wheel changes the value. A typed text is written to the parameter as one
+// edit gesture; the display then shows the parameter's own formatting.
+// Without a parameter it is a plain text view whose typed text becomes its
+// title.
+//
+// Ownership: the parameters and the controller are children of the
+// read-out; it keeps plain pointers.
+// Threads: main thread only, except the text view's draw.
+// Failures are reports with a location line and the view's full name.
+
+#include "Sources/UI/Logic/UIParamUpdateHandler.h"
+#include "Sources/UI/Text/TextView.h"
+
+#include <cstdint>
+
+namespace zan {
+
+class CUIParam;
+
+// Makes the owner's UI parameter child `name` of the owner's "ui-param-tag"
+// on bridge or shared (a shared attribute object) in the owner's
+// "group-selector"; with a shared attribute and "shared-attribute-name" it
+// follows that attribute of the object. Both read-outs make theirs so.
+[[nodiscard]] CError* createReadOutParam(CObject* owner, const CString& name, const CString& bridge,
+                                         const CString& shared, CObject*& made);
+
+class CReadOut : public CTextView, public CUIParamUpdateHandler
+{
+public:
+  CReadOut() = default;
+  ~CReadOut() override = default;
+
+  static CObject* createObject();
+  // The text view's names, then "element".
+  static void initObjectClass(CObjectClass* record);
+
+  // Makes the children the attributes ask for.
+  [[nodiscard]] CError* init() override;
+  // The text view's, then the element of "element" (0 when absent).
+  [[nodiscard]] CError* initChilds() override;
+
+  // CUIParamUpdateHandler: children by name, activity, changes.
+  void performRegisterUIParam(CUIParam* param) override;
+  void onUIParamActivate(CUIParam* param) override;
+  void onUIParamDeactivate(CUIParam* param) override;
+  // Shows the value text (the arguments are not used).
+  [[nodiscard]] CError* onUIParamChange(CUIParam* param, int32_t first, int32_t count) override;
+
+  [[nodiscard]] virtual CError* attrElement(CAttrValue& value);
+  // Switches to another element: activity and text follow.
+  [[nodiscard]] CError* setElement(int32_t element);
+  // Disabled while there is no element or the parameter is inactive.
+  [[nodiscard]] CError* updateActivity();
+
+  // A typed text goes to the parameter; the display returns to the
+  // parameter's own text first.
+  [[nodiscard]] CError* notifyTextChanged() override;
+
+  // With a controller: press, move and release drag (unless drag is
+  // disabled), the wheel steps; then the text view's own handling.
+  [[nodiscard]] CError* onMouseMove(CAttrList& parameters) override;
+  [[nodiscard]] CError* onMousePress(CAttrList& parameters) override;
+  [[nodiscard]] CError* onMouseRelease(CAttrList& parameters) override;
+  [[nodiscard]] CError* onMouseWheel(CAttrList& parameters) override;
+
+  int32_t element() const { return mElement; }
+  const CString& valueText() const { return mValueText; }
+  CUIParam* uiParam() const { return mUIParam; }
+  CUIParam* defaultUIParam() const { return mDefaultUIParam; }
+  CObject* controller() const { return mController; }
+  bool isDragDisabled() const { return mIsDragDisabled; }
+
+private:
+  // The element's text of a parameter: its own formatting, current group.
+  CString textOf(CUIParam* param) const;
+  [[nodiscard]] CError* showText(const CString& text);
+
+  CString mValueText;
+  int32_t mElement = -1;
+  bool mHasSharedAttribute = false;
+  bool mIsDragDisabled = false;
+  CUIParam* mUIParam = nullptr;
+  CUIParam* mDefaultUIParam = nullptr;
+  // The "ui-param-controller" child when it is a UI parameter controller.
+  CObject* mController = nullptr;
+};
+
+} // namespace zan

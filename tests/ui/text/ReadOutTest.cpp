@@ -1,0 +1,139 @@
+// The parameter read-out: its children, the element and the activity, the
+// value text and its stand-ins, typing a value and the typed text without a
+// parameter.
+
+#include "tests/ui/text/ReadOutTestUtil.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace readouttest;
+using Strings = std::vector<std::string>;
+
+class ReadOut : public ReadOutWorld
+{
+protected:
+  static std::string shown(zan::CTextView* v) { return texttest::text(v->layout()->paragraphAt(0).Text); }
+
+  // Focus by Tab (all selected), the keys, Enter, and the blur the window
+  // then sends.
+  void type(zan::CTextView* v, const std::string& keys)
+  {
+    ASSERT_EQ(run(v, "focus", {{"is-tab", "1"}}), "");
+    for (char c : keys)
+      ASSERT_EQ(key(v, int32_t(uint8_t(c))), "");
+    ASSERT_EQ(key(v, zan::CTextWrapper::kKeyReturn), "");
+    ASSERT_EQ(run(v, "blur"), "");
+  }
+};
+
+TEST_F(ReadOut, WithoutASourceItIsATextViewWhoseTypedTextIsItsTitle)
+{
+  zan::CReadOut* r = readout("r", {{"title", "start"}, {"is-accept-enter", "1"}});
+  lay();
+  EXPECT_EQ(r->findObject(".ui-param"), nullptr);
+  EXPECT_EQ(r->uiParam(), nullptr);
+  EXPECT_EQ(r->element(), -1);
+  listen(r, "text-changed");
+  type(r, "{/ app-name}");
+  EXPECT_EQ(shown(r), "{/ app-name}");
+  EXPECT_EQ(texttest::text(r->getAttrString("title")), "{/ app-name}");
+  EXPECT_EQ(takeLog(), (Strings{"window:change-key-focus is-tab=0 key-focus-view=", "sink:text-changed"}));
+  // Setting an element does nothing without a parameter.
+  ASSERT_EQ(setAttr(r, "element", "2"), "");
+  EXPECT_EQ(r->element(), -1);
+}
+
+TEST_F(ReadOut, TheElementStartsAtZeroAndMinusOneDisablesTheView)
+{
+  zan::CReadOut* r = readout("r", {{"bridge", "ui.none"}, {"default-value", "--"}});
+  ASSERT_NE(r->uiParam(), nullptr);
+  EXPECT_EQ(r->uiParam()->getName(), "ui-param");
+  EXPECT_EQ(r->element(), 0);
+  EXPECT_FALSE(r->isDisabled());
+  setValue(r->uiParam(), "0.25");
+  EXPECT_EQ(shown(r), "0.25");
+  EXPECT_EQ(texttest::text(r->valueText()), "0.25");
+
+  ASSERT_EQ(setAttr(r, "element", "-1"), "");
+  EXPECT_TRUE(r->isDisabled());
+  EXPECT_EQ(shown(r), "--");
+  ASSERT_EQ(setAttr(r, "element", "0"), "");
+  EXPECT_FALSE(r->isDisabled());
+  EXPECT_EQ(shown(r), "0.25");
+  // The same element again changes nothing, not even a title set meanwhile.
+  ASSERT_EQ(firstLine(r->setAttrString("title", "other", true)), "");
+  ASSERT_EQ(firstLine(r->setElement(0)), "");
+  EXPECT_EQ(shown(r), "other");
+}
+
+// A parameter bound to a bridge without a description is inactive: the
+// view is disabled and shows "default-value", or without one the default
+// parameter's text.
+TEST_F(ReadOut, AnInactiveParameterShowsTheDefaultTextOrTheDefaultParameter)
+{
+  make(ui, "ui:param-bridge", "idle", {});
+  zan::CReadOut* withText = readout("a", {{"bridge", "ui.none"}, {"default-value", "n/a"}});
+  setValue(withText->uiParam(), "3");
+  ASSERT_EQ(setAttr(withText->uiParam(), "bridge", "ui.idle"), "");
+  EXPECT_TRUE(withText->isDisabled());
+  EXPECT_EQ(shown(withText), "n/a");
+
+  zan::CReadOut* withDef = readout("b", {{"bridge", "ui.none"}, {"bridge-def", "ui.none"}});
+  ASSERT_NE(withDef->defaultUIParam(), nullptr);
+  EXPECT_EQ(withDef->defaultUIParam()->getName(), "ui-param-def");
+  setValue(withDef->defaultUIParam(), "12 ms");
+  ASSERT_EQ(setAttr(withDef->uiParam(), "bridge", "ui.idle"), "");
+  EXPECT_TRUE(withDef->isDisabled());
+  EXPECT_EQ(shown(withDef), "12 ms");
+}
+
+TEST_F(ReadOut, AValueTextIsShownAsItIs)
+{
+  set(zan::CObject::getSharedObject(), "app-name", "Brindlehall Plus");
+  zan::CReadOut* r = readout("r", {{"bridge", "ui.none"}});
+  setValue(r->uiParam(), "{/ app-name} 3 dB");
+  EXPECT_EQ(shown(r), "{/ app-name} 3 dB");
+}
+
+// A typed value is one write; the display shows the parameter's text. The
+// exact current text writes nothing.
+TEST_F(ReadOut, TypingWritesTheParameterOnceUnlessTheTextIsTheCurrentOne)
+{
+  zan::CReadOut* r = readout("r", {{"bridge", "ui.none"}, {"is-accept-enter", "1"}});
+  setValue(r->uiParam(), "0.5");
+  WriteCounter* writes = countWrites(r->uiParam());
+  type(r, "0.75");
+  EXPECT_EQ(writes->count, 1);
+  EXPECT_EQ(texttest::text(r->uiParam()->getAttrString("shared-attribute-value")), "0.75");
+  EXPECT_EQ(shown(r), "0.75");
+  type(r, "0.75");
+  EXPECT_EQ(writes->count, 1);
+  // An empty text writes "default-value".
+  ASSERT_EQ(setAttr(r, "default-value", "0"), "");
+  type(r, "");
+  ASSERT_EQ(run(r, "focus", {{"is-tab", "1"}}), "");
+  ASSERT_EQ(key(r, zan::CTextWrapper::kKeyBackspace), "");
+  ASSERT_EQ(run(r, "blur"), "");
+  EXPECT_EQ(writes->count, 2);
+  EXPECT_EQ(shown(r), "0");
+}
+
+TEST_F(ReadOut, TheControllerChildGetsTheParameterAndItsSettings)
+{
+  zan::CReadOut* r = readout("r", {{"bridge", "ui.none"},
+                                   {"needs-ui-param-controller", "1"},
+                                   {"is-vertical-controller", "1"},
+                                   {"update-fps", "30"},
+                                   {"ui-param-controller-tag", "ui:view"}});
+  zan::CObject* controller = r->findObject(".ui-param-controller");
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(controller->getAttrInt("is-vertical"), 1);
+  EXPECT_EQ(controller->getAttrString("ui-param"), "ui.troot.r.ui-param");
+  EXPECT_EQ(controller->getAttrDouble("update-fps"), 30.0);
+  // A child of another class drives nothing.
+  EXPECT_EQ(r->controller(), nullptr);
+}
+
+} // namespace
