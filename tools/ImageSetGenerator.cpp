@@ -434,17 +434,19 @@ bool drawKnob4(zan::CImageSet& set)
   return ok;
 }
 
-// "knoblabels": the backdrop of the value labels ("LabelBG"): a disc of
-// 104 x 104 units in the labels' colour, solid to 44 units and fading out
-// over the last 8, so the labels stay legible over what lies behind.
+// "knoblabels": the backdrop of the value labels ("LabelBG"): a ring of
+// 104 x 104 units in the labels' colour under the band the labels stand
+// in (radius 31 to 50 units, soft at both edges), open over the knob so
+// the dial stays in view.
 bool drawKnobLabels(zan::CImageSet& set)
 {
   constexpr int32_t kSize = 208;
   Canvas c(kSize, kSize);
   c.paint([](double x, double y) {
     const double r = std::hypot(x - kSize / 2.0, y - kSize / 2.0);
-    const double t = std::min(1.0, std::max(0.0, (104.0 - r) / 16.0));
-    return Sample{0.85 * t * t, 255.0};
+    const double inner = std::min(1.0, std::max(0.0, (r - 62.0) / 6.0));
+    const double outer = std::min(1.0, std::max(0.0, (100.0 - r) / 10.0));
+    return Sample{0.85 * inner * outer, 255.0};
   });
   if (!store(set, 0, makeImage(c, 0, 0, kSize, kSize, 255)))
     return false;
