@@ -4,6 +4,7 @@
 // 2 with the renderer's worker limit forced to 2 (targets 2 ms and 4 ms),
 // and the repaint of one knob after its value changed (target 0.2 ms).
 
+#include "bench/BenchObjects.h"
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
 #include "Sources/Audio/VST/AudioWrapperVST3View.h"
 #include "Sources/Core/Objects/Object.h"
@@ -24,15 +25,7 @@
 
 namespace {
 
-void check(zan::CError* e)
-{
-  if (e) {
-    zan::CString text;
-    zan::CError::takeText(e, text, true);
-    std::fprintf(stderr, "%s\n", text.getNarrow().narrow());
-    std::abort();
-  }
-}
+using zanbench::must;
 
 // Start-up once for the program, with a private configuration folder.
 void startOnce()
@@ -61,7 +54,7 @@ public:
     zan::headlessWindows().reset();
     const uint64_t parent = zan::headlessWindows().addParentWindow();
     instanceRoot = effect->rootObject;
-    check(zan::CAudioWrapperVST3Editor::buildUserInterface(root, &instanceRoot, parent, scale, "UserInterface.xml"));
+    must(zan::CAudioWrapperVST3Editor::buildUserInterface(root, &instanceRoot, parent, scale, "UserInterface.xml"));
     renderer = dynamic_cast<zan::CWindowRenderer*>(root->findObject(zan::CAudioWrapperVST3Editor::kRendererPath));
     main = dynamic_cast<zan::CView*>(root->findObject(zan::CString("ui.main-window")));
     if (!renderer || !main)
@@ -89,7 +82,7 @@ public:
     list.findOrInsert("y")->value.setDouble(y);
     list.findOrInsert("width")->value.setDouble(w);
     list.findOrInsert("height")->value.setDouble(h);
-    check(renderer->runEvent("paint", list));
+    must(renderer->runEvent("paint", list));
   }
 
   // Every tile dirty with its background copy dropped: a first paint's work.
