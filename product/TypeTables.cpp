@@ -44,6 +44,8 @@
 #include "Sources/UI/Controls/ColorFill.h"
 #include "Sources/UI/Controls/Frame.h"
 #include "Sources/UI/Controls/GradientBase.h"
+#include "Sources/UI/Controls/Knob.h"
+#include "Sources/UI/Controls/KnobLabels.h"
 #include "Sources/UI/Controls/MouseMoveNotifier.h"
 #include "Sources/UI/Controls/Picture.h"
 #include "Sources/UI/Controls/Ruler/Ruler.h"
@@ -123,6 +125,7 @@ const CCreatorEntry kTable2[] = {
      &CObject::initObjectClass},
     {"ui:color-swatch", &CColorSwatch::createObject, &CObject::initObjectClass},
     {"ui:dynlist-value-list", &CDynListValueList::createObject, &CDynListValueList::initObjectClass},
+    {"ui:knob", &CKnob::createObject, &CKnob::initObjectClass},
     {"ui:param-group-selector", &CParamGroupSelector::createObject, &CParamGroupSelector::initObjectClass},
     {"ui:ruler", &CRuler::createObject, &CRuler::initObjectClass},
     {"ui:state-data", &CObject::createObject, &CObject::initObjectClass},
@@ -140,6 +143,7 @@ const CCreatorEntry kTable3[] = {
     {"other:param-interface-client-connector-uni", &CParamInterfaceClientConnectorUni::createObject,
      &CParamInterfaceClientConnectorUni::initObjectClass},
     {"ui:dynlist-whats-new", &CDynListWhatsNew::createObject, &CObject::initObjectClass},
+    {"ui:knob-labels", &CKnobLabels::createObject, &CKnobLabels::initObjectClass},
     {"ui:picture", &CPicture::createObject, &CView::initObjectClass},
     {"ui:ruler-area", &CRulerArea::createObject, &CView::initObjectClass},
     {"ui:state-switch", &CStateSwitch::createObject, &CObject::initObjectClass},

@@ -304,6 +304,235 @@ bool drawCsurface(zan::CImageSet& set)
   return true;
 }
 
+// Knobs -------------------------------------------------------------------------------------
+
+// One image of one layer coloured by colour slot `slot`, cut to the part of
+// the canvas that has alpha; offsets keep it in place and the extra size
+// keeps the image as large as the canvas.
+zan::CImage* makeCroppedImage(const Canvas& canvas, int32_t slot, int32_t shade)
+{
+  int32_t x0 = canvas.width(), y0 = canvas.height(), x1 = 0, y1 = 0;
+  const std::vector<uint8_t> all = canvas.pixels(0, 0, canvas.width(), canvas.height());
+  for (int32_t y = 0; y < canvas.height(); ++y)
+    for (int32_t x = 0; x < canvas.width(); ++x)
+      if (all[(size_t(y) * size_t(canvas.width()) + size_t(x)) * 2 + 1] != 0) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x + 1);
+        y1 = std::max(y1, y + 1);
+      }
+  if (x1 <= x0 || y1 <= y0)
+    x0 = y0 = 0, x1 = y1 = 1;
+  const int32_t w = x1 - x0;
+  const int32_t h = y1 - y0;
+  const std::vector<uint8_t> pixels = canvas.pixels(x0, y0, w, h);
+  auto* image = new zan::CImage();
+  zan::CImageLayer* layer = image->layers.addNew();
+  layer->setData(slot, w, h, x0, y0, canvas.width() - w - x0, canvas.height() - h - y0, 0, 2, shade, pixels.data(),
+                 16, kLayerScale, 0.0);
+  layer->ownedPixels.setSize(uint32_t(pixels.size()));
+  std::memcpy(layer->ownedPixels.data(), pixels.data(), pixels.size());
+  return image;
+}
+
+bool addRange(zan::CImageSet& set, const char* name, uint32_t first, uint32_t last)
+{
+  zan::CImageRange& range = set.insertRange(zan::CString(name));
+  range.firstSlot = first;
+  range.lastSlot = last;
+  return true;
+}
+
+// Coverage of a soft-edged band: 1 inside [lo, hi], falling to 0 over one
+// pixel outside it (the 4 x 4 sampling smooths it further).
+double band(double v, double lo, double hi)
+{
+  if (v < lo)
+    return std::max(0.0, 1.0 - (lo - v));
+  if (v > hi)
+    return std::max(0.0, 1.0 - (v - hi));
+  return 1.0;
+}
+
+// The dial's geometry in layer pixels: 74 x 74 units, the centre where the
+// knob's "center-x" and "center-y" (0.5, 0.4527) put it.
+constexpr int32_t kKnobSize = 148;
+constexpr double kKnobCX = 74.0;
+constexpr double kKnobCY = 67.0;
+constexpr double kDegree = 3.141592653589793 / 180.0;
+// The dial's angle (degrees, counter-clockwise from the right, y up) of a
+// value 0..1: 225 at 0, -45 at 1.
+double dialAngle(double value)
+{
+  return 225.0 - 270.0 * value;
+}
+
+// Polar coordinates of a canvas point around the dial's centre: radius in
+// pixels, angle in degrees counter-clockwise from the right (y up).
+void polar(double x, double y, double& r, double& degrees)
+{
+  const double dx = x - kKnobCX;
+  const double dy = kKnobCY - y;
+  r = std::hypot(dx, dy);
+  degrees = std::atan2(dy, dx) / kDegree;
+}
+
+// How far (degrees) an angle lies from the dial's arc; 0 on it.
+double offArc(double degrees)
+{
+  // The arc runs from 225 down to -45, i.e. every angle but (225, 315).
+  double a = degrees;
+  while (a < -45.0)
+    a += 360.0;
+  while (a >= 315.0)
+    a -= 360.0;
+  if (a <= 225.0)
+    return 0.0;
+  return std::min(a - 225.0, 315.0 - a);
+}
+
+constexpr int32_t kBaseFrames = 10;
+constexpr int32_t kPointerFrames = 61;
+
+// "knob4": the layered dial. Image 0 ("BG") is the dark well the cap sits
+// in (the knob's colour, slot 0). "Base": the cap with 36 grip ridges,
+// frame k turned by k degrees, so ten frames make one ridge period.
+// "Indicator" (slot 1): the line on the cap, 61 positions over the arc.
+// "LED" (slot 2, the swatch colour): a dot in the track at the same
+// positions. "Color" (slot 2): the track along the whole arc, dimmer.
+// "ColorHover" (slot 4, the hover glow): a halo round the rim. "Hairlines"
+// (slot 3): eleven ticks along the arc outside the rim. "HairlineZero"
+// (slot 3): a dot at the dial's centre, which the knob draws shifted onto
+// the rim where the display value 0 lies.
+bool drawKnob4(zan::CImageSet& set)
+{
+  uint32_t slot = 0;
+  {
+    Canvas bg(kKnobSize, kKnobSize);
+    bg.paint([](double x, double y) {
+      double r, a;
+      polar(x, y, r, a);
+      return Sample{band(r, 0.0, 60.0), 60.0 + 30.0 * std::max(0.0, (r - 40.0) / 20.0)};
+    });
+    if (!store(set, slot++, makeImage(bg, 0, 0, kKnobSize, kKnobSize, 70)))
+      return false;
+    addRange(set, "BG", 0, 0);
+  }
+  const uint32_t baseFirst = slot;
+  for (int32_t k = 0; k < kBaseFrames; ++k) {
+    Canvas cap(kKnobSize, kKnobSize);
+    cap.paint([k](double x, double y) {
+      double r, a;
+      polar(x, y, r, a);
+      // Ridges every 10 degrees near the edge; light from the upper left.
+      const double ridge = 0.5 + 0.5 * std::cos((a + k) * 36.0 * kDegree);
+      const double edge = r > 32.0 ? ridge * std::min(1.0, (r - 32.0) / 4.0) : 0.0;
+      const double light = 0.5 + 0.5 * std::cos((a - 135.0) * kDegree) * std::min(1.0, r / 38.0);
+      return Sample{band(r, 0.0, 38.0), 150.0 + 70.0 * light - 40.0 * edge};
+    });
+    if (!store(set, slot++, makeCroppedImage(cap, 0, 200)))
+      return false;
+  }
+  addRange(set, "Base", baseFirst, slot - 1);
+  auto pointerFrames = [&](const char* name, int32_t colorSlot, double rLo, double rHi, double halfWidth,
+                           double shade) {
+    const uint32_t first = slot;
+    for (int32_t k = 0; k < kPointerFrames; ++k) {
+      const double angle = dialAngle(double(k) / (kPointerFrames - 1)) * kDegree;
+      const double ux = std::cos(angle);
+      const double uy = -std::sin(angle);
+      Canvas c(kKnobSize, kKnobSize);
+      c.paint([&](double x, double y) {
+        const double dx = x - kKnobCX;
+        const double dy = y - kKnobCY;
+        const double along = dx * ux + dy * uy;
+        const double across = std::fabs(dx * uy - dy * ux);
+        // A capsule from rLo to rHi along the pointer's direction.
+        const double t = std::min(std::max(along, rLo), rHi);
+        const double d = std::hypot(along - t, across);
+        return Sample{band(-d, -halfWidth, halfWidth), shade};
+      });
+      if (!store(set, slot++, makeCroppedImage(c, colorSlot, int32_t(shade))))
+        return false;
+    }
+    return addRange(set, name, first, slot - 1);
+  };
+  if (!pointerFrames("Indicator", 1, 14.0, 33.0, 2.2, 255.0) || !pointerFrames("LED", 2, 52.0, 52.0, 3.5, 255.0))
+    return false;
+  auto single = [&](const char* name, int32_t colorSlot, int32_t shade, auto shape) {
+    Canvas c(kKnobSize, kKnobSize);
+    c.paint(shape);
+    if (!store(set, slot, makeCroppedImage(c, colorSlot, shade)))
+      return false;
+    addRange(set, name, slot, slot);
+    ++slot;
+    return true;
+  };
+  const bool ok =
+      single("Color", 2, 140,
+             [](double x, double y) {
+               double r, a;
+               polar(x, y, r, a);
+               return Sample{band(r, 49.0, 55.0) * std::max(0.0, 1.0 - offArc(a) * 0.5), 140.0};
+             }) &&
+      single("ColorHover", 4, 255,
+             [](double x, double y) {
+               double r, a;
+               polar(x, y, r, a);
+               const double d = std::fabs(r - 60.0);
+               return Sample{std::max(0.0, 1.0 - d / 6.0) * std::max(0.0, 1.0 - d / 6.0), 255.0};
+             }) &&
+      single("Hairlines", 3, 255,
+             [](double x, double y) {
+               double r, a;
+               polar(x, y, r, a);
+               if (r < 61.0 || r > 66.0 || offArc(a) > 0.0)
+                 return Sample{0.0, 0.0};
+               // Eleven ticks, every 27 degrees from 225 down.
+               const double step = (225.0 - (a < -45.0 ? a + 360.0 : a)) / 27.0;
+               const double off = std::fabs(step - std::floor(step + 0.5)) * 27.0 * kDegree * r;
+               return Sample{band(-off, -1.0, 1.0), 255.0};
+             }) &&
+      single("HairlineZero", 3, 255, [](double x, double y) {
+        const double d = std::hypot(x - kKnobCX, y - kKnobCY);
+        return Sample{band(-d, -3.0, 3.0), 255.0};
+      });
+  return ok;
+}
+
+// "knoblabels": the backdrop of the value labels ("LabelBG"): a ring of
+// 104 x 104 units in the labels' colour under the band the labels stand
+// in (radius 31 to 50 units, soft at both edges), open over the knob so
+// the dial stays in view.
+bool drawKnobLabels(zan::CImageSet& set)
+{
+  constexpr int32_t kSize = 208;
+  Canvas c(kSize, kSize);
+  c.paint([](double x, double y) {
+    const double r = std::hypot(x - kSize / 2.0, y - kSize / 2.0);
+    const double inner = std::min(1.0, std::max(0.0, (r - 62.0) / 6.0));
+    const double outer = std::min(1.0, std::max(0.0, (100.0 - r) / 10.0));
+    return Sample{0.85 * inner * outer, 255.0};
+  });
+  if (!store(set, 0, makeImage(c, 0, 0, kSize, kSize, 255)))
+    return false;
+  return addRange(set, "LabelBG", 0, 0);
+}
+
+// "shadowknob": the knob's drop shadow, a 74 x 74 unit picture: a disc of
+// the rim's size, two units lower, fading over five units, in the colour
+// itself (its opacity sets the depth).
+bool drawShadowKnob(zan::CImageSet& set)
+{
+  Canvas c(kKnobSize, kKnobSize);
+  c.paint([](double x, double y) {
+    const double d = std::hypot(x - kKnobCX, y - (kKnobCY + 4.0)) - 58.0;
+    const double t = std::min(1.0, std::max(0.0, 1.0 - d / 10.0));
+    return Sample{t * t, 255.0};
+  });
+  return store(set, 0, makeImage(c, 0, 0, kKnobSize, kKnobSize, 255));
+}
+
 // The 24 sets of the resource table in its order; null: not drawn yet.
 struct ImageSetEntry
 {
@@ -314,10 +543,10 @@ struct ImageSetEntry
 const ImageSetEntry kImageSets[] = {
     {"button", nullptr},       {"buttonab", nullptr},     {"checkbox", nullptr},   {"colorpicker", nullptr},
     {"csurface", &drawCsurface},     {"editbox", nullptr},      {"framedecor", nullptr}, {"framex1", &drawFramex1},
-    {"framex2", &drawFramex2}, {"groupcaption", nullptr}, {"instancename", nullptr}, {"knob4", nullptr},
-    {"knoblabels", nullptr},   {"multichange", nullptr},  {"popup2", nullptr},     {"popup", &drawPopup},
+    {"framex2", &drawFramex2}, {"groupcaption", nullptr}, {"instancename", nullptr}, {"knob4", &drawKnob4},
+    {"knoblabels", &drawKnobLabels},   {"multichange", nullptr},  {"popup2", nullptr},     {"popup", &drawPopup},
     {"ruler", nullptr},        {"scroller", nullptr},     {"shadow", &drawShadow}, {"shadowhard", nullptr},
-    {"shadowknob", nullptr},   {"statusbar", nullptr},    {"texture", nullptr},    {"zandmer", nullptr},
+    {"shadowknob", &drawShadowKnob},   {"statusbar", nullptr},    {"texture", nullptr},    {"zandmer", nullptr},
 };
 constexpr int32_t kImageSetCount = int32_t(sizeof(kImageSets) / sizeof(kImageSets[0]));
 static_assert(kImageSetCount == 24, "the product embeds 24 image sets");

@@ -94,7 +94,7 @@ TEST_F(EditorX11, AttachedEmbedsTheProductEditorAndRemovedTakesItAway)
   XWindowAttributes attributes{};
   ASSERT_NE(XGetWindowAttributes(host, children[0], &attributes), 0);
   EXPECT_EQ(attributes.width, 858);
-  EXPECT_EQ(attributes.height, 168);
+  EXPECT_EQ(attributes.height, 250);
 
   // The editor paints through the host's run loop alone.
   zan::CWindowRenderer* renderer = view->windowRenderer();
@@ -338,7 +338,8 @@ TEST_F(EditorX11, StatusLineFollowsThePointerUnderAMovedHostWindow)
   auto* label = dynamic_cast<zan::CTextView*>(main->findObject(zan::CString(".window-status.frame.label")));
   ASSERT_TRUE(panel && label);
   const zan::CLayoutRect& r = static_cast<zan::CView*>(panel)->area()->totalRect();
-  XTestFakeMotionEvent(host, DefaultScreen(host), 300 + int(r.x) + 20, 200 + int(r.y) + 60, CurrentTime);
+  // In the groove, left of the knobs.
+  XTestFakeMotionEvent(host, DefaultScreen(host), 300 + int(r.x) + 8, 200 + int(r.y) + 60, CurrentTime);
   XSync(host, False);
   EXPECT_TRUE(pumpUntil([&] { return label->getAttrString("title") == panel->getAttrString("hint"); }));
   view->removed();

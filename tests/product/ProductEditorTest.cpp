@@ -7,6 +7,7 @@
 
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
 #include "Sources/Audio/VST/AudioWrapperVST3View.h"
+#include "Sources/Audio/Params/AudioParamUndo.h"
 #include "Sources/Other/Raster/Image.h"
 #include "Sources/Other/Raster/ImageSet.h"
 #include "Sources/Platform/HeadlessWindows.h"
@@ -14,6 +15,7 @@
 #include "Sources/UI/Controls/Caption.h"
 #include "Sources/UI/Controls/Frame.h"
 #include "Sources/UI/Controls/GradientBase.h"
+#include "Sources/UI/Controls/Knob.h"
 #include "Sources/UI/Controls/MouseMoveNotifier.h"
 #include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/Controls/StatusLineController.h"
@@ -318,7 +320,7 @@ TEST_F(ProductEditor, HintsShowInTheStatusLineWhichMovesAway)
   zan::CFrame* reverb = find<zan::CFrame>("panels.reverb");
   ASSERT_NE(reverb, nullptr);
   const zan::CLayoutRect& r = reverb->area()->totalRect();
-  moveTo(r.x + 20, r.y + 40);
+  moveTo(r.x + 8, r.y + 40); // in the groove, left of the knobs
   EXPECT_EQ(statusText(), text(reverb->getAttrString("hint")));
   // The caption has no hint of its own: its panel's shows.
   zan::CCaption* caption = find<zan::CCaption>("panels.eq.caption");
@@ -402,19 +404,32 @@ TEST_F(ProductEditor, ImageSetsLoadThroughTheirObjects)
       }
       continue;
     }
-    EXPECT_EQ(set->findRange(zan::CString("")), 0);
-    for (int32_t n = 0; n <= 8; ++n) {
+    for (int32_t n = 0; n < set->getImageCount(); ++n) {
       zan::CImage* image = set->getImage(n);
       ASSERT_NE(image, nullptr) << names.back() << " " << n;
       const zan::CImageLayer& layer = image->layers[0];
       EXPECT_EQ(layer.scale, 2.0);
       EXPECT_EQ(layer.bytesPerPixel, 2);
       EXPECT_EQ(layer.encoded, 0);
-      EXPECT_EQ(layer.colorSlot, 0);
     }
-    EXPECT_GE(set->getImage(5)->layers[0].shade, 200) << names.back();
+    // The frames' nine pieces in slot 0, the flat fill light.
+    if (set->getRanges().find(zan::CString(""))) {
+      EXPECT_EQ(set->getImageCount(), 9) << names.back();
+      for (int32_t n = 0; n <= 8; ++n)
+        EXPECT_EQ(set->getImage(n)->layers[0].colorSlot, 0);
+      EXPECT_GE(set->getImage(5)->layers[0].shade, 200) << names.back();
+    }
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"csurface", "framex1", "framex2", "popup", "shadow"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"csurface", "framex1", "framex2", "knob4", "knoblabels", "popup", "shadow",
+                                             "shadowknob"}));
+  // The dial's ranges: the background first, one frame per layer but the
+  // turning ones.
+  zan::CImageSet* knob = static_cast<zan::CImageSetObject*>(sets->findChild(zan::CString("knob4")))->getImageSet();
+  for (const char* range : {"BG", "Base", "Indicator", "LED", "Color", "ColorHover", "Hairlines", "HairlineZero"})
+    EXPECT_NE(knob->getRanges().find(zan::CString(range)), nullptr) << range;
+  EXPECT_EQ(knob->findRange(zan::CString("BG")), 0);
+  const auto* base = knob->getRanges().find(zan::CString("Base"));
+  EXPECT_EQ(base->value.lastSlot - base->value.firstSlot, 9u);
 }
 
 // UI parameters and logic objects -----------------------------------------------------
@@ -660,6 +675,150 @@ TEST_F(ProductEditor, GradientsFollowTheStyleAndSpotlightsFindTheirColour)
     EXPECT_EQ(line.find("gradient"), std::string::npos) << line;
     EXPECT_EQ(line.find("overlay-global-light"), std::string::npos) << line;
   }
+}
+
+// Knobs ----------------------------------------------------------------------------------
+
+// Path of every knob below the main window, with the host parameter it
+// edits (empty: a mode parameter the host does not see).
+const std::pair<const char*, const char*> kKnobs[] = {
+    {"panels.reverb.groove.pre-delay.knob-base", "PreDly"},
+    {"panels.reverb.groove.space.knob-base", "Space"},
+    {"panels.reverb.groove.time.knob-base", "Time"},
+    {"panels.reverb.groove.width.knob-base", "Width"},
+    {"panels.character.groove.op-count.knob-base", ""},
+    {"panels.character.groove.vol-ramp.knob-base", ""},
+    {"panels.character.groove.delay-ramp.knob-base", ""},
+    {"panels.character.groove.len-ramp.knob-base", ""},
+    {"panels.character.groove.cross-gain.knob-base", ""},
+    {"panels.character.groove.makeup-gain.knob-base", ""},
+    {"panels.damping.groove.damp-lo.knob-base", "DampLo"},
+    {"panels.damping.groove.damp-hi.knob-base", "DampHi"},
+    {"panels.eq.groove.eq-lo.knob-base", "EQLo"},
+    {"panels.eq.groove.eq-mid.knob-base", "EQMid"},
+    {"panels.eq.groove.eq-hi.knob-base", "EQHi"},
+    {"panels.output.groove.knob.knob-base", "RevGain"},
+    {"panels.output.groove.knob#1.knob-base", "DryGain"},
+};
+
+class ProductKnobs : public ProductEditor
+{
+protected:
+  // The host's id of the parameter titled title; -1 when there is none.
+  Steinberg::Vst::ParamID hostId(const char* title)
+  {
+    for (int32_t i = 0; i < effect->getParameterCount(); ++i) {
+      Steinberg::Vst::ParameterInfo info{};
+      EXPECT_EQ(effect->getParameterInfo(i, info), Steinberg::kResultOk);
+      std::string t;
+      for (const Steinberg::char16* c = info.title; *c; ++c)
+        t.push_back(char(*c));
+      if (t == title)
+        return info.id;
+    }
+    ADD_FAILURE() << "no host parameter " << title;
+    return 0;
+  }
+
+  int32_t undoEntries()
+  {
+    auto* undo = dynamic_cast<zan::CAudioParamUndo*>(
+        instanceRoot->findObject(zan::CString("plugin.interface-base")));
+    EXPECT_NE(undo, nullptr);
+    zan::CStringArray names;
+    int32_t position = 0;
+    if (undo)
+      undo->getHistory(names, position);
+    return names.count();
+  }
+};
+
+// Every knob is bound to an active parameter and shows its value; a host
+// parameter's value is the knob's.
+TEST_F(ProductKnobs, EveryKnobShowsItsParameter)
+{
+  build();
+  settle();
+  for (const auto& k : kKnobs) {
+    zan::CKnob* knob = find<zan::CKnob>(k.first);
+    ASSERT_NE(knob, nullptr) << k.first;
+    ASSERT_NE(knob->uiParam(), nullptr) << k.first;
+    EXPECT_TRUE(knob->uiParam()->isActive()) << k.first;
+    EXPECT_FALSE(knob->isDisabled()) << k.first;
+    EXPECT_GE(knob->value(), 0.0) << k.first;
+    EXPECT_LE(knob->value(), 1.0) << k.first;
+    EXPECT_EQ(knob->style(), zan::CKnob::kStyleLayered) << k.first;
+    if (*k.second) {
+      EXPECT_NEAR(knob->value(), effect->getParamNormalized(hostId(k.second)), 1e-9) << k.first;
+    }
+  }
+  // The gains with a zero inside their range carry a zero tick; the
+  // symmetric EQ does not.
+  zan::CKnob* reverbGain = find<zan::CKnob>(kKnobs[15].first);
+  EXPECT_NE(reverbGain->zeroTickX() + reverbGain->zeroTickY(), 0);
+  zan::CKnob* eq = find<zan::CKnob>(kKnobs[12].first);
+  EXPECT_EQ(eq->zeroTickX(), 0);
+  EXPECT_EQ(eq->zeroTickY(), 0);
+}
+
+// A host change moves the knob; an edit of the knob reaches the host in one
+// undo entry.
+TEST_F(ProductKnobs, HostAndKnobFollowEachOther)
+{
+  build();
+  settle();
+  const Steinberg::Vst::ParamID time = hostId("Time");
+  zan::CKnob* knob = find<zan::CKnob>("panels.reverb.groove.time.knob-base");
+  ASSERT_NE(knob, nullptr);
+  ASSERT_EQ(effect->setParamNormalized(time, 0.25), Steinberg::kResultOk);
+  settle();
+  EXPECT_NEAR(knob->value(), 0.25, 1e-9);
+
+  const int32_t before = undoEntries();
+  zan::CAttrList parameters;
+  parameters.findOrInsert("delta")->value.setDouble(-500.0); // adds 500 ms
+  ASSERT_EQ(firstLine(knob->runEvent("adjust-value", parameters)), "");
+  settle();
+  EXPECT_GT(effect->getParamNormalized(time), 0.25);
+  EXPECT_NEAR(knob->value(), effect->getParamNormalized(time), 1e-9);
+  EXPECT_EQ(undoEntries(), before + 1);
+}
+
+// Dry mute disables the dry gain knob and only it; the notices hide while
+// their parameters are 0.
+TEST_F(ProductKnobs, SwitchesDisableTheDryKnobAndHideTheNotices)
+{
+  build();
+  settle();
+  zan::CView* dry = find<zan::CView>("panels.output.groove.knob#1");
+  zan::CView* wet = find<zan::CView>("panels.output.groove.knob");
+  ASSERT_TRUE(dry && wet);
+  EXPECT_FALSE(dry->isDisabled());
+  const Steinberg::Vst::ParamID mute = hostId("DryMute");
+  ASSERT_EQ(effect->setParamNormalized(mute, 1.0), Steinberg::kResultOk);
+  settle();
+  EXPECT_TRUE(dry->isDisabled());
+  EXPECT_FALSE(wet->isDisabled());
+  ASSERT_EQ(effect->setParamNormalized(mute, 0.0), Steinberg::kResultOk);
+  settle();
+  EXPECT_FALSE(dry->isDisabled());
+
+  for (const char* notice : {"notice-offline", "notice-latency"}) {
+    zan::CView* view = find<zan::CView>(notice);
+    ASSERT_NE(view, nullptr) << notice;
+    EXPECT_FALSE(view->area()->isVisible()) << notice;
+  }
+  // The offline notice shows while the host renders offline (written here
+  // through the switch's own parameter of the bridge).
+  auto* param = dynamic_cast<zan::CUIParam*>(
+      find<zan::CObject>("notice-offline-switch")->findChild(zan::CString("ui-param-dynamic")));
+  ASSERT_NE(param, nullptr);
+  zan::CParamValue on;
+  on[0] = 1.0;
+  param->setNormValue(0, 0, on);
+  settle();
+  EXPECT_TRUE(find<zan::CView>("notice-offline")->area()->isVisible());
+  EXPECT_FALSE(find<zan::CView>("notice-latency")->area()->isVisible());
 }
 
 } // namespace

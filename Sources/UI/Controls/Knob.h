@@ -1,0 +1,247 @@
+#pragma once
+// "ui:knob": the rotary control. It shows component 0 of one element of
+// its UI parameter ("ui-param") as a pointer on a 270-degree dial painted
+// from pre-rendered image-set layers, fades a hover glow in over 0.15 s
+// while the pointer is inside its outer circle, and shows its value labels
+// (a "ui:knob-labels" child made from "knob-labels-tag") while the pointer
+// is over it or over its read-out.
+//
+// Painting: handleViewAreaUpdate works out the geometry in pixels, the
+// zero tick and which of three kinds of set the image set is (toothed dial
+// "KnobTeeth", layered dial "BG", plain); prepare builds the list of layers
+// to blit and draw blits it. Styles, ranges and frames: KnobPainting.cpp.
+//
+// Ownership: the labels child belongs to the object tree (released
+// bridged); the UI parameter is the knob's child, never owned here.
+// Threads: main thread, except prepare and draw (renderer passes), which
+// only write and read the draw list and the pointer colour.
+
+#include "Sources/Core/Objects/Target.h"
+#include "Sources/Other/Raster/Color.h"
+#include "Sources/UI/Logic/UIParamUpdateHandler.h"
+#include "Sources/UI/Views/View.h"
+
+#include <cstdint>
+
+namespace zan {
+
+class CColorSwatch;
+class CGlobalSettings;
+class CImageLayer;
+class CKnobLabels;
+class CValueList;
+
+// Values of one element per channel group, in display units.
+struct CKnobValueRecord
+{
+  CArray<int32_t, 16> editGroups;
+  CArray<int32_t, 16> entryGroups;
+  CArray<double, 16> entryValues;
+
+  void clear()
+  {
+    editGroups.clear();
+    entryGroups.clear();
+    entryValues.clear();
+  }
+};
+
+// An inclusive range of image numbers; last below first: no frames.
+struct CKnobRange
+{
+  int32_t first = 0;
+  int32_t last = -1;
+
+  bool isEmpty() const { return last < first; }
+  // The frame at u (limited to 0..1), rounded half away from zero; -1
+  // when the range is empty.
+  int32_t frameAt(double u) const;
+};
+
+class CKnob : public CView, public CUIParamUpdateHandler
+{
+public:
+  enum Style : int32_t { kStylePlain = 1, kStyleLayered = 2, kStyleToothed = 4 };
+  enum RangeIndex : int32_t {
+    kBase,
+    kIndicator,
+    kLed,
+    kColor,
+    kColorHover,
+    kHairlines,
+    kHairlineZero,
+    kKnobPointer,
+    kKnobLight,
+    kKnobTeeth,
+    kKnobStatic,
+    kKnobStaticColor,
+    kRangeCount
+  };
+  static constexpr double kFadeSeconds = 0.15;
+
+  struct CDrawEntry
+  {
+    CPrepareJob* job = nullptr;
+    int32_t x = 0;
+    int32_t y = 0;
+  };
+
+  CKnob();
+  ~CKnob() override;
+
+  static CObject* createObject();
+  // The view's names, then "element" and the five events.
+  static void initObjectClass(CObjectClass* record);
+
+  [[nodiscard]] CError* init() override;
+  [[nodiscard]] CError* initChilds() override;
+  void detach() override;
+
+  [[nodiscard]] CError* onMouseEnter() override;
+  [[nodiscard]] CError* onMouseExit() override;
+  [[nodiscard]] CError* onMouseMove(CAttrList& parameters) override;
+
+  // Painting (KnobPainting.cpp).
+  [[nodiscard]] CError* handleViewAreaUpdate(const CLayoutRect& total, const CLayoutRect& clip) override;
+  bool prepare() override;
+  void draw(CSector* context) override;
+
+  // Update handler.
+  void performRegisterUIParam(CUIParam* param) override;
+  void onUIParamActivate(CUIParam* param) override;
+  void onUIParamDeactivate(CUIParam* param) override;
+  [[nodiscard]] CError* onUIParamChange(CUIParam* param, int32_t first, int32_t count) override;
+
+  // Handlers, in table order.
+  [[nodiscard]] virtual CError* attrElement(CAttrValue& value);
+  [[nodiscard]] virtual CError* onAdjustValue(CAttrList& parameters);
+  [[nodiscard]] virtual CError* onKnobLabelValuesChange();
+  [[nodiscard]] virtual CError* onReadoutEnter();
+  [[nodiscard]] virtual CError* onReadoutExit();
+  [[nodiscard]] virtual CError* onWindowRender();
+
+  // The dial's value for a point in view pixels: its angle around the
+  // centre against "zone-start" and "zone-end", the dead zone between them
+  // snapping to the nearer end.
+  double radialValue(double x, double y) const;
+  static double radialValueOfTurn(double a, double zoneStart, double zoneEnd);
+  // 0: outside the outer circle, 1: inside the inner one, 2: the ring.
+  int32_t pressZone(double x, double y) const;
+
+  // Values of the element in display units: the current group, or (not
+  // currentOnly, with "show-all-channels-bridge" at 0.5 or more) every
+  // active group.
+  void collectValues(CKnobValueRecord& record, bool currentOnly);
+  // Writes a record back; not nested: in an edit gesture of its own.
+  void applyValues(const CKnobValueRecord& record, bool nested);
+  // Display change of the current group since startRecord was collected.
+  double getDisplayDelta();
+  // startRecord + delta into every entry, inside the open gesture.
+  void applyDisplayDelta(double delta);
+  CKnobValueRecord& startRecord() { return mStartRecord; }
+
+  // The hover glow and the labels as the pointer state asks.
+  void updateFade();
+  [[nodiscard]] CError* updateKnobLabels();
+
+  // Geometry and painting state, for the renderer's tests.
+  double value() const { return mValue; }
+  void setShownValue(double v) { mValue = v; }
+  double fadeLevel() const { return mFadeLevel; }
+  void setFadeLevel(double level) { mFadeLevel = level; }
+  bool isFading() const { return mFading; }
+  bool isHovered() const { return mHovered; }
+  bool isRenderListening() const { return mRenderListening; }
+  CKnobLabels* knobLabels() const { return mKnobLabels; }
+  int32_t element() const { return mElement; }
+  int32_t style() const { return mStyle; }
+  int32_t imageX() const { return mImageX; }
+  int32_t imageY() const { return mImageY; }
+  int32_t zeroTickX() const { return mZeroTickX; }
+  int32_t zeroTickY() const { return mZeroTickY; }
+  double centerPxX() const { return mCenterPxX; }
+  double centerPxY() const { return mCenterPxY; }
+  double innerRadiusPx() const { return mInnerRadiusPx; }
+  double outerRadiusPx() const { return mOuterRadiusPx; }
+  const CKnobRange& range(int32_t index) const { return mRanges[index]; }
+  const CArray<CDrawEntry, 16>& drawList() const { return mDrawList; }
+  // What prepare queued, as image number, layer number and opacity per
+  // entry, in drawing order.
+  struct CDrawnLayer
+  {
+    int32_t image = 0;
+    int32_t layer = 0;
+    double opacity = 1.0;
+  };
+  const CArray<CDrawnLayer, 16>& drawnLayers() const { return mDrawnLayers; }
+  CUIParam* uiParam() const { return mUIParam; }
+
+  // The zero tick's position on the dial as a fraction 0..1 for display
+  // values d0 at normalised 0 and d1 at 1; negative when there is none (a
+  // zero near an end, in the middle, or no usable range).
+  static double zeroTickFraction(double d0, double d1);
+  // The zero tick for the display range d0..d1 at the current geometry:
+  // on the outer circle, relative to the image's position; (0, 0): none.
+  void placeZeroTick(double d0, double d1);
+
+private:
+  [[nodiscard]] CError* updateDisabled();
+  bool isEnabledWithAncestors() const;
+  double displayValueOf(int32_t group);
+  void setRenderListening(bool on);
+  void nameColorSlots();
+
+  // Painting helpers.
+  // The active view state's range name, else "image-set-range".
+  const CString& currentRangeName();
+  CKnobRange findRangePair(const CString& name);
+  int32_t viewRangeFirst();
+  void addLayer(int32_t image, int32_t layer, int32_t x, int32_t y, double opacity);
+  void addToothedLayers();
+  void addLayeredLayers();
+  void addPlainLayers();
+
+  double mCenterX = 0.0;
+  double mCenterY = 0.0;
+  CTarget<CColorSwatch*> mColorSwatch;
+  int32_t mColorIndex = 0;
+  double mValue = -1.0;
+  int32_t mImageX = 0;
+  int32_t mImageY = 0;
+  int32_t mZeroTickX = 0;
+  int32_t mZeroTickY = 0;
+  double mCenterPxX = 0.0;
+  double mCenterPxY = 0.0;
+  double mInnerRadiusPx = 0.0;
+  double mOuterRadiusPx = 0.0;
+  CKnobRange mRanges[kRangeCount];
+  CKnobValueRecord mStartRecord;
+  CArray<CDrawEntry, 16> mDrawList;
+  CArray<CDrawnLayer, 16> mDrawnLayers;
+  int32_t mStyle = 0;
+  int32_t mElement = 0;
+  CTarget<CGlobalSettings*> mGlobalSettings;
+  double mFadeLevel = 0.0;
+  double mFadeStart = -1.0;
+  bool mFadeTarget = false;
+  double mInnerRadius = 0.0;
+  bool mHovered = false;
+  bool mFading = false;
+  bool mIsKnobLabels = false;
+  bool mLabelsShown = false;
+  bool mIsLinkInversed = false;
+  bool mReadoutHovered = false;
+  bool mIsUseKnobPointerColor = false;
+  bool mRenderListening = false;
+  CString mRenderSender;
+  CTarget<CView*> mLabelMin;
+  CTarget<CView*> mLabelMax;
+  CTarget<CValueList*> mLabelValues;
+  CKnobLabels* mKnobLabels = nullptr;
+  double mOuterRadius = 0.0;
+  CUIParam* mUIParam = nullptr;
+  double mZoneStart = 0.0;
+  double mZoneEnd = 0.0;
+};
+
+} // namespace zan

@@ -1,0 +1,220 @@
+// The knob's geometry, zero tick and image layers.
+
+#include "Sources/UI/Controls/Knob.h"
+
+#include "Sources/Core/Runtime/Rounding.h"
+#include "Sources/Other/Raster/Image.h"
+#include "Sources/Other/Raster/ImageLayer.h"
+#include "Sources/Other/Raster/ImageSet.h"
+#include "Sources/Other/Raster/LinearBitmap.h"
+#include "Sources/UI/Logic/UIParam.h"
+#include "Sources/UI/Views/ViewColors.h"
+#include "Sources/UI/Views/ViewStateData.h"
+#include "Sources/UI/Window/WindowSharedData.h"
+
+#include <cmath>
+
+namespace zan {
+
+namespace {
+
+constexpr double kEpsilon = 2.2204461e-16;
+constexpr double kPi = 3.141592653589793;
+
+int32_t roundToInt(double v)
+{
+  return int32_t(roundHalfAwayToInt64(v));
+}
+
+} // namespace
+
+int32_t CKnobRange::frameAt(double u) const
+{
+  if (isEmpty())
+    return -1;
+  const double limited = u < 0.0 ? 0.0 : (u > 1.0 ? 1.0 : u);
+  return roundToInt(first + (last - first) * limited);
+}
+
+double CKnob::zeroTickFraction(double d0, double d1)
+{
+  // An empty display range has no zero on it; nor has a range that is not
+  // a number.
+  const double span = d1 - d0;
+  if (!(span != 0.0))
+    return -1.0;
+  const double t = -d0 / span;
+  if (!std::isfinite(t) || t < 0.05 || t > 0.95 || (t > 0.45 && t < 0.55))
+    return -1.0;
+  return t;
+}
+
+void CKnob::placeZeroTick(double d0, double d1)
+{
+  mZeroTickX = mZeroTickY = 0;
+  const double t = zeroTickFraction(d0, d1);
+  if (t < 0.0)
+    return;
+  const double alpha = (225.0 - 270.0 * t) * kPi / 180.0;
+  mZeroTickX = mImageX + roundToInt(std::cos(alpha) * mOuterRadiusPx);
+  mZeroTickY = mImageY - roundToInt(std::sin(alpha) * mOuterRadiusPx);
+}
+
+const CString& CKnob::currentRangeName()
+{
+  CViewStateData* data = stateData();
+  return data && !data->currentLook.imageSetRange.isEmpty() ? data->currentLook.imageSetRange
+                                                             : getAttrString("image-set-range");
+}
+
+CKnobRange CKnob::findRangePair(const CString& name)
+{
+  CKnobRange pair;
+  const CImageSet* set = imageSet();
+  if (!set)
+    return pair;
+  const auto* node = set->getRanges().find(name.isEmpty() ? currentRangeName() : name);
+  if (!node)
+    return pair;
+  pair.first = int32_t(node->value.firstSlot);
+  pair.last = int32_t(node->value.lastSlot);
+  return pair;
+}
+
+int32_t CKnob::viewRangeFirst()
+{
+  const CImageSet* set = imageSet();
+  return set ? set->findRange(currentRangeName(), getFullName()) : 0;
+}
+
+CError* CKnob::handleViewAreaUpdate(const CLayoutRect& total, const CLayoutRect& clip)
+{
+  if (CError* e = CView::handleViewAreaUpdate(total, clip))
+    return ZAN_ERROR_PASS(e, getFullName());
+  mImageX = mImageY = 0;
+  getAlignedImageCoords(0, true, -1, -1, 1, mImageX, mImageY);
+  const CLayoutRect& r = area()->totalRect();
+  mCenterPxX = mCenterX * r.width;
+  mCenterPxY = mCenterY * r.height;
+  mInnerRadiusPx = mInnerRadius * r.width;
+  mOuterRadiusPx = mOuterRadius * r.width;
+  mZeroTickX = mZeroTickY = 0;
+  if (mUIParam)
+    placeZeroTick(mUIParam->normToDisplay(0, 0.0), mUIParam->normToDisplay(0, 1.0));
+  const CImageSet* set = imageSet();
+  auto has = [set](const char* name) { return set && set->getRanges().find(CString(name)); };
+  mStyle = has("KnobTeeth") ? kStyleToothed : (has("BG") ? kStyleLayered : kStylePlain);
+  for (CKnobRange& pair : mRanges)
+    pair = CKnobRange{};
+  static const char* const kLayeredNames[] = {nullptr, "Indicator", "LED", "Color", "ColorHover", "Hairlines",
+                                              "HairlineZero"};
+  static const char* const kToothedNames[] = {"KnobPointer", "KnobLight", "KnobTeeth", "KnobStatic",
+                                              "KnobStaticColor"};
+  if (mStyle == kStylePlain) {
+    mRanges[kBase] = findRangePair(gEmptyString);
+  } else if (mStyle == kStyleLayered) {
+    mRanges[kBase] = findRangePair("Base");
+    for (int32_t i = kIndicator; i <= kHairlineZero; ++i)
+      mRanges[i] = findRangePair(kLayeredNames[i]);
+  } else {
+    for (int32_t i = kKnobPointer; i <= kKnobStaticColor; ++i)
+      mRanges[i] = findRangePair(kToothedNames[i - kKnobPointer]);
+  }
+  return nullptr;
+}
+
+void CKnob::addLayer(int32_t image, int32_t layer, int32_t x, int32_t y, double opacity)
+{
+  const CImageSet* set = imageSet();
+  if (!set || image < 0 || image >= set->getImageCount() || !sharedData())
+    return;
+  CImage* picture = set->getImage(image);
+  if (!picture || layer < 0 || layer >= picture->layers.count())
+    return;
+  CImageLayer* l = &picture->layers[layer];
+  const CColor* color = colors() ? colors()->getColorBySlot(l->colorSlot) : nullptr;
+  CDrawEntry entry;
+  entry.x = x;
+  entry.y = y;
+  prepareImageLayer(entry.job, l, color, false, false, opacity);
+  mDrawList.add(entry);
+  mDrawnLayers.add(CDrawnLayer{image, layer, opacity});
+}
+
+void CKnob::addToothedLayers()
+{
+  const CKnobRange& pointer = mRanges[kKnobPointer];
+  const CKnobRange& teeth = mRanges[kKnobTeeth];
+  if (mRanges[kKnobStatic].first >= 0 && !mRanges[kKnobStatic].isEmpty())
+    addLayer(mRanges[kKnobStatic].first, 0, mImageX, mImageY, 1.0);
+  if (!teeth.isEmpty()) {
+    const int32_t s = roundToInt((pointer.last - pointer.first) * mValue);
+    // The remainder keeps the sign of s, as before the first value.
+    addLayer(s % (teeth.last - teeth.first + 1) + teeth.first, 0, mImageX, mImageY, 1.0);
+  }
+  addLayer(pointer.frameAt(mValue), 0, mImageX, mImageY, 1.0);
+  if (mRanges[kKnobStaticColor].first >= 0 && !mRanges[kKnobStaticColor].isEmpty())
+    addLayer(mRanges[kKnobStaticColor].first, 0, mImageX, mImageY, 1.0);
+  addLayer(mRanges[kKnobLight].frameAt(mValue), 0, mImageX, mImageY, 1.0);
+}
+
+void CKnob::addLayeredLayers()
+{
+  const int32_t base = viewRangeFirst();
+  auto add = [&](const CKnobRange& pair, double u, int32_t x, int32_t y, double opacity) {
+    const int32_t frame = pair.frameAt(u);
+    if (frame >= 0)
+      addLayer(base + frame, 0, x, y, opacity);
+  };
+  add(mRanges[kHairlines], 0.0, mImageX, mImageY, 1.0);
+  if (mZeroTickX != 0 || mZeroTickY != 0)
+    add(mRanges[kHairlineZero], 0.0, mZeroTickX, mZeroTickY, 1.0);
+  addLayer(base, 0, mImageX, mImageY, 1.0);
+  if (std::fabs(mFadeLevel) * kEpsilon < std::fabs(mFadeLevel)) {
+    const CColor* glow = colors() ? colors()->getColorBySlot(4) : nullptr;
+    add(mRanges[kColorHover], 0.0, mImageX, mImageY, mFadeLevel * (glow ? glow->getOpacity() : 1.0));
+  }
+  const int32_t s = roundToInt(mValue * 270.0);
+  // The texture turns with the dial: one pass of its frames per 10 degrees.
+  add(mRanges[kBase], double((s + 45) % 10) / 9.0, mImageX, mImageY, 1.0);
+  const double q = double(s) / 270.0;
+  add(mRanges[kLed], q, mImageX, mImageY, 1.0);
+  add(mRanges[kColor], 0.0, mImageX, mImageY, 1.0);
+  add(mRanges[kIndicator], q, mImageX, mImageY, 1.0);
+}
+
+void CKnob::addPlainLayers()
+{
+  const CImageSet* set = imageSet();
+  if (set->getImageCount() > 200 && set->getImage(200))
+    addLayer(200, 0, mImageX, mImageY, 1.0);
+  const int32_t frame = mRanges[kBase].frameAt(mValue);
+  addLayer(frame, 0, mImageX, mImageY, 1.0);
+  addLayer(frame, 1, mImageX, mImageY, 1.0);
+  addLayer(findRangePair(gEmptyString).first, 2, mImageX, mImageY, 1.0);
+}
+
+bool CKnob::prepare()
+{
+  mDrawList.clear();
+  mDrawnLayers.clear();
+  if (!imageSet())
+    return true;
+  if (mStyle == kStyleToothed)
+    addToothedLayers();
+  else if (mStyle == kStyleLayered)
+    addLayeredLayers();
+  else
+    addPlainLayers();
+  return true;
+}
+
+void CKnob::draw(CSector* context)
+{
+  const int32_t x0 = context->originX;
+  const int32_t y0 = context->originY;
+  for (const CDrawEntry& entry : mDrawList)
+    context->target->drawImage(entry.job->info, entry.x - x0, entry.y - y0, context->clip);
+}
+
+} // namespace zan

@@ -1,0 +1,137 @@
+// The product's main window built from its real definition for an
+// initialised effect on the headless window system (panels, 17 knobs,
+// their shadows and the status line): a full repaint at pixel scales 1 and
+// 2 with the renderer's worker limit forced to 2 (targets 2 ms and 4 ms),
+// and the repaint of one knob after its value changed (target 0.2 ms).
+
+#include "bench/BenchObjects.h"
+#include "Sources/Audio/VST/AudioWrapperVST3.h"
+#include "Sources/Audio/VST/AudioWrapperVST3View.h"
+#include "Sources/Core/Objects/Object.h"
+#include "Sources/Platform/HeadlessWindows.h"
+#include "Sources/Platform/MainLoop.h"
+#include "Sources/UI/Controls/Knob.h"
+#include "Sources/UI/Views/SectorMap.h"
+#include "Sources/UI/Window/WindowRenderer.h"
+#include "product/Startup.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using zanbench::must;
+
+// Start-up once for the program, with a private configuration folder.
+void startOnce()
+{
+  static bool started = false;
+  if (started)
+    return;
+  started = true;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("zan-bench-render-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  zan::runStartup([](void (*)()) {});
+}
+
+class ProductWindow
+{
+public:
+  explicit ProductWindow(double scale)
+  {
+    startOnce();
+    Steinberg::FUnknown* made = zan::CAudioWrapperVST3::createInstance(nullptr);
+    effect = dynamic_cast<zan::CAudioWrapperVST3*>(made);
+    if (!effect || effect->initialize(nullptr) != Steinberg::kResultOk)
+      std::abort();
+    zan::headlessWindows().reset();
+    const uint64_t parent = zan::headlessWindows().addParentWindow();
+    instanceRoot = effect->rootObject;
+    must(zan::CAudioWrapperVST3Editor::buildUserInterface(root, &instanceRoot, parent, scale, "UserInterface.xml"));
+    renderer = dynamic_cast<zan::CWindowRenderer*>(root->findObject(zan::CAudioWrapperVST3Editor::kRendererPath));
+    main = dynamic_cast<zan::CView*>(root->findObject(zan::CString("ui.main-window")));
+    if (!renderer || !main)
+      std::abort();
+    renderer->forcedRenderLimit = 2;
+    knob = dynamic_cast<zan::CKnob*>(root->findObject(zan::CString("ui.main-window.panels.reverb.groove.time.knob-base")));
+    if (!knob)
+      std::abort();
+    fullRepaint();
+  }
+
+  ~ProductWindow()
+  {
+    if (root)
+      zan::CObject::destroyObject(root);
+    zan::headlessWindows().reset();
+    effect->terminate();
+    static_cast<Steinberg::Vst::IAudioProcessor*>(effect)->release();
+  }
+
+  void paintArea(double x, double y, double w, double h)
+  {
+    zan::CAttrList list;
+    list.findOrInsert("x")->value.setDouble(x);
+    list.findOrInsert("y")->value.setDouble(y);
+    list.findOrInsert("width")->value.setDouble(w);
+    list.findOrInsert("height")->value.setDouble(h);
+    must(renderer->runEvent("paint", list));
+  }
+
+  // Every tile dirty with its background copy dropped: a first paint's work.
+  void fullRepaint()
+  {
+    zan::CSectorMap* map = main->sectorMap();
+    const zan::CLayoutRect& r = main->area()->clipRect();
+    for (int32_t row = 0; row < map->rows(); ++row)
+      for (int32_t c = 0; c < map->columns(); ++c)
+        map->tileAt(c, row)->staticList.clear();
+    map->invalidateRect(zan::CLayoutRect{0, 0, r.width, r.height}, nullptr);
+    const double s = map->pixelScale();
+    paintArea(0, 0, r.width / s, r.height / s);
+  }
+
+  // The editor's timers and bridges post to the loop of the thread that
+  // makes them.
+  zan::CMainLoop loop;
+  zan::CAudioWrapperVST3* effect = nullptr;
+  zan::CObject* instanceRoot = nullptr;
+  zan::CObject* root = nullptr;
+  zan::CWindowRenderer* renderer = nullptr;
+  zan::CView* main = nullptr;
+  zan::CKnob* knob = nullptr;
+};
+
+void BM_ProductFullRepaint(benchmark::State& state)
+{
+  ProductWindow window(double(state.range(0)));
+  for (auto _ : state)
+    window.fullRepaint();
+  state.counters["workers"] = window.renderer->lastPaintWorkers;
+}
+BENCHMARK(BM_ProductFullRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_ProductRepaintOneKnob(benchmark::State& state)
+{
+  ProductWindow window(1.0);
+  zan::CKnob* knob = window.knob;
+  const zan::CLayoutRect& r = knob->area()->totalRect();
+  const double s = window.main->sectorMap()->pixelScale();
+  double value = 0.1;
+  for (auto _ : state) {
+    knob->setShownValue(value);
+    value = value > 0.9 ? 0.1 : value + 0.037;
+    knob->invalidate();
+    window.paintArea(r.x / s, r.y / s, r.width / s, r.height / s);
+  }
+}
+BENCHMARK(BM_ProductRepaintOneKnob)->Unit(benchmark::kMicrosecond);
+
+} // namespace

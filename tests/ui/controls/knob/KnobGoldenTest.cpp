@@ -1,0 +1,56 @@
+// Golden pictures of the generated "knob4" dial painted by the window
+// renderer: values 0, 0.5 (hover glow at half) and 1, each without and
+// with the zero tick of a -18..+6 dB range, at scales 1, 1.5 and 2.
+// Within 1 a channel.
+
+#include "tests/ui/GoldenImage.h"
+#include "tests/ui/controls/knob/KnobTestUtil.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace knobtest;
+
+const zantest::GoldenLimits kWithinOne{1, 0.0, 1};
+
+class KnobGolden : public KnobWorld, public testing::WithParamInterface<double>
+{
+};
+
+TEST_P(KnobGolden, DialValuesFadeAndZeroTick)
+{
+  const double s = GetParam();
+  setScale(s);
+  renderer->paintCount = 1; // past the first paint, which takes the native view's scale
+  box("face", 0, 0, 240, 160, "Back");
+  struct Dial
+  {
+    double value;
+    double fade;
+  } dials[] = {{0.0, 0.0}, {0.5, 0.5}, {1.0, 0.0}};
+  std::vector<zan::CKnob*> knobs;
+  for (int row = 0; row < 2; ++row)
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = "k" + std::to_string(row) + std::to_string(i);
+      knobs.push_back(knob(name.c_str(), 4 + 78 * i, 4 + 78 * row,
+                           {{"color-index", i == 1 ? "1" : "0"}, {"is-knob-labels", "false"}}));
+    }
+  layout(240, 160);
+  for (int row = 0; row < 2; ++row)
+    for (int i = 0; i < 3; ++i) {
+      zan::CKnob* k = knobs[size_t(row * 3 + i)];
+      k->setShownValue(dials[i].value);
+      k->setFadeLevel(dials[i].fade);
+      if (row == 1)
+        k->placeZeroTick(-18.0, 6.0);
+    }
+  ASSERT_EQ(paintEvent(0, 0, 240, 160), "");
+  const std::vector<uint8_t> picture = frame();
+  const std::string name = s == 1.0 ? "knob4_scale1" : (s == 1.5 ? "knob4_scale1_5" : "knob4_scale2");
+  EXPECT_TRUE(zantest::matchesGoldenWithin(name, picture.data(), width, height, width * 4, kWithinOne));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, KnobGolden, testing::Values(1.0, 1.5, 2.0));
+
+} // namespace
