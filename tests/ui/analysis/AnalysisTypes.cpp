@@ -1,0 +1,15 @@
+#include "Sources/UI/Analysis/SampleRateMonitor.h"
+#include "tests/ui/analysis/AnalysisTestUtil.h"
+
+namespace analysistest {
+
+void registerAnalysisTypes()
+{
+  static const zan::CCreatorEntry table[] = {
+      {"test:sample-rate-monitor", &zan::CSampleRateMonitor::createObject, &zan::CSampleRateMonitor::initObjectClass},
+      {"test:event-counter", &EventCounter::createObject, &EventCounter::initObjectClass},
+      {"", nullptr, nullptr}};
+  ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+}
+
+} // namespace analysistest
