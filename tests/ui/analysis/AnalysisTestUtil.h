@@ -180,6 +180,7 @@ protected:
     Attrs attrs = exchangeAttrs();
     exchange = makeExchange(editor.top, attrs);
     selector = makeIn(editor.top, "groups", "ui:param-group-selector", {{"group-index", "0"}});
+    makeIn(editor.top, "palette", "ui:dynamic-palette", {}); // what views find at "ui.palette"
     meterNowNs() = 0;
   }
 

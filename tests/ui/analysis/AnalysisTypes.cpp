@@ -1,3 +1,4 @@
+#include "Sources/UI/Analysis/LevelMeterBase.h"
 #include "Sources/UI/Analysis/LevelMeterListener.h"
 #include "Sources/UI/Analysis/SampleRateMonitor.h"
 #include "tests/ui/analysis/AnalysisTestUtil.h"
@@ -8,6 +9,7 @@ void registerAnalysisTypes()
 {
   static const zan::CCreatorEntry table[] = {
       {"test:sample-rate-monitor", &zan::CSampleRateMonitor::createObject, &zan::CSampleRateMonitor::initObjectClass},
+      {"test:level-meter", &zan::CLevelMeterBase::createObject, &zan::CLevelMeterBase::initObjectClass},
       {"test:level-meter-listener", &zan::CLevelMeterListener::createObject,
        &zan::CLevelMeterListener::initObjectClass},
       {"test:meter-owner", &RecordingOwner::createObject, &zan::CObject::initObjectClass},
