@@ -1,3 +1,4 @@
+#include "Sources/UI/Analysis/DynListAudioExportSlots.h"
 #include "Sources/UI/Analysis/LevelMeterBase.h"
 #include "Sources/UI/Analysis/LevelMeterListener.h"
 #include "Sources/UI/Analysis/SampleRateMonitor.h"
@@ -9,6 +10,8 @@ void registerAnalysisTypes()
 {
   static const zan::CCreatorEntry table[] = {
       {"test:sample-rate-monitor", &zan::CSampleRateMonitor::createObject, &zan::CSampleRateMonitor::initObjectClass},
+      {"test:dynlist-export-slots", &zan::CDynListAudioExportSlots::createObject,
+       &zan::CDynListAudioExportSlots::initObjectClass},
       {"test:level-meter", &zan::CLevelMeterBase::createObject, &zan::CLevelMeterBase::initObjectClass},
       {"test:level-meter-listener", &zan::CLevelMeterListener::createObject,
        &zan::CLevelMeterListener::initObjectClass},
