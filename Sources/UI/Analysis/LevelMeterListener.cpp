@@ -370,6 +370,11 @@ void CLevelMeterListener::processVizData(const CString& vizName, const CAudioViz
   // grow it without bound.
   if (channel < 0 || channel >= kMaxChannels || band < 0 || band >= kMaxBands)
     return;
+  if (mOwner->bandFilter >= 0) {
+    if (band != mOwner->bandFilter)
+      return;
+    band = 0;
+  }
   // Without its group selector a packet cannot be placed.
   CParamGroupSelector* selector = mGroupSelector.find();
   if (!selector)
@@ -377,11 +382,6 @@ void CLevelMeterListener::processVizData(const CString& vizName, const CAudioViz
   if (int32_t(packet.group) != selector->getGroupIndex()) {
     if (mIgnoreAllChannelMeters || !mOwner->isAlwaysShowAllChannels())
       return;
-  }
-  if (mOwner->bandFilter >= 0) {
-    if (band != mOwner->bandFilter)
-      return;
-    band = 0;
   }
   int32_t slots = 0;
   if (mChannelsList) {
