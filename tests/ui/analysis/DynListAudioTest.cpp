@@ -83,6 +83,11 @@ TEST_F(DynListAudioTest, ItemsOverTheSlotRange)
   zan::CDynListAudioExportSlots* compactImport = slots("compact-import", true);
   compactImport->compactTitles = true;
   EXPECT_EQ(itemsOf(compactImport), (Strings{"---=0", "Bus A=1", "Bus C=3"}));
+  // Without the exchange every slot is unnamed.
+  zan::CDynListAudioExportSlots* list = slots("export-alone", false);
+  zan::CObject::destroyObject(exchange);
+  exchange = nullptr;
+  EXPECT_EQ(itemsOf(list), (Strings{"---=0", "1=1", "2=2", "3=3"}));
 }
 
 TEST_F(DynListAudioTest, ColourMarkersAndSlotNameOptions)

@@ -267,6 +267,14 @@ TEST_F(LevelMeterListenerTest, TimeoutsExpireBandsThenChannels)
   EXPECT_EQ(o->take(), (Strings{"band 0 -1 -1", "levels", "channel 0 -1 0", "band 0 -1 -1", "levels"}));
   ASSERT_EQ(firstLine(timer->runEventBridged("tick", false)), "");
   EXPECT_EQ(o->take(), Strings{});
+
+  // Without the exchange a tick expires nothing.
+  sendMeters({{0, 0, 0, 0.5, 0.5}});
+  zan::CObject::destroyObject(exchange);
+  exchange = nullptr;
+  meterNowNs() += 2000000000ull;
+  ASSERT_EQ(firstLine(timer->runEventBridged("tick", false)), "");
+  EXPECT_TRUE(l->channelHasData(0));
 }
 
 TEST_F(LevelMeterListenerTest, ConfigurationFailures)
