@@ -14,7 +14,7 @@
 #include "tests/fuzz/FuzzObjectWorld.h"
 
 #include <cstdint>
-#include <cstring>
+#include <cstdlib>
 
 namespace {
 
@@ -81,6 +81,12 @@ static World* world = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   world = new World;
+  // The listener lives in pool memory, which the leak check at exit does not
+  // scan: its large arrays would count as leaked unless the world goes first.
+  std::atexit([] {
+    delete world;
+    world = nullptr;
+  });
   return 0;
 }
 
