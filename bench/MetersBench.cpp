@@ -3,9 +3,22 @@
 // a packet, each against a plain loop doing the same transcendental per
 // value into an array of 16-bit codes (the floor of the work). Target:
 // under 20 us each.
+// Meter intake: one frame's meter packets of 16 channels x 32 bands handed
+// to the listener of a level meter (combination, sums, export of the
+// channel values to a value list). MeterIntake/0 is the meter as data
+// makes it by default ("accept-single-band" absent: band 0 only, the other
+// 496 packets dropped); MeterIntake/1 takes every band, so every packet
+// combines and exports. MeterIntakeBareOwner is the listener alone under
+// an owner that does nothing with the reports. Target: under 20 us.
 
 #include "Sources/Other/Interface/AudioVizData.h"
+#include "Sources/UI/Analysis/LevelMeterBase.h"
+#include "Sources/UI/Analysis/LevelMeterListener.h"
+#include "Sources/UI/Analysis/LevelMeterListenerOwner.h"
 #include "Sources/UI/Analysis/SpectrumData.h"
+#include "Sources/UI/Lists/ValueList.h"
+#include "bench/BenchObjects.h"
+#include "product/TypeTables.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,8 +106,118 @@ void BM_SpectrumUnpackReference(benchmark::State& state)
   state.SetItemsProcessed(int64_t(state.iterations()) * kBins);
 }
 
+constexpr int kChannels = 16;
+constexpr int kBands = 32;
+
+// An owner that takes the reports and does nothing with them.
+struct BareOwner : zan::CObject, zan::CLevelMeterListenerOwner
+{
+  static zan::CObject* createObject() { return createInPool<BareOwner>(); }
+  zan::CError* initChilds() override
+  {
+    if (zan::CError* e = zan::CObject::initChilds())
+      return e;
+    return initListeners(this);
+  }
+};
+
+// The editor's exchange, group selector, palette and out value list, and
+// three owners with one listener each: a meter taking band 0, a meter
+// taking every band, a bare owner.
+struct MeterWorld
+{
+  MeterWorld()
+  {
+    static const zan::CCreatorEntry own[] = {
+        {"bench:level-meter", &zan::CLevelMeterBase::createObject, &zan::CLevelMeterBase::initObjectClass},
+        {"bench:level-meter-listener", &zan::CLevelMeterListener::createObject,
+         &zan::CLevelMeterListener::initObjectClass},
+        {"bench:bare-owner", &BareOwner::createObject, &zan::CObject::initObjectClass},
+        {"", nullptr, nullptr}};
+    zanbench::openObjectWorld(shared, root, own);
+    for (const zan::CCreatorEntry* table : zan::gCreatorTables)
+      zanbench::must(zan::CCreatorRegistry::registerCreators(table));
+    zan::CObject* ui = zanbench::make(root, "core:object", "ui", {});
+    zanbench::make(ui, "ui:viz-exchange", "viz-exchange", {});
+    zanbench::make(ui, "ui:param-group-selector", "groups", {{"group-index", "0"}});
+    zanbench::make(ui, "ui:window-shared-data", "window-shared-data", {});
+    zanbench::make(ui, "ui:dynamic-palette", "palette", {});
+    zanbench::make(ui, "ui:value-list-manual", "out", {});
+    const std::vector<std::pair<std::string, std::string>> meter = {
+        {"is-root-view", "1"},       {"group-selector", "ui.groups"}, {"combo-mode", "rms"},
+        {"combo-mode-peak", "max"},  {"out-format", "%.1f"},          {"out-value-list", "ui.out"}};
+    singleBand = owner(ui, "bench:level-meter", "single-band", meter);
+    auto everyBand = meter;
+    everyBand.push_back({"accept-single-band", "-1"});
+    allBands = owner(ui, "bench:level-meter", "all-bands", everyBand);
+    bare = owner(ui, "bench:bare-owner", "bare", {{"combo-mode", "rms"}, {"combo-mode-peak", "max"}});
+    for (int c = 0; c < kChannels; ++c)
+      for (int b = 0; b < kBands; ++b) {
+        auto* p = new zan::CAudioVizDataMeter;
+        p->channel = uint32_t(c);
+        p->band = uint32_t(b);
+        p->value1 = 0.01 + 0.9 * double((c * 7 + b * 3) % 17) / 17.0;
+        p->value2 = p->value1 * 1.2;
+        p->time = 1.0;
+        packets.push_back(p);
+      }
+  }
+
+  zan::CLevelMeterListener* owner(zan::CObject* ui, const char* type, const char* name,
+                                  const std::vector<std::pair<std::string, std::string>>& attrs)
+  {
+    zan::CObject* made = nullptr;
+    zanbench::must(ui->addChild(made, type, name, false));
+    for (const auto& a : attrs)
+      zanbench::must(made->setAttribute(a.first.c_str(), a.second.c_str(), false));
+    zanbench::must(made->init());
+    zanbench::must(made->initAttrs());
+    zan::CObject* listener = zanbench::make(made, "bench:level-meter-listener", "listener",
+                                            {{"group-selector", "ui.groups"}, {"viz-name", "meter"}});
+    zanbench::must(made->initChilds());
+    return dynamic_cast<zan::CLevelMeterListener*>(listener);
+  }
+
+  zan::CObject* shared = nullptr;
+  zan::CObject* root = nullptr;
+  zan::CLevelMeterListener* singleBand = nullptr;
+  zan::CLevelMeterListener* allBands = nullptr;
+  zan::CLevelMeterListener* bare = nullptr;
+  std::vector<zan::CAudioVizDataMeter*> packets;
+};
+
+MeterWorld& meterWorld()
+{
+  static MeterWorld* world = new MeterWorld;
+  return *world;
+}
+
+void intake(benchmark::State& state, zan::CLevelMeterListener* listener)
+{
+  MeterWorld& world = meterWorld();
+  const zan::CString name("meter");
+  for (auto _ : state) {
+    for (const zan::CAudioVizDataMeter* p : world.packets)
+      listener->processVizData(name, *p);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(world.packets.size()));
+}
+
+void BM_MeterIntake(benchmark::State& state)
+{
+  intake(state, state.range(0) ? meterWorld().allBands : meterWorld().singleBand);
+}
+
+void BM_MeterIntakeBareOwner(benchmark::State& state)
+{
+  intake(state, meterWorld().bare);
+}
+
 } // namespace
 
+BENCHMARK(BM_MeterIntake)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeterIntakeBareOwner)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpectrumPack)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpectrumPackReference)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpectrumUnpack)->Unit(benchmark::kMicrosecond);
