@@ -60,65 +60,64 @@ zan::CFont* solidFont()
   return font;
 }
 
-struct PopupList
+// The window part of the benchmarks' worlds: the object world with the
+// types they use, the shared data, a palette with "Text" and a root view of
+// width x height points at window scale 2.
+struct ScaledWindow
 {
   std::unique_ptr<zanfuzz::FuzzObjectWorld> world;
+  zan::CObject* ui = nullptr;
   zan::CWindowSharedData* data = nullptr;
   zan::CView* rootView = nullptr;
-  zan::CTextView* view = nullptr;
-  std::unique_ptr<zan::CFont> font{solidFont()};
   zan::CColor text;
 
-  PopupList()
+  ScaledWindow()
   {
     static const zan::CCreatorEntry table[] = {
+        {"font", &zan::CFontObject::createObject, &zan::CObject::initObjectClass},
+        {"test:ui-param", &texttest::SimpleParam::createObject, &zan::CUIParam::initObjectClass},
         {"ui:dynamic-palette", &zan::CDynamicPalette::createObject, &zan::CObject::initObjectClass},
+        {"ui:readout", &zan::CReadOut::createObject, &zan::CReadOut::initObjectClass},
+        {"ui:readout-alt", &zan::CReadOutAlt::createObject, &zan::CReadOutAlt::initObjectClass},
         {"ui:textview", &zan::CTextView::createObject, &zan::CTextView::initObjectClass},
         {"ui:value-list-manual", &zan::CValueList::createObject, &zan::CValueList::initObjectClass},
         {"ui:view", &zan::CView::createObject, &zan::CView::initObjectClass},
         {"ui:window-shared-data", &zan::CWindowSharedData::createObject, &zan::CObject::initObjectClass},
         {"", nullptr, nullptr}};
+    static bool registered = false;
     zan::CObject::initObjectClass(&zan::CObjectClass::rootClass());
     world = std::make_unique<zanfuzz::FuzzObjectWorld>();
-    static bool registered = false;
     if (!registered)
       must(zan::CCreatorRegistry::registerCreators(table));
     registered = true;
-    zan::CObject* ui = make(world->root, "content", "ui", {});
+    ui = make(world->root, "content", "ui", {});
     data = static_cast<zan::CWindowSharedData*>(make(ui, "ui:window-shared-data", "window-shared-data", {}));
     auto* palette = static_cast<zan::CDynamicPalette*>(make(ui, "ui:dynamic-palette", "palette", {}));
     text.setLinear(230, 230, 230);
     palette->registerColor(&text, "Text", "");
-    auto* items = static_cast<zan::CValueList*>(make(ui, "ui:value-list-manual", "items", {}));
-    zan::CStringArray texts;
-    for (int i = 0; i < 100; ++i)
-      texts.add(("Preset number " + std::to_string(i) + " of the bank").c_str());
-    must(items->setValues(texts));
+  }
+
+  void openRoot(const char* width, const char* height)
+  {
     rootView = static_cast<zan::CView*>(
-        make(ui, "ui:view", "root", {{"is-root-view", "1"}, {"width", "200"}, {"height", "1500"}}));
+        make(ui, "ui:view", "root", {{"is-root-view", "1"}, {"width", width}, {"height", height}}));
     zan::CViewAreaScale* record = rootView->area()->scaleRecord();
     record->pixelScale = 2.0;
     record->invPixelScale = 0.5;
     record->drawingScale = 2.0;
     record->invDrawingScale = 0.5;
     rootView->area()->setPixelScale(2.0, 2.0);
-    view = static_cast<zan::CTextView*>(make(rootView, "ui:textview", "list",
-                                             {{"text-source", "ui.items"},
-                                              {"text-color", "/Text"},
-                                              {"is-read-only", "1"},
-                                              {"text-alignment", "left"},
-                                              {"text-alignment-v", "top"},
-                                              {"placement", "overlay"},
-                                              {"width", "200"},
-                                              {"height", "1500"}}));
-    zan::CFont* fonts[5] = {font.get(), font.get(), font.get(), font.get(), font.get()};
-    view->layout()->setFonts(fonts);
-    must(rootView->updateLayout());
+  }
+
+  // After the layout: the tiles of the root's area.
+  void sizeTiles()
+  {
     const zan::CLayoutRect& r = rootView->area()->clipRect();
     rootView->sectorMap()->resize(rootView, r.width, r.height, 2.0);
   }
 
-  void paint()
+  // Prepares view and draws it into every tile.
+  void paint(zan::CView* view)
   {
     view->prepareColorStates();
     view->prepare();
@@ -132,6 +131,39 @@ struct PopupList
         view->draw(tile);
       }
   }
+};
+
+struct PopupList
+{
+  std::unique_ptr<ScaledWindow> window;
+  zan::CTextView* view = nullptr;
+  std::unique_ptr<zan::CFont> font{solidFont()};
+
+  PopupList()
+  {
+    window = std::make_unique<ScaledWindow>();
+    auto* items = static_cast<zan::CValueList*>(make(window->ui, "ui:value-list-manual", "items", {}));
+    zan::CStringArray texts;
+    for (int i = 0; i < 100; ++i)
+      texts.add(("Preset number " + std::to_string(i) + " of the bank").c_str());
+    must(items->setValues(texts));
+    window->openRoot("200", "1500");
+    view = static_cast<zan::CTextView*>(make(window->rootView, "ui:textview", "list",
+                                             {{"text-source", "ui.items"},
+                                              {"text-color", "/Text"},
+                                              {"is-read-only", "1"},
+                                              {"text-alignment", "left"},
+                                              {"text-alignment-v", "top"},
+                                              {"placement", "overlay"},
+                                              {"width", "200"},
+                                              {"height", "1500"}}));
+    zan::CFont* fonts[5] = {font.get(), font.get(), font.get(), font.get(), font.get()};
+    view->layout()->setFonts(fonts);
+    must(window->rootView->updateLayout());
+    window->sizeTiles();
+  }
+
+  void paint() { window->paint(view); }
 };
 
 void BM_PopupListPrepareAndDraw(benchmark::State& state)
@@ -168,90 +200,47 @@ BENCHMARK(BM_PopupListReference)->Unit(benchmark::kMicrosecond);
 // an editable read-out, each 160 x 12 points.
 struct ReadOuts
 {
-  std::unique_ptr<zanfuzz::FuzzObjectWorld> world;
-  zan::CWindowSharedData* data = nullptr;
-  zan::CView* rootView = nullptr;
+  std::unique_ptr<ScaledWindow> window;
   zan::CReadOut* readout = nullptr;
   zan::CTextView* plain = nullptr;
   zan::CReadOutAlt* alt = nullptr;
   std::unique_ptr<zan::CFont> font{solidFont()};
-  zan::CColor text;
 
   ReadOuts()
   {
-    static const zan::CCreatorEntry table[] = {
-        {"font", &zan::CFontObject::createObject, &zan::CObject::initObjectClass},
-        {"test:ui-param", &texttest::SimpleParam::createObject, &zan::CUIParam::initObjectClass},
-        {"ui:dynamic-palette", &zan::CDynamicPalette::createObject, &zan::CObject::initObjectClass},
-        {"ui:readout", &zan::CReadOut::createObject, &zan::CReadOut::initObjectClass},
-        {"ui:readout-alt", &zan::CReadOutAlt::createObject, &zan::CReadOutAlt::initObjectClass},
-        {"ui:textview", &zan::CTextView::createObject, &zan::CTextView::initObjectClass},
-        {"ui:view", &zan::CView::createObject, &zan::CView::initObjectClass},
-        {"ui:window-shared-data", &zan::CWindowSharedData::createObject, &zan::CObject::initObjectClass},
-        {"", nullptr, nullptr}};
-    zan::CObject::initObjectClass(&zan::CObjectClass::rootClass());
-    world = std::make_unique<zanfuzz::FuzzObjectWorld>();
-    static bool registered = false;
-    if (!registered)
-      must(zan::CCreatorRegistry::registerCreators(table));
-    registered = true;
-    zan::CObject* ui = make(world->root, "content", "ui", {});
-    data = static_cast<zan::CWindowSharedData*>(make(ui, "ui:window-shared-data", "window-shared-data", {}));
-    auto* palette = static_cast<zan::CDynamicPalette*>(make(ui, "ui:dynamic-palette", "palette", {}));
-    text.setLinear(230, 230, 230);
-    palette->registerColor(&text, "Text", "");
+    window = std::make_unique<ScaledWindow>();
     zan::CByteBuffer bytes;
     must(font->saveToBuffer(bytes));
     const std::string& path =
         zanfuzz::writeTempFile(reinterpret_cast<const uint8_t*>(bytes.chars()), size_t(bytes.size()));
     zan::CObject* fontObject = nullptr;
-    must(ui->addChild(fontObject, "font", "font", false));
+    must(window->ui->addChild(fontObject, "font", "font", false));
     must(fontObject->init());
     must(fontObject->initAttrs());
     make(fontObject, "content", "regular", {{"is-font-style", "true"}, {"file", path}});
     must(fontObject->initChilds());
 
-    rootView = static_cast<zan::CView*>(
-        make(ui, "ui:view", "root", {{"is-root-view", "1"}, {"width", "160"}, {"height", "36"}}));
-    zan::CViewAreaScale* record = rootView->area()->scaleRecord();
-    record->pixelScale = 2.0;
-    record->invPixelScale = 0.5;
-    record->drawingScale = 2.0;
-    record->invDrawingScale = 0.5;
-    rootView->area()->setPixelScale(2.0, 2.0);
+    window->openRoot("160", "36");
     const std::vector<std::pair<std::string, std::string>> box = {
         {"text-color", "/Text"}, {"placement", "top"}, {"width", "160"}, {"height", "12"}};
     auto with = [&box](std::vector<std::pair<std::string, std::string>> extra) {
       extra.insert(extra.end(), box.begin(), box.end());
       return extra;
     };
+    zan::CView* root = window->rootView;
     readout = static_cast<zan::CReadOut*>(
-        make(rootView, "ui:readout", "readout", with({{"bridge", "x"}, {"ui-param-tag", "test:ui-param"}})));
-    plain = static_cast<zan::CTextView*>(make(rootView, "ui:textview", "plain", with({})));
+        make(root, "ui:readout", "readout", with({{"bridge", "x"}, {"ui-param-tag", "test:ui-param"}})));
+    plain = static_cast<zan::CTextView*>(make(root, "ui:textview", "plain", with({})));
     zan::CFont* fonts[5] = {font.get(), font.get(), font.get(), font.get(), font.get()};
     readout->layout()->setFonts(fonts);
     plain->layout()->setFonts(fonts);
-    alt = static_cast<zan::CReadOutAlt*>(make(rootView, "ui:readout-alt", "alt",
-                                              with({{"font-name", "ui.font"}, {"title", "-12.50 dB @ 1.25 kHz"}})));
-    must(rootView->updateLayout());
-    const zan::CLayoutRect& r = rootView->area()->clipRect();
-    rootView->sectorMap()->resize(rootView, r.width, r.height, 2.0);
+    alt = static_cast<zan::CReadOutAlt*>(
+        make(root, "ui:readout-alt", "alt", with({{"font-name", "ui.font"}, {"title", "-12.50 dB @ 1.25 kHz"}})));
+    must(root->updateLayout());
+    window->sizeTiles();
   }
 
-  void paintAlt()
-  {
-    alt->prepareColorStates();
-    alt->prepare();
-    data->runPreparePass(0);
-    zan::CSectorMap* map = rootView->sectorMap();
-    for (int32_t row = 0; row < map->rows(); ++row)
-      for (int32_t column = 0; column < map->columns(); ++column) {
-        zan::CSector* tile = map->tileAt(column, row);
-        tile->clip = tile->local;
-        tile->target = &tile->bitmap;
-        alt->draw(tile);
-      }
-  }
+  void paintAlt() { window->paint(alt); }
 };
 
 const char* const kValueTexts[2] = {"0.250 ms", "12.50 ms"};

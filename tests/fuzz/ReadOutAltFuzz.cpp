@@ -7,8 +7,8 @@
 // lies inside the box (also without a left border).
 //
 // Input: a settings byte (scale 2, left border 0 or 4, digits only, a length
-// limit of 12, select all on focus), then steps of four bytes: what, and
-// three argument bytes.
+// limit of 12, select all on focus, 64 KiB pastes allowed), then steps of
+// four bytes: what, and three argument bytes.
 
 #include "Sources/Core/Objects/ObjectClass.h"
 #include "Sources/Core/Runtime/Clipboard.h"
@@ -27,6 +27,7 @@
 #include "tests/ui/text/SyntheticFont.h"
 #include "tests/ui/window/ShellRenderer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -173,8 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   zan::CError::destroy(root->updateLayout());
   run(r, "focus", {{"is-tab", "0"}});
   int32_t bigPastes = 0;
+  size_t last = size;
 
-  for (size_t i = 1; i + 4 <= size; i += 4) {
+  for (size_t i = 1; i + 4 <= last; i += 4) {
     const uint8_t what = data[i] % 14;
     const uint8_t a = data[i + 1];
     const uint8_t b = data[i + 2];
@@ -198,9 +200,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       run(r, "mouse-release", {});
       break;
     case 5: {
-      // Up to two texts of 64 KiB per input, so that each input stays fast.
-      const bool big = (c & 3) == 3 && bigPastes < 2;
-      bigPastes += big ? 1 : 0;
+      // One text of 64 KiB per input at most, with the settings' leave, and
+      // a few steps after it, so that each input stays fast.
+      const bool big = (settings & 32) != 0 && c == 0xFF && bigPastes == 0;
+      if (big) {
+        bigPastes = 1;
+        last = std::min(size, i + 4 * 4);
+      }
       zan::CClipboard::setText(clipText(big ? 65536 : a % 40, uint32_t(b) << 8 | c));
       if (b & 1)
         run(r, "paste", {});

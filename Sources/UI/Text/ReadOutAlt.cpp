@@ -319,6 +319,13 @@ CError* CReadOutAlt::setEditText(const CString& text)
   if (t == mEditText)
     return nullptr;
   mEditText = t;
+  // A shorter text (a new value while editing, say) pulls the caret and
+  // the selection back inside it.
+  if (clamp(mCaret) != mCaret)
+    touchCaret();
+  mCaret = clamp(mCaret);
+  mSelStart = clamp(mSelStart);
+  mSelEnd = clamp(mSelEnd);
   if (CError* e = mirrorTitle())
     return ZAN_ERROR_PASS(e, getFullName());
   if (CError* e = updateCompactSize())

@@ -198,6 +198,23 @@ TEST_F(ReadOutAlt, ShowsTheValueTextAsItIsOrTheDefaultValue)
   EXPECT_EQ(edited(r), "--");
 }
 
+// A new value while editing replaces the text; caret and selection stay
+// inside the shorter text.
+TEST_F(ReadOutAlt, ANewValueWhileEditingKeepsTheCaretInsideTheText)
+{
+  zan::CReadOutAlt* r = alt("r", {{"bridge", "ui.none"}});
+  setValue(r->uiParam(), "12345");
+  lay();
+  ASSERT_EQ(run(r, "focus", {{"is-tab", "1"}}), "");
+  ASSERT_EQ(r->caret(), 5);
+  setValue(r->uiParam(), "7");
+  EXPECT_EQ(edited(r), "7");
+  EXPECT_EQ(r->caret(), 1);
+  EXPECT_EQ(r->selEnd(), 1);
+  ASSERT_EQ(key(r, '8'), "");
+  EXPECT_EQ(edited(r), "8");
+}
+
 TEST_F(ReadOutAlt, ABlurCommitsAChangedTextOnceAndReportsIt)
 {
   zan::CReadOutAlt* r = alt("r", {{"bridge", "ui.none"}, {"default-value", "0"}});

@@ -51,23 +51,9 @@ protected:
 
   zan::CView* viewOf(const char* type, const char* name, const AttrVector& attrs, std::string* failure)
   {
-    AttrVector all = {{"font-name", "ui.font"},  {"text-color", "/Text"}, {"ui-param-tag", "test:ui-param"},
-                      {"placement", "overlay"}, {"width", "100"},        {"height", "20"}};
+    AttrVector all = {{"ui-param-tag", "test:ui-param"}, {"placement", "overlay"}, {"width", "100"}, {"height", "20"}};
     all.insert(all.end(), attrs.begin(), attrs.end());
-    zan::CObject* child = nullptr;
-    EXPECT_EQ(firstLine(troot->addChild(child, type, name, false)), "");
-    for (const auto& a : all)
-      EXPECT_EQ(firstLine(child->setAttribute(a.first, a.second, false)), "") << a.first;
-    std::string error = firstLine(child->init());
-    if (error.empty())
-      error = firstLine(child->initAttrs());
-    if (error.empty())
-      error = firstLine(child->initChilds());
-    if (failure)
-      *failure = error;
-    else
-      EXPECT_EQ(error, "") << name;
-    return dynamic_cast<zan::CView*>(child);
+    return dynamic_cast<zan::CView*>(textChild(type, name, all, nullptr, failure));
   }
 
   zan::CReadOut* readout(const char* name, Attrs attrs, std::string* failure = nullptr)

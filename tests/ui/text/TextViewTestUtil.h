@@ -242,8 +242,16 @@ protected:
   zan::CTextView* tvWith(const char* name, const AttrVector& attrs, zan::CObject* parent = nullptr,
                          std::string* failure = nullptr)
   {
+    return dynamic_cast<zan::CTextView*>(textChild("ui:textview", name, attrs, parent, failure));
+  }
+
+  // A child of type below parent (the root by default) with the font, the
+  // colour and attrs, initialised as the loader does.
+  zan::CObject* textChild(const char* type, const char* name, const AttrVector& attrs, zan::CObject* parent,
+                          std::string* failure)
+  {
     zan::CObject* child = nullptr;
-    EXPECT_EQ(firstLine((parent ? parent : troot)->addChild(child, "ui:textview", name, false)), "");
+    EXPECT_EQ(firstLine((parent ? parent : troot)->addChild(child, type, name, false)), "");
     set(child, "font-name", "ui.font", false);
     set(child, "text-color", "/Text", false);
     for (const auto& a : attrs)
@@ -257,7 +265,7 @@ protected:
       *failure = error;
     else
       EXPECT_EQ(error, "") << name;
-    return dynamic_cast<zan::CTextView*>(child);
+    return child;
   }
 
   // A value list of items below ui.
