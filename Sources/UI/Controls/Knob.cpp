@@ -29,12 +29,6 @@ CError* knobParamStub(CObject* object, CAttrList& parameters)
   return nullptr;
 }
 
-double eventDouble(CAttrList& parameters, const char* name)
-{
-  auto* node = parameters.find(name);
-  return node ? node->value.getDouble() : 0.0;
-}
-
 } // namespace
 
 CKnob::CKnob() = default;
