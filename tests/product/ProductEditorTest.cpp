@@ -302,9 +302,11 @@ TEST_F(ProductEditor, PartialRepaintsLeaveNoStalePixels)
   }
 }
 
-// Every image set the shared data names loads through its object: the
-// frame's nine images in the main range, made at scale 2, image 5's first
-// layer carrying the flat fill's shade.
+// Every image set the shared data names loads through its object, made at
+// scale 2: the frames their nine images in the main range with image 5's
+// first layer carrying the flat fill's shade; the pictures (the A/B face,
+// the checkbox) their images, with the looks the button's states name; the
+// button the images the text markup names.
 TEST_F(ProductEditor, ImageSetsLoadThroughTheirObjects)
 {
   zan::CObject* sets = zan::CObject::getSharedObject()->findChild(zan::CString("is"));
@@ -317,7 +319,8 @@ TEST_F(ProductEditor, ImageSetsLoadThroughTheirObjects)
     zan::CImageSet* set = object->getImageSet();
     ASSERT_NE(set, nullptr) << names.back();
     EXPECT_EQ(set->findRange(zan::CString("")), 0);
-    for (int32_t n = 0; n <= 8; ++n) {
+    const bool picture = names.back() == "buttonab" || names.back() == "checkbox";
+    for (int32_t n = 0; n <= (picture ? 1 : 8); ++n) {
       zan::CImage* image = set->getImage(n);
       ASSERT_NE(image, nullptr) << names.back() << " " << n;
       const zan::CImageLayer& layer = image->layers[0];
@@ -326,9 +329,22 @@ TEST_F(ProductEditor, ImageSetsLoadThroughTheirObjects)
       EXPECT_EQ(layer.encoded, 0);
       EXPECT_EQ(layer.colorSlot, 0);
     }
-    EXPECT_GE(set->getImage(5)->layers[0].shade, 200) << names.back();
+    if (!picture) {
+      EXPECT_GE(set->getImage(5)->layers[0].shade, 200) << names.back();
+    }
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"framex1", "framex2", "popup", "shadow"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"button", "buttonab", "checkbox", "framex1", "framex2", "popup", "shadow"}));
+  zan::CImageSet* button = dynamic_cast<zan::CImageSetObject*>(sets->findChild(zan::CString("button")))->getImageSet();
+  EXPECT_EQ(button->findRange(zan::CString("Active")), 9);
+  EXPECT_EQ(button->findRange(zan::CString("Pushed")), 18);
+  for (const char* name : {"HR", "DynListCircle", "DynListArrow", "Color", "ArrowSm", "ListArrow", "IconCMD", "IconLMB",
+                           "IconLMBD", "IconRMB"})
+    EXPECT_NE(zan::CImageSetObject::findImage(zan::CString("is.button"), zan::CString(name), false), nullptr) << name;
+  zan::CImageSet* checkbox =
+      dynamic_cast<zan::CImageSetObject*>(sets->findChild(zan::CString("checkbox")))->getImageSet();
+  EXPECT_EQ(checkbox->findRange(zan::CString("Active")), 1);
+  EXPECT_NE(checkbox->getImage(2), nullptr);
 }
 
 // UI parameters and logic objects -----------------------------------------------------
