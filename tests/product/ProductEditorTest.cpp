@@ -252,7 +252,11 @@ TEST_F(ProductEditor, HintsShowInTheStatusLineWhichMovesAway)
   const zan::CLayoutRect& c = caption->area()->totalRect();
   moveTo(c.x + c.width / 2, c.y + c.height / 2);
   EXPECT_EQ(statusText(), text(find<zan::CFrame>("panels.eq")->getAttrString("hint")));
-  moveTo(600, 8); // the header, right of the name: no hint
+  // The header between the name and the first selector: no hint.
+  const zan::CLayoutRect& name = find<zan::CView>("header.product-name")->area()->totalRect();
+  const zan::CLayoutRect& first = find<zan::CView>("header.ramp-type")->area()->totalRect();
+  ASSERT_GT(first.x, name.x + name.width + 4);
+  moveTo((name.x + name.width + first.x) / 2, 8);
   EXPECT_EQ(statusText(), "");
 
   auto* status = find<zan::CStatusLineController>("window-status.frame");
