@@ -11,6 +11,8 @@
 #include "Sources/Other/Raster/ImageSet.h"
 #include "Sources/Platform/HeadlessWindows.h"
 #include "Sources/Platform/MainLoop.h"
+#include "Sources/UI/Controls/Button.h"
+#include "Sources/UI/Controls/ButtonAB.h"
 #include "Sources/UI/Controls/Caption.h"
 #include "Sources/UI/Controls/Frame.h"
 #include "Sources/UI/Controls/GradientBase.h"
@@ -18,6 +20,7 @@
 #include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/Controls/StatusLineController.h"
 #include "Sources/UI/Lists/DynList.h"
+#include "Sources/UI/Logic/ControlArray.h"
 #include "Sources/UI/Logic/MinMax.h"
 #include "Sources/UI/Logic/ParamBridge.h"
 #include "Sources/UI/Logic/ParamGroupController.h"
@@ -572,6 +575,148 @@ TEST_F(ProductEditor, GradientsFollowTheStyleAndSpotlightsFindTheirColour)
     EXPECT_EQ(line.find("gradient"), std::string::npos) << line;
     EXPECT_EQ(line.find("overlay-global-light"), std::string::npos) << line;
   }
+}
+
+
+// The header's buttons and selectors ---------------------------------------------------
+
+class ProductButtons : public ProductEditor
+{
+protected:
+  // A left click at (x, y) in the editor's points: motion, press, release.
+  void click(zan::CHeadlessSurface* on, double x, double y)
+  {
+    zan::CX11Record record;
+    record.rootX = x + on->frame().x;
+    record.rootY = y + on->frame().y;
+    record.type = zan::CX11RecordType::kMotion;
+    record.time = ++clockMs;
+    on->inject(record);
+    record.type = zan::CX11RecordType::kButtonPress;
+    record.button = 1;
+    record.time = ++clockMs;
+    on->inject(record);
+    record.type = zan::CX11RecordType::kButtonRelease;
+    record.state = 1u << 8; // button 1 held before the release
+    record.time = ++clockMs;
+    on->inject(record);
+    settle();
+  }
+
+  void clickView(zan::CView* view)
+  {
+    ASSERT_NE(view, nullptr);
+    const zan::CLayoutRect& r = view->area()->totalRect();
+    click(surface, r.x + r.width / 2, r.y + r.height / 2);
+  }
+
+  zan::CParamBridge* bridge(const char* name)
+  {
+    return dynamic_cast<zan::CParamBridge*>(root->findObject(zan::CString("ui.") + name));
+  }
+
+  double value(const char* bridgeName)
+  {
+    zan::CParamValue v;
+    if (zan::CParamBridge* b = bridge(bridgeName))
+      b->getValues(0, 0, v);
+    return v[0];
+  }
+
+  void setValue(const char* bridgeName, double v)
+  {
+    zan::CParamBridge* b = bridge(bridgeName);
+    ASSERT_NE(b, nullptr) << bridgeName;
+    b->setValues(0, 0, 1, &v, false, true);
+    settle();
+  }
+
+  std::string itemTitle(const char* selector)
+  {
+    auto* a = find<zan::CControlArray>(std::string("header.") + selector + ".param-value-selector");
+    if (!a || a->objectCount() != 1)
+      return "<no item>";
+    return text(a->object(0)->getAttrString("object-value-title"));
+  }
+};
+
+TEST_F(ProductButtons, CheckboxesAndSelectorsFollowTheirParameters)
+{
+  build();
+  auto* bypass = find<zan::CButton>("header.bypass.button");
+  auto* drymute = find<zan::CButton>("header.drymute.button");
+  ASSERT_NE(bypass, nullptr);
+  ASSERT_NE(drymute, nullptr);
+  EXPECT_NE(bypass->getRegisteredParam(bypass->activityId()), nullptr);
+  EXPECT_FALSE(bypass->isActive());
+  setValue("bypass-bridge", 1.0);
+  EXPECT_TRUE(bypass->isActive());
+  EXPECT_TRUE(bypass->isStateActive("active"));
+  setValue("drymute-bridge", 1.0);
+  EXPECT_TRUE(drymute->isActive());
+
+  EXPECT_EQ(itemTitle("ramp-type"), "Log Up");
+  setValue("ramp-type-bridge", 1.0);
+  EXPECT_EQ(itemTitle("ramp-type"), "Log Down");
+  EXPECT_FALSE(itemTitle("impression").empty());
+  EXPECT_NE(itemTitle("impression"), "?");
+
+  auto* ab = find<zan::CButtonAB>("header.ab-pair.ab");
+  ASSERT_NE(ab, nullptr);
+  EXPECT_TRUE(ab->isA());
+  EXPECT_TRUE(ab->area()->totalRect().width > 0);
+  for (const std::string& line : console.lines)
+    EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+}
+
+TEST_F(ProductButtons, CaptionClickTogglesBypassLikeTheCheckbox)
+{
+  build();
+  auto* bypass = find<zan::CButton>("header.bypass.button");
+  ASSERT_NE(bypass, nullptr);
+  clickView(find<zan::CView>("header.bypass.caption"));
+  EXPECT_EQ(value("bypass-bridge"), 1.0);
+  EXPECT_TRUE(bypass->isActive());
+  clickView(bypass);
+  EXPECT_EQ(value("bypass-bridge"), 0.0);
+  EXPECT_FALSE(bypass->isActive());
+}
+
+TEST_F(ProductButtons, ImpressionPopupWritesTheSpatialTypeAndCloses)
+{
+  build();
+  auto* selector = find<zan::CControlArray>("header.impression.param-value-selector");
+  ASSERT_NE(selector, nullptr);
+  ASSERT_EQ(selector->objectCount(), 1);
+  auto* button = dynamic_cast<zan::CButton*>(selector->object(0)->findChild(zan::CString("button")));
+  ASSERT_NE(button, nullptr);
+  clickView(button);
+  // The popup: a window of its own below the button, listing the values.
+  zan::CView* popup = nullptr;
+  for (zan::CObject* child : button->children)
+    if (text(child->getName()).rfind("popup-", 0) == 0)
+      popup = dynamic_cast<zan::CView*>(child);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(button->isActive()); // active while its popup is open
+  auto* list = dynamic_cast<zan::CTextView*>(popup->findChild(zan::CString("list")));
+  ASSERT_NE(list, nullptr);
+  auto* popupRenderer = dynamic_cast<zan::CWindowRenderer*>(popup->findChild(zan::CString("window-renderer")));
+  ASSERT_NE(popupRenderer, nullptr);
+  auto* popupSurface = dynamic_cast<zan::CHeadlessSurface*>(popupRenderer->nativeSurface());
+  ASSERT_NE(popupSurface, nullptr);
+  EXPECT_GE(popupSurface->frame().y, surface->frame().y + button->area()->totalRect().y +
+                                         button->area()->totalRect().height - 1);
+  // Six values: the fifth ("Very Far") from the middle of its line.
+  const zan::CLayoutRect& l = list->area()->totalRect();
+  ASSERT_EQ(list->layout()->paragraphCount(), 6);
+  const zan::TextParagraph& veryFar = list->layout()->paragraphAt(4);
+  click(popupSurface, l.x + l.width / 2, l.y + veryFar.StartY + veryFar.Height / 2);
+  EXPECT_EQ(value("spatial-type-bridge"), 4.0);
+  bool stillOpen = false;
+  for (zan::CObject* child : button->children)
+    stillOpen = stillOpen || text(child->getName()).rfind("popup-", 0) == 0;
+  EXPECT_FALSE(stillOpen);
+  EXPECT_FALSE(button->isActive());
 }
 
 } // namespace

@@ -117,6 +117,18 @@ CError* CButton::onPopupToggleCheckPress(CAttrList& parameters)
   CAttrList::Node* tag = parameters.find("popup-tag");
   if (hasOpenPopup(tag ? tag->value.getString() : gEmptyString))
     return nullptr;
+  // The popup lists the button's own items (the root list) unless told
+  // otherwise.
+  CDynListObject* list = mItemList.find();
+  if (list && !parameters.find("text-source")) {
+    CAttrList withSource(parameters);
+    withSource.findOrInsert("text-source")->value.setString(list->getFullName());
+    withSource.findOrInsert("popup-dynamic-list-parent-id")->value.setInt(-1);
+    withSource.findOrInsert("popup-dynamic-list-parent-item")->value.setInt(-1);
+    if (CError* e = runEvent("popup-toggle", withSource))
+      return ZAN_ERROR_PASS(e, getFullName());
+    return nullptr;
+  }
   if (CError* e = runEvent("popup-toggle", parameters))
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
