@@ -40,6 +40,8 @@
 #include "Sources/Core/Objects/SharedAttribute.h"
 #include "Sources/Core/Runtime/TimerQueued.h"
 #include "Sources/Other/Interface/ParamInterfaceConnectorUni.h"
+#include "Sources/UI/Controls/Button.h"
+#include "Sources/UI/Controls/ButtonAB.h"
 #include "Sources/UI/Controls/Caption.h"
 #include "Sources/UI/Controls/ColorFill.h"
 #include "Sources/UI/Controls/Frame.h"
@@ -59,6 +61,7 @@
 #include "Sources/UI/Lists/DynList.h"
 #include "Sources/UI/Lists/ValueList.h"
 #include "Sources/UI/Lists/ValueListAudio.h"
+#include "Sources/UI/Logic/ControlArray.h"
 #include "Sources/UI/Logic/MinMax.h"
 #include "Sources/UI/Logic/ParamBridge.h"
 #include "Sources/UI/Logic/ParamGroupController.h"
@@ -142,6 +145,7 @@ const CCreatorEntry kTable3[] = {
     {"core:attr-doubler", &CAttrDoubler::createObject, &CAttrDoubler::initObjectClass},
     {"other:param-interface-client-connector-uni", &CParamInterfaceClientConnectorUni::createObject,
      &CParamInterfaceClientConnectorUni::initObjectClass},
+    {"ui:control-array", &CControlArray::createObject, &CControlArray::initObjectClass},
     {"ui:dynlist-whats-new", &CDynListWhatsNew::createObject, &CObject::initObjectClass},
     {"ui:knob-labels", &CKnobLabels::createObject, &CKnobLabels::initObjectClass},
     {"ui:picture", &CPicture::createObject, &CView::initObjectClass},
@@ -169,6 +173,7 @@ const CCreatorEntry kTable5[] = {
     {"audio:fltgen-array", &CAudioFilterGenArray::createObject, &CObject::initObjectClass},
     {"audio:modOutput", &CModOutputDef::createObject, &CObject::initObjectClass},
     {"core:shared-attribute", &CSharedAttribute::createObject, &CSharedAttribute::initObjectClass},
+    {"ui:button-ab", &CButtonAB::createObject, &CButtonAB::initObjectClass},
     {"ui:global-settings", &CGlobalSettings::createObject, &CGlobalSettings::initObjectClass},
     {"ui:min-max", &CMinMax::createObject, &CMinMax::initObjectClass},
     {"ui:style", &CStyle::createObject, &CStyle::initObjectClass},
@@ -183,6 +188,7 @@ const CCreatorEntry kTable6[] = {
     {"audio:modBypass", &CModBypassDef::createObject, &CObject::initObjectClass},
     {"audio:modSatThrust", &CModSatThrustDef::createObject, &CObject::initObjectClass},
     {"core:timer", &CTimerQueued::createObject, &CTimerQueued::initObjectClass},
+    {"ui:button-base", &CButton::createObject, &CButton::initObjectClass},
     {"ui:gradient-base", &CGradientBase::createObject, &CView::initObjectClass},
     {"ui:mouse-move-notifier", &CMouseMoveNotifier::createObject, &CView::initObjectClass},
     {"ui:url-opener", &CURLOpener::createObject, &CURLOpener::initObjectClass},

@@ -163,20 +163,22 @@ bool store(zan::CImageSet& set, uint32_t slot, zan::CImage* image)
 //
 // fillShade is the shade of image 5's layer, the frame's flat fill, and
 // also every other piece's representative shade. The main sequence is the
-// range of the empty name, slots 0 to 8.
-bool addFramePieces(zan::CImageSet& set, const Canvas& canvas, int32_t corner, int32_t edge, int32_t fillShade)
+// range of the empty name, slots 0 to 8; a button's other looks are
+// further ranges of nine (firstSlot, rangeName).
+bool addFramePieces(zan::CImageSet& set, const Canvas& canvas, int32_t corner, int32_t edge, int32_t fillShade,
+                    uint32_t firstSlot = 0, const char* rangeName = "")
 {
   static const uint32_t kNumbers[3][3] = {{6, 3, 7}, {1, 8, 2}, {4, 0, 5}};
   const int32_t starts[3] = {0, corner, corner + edge};
   const int32_t sizes[3] = {corner, edge, corner};
   for (int32_t row = 0; row < 3; ++row)
     for (int32_t column = 0; column < 3; ++column)
-      if (!store(set, kNumbers[row][column],
+      if (!store(set, firstSlot + kNumbers[row][column],
                  makeImage(canvas, starts[column], starts[row], sizes[column], sizes[row], fillShade)))
         return false;
-  zan::CImageRange& range = set.insertRange(zan::CString(""));
-  range.firstSlot = 0;
-  range.lastSlot = 8;
+  zan::CImageRange& range = set.insertRange(zan::CString(rangeName));
+  range.firstSlot = firstSlot;
+  range.lastSlot = firstSlot + 8;
   return true;
 }
 
@@ -531,6 +533,179 @@ bool drawShadowKnob(zan::CImageSet& set)
     return Sample{t * t, 255.0};
   });
   return store(set, 0, makeImage(c, 0, 0, kKnobSize, kKnobSize, 255));
+// One picture under its own name: a range of one slot.
+bool addNamedImage(zan::CImageSet& set, uint32_t slot, const char* name, const Canvas& canvas, int32_t shade)
+{
+  if (!store(set, slot, makeImage(canvas, 0, 0, canvas.width(), canvas.height(), shade)))
+    return false;
+  zan::CImageRange& range = set.insertRange(zan::CString(name));
+  range.firstSlot = slot;
+  range.lastSlot = slot;
+  return true;
+}
+
+// Distance from (x, y) to the segment (ax, ay)-(bx, by).
+double segmentDistance(double x, double y, double ax, double ay, double bx, double by)
+{
+  const double dx = bx - ax;
+  const double dy = by - ay;
+  const double t = std::min(1.0, std::max(0.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)));
+  return std::hypot(x - (ax + t * dx), y - (ay + t * dy));
+}
+
+// A filled triangle (a, b, c), by the signs of its edge functions.
+bool insideTriangle(double x, double y, const double (&p)[6])
+{
+  auto edge = [&](int32_t i, int32_t j) { return (p[j] - p[i]) * (y - p[i + 1]) - (p[j + 1] - p[i + 1]) * (x - p[i]); };
+  const double e0 = edge(0, 2);
+  const double e1 = edge(2, 4);
+  const double e2 = edge(4, 0);
+  return (e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0);
+}
+
+// A raised face: a rounded rectangle with a one-unit rim (rimShade), its
+// inside running from topShade to bottomShade.
+Canvas buttonFace(int32_t corner, int32_t edge, double radius, double rimShade, double topShade, double bottomShade)
+{
+  const int32_t size = 2 * corner + edge;
+  Canvas canvas(size, size);
+  canvas.paint([&](double x, double y) {
+    if (roundedRectDistance(x, y, 0, 0, size, size, radius) > 0)
+      return Sample{0.0, 0.0};
+    if (roundedRectDistance(x, y, 2, 2, size - 2, size - 2, radius - 2) > 0)
+      return Sample{1.0, rimShade};
+    const double t = y / size;
+    return Sample{1.0, topShade + (bottomShade - topShade) * t};
+  });
+  return canvas;
+}
+
+// "button": the frame of every push button, checkbox caption and selector.
+// Nine pieces (corners of 4 units, radius 3) for the idle face, lit from
+// above; "Active" the same face a little brighter (the state's colour does
+// the rest); "Pushed" the face pressed in, lit from below. After them the
+// small pictures the text markup names: "HR" the list rule, "DynListCircle"
+// the bullet of list items, "DynListArrow" the arrow of a sub-list,
+// "Color" a swatch, "ArrowSm" and "ListArrow" the selectors' arrows,
+// "IconCMD", "IconLMB", "IconLMBD" and "IconRMB" the key and mouse icons of
+// the hints.
+bool drawButton(zan::CImageSet& set)
+{
+  constexpr int32_t kCorner = 8;
+  if (!addFramePieces(set, buttonFace(kCorner, kEdge, 6.0, 140.0, 255.0, 215.0), kCorner, kEdge, 235) ||
+      !addFramePieces(set, buttonFace(kCorner, kEdge, 6.0, 160.0, 255.0, 240.0), kCorner, kEdge, 250, 9, "Active") ||
+      !addFramePieces(set, buttonFace(kCorner, kEdge, 6.0, 120.0, 200.0, 235.0), kCorner, kEdge, 215, 18, "Pushed"))
+    return false;
+
+  Canvas rule(80, 6); // stretched across a list: a line of one unit
+  rule.paint([](double, double y) { return Sample{y >= 2 && y < 4 ? 1.0 : 0.0, 255.0}; });
+  Canvas circle(12, 12);
+  circle.paint([](double x, double y) { return Sample{std::hypot(x - 6, y - 6) <= 3.0 ? 1.0 : 0.0, 255.0}; });
+  Canvas arrow(12, 16); // pointing right, to the sub-list
+  arrow.paint([](double x, double y) {
+    static const double p[6] = {3, 3, 10, 8, 3, 13};
+    return Sample{insideTriangle(x, y, p) ? 1.0 : 0.0, 255.0};
+  });
+  Canvas swatch(24, 24);
+  swatch.paint([](double x, double y) {
+    const double d = roundedRectDistance(x, y, 1, 1, 23, 23, 3);
+    return Sample{d <= 0 ? 1.0 : 0.0, d > -2 ? 120.0 : 255.0};
+  });
+  Canvas arrowSmall(12, 8); // pointing down
+  arrowSmall.paint([](double x, double y) {
+    static const double p[6] = {1, 1, 11, 1, 6, 7};
+    return Sample{insideTriangle(x, y, p) ? 1.0 : 0.0, 255.0};
+  });
+  Canvas listArrow(16, 12);
+  listArrow.paint([](double x, double y) {
+    const double d = std::min(segmentDistance(x, y, 3, 3, 8, 8.5), segmentDistance(x, y, 8, 8.5, 13, 3));
+    return Sample{d <= 1.2 ? 1.0 : 0.0, 255.0};
+  });
+  Canvas command(24, 24); // a key cap
+  command.paint([](double x, double y) {
+    const double d = roundedRectDistance(x, y, 1, 1, 23, 23, 5);
+    return Sample{d <= 0 && d > -2 ? 1.0 : 0.0, 255.0};
+  });
+  // A mouse outline; lit: the left, left held (darker), or right button.
+  auto mouse = [](int32_t lit, double litShade) {
+    Canvas m(20, 28);
+    m.paint([=](double x, double y) {
+      const double d = roundedRectDistance(x, y, 2, 1, 18, 27, 8);
+      if (d > 0)
+        return Sample{0.0, 0.0};
+      if (d > -1.6 || (y < 12 && std::fabs(x - 10) < 0.8) || std::fabs(y - 12) < 0.8)
+        return Sample{1.0, 255.0};
+      const bool inButton = y < 12 && ((lit == 0 && x < 10) || (lit == 1 && x > 10));
+      return inButton ? Sample{1.0, litShade} : Sample{0.0, 0.0};
+    });
+    return m;
+  };
+  return addNamedImage(set, 27, "HR", rule, 255) && addNamedImage(set, 28, "DynListCircle", circle, 255) &&
+         addNamedImage(set, 29, "DynListArrow", arrow, 255) && addNamedImage(set, 30, "Color", swatch, 255) &&
+         addNamedImage(set, 31, "ArrowSm", arrowSmall, 255) && addNamedImage(set, 32, "ListArrow", listArrow, 255) &&
+         addNamedImage(set, 33, "IconCMD", command, 255) && addNamedImage(set, 34, "IconLMB", mouse(0, 255.0), 255) &&
+         addNamedImage(set, 35, "IconLMBD", mouse(0, 150.0), 255) && addNamedImage(set, 36, "IconRMB", mouse(1, 255.0), 255);
+}
+
+// "buttonab": the A/B button's face, 40 x 18 units: a rounded body split by
+// a thin divider into the halves the two labels sit in. Image 0 idle
+// ("Active" too: the labels show the state), image 1 pressed ("Pushed").
+bool drawButtonAB(zan::CImageSet& set)
+{
+  auto face = [](double top, double bottom) {
+    Canvas c(80, 36);
+    c.paint([=](double x, double y) {
+      const double d = roundedRectDistance(x, y, 0, 0, 80, 36, 8);
+      if (d > 0)
+        return Sample{0.0, 0.0};
+      if (d > -2 || (std::fabs(x - 40) < 1 && y > 6 && y < 30))
+        return Sample{1.0, 130.0};
+      return Sample{1.0, top + (bottom - top) * y / 36.0};
+    });
+    return c;
+  };
+  if (!store(set, 0, makeImage(face(255.0, 215.0), 0, 0, 80, 36, 235)) ||
+      !store(set, 1, makeImage(face(200.0, 235.0), 0, 0, 80, 36, 215)))
+    return false;
+  set.insertRange(zan::CString("")).lastSlot = 1;
+  set.insertRange(zan::CString("Active")).lastSlot = 1;
+  zan::CImageRange& pushed = set.insertRange(zan::CString("Pushed"));
+  pushed.firstSlot = 1;
+  pushed.lastSlot = 1;
+  return true;
+}
+
+// "checkbox": a box of 12 x 12 units. Image 0 empty (off), image 1 with its
+// check mark (on, the "Active" range), image 2 the empty box pressed
+// ("Pushed").
+bool drawCheckbox(zan::CImageSet& set)
+{
+  auto box = [](bool checked, double fill) {
+    Canvas c(24, 24);
+    c.paint([=](double x, double y) {
+      const double d = roundedRectDistance(x, y, 1, 1, 23, 23, 4);
+      if (d > 0)
+        return Sample{0.0, 0.0};
+      if (d > -2)
+        return Sample{1.0, 120.0};
+      if (checked && std::min(segmentDistance(x, y, 6, 12.5, 10, 17), segmentDistance(x, y, 10, 17, 18, 7)) <= 1.6)
+        return Sample{1.0, 60.0};
+      return Sample{1.0, fill};
+    });
+    return c;
+  };
+  if (!store(set, 0, makeImage(box(false, 255.0), 0, 0, 24, 24, 255)) ||
+      !store(set, 1, makeImage(box(true, 255.0), 0, 0, 24, 24, 255)) ||
+      !store(set, 2, makeImage(box(false, 215.0), 0, 0, 24, 24, 215)))
+    return false;
+  set.insertRange(zan::CString("")).lastSlot = 0;
+  zan::CImageRange& active = set.insertRange(zan::CString("Active"));
+  active.firstSlot = 1;
+  active.lastSlot = 1;
+  zan::CImageRange& pushed = set.insertRange(zan::CString("Pushed"));
+  pushed.firstSlot = 2;
+  pushed.lastSlot = 2;
+  return true;
 }
 
 // The 24 sets of the resource table in its order; null: not drawn yet.
@@ -541,7 +716,7 @@ struct ImageSetEntry
 };
 
 const ImageSetEntry kImageSets[] = {
-    {"button", nullptr},       {"buttonab", nullptr},     {"checkbox", nullptr},   {"colorpicker", nullptr},
+    {"button", &drawButton},   {"buttonab", &drawButtonAB}, {"checkbox", &drawCheckbox},   {"colorpicker", nullptr},
     {"csurface", &drawCsurface},     {"editbox", nullptr},      {"framedecor", nullptr}, {"framex1", &drawFramex1},
     {"framex2", &drawFramex2}, {"groupcaption", nullptr}, {"instancename", nullptr}, {"knob4", &drawKnob4},
     {"knoblabels", &drawKnobLabels},   {"multichange", nullptr},  {"popup2", nullptr},     {"popup", &drawPopup},

@@ -12,6 +12,8 @@
 #include "Sources/Other/Raster/ImageSet.h"
 #include "Sources/Platform/HeadlessWindows.h"
 #include "Sources/Platform/MainLoop.h"
+#include "Sources/UI/Controls/Button.h"
+#include "Sources/UI/Controls/ButtonAB.h"
 #include "Sources/UI/Controls/Caption.h"
 #include "Sources/UI/Controls/Frame.h"
 #include "Sources/UI/Controls/GradientBase.h"
@@ -21,6 +23,7 @@
 #include "Sources/UI/Controls/StatusLineController.h"
 #include "Sources/UI/Controls/UIParamController.h"
 #include "Sources/UI/Lists/DynList.h"
+#include "Sources/UI/Logic/ControlArray.h"
 #include "Sources/UI/Logic/MinMax.h"
 #include "Sources/UI/Logic/ParamBridge.h"
 #include "Sources/UI/Logic/ParamGroupController.h"
@@ -327,7 +330,11 @@ TEST_F(ProductEditor, HintsShowInTheStatusLineWhichMovesAway)
   const zan::CLayoutRect& c = caption->area()->totalRect();
   moveTo(c.x + c.width / 2, c.y + c.height / 2);
   EXPECT_EQ(statusText(), text(find<zan::CFrame>("panels.eq")->getAttrString("hint")));
-  moveTo(600, 8); // the header, right of the name: no hint
+  // The header between the name and the first selector: no hint.
+  const zan::CLayoutRect& name = find<zan::CView>("header.product-name")->area()->totalRect();
+  const zan::CLayoutRect& first = find<zan::CView>("header.ramp-type")->area()->totalRect();
+  ASSERT_GT(first.x, name.x + name.width + 4);
+  moveTo((name.x + name.width + first.x) / 2, 8);
   EXPECT_EQ(statusText(), "");
 
   auto* status = find<zan::CStatusLineController>("window-status.frame");
@@ -377,9 +384,11 @@ TEST_F(ProductEditor, PartialRepaintsLeaveNoStalePixels)
   }
 }
 
-// Every image set the shared data names loads through its object: a
-// frame's nine images in the main range, made at scale 2, image 5's first
-// layer carrying the flat fill's shade; the slider's pieces centred.
+// Every image set the shared data names loads through its object, made at
+// scale 2: the frames their nine images in the main range with image 5's
+// first layer carrying the flat fill's shade; the pictures (the A/B face,
+// the checkbox) their images, with the looks the button's states name; the
+// button the images the text markup names; the slider's pieces centred.
 TEST_F(ProductEditor, ImageSetsLoadThroughTheirObjects)
 {
   zan::CObject* sets = zan::CObject::getSharedObject()->findChild(zan::CString("is"));
@@ -413,15 +422,17 @@ TEST_F(ProductEditor, ImageSetsLoadThroughTheirObjects)
       EXPECT_EQ(layer.encoded, 0);
     }
     // The frames' nine pieces in slot 0, the flat fill light.
-    if (set->getRanges().find(zan::CString(""))) {
-      EXPECT_EQ(set->getImageCount(), 9) << names.back();
-      for (int32_t n = 0; n <= 8; ++n)
+    const std::string& name = names.back();
+    if (name == "framex1" || name == "framex2" || name == "popup" || name == "shadow" || name == "button") {
+      EXPECT_EQ(set->findRange(zan::CString("")), 0);
+      EXPECT_GE(set->getImageCount(), 9) << name;
+      for (int32_t n = 0; n <= 8 && name != "button"; ++n)
         EXPECT_EQ(set->getImage(n)->layers[0].colorSlot, 0);
-      EXPECT_GE(set->getImage(5)->layers[0].shade, 200) << names.back();
+      EXPECT_GE(set->getImage(5)->layers[0].shade, 200) << name;
     }
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"csurface", "framex1", "framex2", "knob4", "knoblabels", "popup", "shadow",
-                                             "shadowknob"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"button", "buttonab", "checkbox", "csurface", "framex1", "framex2", "knob4",
+                                             "knoblabels", "popup", "shadow", "shadowknob"}));
   // The dial's ranges: the background first, one frame per layer but the
   // turning ones.
   zan::CImageSet* knob = static_cast<zan::CImageSetObject*>(sets->findChild(zan::CString("knob4")))->getImageSet();
@@ -430,6 +441,16 @@ TEST_F(ProductEditor, ImageSetsLoadThroughTheirObjects)
   EXPECT_EQ(knob->findRange(zan::CString("BG")), 0);
   const auto* base = knob->getRanges().find(zan::CString("Base"));
   EXPECT_EQ(base->value.lastSlot - base->value.firstSlot, 9u);
+  zan::CImageSet* button = dynamic_cast<zan::CImageSetObject*>(sets->findChild(zan::CString("button")))->getImageSet();
+  EXPECT_EQ(button->findRange(zan::CString("Active")), 9);
+  EXPECT_EQ(button->findRange(zan::CString("Pushed")), 18);
+  for (const char* image : {"HR", "DynListCircle", "DynListArrow", "Color", "ArrowSm", "ListArrow", "IconCMD", "IconLMB",
+                            "IconLMBD", "IconRMB"})
+    EXPECT_NE(zan::CImageSetObject::findImage(zan::CString("is.button"), zan::CString(image), false), nullptr) << image;
+  zan::CImageSet* checkbox =
+      dynamic_cast<zan::CImageSetObject*>(sets->findChild(zan::CString("checkbox")))->getImageSet();
+  EXPECT_EQ(checkbox->findRange(zan::CString("Active")), 1);
+  EXPECT_NE(checkbox->getImage(2), nullptr);
 }
 
 // UI parameters and logic objects -----------------------------------------------------
@@ -819,6 +840,146 @@ TEST_F(ProductKnobs, SwitchesDisableTheDryKnobAndHideTheNotices)
   settle();
   EXPECT_TRUE(find<zan::CView>("notice-offline")->area()->isVisible());
   EXPECT_FALSE(find<zan::CView>("notice-latency")->area()->isVisible());
+
+// The header's buttons and selectors ---------------------------------------------------
+
+class ProductButtons : public ProductEditor
+{
+protected:
+  // A left click at (x, y) in the editor's points: motion, press, release.
+  void click(zan::CHeadlessSurface* on, double x, double y)
+  {
+    zan::CX11Record record;
+    record.rootX = x + on->frame().x;
+    record.rootY = y + on->frame().y;
+    record.type = zan::CX11RecordType::kMotion;
+    record.time = ++clockMs;
+    on->inject(record);
+    record.type = zan::CX11RecordType::kButtonPress;
+    record.button = 1;
+    record.time = ++clockMs;
+    on->inject(record);
+    record.type = zan::CX11RecordType::kButtonRelease;
+    record.state = 1u << 8; // button 1 held before the release
+    record.time = ++clockMs;
+    on->inject(record);
+    settle();
+  }
+
+  void clickView(zan::CView* view)
+  {
+    ASSERT_NE(view, nullptr);
+    const zan::CLayoutRect& r = view->area()->totalRect();
+    click(surface, r.x + r.width / 2, r.y + r.height / 2);
+  }
+
+  zan::CParamBridge* bridge(const char* name)
+  {
+    return dynamic_cast<zan::CParamBridge*>(root->findObject(zan::CString("ui.") + name));
+  }
+
+  double value(const char* bridgeName)
+  {
+    zan::CParamValue v;
+    if (zan::CParamBridge* b = bridge(bridgeName))
+      b->getValues(0, 0, v);
+    return v[0];
+  }
+
+  void setValue(const char* bridgeName, double v)
+  {
+    zan::CParamBridge* b = bridge(bridgeName);
+    ASSERT_NE(b, nullptr) << bridgeName;
+    b->setValues(0, 0, 1, &v, false, true);
+    settle();
+  }
+
+  std::string itemTitle(const char* selector)
+  {
+    auto* a = find<zan::CControlArray>(std::string("header.") + selector + ".param-value-selector");
+    if (!a || a->objectCount() != 1)
+      return "<no item>";
+    return text(a->object(0)->getAttrString("object-value-title"));
+  }
+};
+
+TEST_F(ProductButtons, CheckboxesAndSelectorsFollowTheirParameters)
+{
+  build();
+  auto* bypass = find<zan::CButton>("header.bypass.button");
+  auto* drymute = find<zan::CButton>("header.drymute.button");
+  ASSERT_NE(bypass, nullptr);
+  ASSERT_NE(drymute, nullptr);
+  EXPECT_NE(bypass->getRegisteredParam(bypass->activityId()), nullptr);
+  EXPECT_FALSE(bypass->isActive());
+  setValue("bypass-bridge", 1.0);
+  EXPECT_TRUE(bypass->isActive());
+  EXPECT_TRUE(bypass->isStateActive("active"));
+  setValue("drymute-bridge", 1.0);
+  EXPECT_TRUE(drymute->isActive());
+
+  EXPECT_EQ(itemTitle("ramp-type"), "Log Up");
+  setValue("ramp-type-bridge", 1.0);
+  EXPECT_EQ(itemTitle("ramp-type"), "Log Down");
+  EXPECT_FALSE(itemTitle("impression").empty());
+  EXPECT_NE(itemTitle("impression"), "?");
+
+  auto* ab = find<zan::CButtonAB>("header.ab-pair.ab");
+  ASSERT_NE(ab, nullptr);
+  EXPECT_TRUE(ab->isA());
+  EXPECT_TRUE(ab->area()->totalRect().width > 0);
+  for (const std::string& line : console.lines)
+    EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+}
+
+TEST_F(ProductButtons, CaptionClickTogglesBypassLikeTheCheckbox)
+{
+  build();
+  auto* bypass = find<zan::CButton>("header.bypass.button");
+  ASSERT_NE(bypass, nullptr);
+  clickView(find<zan::CView>("header.bypass.caption"));
+  EXPECT_EQ(value("bypass-bridge"), 1.0);
+  EXPECT_TRUE(bypass->isActive());
+  clickView(bypass);
+  EXPECT_EQ(value("bypass-bridge"), 0.0);
+  EXPECT_FALSE(bypass->isActive());
+}
+
+TEST_F(ProductButtons, ImpressionPopupWritesTheSpatialTypeAndCloses)
+{
+  build();
+  auto* selector = find<zan::CControlArray>("header.impression.param-value-selector");
+  ASSERT_NE(selector, nullptr);
+  ASSERT_EQ(selector->objectCount(), 1);
+  auto* button = dynamic_cast<zan::CButton*>(selector->object(0)->findChild(zan::CString("button")));
+  ASSERT_NE(button, nullptr);
+  clickView(button);
+  // The popup: a window of its own below the button, listing the values.
+  zan::CView* popup = nullptr;
+  for (zan::CObject* child : button->children)
+    if (text(child->getName()).rfind("popup-", 0) == 0)
+      popup = dynamic_cast<zan::CView*>(child);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(button->isActive()); // active while its popup is open
+  auto* list = dynamic_cast<zan::CTextView*>(popup->findChild(zan::CString("list")));
+  ASSERT_NE(list, nullptr);
+  auto* popupRenderer = dynamic_cast<zan::CWindowRenderer*>(popup->findChild(zan::CString("window-renderer")));
+  ASSERT_NE(popupRenderer, nullptr);
+  auto* popupSurface = dynamic_cast<zan::CHeadlessSurface*>(popupRenderer->nativeSurface());
+  ASSERT_NE(popupSurface, nullptr);
+  EXPECT_GE(popupSurface->frame().y, surface->frame().y + button->area()->totalRect().y +
+                                         button->area()->totalRect().height - 1);
+  // Six values: the fifth ("Very Far") from the middle of its line.
+  const zan::CLayoutRect& l = list->area()->totalRect();
+  ASSERT_EQ(list->layout()->paragraphCount(), 6);
+  const zan::TextParagraph& veryFar = list->layout()->paragraphAt(4);
+  click(popupSurface, l.x + l.width / 2, l.y + veryFar.StartY + veryFar.Height / 2);
+  EXPECT_EQ(value("spatial-type-bridge"), 4.0);
+  bool stillOpen = false;
+  for (zan::CObject* child : button->children)
+    stillOpen = stillOpen || text(child->getName()).rfind("popup-", 0) == 0;
+  EXPECT_FALSE(stillOpen);
+  EXPECT_FALSE(button->isActive());
 }
 
 } // namespace

@@ -229,6 +229,29 @@ TEST_F(TypeTablesRegistered, ControlRecords)
   for (const char* name : {"hover-update-timer", "readout-editbox-shown", "readout-editbox-hidden", "titles-update",
                            "update-hint", "update-ruler"})
     EXPECT_NE(ruler->events.find(name), nullptr) << name;
+  // The buttons: the frame's table and their own names; the control array:
+  // the view's and its own.
+  const zan::CObjectClass* frameRecord = zan::CCreatorRegistry::find("ui:frame-base")->record;
+  const zan::CObjectClass* buttonRecord = zan::CCreatorRegistry::find("ui:button-base")->record;
+  const zan::CObjectClass* abRecord = zan::CCreatorRegistry::find("ui:button-ab")->record;
+  const zan::CObjectClass* arrayRecord = zan::CCreatorRegistry::find("ui:control-array")->record;
+  EXPECT_EQ(buttonRecord->attrHandlers.count(), frameRecord->attrHandlers.count() + 7);
+  EXPECT_EQ(buttonRecord->events.count(), frameRecord->events.count() + 4);
+  EXPECT_EQ(abRecord->attrHandlers.count(), buttonRecord->attrHandlers.count());
+  EXPECT_EQ(abRecord->events.count(), buttonRecord->events.count() + 1);
+  EXPECT_NE(abRecord->events.find("copy-button-ready"), nullptr);
+  EXPECT_EQ(arrayRecord->attrHandlers.count(), view->attrHandlers.count() + 2);
+  EXPECT_EQ(arrayRecord->events.count(), view->events.count() + 4);
+  for (const char* name : {"image-set-index", "is-item-list-empty", "is-active", "is-temp-pushed", "selected-item",
+                           "title", "ui-style-shadow-hidden"})
+    EXPECT_NE(buttonRecord->attrHandlers.find(name), nullptr) << name;
+  for (const char* name :
+       {"item-list-updated", "popup-toggle-check-press", "popup-toggle-check-release", "shared-attr-toggle"})
+    EXPECT_NE(buttonRecord->events.find(name), nullptr) << name;
+  for (const char* name :
+       {"object-title-list-update", "object-value-list-update", "set-object-value-by-string", "toggle-default-value"})
+    EXPECT_NE(arrayRecord->events.find(name), nullptr) << name;
+
   zan::CObject* frame = zan::CCreatorRegistry::find("ui:frame-base")->create();
   zan::CObject* shadow = zan::CCreatorRegistry::find("ui:shadow")->create();
   EXPECT_EQ(typeid(*frame), typeid(*shadow));

@@ -24,4 +24,12 @@ CError* controlPlainStub(CObject* object)
   return nullptr;
 }
 
+template <class C, CError* (C::*M)(CAttrList&)>
+CError* controlParamStub(CObject* object, CAttrList& parameters)
+{
+  if (CError* e = (static_cast<C*>(object)->*M)(parameters))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  return nullptr;
+}
+
 } // namespace zan

@@ -157,6 +157,9 @@ public:
   void setCursorVisible(bool visible);
   // The full name of the popup the view opened last; empty when none.
   const CString& lastPopupName() const;
+  // Whether a popup this view opened (locally, or under tag in the main
+  // root's popup map) still exists.
+  bool hasOpenPopup(const CString& tag);
   // The view's event handlerEvent runs on every "render" of its renderer.
   void addRenderListener(const CString& handlerEvent);
 

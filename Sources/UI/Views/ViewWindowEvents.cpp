@@ -168,6 +168,15 @@ CError* CView::onPopupResult(CAttrList& parameters)
   return runOnRenderer(this, "popup-close");
 }
 
+bool CView::hasOpenPopup(const CString& tag)
+{
+  if (mLocalPopupPath && findObject(*mLocalPopupPath))
+    return true;
+  CView* main = tag.isEmpty() ? nullptr : getMainRootView();
+  auto* entry = main ? main->mPopups.find(tag) : nullptr;
+  return entry && !entry->value.isEmpty() && findObject(entry->value);
+}
+
 CError* CView::onPopupToggle(CAttrList& parameters)
 {
   const CString tag = textParam(parameters, "popup-tag");
