@@ -533,6 +533,8 @@ bool drawShadowKnob(zan::CImageSet& set)
     return Sample{t * t, 255.0};
   });
   return store(set, 0, makeImage(c, 0, 0, kKnobSize, kKnobSize, 255));
+}
+
 // One picture under its own name: a range of one slot.
 bool addNamedImage(zan::CImageSet& set, uint32_t slot, const char* name, const Canvas& canvas, int32_t shade)
 {

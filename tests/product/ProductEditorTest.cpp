@@ -840,6 +840,7 @@ TEST_F(ProductKnobs, SwitchesDisableTheDryKnobAndHideTheNotices)
   settle();
   EXPECT_TRUE(find<zan::CView>("notice-offline")->area()->isVisible());
   EXPECT_FALSE(find<zan::CView>("notice-latency")->area()->isVisible());
+}
 
 // The header's buttons and selectors ---------------------------------------------------
 
