@@ -131,10 +131,20 @@ void CDSPModDelayBase::setCapacity(int32_t length)
     for (int32_t k = std::max(1, grown + 1); k < count; ++k)
       mOtherTable[k] = mTable[(mWriteBlock + uint32_t(k - grown)) % uint32_t(old)];
     if (grown > 0 && writeBlock) {
-      double* tail = newBlock();
-      std::copy(writeBlock + offset, writeBlock + mBlockSize, tail + offset);
-      mOtherTable[grown] = tail;
-      std::fill(writeBlock + offset, writeBlock + mBlockSize, mFill);
+      // The smaller side moves: with the write offset in the block's first
+      // half the newest ages go to a fresh write block and the old one stays
+      // behind as the tail.
+      double* fresh = newBlock();
+      if (offset < uint32_t(mBlockSize) - offset) {
+        std::copy(writeBlock, writeBlock + offset, fresh);
+        std::fill(writeBlock, writeBlock + offset, mFill);
+        mOtherTable[0] = fresh;
+        mOtherTable[grown] = writeBlock;
+      } else {
+        std::copy(writeBlock + offset, writeBlock + mBlockSize, fresh + offset);
+        std::fill(writeBlock + offset, writeBlock + mBlockSize, mFill);
+        mOtherTable[grown] = fresh;
+      }
     }
     if (grown < 0 && writeBlock) {
       const double* newestDropped = mTable[(mWriteBlock + uint32_t(-grown)) % uint32_t(old)];
