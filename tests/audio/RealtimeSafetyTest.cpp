@@ -17,6 +17,7 @@
 #include "Sources/Platform/UnfairLock.h"
 #include "fft/Fft.h"
 #include "tests/audio/ConverterTestUtil.h"
+#include "tests/audio/PoolDrain.h"
 #include "tests/audio/RealtimeProbe.h"
 #include "tests/vst3/dummy/GainEffect.h"
 #include "tools/vst3host/ComponentHandler.h"
@@ -37,6 +38,7 @@
 
 using zantest::expectNoViolations;
 using zantest::RealtimeProbe;
+using zantest::PoolClassDrain;
 using zantest::RealtimeViolations;
 
 // Without this the other tests could pass by counting nothing.
@@ -253,7 +255,10 @@ TEST(RealtimeSafety, ATestHostBlockThroughTheLayer)
 // values regenerate the points, whose coefficients start or queue fades in
 // running sections; each band filters into a new pooled buffer. The first
 // regeneration makes the workspace's block sets and the first run stocks the
-// pools.
+// pools. In the watched run another thread might take whatever the framework
+// pool gets back at any moment (every class is drained, again between
+// dropping a band's points and generating new ones): regenerating takes
+// nothing from that pool.
 TEST(RealtimeSafety, FilterRegenerationUpdatesAndFades)
 {
   constexpr int32_t kBlock = 256;
@@ -275,12 +280,16 @@ TEST(RealtimeSafety, FilterRegenerationUpdatesAndFades)
   double values[3][3] = {{121, 1.5, 2.62}, {641, 0.5, 4.82}, {3300, 2, 2.62}};
   zan::CFilterPoints points[3];
   void* states[2][3] = {};
+  PoolClassDrain drain;
+  bool draining = false;
   auto* input = static_cast<double*>(pool->alloc(kBlock * 8));
   for (int32_t i = 0; i < kBlock; ++i)
     input[i] = (i % 17) / 17.0 - 0.5;
 
   auto regenerate = [&](int b) {
     zan::destroyFilterPoints(points[b], 0);
+    if (draining)
+      drain.drain();
     gens[b]->generateFilter(points[b], {&names, 3, values[b]}, &context, 48000);
     const zan::CKELDABlockSet* set = points[b][0].blockSet;
     auto* coefficients = static_cast<double*>(pool->alloc(5 * 8));
@@ -326,9 +335,13 @@ TEST(RealtimeSafety, FilterRegenerationUpdatesAndFades)
   for (int b = 0; b < 3; ++b)
     regenerate(b);
   script();
+  drain.drain();
+  draining = true;
   RealtimeProbe probe;
   script();
-  expectNoViolations(probe.stop(), "filter regeneration and biquad blocks");
+  const RealtimeViolations seen = probe.stop();
+  drain.giveBack();
+  expectNoViolations(seen, "filter regeneration and biquad blocks");
 
   zan::CAudioBufferPool::release(input);
   for (auto& channel : states)

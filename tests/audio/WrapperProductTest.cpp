@@ -9,6 +9,7 @@
 #include "Sources/Audio/Params/AudioParamInfo.h"
 #include "Sources/Audio/Params/AudioParamRegistry.h"
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
+#include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/Core/Runtime/MokHash.h"
 #include "tests/audio/EffectTestUtil.h"
 #include "tests/tools/ProductTestUtil.h"
@@ -17,7 +18,9 @@
 #include "tools/vst3host/ProcessBuffers.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace zantest {
 namespace {
@@ -46,46 +49,62 @@ protected:
   ProcessingEffects effects;
 };
 
+uint64_t bitsOf(double v)
+{
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
 const int32 kBlocks[] = {1300, 700, 1, 1000, 4096, 37};
 constexpr size_t kFrames = 1300 + 700 + 1 + 1000 + 4096 + 37;
 
+// The graph host runs first and is gone before the effect is made: a
+// convolver takes the phase slot that the fewest living convolvers of the
+// process use, and the slot moves where its frames start, which changes the
+// last bits. One at a time, both take the same slots.
 TEST_F(WrapperProduct, AHostBlockMatchesTheGraphRunDirectly)
 {
-  zan::CAudioWrapperVST3* effect = makeEffect(48000.0, kSample64);
-  ASSERT_NE(effect, nullptr);
-  ASSERT_FALSE(effect->useDenorm);
-  std::unique_ptr<zan::CGraphHost> host = makeHost(48000.0, 0);
-  ASSERT_TRUE(host);
-  zan::CProcessBuffers buffers;
-  buffers.configure(kSample64, 4096, {2}, {2});
   // The two start differently (the effect's start-up runs the flush pass
   // more than once, the host primes once), and what the start-up set in
   // motion settles within a second of silence.
   const Stereo quiet = silence(4096);
-  Stereo discard = silence(4096);
-  for (int k = 0; k < 12; ++k) {
-    ASSERT_EQ(effect->process(buffers.data(4096, nullptr)), kResultOk);
-    const double* in[2] = {quiet[0].data(), quiet[1].data()};
-    double* out[2] = {discard[0].data(), discard[1].data()};
-    host->process(in, out, 4096);
-  }
   const Stereo input = testSignal(kFrames);
   Stereo direct = silence(kFrames);
+  {
+    std::unique_ptr<zan::CGraphHost> host = makeHost(48000.0, 0);
+    ASSERT_TRUE(host);
+    Stereo discard = silence(4096);
+    for (int k = 0; k < 12; ++k) {
+      const double* in[2] = {quiet[0].data(), quiet[1].data()};
+      double* out[2] = {discard[0].data(), discard[1].data()};
+      host->process(in, out, 4096);
+    }
+    size_t at = 0;
+    for (int32 n : kBlocks) {
+      const double* in[2] = {input[0].data() + at, input[1].data() + at};
+      double* out[2] = {direct[0].data() + at, direct[1].data() + at};
+      host->process(in, out, uint32_t(n));
+      at += size_t(n);
+    }
+  }
+  zan::CAudioWrapperVST3* effect = makeEffect(48000.0, kSample64);
+  ASSERT_NE(effect, nullptr);
+  ASSERT_FALSE(effect->useDenorm);
+  zan::CProcessBuffers buffers;
+  buffers.configure(kSample64, 4096, {2}, {2});
+  for (int k = 0; k < 12; ++k)
+    ASSERT_EQ(effect->process(buffers.data(4096, nullptr)), kResultOk);
   size_t at = 0;
   for (int32 n : kBlocks) {
     SCOPED_TRACE(n);
     for (int c = 0; c < 2; ++c)
       std::memcpy(buffers.input64(0, c), input[size_t(c)].data() + at, size_t(n) * sizeof(double));
     ASSERT_EQ(effect->process(buffers.data(n, nullptr)), kResultOk);
-    const double* in[2] = {input[0].data() + at, input[1].data() + at};
-    double* out[2] = {direct[0].data() + at, direct[1].data() + at};
-    host->process(in, out, uint32_t(n));
-    // Two instances of the product differ in the last bits (the FFT
-    // kernels' paths follow their buffers' alignment), so across instances
-    // the match is to within those bits.
     for (int c = 0; c < 2; ++c)
       for (int32 i = 0; i < n; ++i)
-        ASSERT_NEAR(buffers.output64(0, c)[i], out[c][i], 1e-12) << "channel " << c << " sample " << i;
+        ASSERT_EQ(bitsOf(buffers.output64(0, c)[i]), bitsOf(direct[size_t(c)][at + size_t(i)]))
+          << "channel " << c << " frame " << at + size_t(i);
     at += size_t(n);
   }
   double energy = 0.0;
@@ -93,6 +112,56 @@ TEST_F(WrapperProduct, AHostBlockMatchesTheGraphRunDirectly)
     for (double v : channel)
       energy += v * v;
   EXPECT_GT(energy, 0.0);
+}
+
+// Two instances render the same input from the same state to the same bits,
+// the second made after allocations of odd sizes took the blocks the first
+// gave back, so every buffer of its graph lies elsewhere. (One after the
+// other: two living at once take different phase slots.)
+TEST_F(WrapperProduct, TwoInstancesRenderTheSameBits)
+{
+  const Stereo input = testSignal(kFrames);
+  auto renderOnce = [&](zan::CAudioWrapperVST3* effect) {
+    Stereo out = silence(kFrames);
+    zan::CProcessBuffers buffers;
+    buffers.configure(kSample64, 4096, {2}, {2});
+    size_t at = 0;
+    for (int32 n : kBlocks) {
+      for (int c = 0; c < 2; ++c)
+        std::memcpy(buffers.input64(0, c), input[size_t(c)].data() + at, size_t(n) * sizeof(double));
+      EXPECT_EQ(effect->process(buffers.data(n, nullptr)), kResultOk);
+      for (int c = 0; c < 2; ++c)
+        std::memcpy(out[size_t(c)].data() + at, buffers.output64(0, c), size_t(n) * sizeof(double));
+      at += size_t(n);
+    }
+    return out;
+  };
+  Stereo first;
+  {
+    ProcessingEffects one;
+    zan::CAudioWrapperVST3* effect = one.make(48000.0, kSample64);
+    ASSERT_NE(effect, nullptr);
+    first = renderOnce(effect);
+  }
+  std::vector<void*> pooled, system;
+  for (int i = 0; i < 3000; ++i) {
+    pooled.push_back(zan::CMemPool::allocateOrAbort(uint64_t(8 + 24 * (i % 170))));
+    system.push_back(std::malloc(size_t(40 + 8 * (i % 613))));
+  }
+  Stereo second;
+  {
+    ProcessingEffects two;
+    zan::CAudioWrapperVST3* effect = two.make(48000.0, kSample64);
+    ASSERT_NE(effect, nullptr);
+    second = renderOnce(effect);
+  }
+  for (void* p : pooled)
+    zan::CMemPool::free(p);
+  for (void* p : system)
+    std::free(p);
+  for (int c = 0; c < 2; ++c)
+    for (size_t i = 0; i < kFrames; ++i)
+      ASSERT_EQ(bitsOf(first[size_t(c)][i]), bitsOf(second[size_t(c)][i])) << "channel " << c << " frame " << i;
 }
 
 TEST_F(WrapperProduct, TheSixtyFourBitRenderRoundsToTheThirtyTwoBitOne)
@@ -117,7 +186,8 @@ TEST_F(WrapperProduct, TheSixtyFourBitRenderRoundsToTheThirtyTwoBitOne)
     ASSERT_EQ(narrow->process(buffers32.data(n, nullptr)), kResultOk);
     for (int c = 0; c < 2; ++c)
       for (int32 i = 0; i < n; ++i) {
-        // Within one float step: the instances' last bits differ.
+        // Within one float step: two living instances take different phase
+        // slots in their convolvers, which changes the last bits.
         const float wideSample = float(buffers64.output64(0, c)[i]);
         const float narrowSample = buffers32.output32(0, c)[i];
         ASSERT_TRUE(wideSample == narrowSample || std::nextafter(wideSample, narrowSample) == narrowSample) << c << " " << i;

@@ -1,6 +1,7 @@
 #include "FakeCpu.h"
 #include "FftBuilds.h"
 #include "FftReference.h"
+#include "Placed.h"
 
 #include "fft/FftAlloc.h"
 
@@ -121,6 +122,43 @@ TEST(FftRealTransform, BothDirectionsMatchTheReferenceAtEveryServedOrder)
           const std::string how = std::string(inPlace ? " shifted in place, " : " shifted, ") + what;
           expectSameBits(runShifted(build.fwdReal, x, s, setup.work(), inPlace), fwd, "forward" + how);
           expectSameBits(runShifted(build.invReal, x, s, setup.work(), inPlace), inv, "inverse" + how);
+        }
+      }
+    }
+  }
+}
+
+// Where the buffers lie does not change a bit: the source, the destination
+// (or the data in place) and the work area, each at every double offset from
+// a 64-byte boundary, give what the call on 64-byte aligned buffers gives.
+// Two convolvers whose buffers lie differently then render alike.
+TEST(FftRealTransform, NoBitDependsOnWhereTheBuffersLie)
+{
+  for (const FftBuildFns& build : kFftBuilds) {
+    for (int32_t order = 2; order <= std::min(lastServedOrder(build), 14); ++order) {
+      const Doubles x = randomDoubles(size_t(1) << order, unsigned(300 + order));
+      const Doubles blank(x.size(), 0.0);
+      TransformSetup setup(build, order, kFftScaleNone);
+      uint32_t bytes = 0, initBytes = 0, workBytes = 0;
+      ASSERT_EQ(build.getSize(order, kFftScaleNone, 1, &bytes, &initBytes, &workBytes), kFftOk);
+      const Doubles workBlank(workBytes / sizeof(double) + 1, 0.0);
+      for (Transform f : {build.fwdReal, build.invReal}) {
+        const std::string what =
+          std::string(f == build.fwdReal ? "forward, " : "inverse, ") + label(build, order, kFftScaleNone);
+        Placed src(x, 0), dst(blank, 0), work(workBlank, 0);
+        ASSERT_EQ(f(src.data(), dst.data(), setup.get(), reinterpret_cast<uint8_t*>(work.data())), kFftOk);
+        const Doubles want = dst.values();
+        for (size_t at = 0; at < 8; ++at) {
+          for (size_t workAt : {at, 7 - at}) {
+            const std::string where = " data at " + std::to_string(at) + " work at " + std::to_string(workAt);
+            Placed data(x, at), w(workBlank, workAt);
+            ASSERT_EQ(f(data.data(), data.data(), setup.get(), reinterpret_cast<uint8_t*>(w.data())), kFftOk);
+            expectSameBits(data.values(), want, what + " in place," + where);
+            Placed from(x, at), to(blank, workAt), w2(workBlank, (at + 3) % 8);
+            ASSERT_EQ(f(from.data(), to.data(), setup.get(), reinterpret_cast<uint8_t*>(w2.data())), kFftOk);
+            expectSameBits(to.values(), want, what + " source at " + std::to_string(at) + " destination at " +
+                                                 std::to_string(workAt));
+          }
         }
       }
     }

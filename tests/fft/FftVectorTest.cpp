@@ -1,6 +1,7 @@
 #include "FakeCpu.h"
 #include "FftBuilds.h"
 #include "FftReference.h"
+#include "Placed.h"
 
 #include <gtest/gtest.h>
 
@@ -12,39 +13,6 @@ using namespace zan;
 using namespace zan::test;
 
 namespace {
-
-constexpr double kGuard = -31337.0;
-
-// An array at a chosen offset (in doubles) from a 64-byte boundary, with
-// guard values around it that no kernel may touch.
-class Placed
-{
-public:
-  Placed(const Doubles& values, size_t offset)
-    : mStorage(values.size() + offset + 16, kGuard)
-    , mSize(values.size())
-  {
-    auto base = reinterpret_cast<uintptr_t>(mStorage.data());
-    mFirst = (((base + 8 * sizeof(double) + 63) & ~uintptr_t(63)) - base) / sizeof(double) + offset;
-    mStorage.resize(mFirst + mSize + 8, kGuard);
-    std::copy(values.begin(), values.end(), data());
-  }
-  ~Placed()
-  {
-    for (size_t i = 0; i < mStorage.size(); ++i) {
-      if (i < mFirst || i >= mFirst + mSize) {
-        EXPECT_EQ(bitsOf(mStorage[i]), bitsOf(kGuard)) << "written outside the array at " << long(i - mFirst);
-      }
-    }
-  }
-  double* data() { return mStorage.data() + mFirst; }
-  Doubles values() const { return Doubles(mStorage.begin() + long(mFirst), mStorage.begin() + long(mFirst + mSize)); }
-
-private:
-  Doubles mStorage;
-  size_t mSize;
-  size_t mFirst = 0;
-};
 
 bool isAvx(const FftBuildFns& build)
 {

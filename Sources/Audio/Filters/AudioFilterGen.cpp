@@ -58,12 +58,13 @@ void CAudioFilterGen::appendSection(CFilterPoints& points, CAudioBufferPoolSet* 
   const CKELDABlockSet* set = nullptr;
   if (context)
     set = biquadBlockSet(CKELDAFilterWorkspace::get(context), kind);
-  CFilterPoint* point = points.addNew();
-  point->blockSet = set;
+  CFilterPoint point;
+  point.blockSet = set;
   for (int32_t i = 0; i < 3; ++i)
-    point->numerator.add(normalised[i]);
-  point->denominator.add(normalised[3]);
-  point->denominator.add(normalised[4]);
+    point.numerator[i] = normalised[i];
+  point.denominator[0] = normalised[3];
+  point.denominator[1] = normalised[4];
+  points.add(point);
 }
 
 void CAudioFilterBypassGen::generateFilter(CFilterPoints&, const CFilterParamSet&, CAudioBufferPoolSet*, double) const

@@ -15,21 +15,23 @@
 
 namespace zan {
 
-// One generated section.
+// One generated section: a plain value, so regenerating a band on the audio
+// thread takes nothing from the pool.
 struct CFilterPoint
 {
   const CKELDABlockSet* blockSet = nullptr; // null when generated without a context
-  CArray<double> numerator;                 // b0, b1, b2 divided by a0
-  CArray<double> denominator;               // a1, a2 divided by a0
+  double numerator[3] = {};                 // b0, b1, b2 divided by a0
+  double denominator[2] = {};               // a1, a2 divided by a0
 
   // b0, b1, b2, a1, a2: the coefficient buffer of the biquad blocks.
   void copyCoefficients(double* out) const;
 };
 
-// What generateFilter appends to; the points are the array's.
-using CFilterPoints = COwnedArray<CFilterPoint>;
+// What generateFilter appends to. A generator appends at most one section,
+// so the inline room never moves to a block.
+using CFilterPoints = CArray<CFilterPoint, 2>;
 
-// Frees the points from the last down to index keep; keep 0 frees them all.
+// Drops the points from the last down to index keep; keep 0 drops them all.
 void destroyFilterPoints(CFilterPoints& points, int32_t keep);
 
 using CFilterNameMap = CMap<CString, uint32_t>;

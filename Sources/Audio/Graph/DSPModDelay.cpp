@@ -131,10 +131,20 @@ void CDSPModDelayBase::setCapacity(int32_t length)
     for (int32_t k = std::max(1, grown + 1); k < count; ++k)
       mOtherTable[k] = mTable[(mWriteBlock + uint32_t(k - grown)) % uint32_t(old)];
     if (grown > 0 && writeBlock) {
-      double* tail = newBlock();
-      std::copy(writeBlock + offset, writeBlock + mBlockSize, tail + offset);
-      mOtherTable[grown] = tail;
-      std::fill(writeBlock + offset, writeBlock + mBlockSize, mFill);
+      // The smaller side moves: with the write offset in the block's first
+      // half the newest ages go to a fresh write block and the old one stays
+      // behind as the tail.
+      double* fresh = newBlock();
+      if (offset < uint32_t(mBlockSize) - offset) {
+        std::copy(writeBlock, writeBlock + offset, fresh);
+        std::fill(writeBlock, writeBlock + offset, mFill);
+        mOtherTable[0] = fresh;
+        mOtherTable[grown] = writeBlock;
+      } else {
+        std::copy(writeBlock + offset, writeBlock + mBlockSize, fresh + offset);
+        std::fill(writeBlock + offset, writeBlock + mBlockSize, mFill);
+        mOtherTable[grown] = fresh;
+      }
     }
     if (grown < 0 && writeBlock) {
       const double* newestDropped = mTable[(mWriteBlock + uint32_t(-grown)) % uint32_t(old)];
@@ -159,17 +169,32 @@ void CDSPModDelayBase::setCapacity(int32_t length)
 void CDSPModDelayBase::fadeHistoryEdge(int32_t inUse, uint32_t held)
 {
   // Beyond every age in use, up to the oldest held: a raised cosine from the
-  // fill value at the oldest.
+  // fill value at the oldest. It runs in the block that applies a change, so
+  // the cosine comes from the recurrence the taps' fades use (one cosine per
+  // call, not per sample) and the ring is walked block by block.
   const int64_t from = std::max<int64_t>(inUse, int64_t(held) - mEdgeFade);
   const int64_t fade = int64_t(held) - from;
-  for (int64_t i = 0; i < fade; ++i) {
-    const uint32_t position = mWritePosition - uint32_t(held - i);
-    double* block = mTable[(position / uint32_t(mBlockSize)) % uint32_t(mBlockCount)];
-    if (!block)
-      continue;
-    double& x = block[position % uint32_t(mBlockSize)];
-    const double w = 0.5 - 0.5 * std::cos(kPi * double(i) / double(fade));
-    x = mFill + w * (x - mFill);
+  if (fade <= 0)
+    return;
+  const double k = 2.0 * std::cos(kPi / double(fade));
+  double c = 1.0, previous = 0.5 * k; // cos(0) and cos(-pi / fade)
+  const uint32_t size = uint32_t(mBlockSize);
+  uint32_t position = mWritePosition - held;
+  for (int64_t i = 0; i < fade;) {
+    const uint32_t offset = position % size;
+    const int64_t run = std::min<int64_t>(fade - i, int64_t(size - offset));
+    double* block = mTable[(position / size) % uint32_t(mBlockCount)];
+    for (int64_t j = 0; j < run; ++j) {
+      if (block) {
+        double& x = block[offset + uint32_t(j)];
+        x = mFill + (0.5 - 0.5 * c) * (x - mFill);
+      }
+      const double next = k * c - previous;
+      previous = c;
+      c = next;
+    }
+    i += run;
+    position += uint32_t(run);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "Sources/Audio/Processes/ModFilterIIR.h"
 
 #include "Sources/Audio/Filters/AudioFilterGenArray.h"
+#include "Sources/Audio/Filters/KELDABiquad.h"
 #include "Sources/Audio/Params/AudioParamAllocDef.h"
 #include "Sources/Audio/Params/AudioParamStorage.h"
 #include "Sources/Core/Runtime/Console.h"
@@ -76,6 +77,11 @@ void CModFilterIIRModule::init()
     mSetUpPending = 0;
     setUp();
   }
+  // Every kind's block set is in place before automation can switch the
+  // filter type on the audio thread, where adding one would take memory.
+  if (CAudioBufferPoolSet* c = blockContext())
+    for (int32_t kind = 0; kind < kBiquadKindCount; ++kind)
+      biquadBlockSet(CKELDAFilterWorkspace::get(c), kind);
   clear();
   mFirstUpdate = 1;
 }
@@ -145,7 +151,7 @@ void CModFilterIIRModule::update()
 double* CModFilterIIRModule::coefficientBuffer(int32_t i) const
 {
   const CFilterPoint& p = mPoints[i];
-  auto* c = static_cast<double*>(pool->alloc(int32_t((p.numerator.count() + p.denominator.count()) * sizeof(double))));
+  auto* c = static_cast<double*>(pool->alloc(int32_t(sizeof p.numerator + sizeof p.denominator)));
   if (c)
     p.copyCoefficients(c);
   return c;
@@ -156,8 +162,8 @@ void CModFilterIIRModule::regenerate()
   destroyFilterPoints(mPoints, 0);
   const CFilterParamSet params = {&mNames, mValues.count(), mValues.data()};
   mGenerator->generateFilter(mPoints, params, blockContext(), sampleRate);
-  for (const CFilterPoint* p : mPoints)
-    if (!p->blockSet) {
+  for (const CFilterPoint& p : mPoints)
+    if (!p.blockSet) {
       clear();
       return;
     }
