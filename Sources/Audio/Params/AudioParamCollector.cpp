@@ -311,6 +311,21 @@ void CAudioParamCollector::deliverHostNotifications()
   }
 }
 
+void CAudioParamCollector::closeHostNotifications()
+{
+  CNotifications* dropped = nullptr;
+  {
+    CUnfairLockGuard spin(mSpin);
+    mHostClosed = true;
+    dropped = mPending;
+    mPending = nullptr;
+  }
+  if (dropped) {
+    dropped->~CNotifications();
+    CMemPool::free(dropped);
+  }
+}
+
 bool CAudioParamCollector::hasPendingHostNotifications()
 {
   CUnfairLockGuard spin(mSpin);
@@ -320,6 +335,8 @@ bool CAudioParamCollector::hasPendingHostNotifications()
 void CAudioParamCollector::postHost(const CHostNotification& entry)
 {
   CUnfairLockGuard spin(mSpin);
+  if (mHostClosed)
+    return;
   if (CAudioThreadScope::active()) {
     postWithoutGrowing(entry);
     return;

@@ -116,6 +116,8 @@ public:
   // order, until nothing is (a second caller meanwhile returns at once).
   void deliverHostNotifications();
   bool hasPendingHostNotifications();
+  // The host side is going away: drops what is pending and every later post.
+  void closeHostNotifications();
   // Notifications the audio thread could neither queue nor fold into the
   // pending ones (the reserved lists full until the host thread took them).
   int32_t droppedHostNotifications();
@@ -213,6 +215,7 @@ private:
   CNotifications* mSpare[kSpareNotifications] = {};
   int32_t mSpareCount = 0;
   bool mDelivering = false; // under mSpin
+  bool mHostClosed = false;  // under mSpin
   bool mHasHostThread = false;
   pthread_t mHostThread{};
   int32_t mDroppedHostNotifications = 0;

@@ -17,6 +17,10 @@ using namespace Steinberg::Vst;
 CAudioWrapperVST3::~CAudioWrapperVST3()
 {
   pump->stop();
+  // What is left would reach this object's host side while the base
+  // destructor runs.
+  if (processContext.collector)
+    processContext.collector->closeHostNotifications();
 }
 
 void CAudioWrapperVST3::operator delete(void* block)
