@@ -2,6 +2,8 @@
 // POSIX recursive mutexes as the framework's records hold them, and a scope
 // guard over one.
 
+#include "Sources/Platform/HeldLocks.h"
+
 #include <pthread.h>
 
 namespace zan {
@@ -18,8 +20,16 @@ inline void initRecursiveMutex(pthread_mutex_t* mutex)
 class CMutexGuard
 {
 public:
-  explicit CMutexGuard(pthread_mutex_t* mutex) : mMutex(mutex) { pthread_mutex_lock(mMutex); }
-  ~CMutexGuard() { pthread_mutex_unlock(mMutex); }
+  explicit CMutexGuard(pthread_mutex_t* mutex) : mMutex(mutex)
+  {
+    pthread_mutex_lock(mMutex);
+    CHeldLocks::taken();
+  }
+  ~CMutexGuard()
+  {
+    CHeldLocks::released();
+    pthread_mutex_unlock(mMutex);
+  }
   CMutexGuard(const CMutexGuard&) = delete;
   CMutexGuard& operator=(const CMutexGuard&) = delete;
 

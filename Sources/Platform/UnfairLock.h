@@ -2,6 +2,8 @@
 // A small spin lock taken with try-lock in a loop, in place of the unfair lock
 // of other platforms. Holders keep it for a handful of instructions only.
 
+#include "Sources/Platform/HeldLocks.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -21,8 +23,10 @@ class CUnfairLock
 public:
   bool tryLock()
   {
-    return mState.load(std::memory_order_relaxed) == 0 &&
-           mState.exchange(1, std::memory_order_acquire) == 0;
+    if (mState.load(std::memory_order_relaxed) != 0 || mState.exchange(1, std::memory_order_acquire) != 0)
+      return false;
+    CHeldLocks::taken();
+    return true;
   }
 
   // Spin briefly, then give the processor away: a preempted holder must get to run.
@@ -36,7 +40,11 @@ public:
     }
   }
 
-  void unlock() { mState.store(0, std::memory_order_release); }
+  void unlock()
+  {
+    CHeldLocks::released();
+    mState.store(0, std::memory_order_release);
+  }
 
   void clear() { mState.store(0, std::memory_order_relaxed); }
 

@@ -2,7 +2,8 @@
 // drags "Time" and switches programs through the interface base and the
 // program parameter: no deadlock (wrapper mutex, then parameter locks; no
 // host call under a parameter lock) and every gesture of "Time" reaches the
-// host whole and in order.
+// host whole and in order, each call on the main thread with no framework
+// lock held (the fixture checks every call it reads).
 
 #include "tests/audio/WrapperParamsTestUtil.h"
 #include "tools/vst3host/ParameterChanges.h"
@@ -72,6 +73,9 @@ TEST_F(HostParamsThreadsTest, AutomationEditorDragsAndProgramSwitchesTogether)
     if (round % 10 == 7) {
       ASSERT_EQ(effect->setParamNormalized(zantest::kProgramId, double(round % 20) / 19.0), kResultOk);
     }
+    // The host's loop runs between the editor's messages.
+    if (round % 4 == 0)
+      tick();
   }
   editorDone.store(true);
   host.join();

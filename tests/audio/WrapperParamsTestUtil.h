@@ -3,7 +3,10 @@
 // tests/audio/resources/ParamsFixture.xml: a factory bank of programs
 // embedded under "ParamsFixtureBank" before the effect is built, the effect
 // initialised with a recording component handler, and the interface base's
-// client messages as an editor sends them.
+// client messages as an editor sends them. The effect is made on a thread
+// with a main loop on a virtual clock, so its host call pump ticks when the
+// test reads what the host heard; every call the host heard must have come
+// on this thread with no framework lock held.
 
 #include "Sources/Audio/Interface/AudioInterfaceBase.h"
 #include "Sources/Audio/Params/AudioParamCollector.h"
@@ -12,12 +15,16 @@
 #include "Sources/Audio/VST/AudioWrapperVST3Parameter.h"
 #include "Sources/Core/Streams/ResourceReader.h"
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
+#include "Sources/Platform/MainLoop.h"
+#include "Sources/Audio/VST/HostCallPump.h"
 #include "Sources/Other/Interface/ParamInterfaceConnector.h"
 #include "tests/audio/ParamRegistryTestUtil.h"
 #include "tests/audio/WrapperTestUtil.h"
 #include "tools/vst3host/ComponentHandler.h"
 #include "vst3/helpers/IPtr.h"
 
+#include <memory>
+#include <pthread.h>
 #include <string>
 #include <vector>
 
@@ -70,6 +77,8 @@ protected:
       fillFixtureBank(bank, programs);
       embedBank(bank);
     }
+    mainThread = pthread_self();
+    loop.reset(new zan::CMainLoop(&clock));
     effect = static_cast<zan::CAudioWrapperVST3*>(
         static_cast<Steinberg::Vst::IAudioProcessor*>(zan::CAudioWrapperVST3::createInstance(nullptr)));
     ASSERT_NE(effect, nullptr);
@@ -84,6 +93,7 @@ protected:
     if (effect)
       effect->release();
     effect = nullptr;
+    loop.reset();
     zan::gResourceMap.removeKey(zan::CString("ParamsFixtureBank"));
     WrapperWorld::TearDown();
   }
@@ -105,12 +115,29 @@ protected:
     return bufferOf(out);
   }
 
-  std::vector<Call> calls() const { return handler->calls(); }
+  // One tick of the host call pump, as the host's loop would run it.
+  void tick()
+  {
+    clock.advance(int64_t(zan::CHostCallPump::kPeriodMs) * 1000000);
+    loop->runPending();
+  }
+  // What the host heard after a tick; each call checked for its thread and
+  // for locks held.
+  std::vector<Call> calls()
+  {
+    tick();
+    const std::vector<Call> heard = handler->calls();
+    for (const Call& c : heard) {
+      EXPECT_TRUE(pthread_equal(c.thread, mainThread)) << "call of kind " << c.kind << " off the main thread";
+      EXPECT_FALSE(c.underLock) << "call of kind " << c.kind << " under a framework lock";
+    }
+    return heard;
+  }
   // The calls about one id, in order.
-  std::vector<Call> callsFor(int64_t id) const
+  std::vector<Call> callsFor(int64_t id)
   {
     std::vector<Call> out;
-    for (const Call& c : handler->calls())
+    for (const Call& c : calls())
       if (c.id == id && c.kind != Call::kRestartComponent)
         out.push_back(c);
     return out;
@@ -198,6 +225,9 @@ protected:
 
   zan::CAudioWrapperVST3* effect = nullptr;
   Steinberg::IPtr<zan::CRecordingComponentHandler> handler;
+  pthread_t mainThread{};
+  zan::CVirtualClock clock;
+  std::unique_ptr<zan::CMainLoop> loop;
   zan::CAudioParamCollector* collector = nullptr;
 
 private:

@@ -240,6 +240,8 @@ TEST_F(WrapperProduct, HostValuesFollowEveryProgramAndState)
   }
 
   auto check = [&](const std::string& what, const std::vector<double>& before) {
+    // The host call pump's next tick.
+    effect->deliverHostCalls();
     const std::vector<zan::CRecordingComponentHandler::CCall> calls = handler->calls();
     for (int32_t i = 0; i < params; ++i) {
       const double shown = effect->getParamNormalized(ParamID(i));

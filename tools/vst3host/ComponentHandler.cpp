@@ -1,6 +1,7 @@
 #include "tools/vst3host/ComponentHandler.h"
 
 #include "Sources/Core/Runtime/Error.h"
+#include "Sources/Platform/HeldLocks.h"
 
 #include <algorithm>
 
@@ -85,6 +86,8 @@ void CRecordingComponentHandler::record(const CCall& call)
   if (slot >= kCapacity)
     return;
   mSlots[slot].call = call;
+  mSlots[slot].call.thread = pthread_self();
+  mSlots[slot].call.underLock = CHeldLocks::count() > 0;
   mSlots[slot].ready.store(true, std::memory_order_release);
 }
 

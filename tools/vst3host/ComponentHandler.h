@@ -1,16 +1,19 @@
 #pragma once
 // The test host's component handler: records every edit, restart and unit
-// notification in order, so a test or a check can read what the plug-in
-// told its host. Edits may come from the audio thread as well as the main
-// thread, so recording neither locks nor allocates: records go to slots
-// made up front, taken by an atomic counter; beyond kCapacity they are only
-// counted as dropped.
+// notification in order, with the calling thread and whether it held a
+// framework lock, so a test or a check can read what the plug-in told its
+// host and from where. A faulty plug-in may call from any thread, so
+// recording neither locks nor allocates: records go to slots made up front,
+// taken by an atomic counter; beyond kCapacity they are only counted as
+// dropped. The lock count is the framework's of this program: it says
+// something only where the plug-in is linked in, not loaded as a module.
 
 #include "vst3/EditController.h"
 #include "vst3/UnitInfo.h"
 #include "vst3/helpers/FObject.h"
 
 #include <atomic>
+#include <pthread.h>
 #include <memory>
 #include <vector>
 
@@ -41,6 +44,8 @@ public:
     int64_t id;      // parameter id, restart flags, unit id or program list id
     double value;    // performEdit's value
     int32_t program; // notifyProgramListChange's program index
+    pthread_t thread{};      // the caller
+    bool underLock = false;  // the caller held a framework lock
 
     bool operator==(const CCall& other) const
     {

@@ -25,7 +25,10 @@ CAudioVizCollector::CAudioVizCollector()
 {
   for (int32_t& index : mSlotIndex)
     index = -1;
+  for (int32_t& index : mNameParts.slots)
+    index = -1;
   initRecursiveMutex(&mRequestMutex);
+  initRecursiveMutex(&mExportNamesMutex);
 }
 
 CAudioVizCollector::~CAudioVizCollector()
@@ -42,6 +45,7 @@ CAudioVizCollector::~CAudioVizCollector()
   mSlotListens.clear();
   mSources.clear();
   pthread_mutex_destroy(&mRequestMutex);
+  pthread_mutex_destroy(&mExportNamesMutex);
 }
 
 CObject* CAudioVizCollector::createObject()

@@ -201,6 +201,12 @@ private:
   void destroyExportListeners();
   // The slot index each group's export-slot value selects (-1: none).
   void readSlotIndexes(int32_t indexes[kGroupCount]);
+  // One export parameter's values into the names' copy, then the names
+  // published from the copy. Runs under that parameter's lock (its
+  // listener) or none; takes no other parameter's lock.
+  void exportParamChanged(int32_t which);
+  // The names from the copy; the caller holds mExportNamesMutex.
+  void publishExportSlotNames();
   void changeSlotListen(int32_t slot, const CString& name, int32_t change);
   double blockStartTime();
 
@@ -232,6 +238,19 @@ private:
   // name and the two option parameters.
   CAudioParam* mExportParams[6] = {};
   CUpdateListener* mExportListeners[6] = {};
+  // What the names are made of, each part copied by its own parameter's
+  // listener: a leaf lock below the parameter mutexes, held while the
+  // names are published so the last copy is the last published.
+  struct CExportNameParts
+  {
+    int32_t slots[kGroupCount];
+    int64_t options[2][kGroupCount];
+    CString instance;
+    CString track;
+    CString groups[kGroupCount];
+  };
+  pthread_mutex_t mExportNamesMutex;
+  CExportNameParts mNameParts{};
 };
 
 } // namespace zan

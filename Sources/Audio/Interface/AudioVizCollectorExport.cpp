@@ -14,6 +14,7 @@
 #include "Sources/Other/Interface/AudioVizData.h"
 #include "Sources/Platform/RecursiveMutex.h"
 
+#include <algorithm>
 #include <new>
 
 namespace zan {
@@ -54,15 +55,20 @@ public:
   void onUpdate(const CUpdate*) override
   {
     getOwner()->markExportConfigChanged();
-    getOwner()->updateExportSlotNames();
+    getOwner()->exportParamChanged(kSlotParam);
   }
 };
 
+// Runs under its parameter's lock: copies only that parameter, so two
+// threads changing two names never wait for each other's parameter.
 class CAudioVizCollector::CNameParamListener : public COwnedUpdateListener<CAudioVizCollector>
 {
 public:
-  using COwnedUpdateListener::COwnedUpdateListener;
-  void onUpdate(const CUpdate*) override { getOwner()->updateExportSlotNames(); }
+  CNameParamListener(CAudioVizCollector* owner, int32_t which) : COwnedUpdateListener(owner), mWhich(which) {}
+  void onUpdate(const CUpdate*) override { getOwner()->exportParamChanged(mWhich); }
+
+private:
+  const int32_t mWhich;
 };
 
 // ---------------------------------------------------------------------------
@@ -95,7 +101,7 @@ CError* CAudioVizCollector::setupExport()
     if (i == kSlotParam)
       mExportListeners[i] = new (block) CExportSlotParamListener(this);
     else
-      mExportListeners[i] = new (block) CNameParamListener(this);
+      mExportListeners[i] = new (block) CNameParamListener(this, i);
     mExportListeners[i]->setNotifier(mParams, uint64_t(uintptr_t(mExportParams[i])));
   }
   updateExportSlotNames();
@@ -117,26 +123,75 @@ void CAudioVizCollector::updateExportSlotNames()
 {
   if (!mSlotManager)
     return;
-  int32_t indexes[kGroupCount];
-  readSlotIndexes(indexes);
-  int64_t options[2][kGroupCount];
-  for (int32_t k = 0; k < 2; ++k)
-    for (int32_t g = 0; g < kGroupCount; ++g)
-      options[k][g] = roundHalfAwayToInt64(groupValue(mExportParams[kOpt1 + k], g));
-  CString instance = stringValue(mExportParams[kInstanceName], 0);
-  if (instance.isEmpty())
-    instance = stringValue(mExportParams[kTrackName], 0).replaceAll("`", "'");
+  for (int32_t i = 0; i < kExportParamCount; ++i)
+    exportParamChanged(i);
+}
 
+void CAudioVizCollector::exportParamChanged(int32_t which)
+{
+  if (!mSlotManager)
+    return;
+  // Read before the names' lock: parameter mutexes come first.
+  CAudioParam* param = mExportParams[which];
+  int32_t slots[kGroupCount];
+  int64_t options[kGroupCount];
+  CString texts[kGroupCount];
+  switch (which) {
+  case kSlotParam:
+    readSlotIndexes(slots);
+    break;
+  case kOpt1:
+  case kOpt2:
+    for (int32_t g = 0; g < kGroupCount; ++g)
+      options[g] = roundHalfAwayToInt64(groupValue(param, g));
+    break;
+  case kGroupNames:
+    for (int32_t g = 0; g < kGroupCount; ++g)
+      texts[g] = stringValue(param, g);
+    break;
+  default:
+    texts[0] = stringValue(param, 0);
+    break;
+  }
+  CMutexGuard names(&mExportNamesMutex);
+  CExportNameParts& parts = mNameParts;
+  switch (which) {
+  case kSlotParam:
+    std::copy(slots, slots + kGroupCount, parts.slots);
+    break;
+  case kOpt1:
+  case kOpt2:
+    std::copy(options, options + kGroupCount, parts.options[which - kOpt1]);
+    break;
+  case kGroupNames:
+    std::copy(texts, texts + kGroupCount, parts.groups);
+    break;
+  case kInstanceName:
+    parts.instance = texts[0];
+    break;
+  default:
+    parts.track = texts[0];
+    break;
+  }
+  publishExportSlotNames();
+}
+
+void CAudioVizCollector::publishExportSlotNames()
+{
+  const CExportNameParts& parts = mNameParts;
+  CString instance = parts.instance;
+  if (instance.isEmpty())
+    instance = parts.track.replaceAll("`", "'");
   CMap<int32_t, CString> claims;
   for (int32_t g = 0; g < kGroupCount; ++g) {
-    if (indexes[g] == -1)
+    if (parts.slots[g] == -1)
       continue;
-    CString name = CString::fromInt(indexes[g] + 1);
-    name.append(": ").append(instance).append(" (").append(stringValue(mExportParams[kGroupNames], g));
-    name.append(")`opt1=").append(CString::fromInt64(options[0][g]));
-    name.append("`opt2=").append(CString::fromInt64(options[1][g]));
+    CString name = CString::fromInt(parts.slots[g] + 1);
+    name.append(": ").append(instance).append(" (").append(parts.groups[g]);
+    name.append(")`opt1=").append(CString::fromInt64(parts.options[0][g]));
+    name.append("`opt2=").append(CString::fromInt64(parts.options[1][g]));
     // Two groups on one slot: the higher group's name wins.
-    claims.findOrAdd(indexes[g])->value = name;
+    claims.findOrAdd(parts.slots[g])->value = name;
   }
   mSlotManager->setSlotNames(claims, mCollectorId);
 }

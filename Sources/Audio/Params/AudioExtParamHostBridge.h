@@ -1,8 +1,9 @@
 #pragma once
 // What the parameter system asks of the plug-in wrapper: tell the host a
 // new normalised value of one of its parameters, and where an edit gesture
-// on it begins and ends. The collector calls them when the outermost update
-// ends, on the thread that ends it, in the order they were posted.
+// on it begins and ends, and that the current program changed. The collector
+// calls them in the order they were posted, on the host thread with no
+// framework lock held.
 
 #include <cstdint>
 
@@ -14,6 +15,7 @@ public:
   virtual void performEdit(uint32_t hostIndex, double normalised) = 0;
   virtual void beginEdit(uint32_t) {}
   virtual void endEdit(uint32_t) {}
+  virtual void programChanged() {}
 
 protected:
   ~CAudioExtParamHostBridge() = default;

@@ -12,6 +12,7 @@
 #include "Sources/Core/Runtime/Console.h"
 #include "Sources/Core/Streams/MemoryReader.h"
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
+#include "Sources/Platform/HeldLocks.h"
 #include "Sources/Platform/RecursiveMutex.h"
 
 #include <cstdio>
@@ -84,6 +85,7 @@ CAudioParamLock::CAudioParamLock(CAudioParam* p, CAudioParamLock* outerLock) : p
   }
   p->mCollector->beginParamUpdate();
   pthread_mutex_lock(&p->mMutex);
+  CHeldLocks::taken();
 }
 
 void CAudioParamLock::unlock()
@@ -92,6 +94,7 @@ void CAudioParamLock::unlock()
     return;
   CAudioParam* p = param;
   param = nullptr;
+  CHeldLocks::released();
   pthread_mutex_unlock(&p->mMutex);
   p->mCollector->endUpdate(0);
 }

@@ -6,6 +6,7 @@
 #include "Sources/Audio/Params/AudioParamRegistry.h"
 #include "Sources/Core/Runtime/Console.h"
 #include "Sources/Core/Runtime/MemPool.h"
+#include "Sources/Platform/HeldLocks.h"
 #include "Sources/Platform/RecursiveMutex.h"
 
 #include <new>
@@ -232,36 +233,77 @@ void CAudioParamCollector::beginRegistryUpdate()
 
 void CAudioParamCollector::endUpdate(int32_t n)
 {
-  for (;;) {
-    mSpin.lock();
-    const int32_t p = mParamUpdates + n - 1;
-    const int32_t r = mRegistryUpdates - n;
-    if (p > 0 || r > 0 || !mPending) {
-      mParamUpdates = p;
-      mRegistryUpdates = r;
-      mSpin.unlock();
+  bool due = false;
+  {
+    CUnfairLockGuard spin(mSpin);
+    mParamUpdates += n - 1;
+    mRegistryUpdates -= n;
+    due = mParamUpdates <= 0 && mRegistryUpdates <= 0 && mPending;
+  }
+  if (due && mayDeliverHere())
+    deliverHostNotifications();
+}
+
+void CAudioParamCollector::setHostThread(pthread_t thread)
+{
+  CUnfairLockGuard spin(mSpin);
+  mHostThread = thread;
+  mHasHostThread = true;
+}
+
+bool CAudioParamCollector::mayDeliverHere()
+{
+  bool hasHostThread;
+  pthread_t hostThread;
+  {
+    CUnfairLockGuard spin(mSpin);
+    hasHostThread = mHasHostThread;
+    hostThread = mHostThread;
+  }
+  if (!hasHostThread)
+    return true;
+  return pthread_equal(hostThread, pthread_self()) && CHeldLocks::count() == 0;
+}
+
+void CAudioParamCollector::deliverHostNotifications()
+{
+  {
+    CUnfairLockGuard spin(mSpin);
+    // One deliverer at a time: it goes on until nothing is pending, also
+    // for what its own calls post.
+    if (mDelivering || !mPending)
       return;
+    mDelivering = true;
+  }
+  for (;;) {
+    CNotifications* pending;
+    {
+      CUnfairLockGuard spin(mSpin);
+      pending = mPending;
+      mPending = nullptr;
+      if (!pending) {
+        mDelivering = false;
+        return;
+      }
     }
-    // The counters stay raised while delivering: locks taken by the
-    // bridge meanwhile deliver nothing of their own.
-    CNotifications* pending = mPending;
-    mPending = nullptr;
-    mSpin.unlock();
     for (const CHostNotification& entry : *pending) {
       if (entry.kind == CHostNotification::kBegin)
         entry.listener->beginEdit(entry.index);
       else if (entry.kind == CHostNotification::kEnd)
         entry.listener->endEdit(entry.index);
+      else if (entry.kind == CHostNotification::kProgram)
+        entry.listener->programChanged();
       else
         entry.listener->performEdit(entry.index, entry.value);
     }
     pending->clear();
-    mSpin.lock();
-    if (mSpareCount < kSpareNotifications) {
-      mSpare[mSpareCount++] = pending;
-      pending = nullptr;
+    {
+      CUnfairLockGuard spin(mSpin);
+      if (mSpareCount < kSpareNotifications) {
+        mSpare[mSpareCount++] = pending;
+        pending = nullptr;
+      }
     }
-    mSpin.unlock();
     if (pending) {
       pending->~CNotifications();
       CMemPool::free(pending);
@@ -269,13 +311,81 @@ void CAudioParamCollector::endUpdate(int32_t n)
   }
 }
 
+void CAudioParamCollector::closeHostNotifications()
+{
+  CNotifications* dropped = nullptr;
+  {
+    CUnfairLockGuard spin(mSpin);
+    mHostClosed = true;
+    dropped = mPending;
+    mPending = nullptr;
+  }
+  if (dropped) {
+    dropped->~CNotifications();
+    CMemPool::free(dropped);
+  }
+}
+
+bool CAudioParamCollector::hasPendingHostNotifications()
+{
+  CUnfairLockGuard spin(mSpin);
+  return mPending != nullptr;
+}
+
 void CAudioParamCollector::postHost(const CHostNotification& entry)
 {
   CUnfairLockGuard spin(mSpin);
+  if (mHostClosed)
+    return;
+  if (CAudioThreadScope::active()) {
+    postWithoutGrowing(entry);
+    return;
+  }
   if (!mPending)
     mPending = mSpareCount > 0 ? mSpare[--mSpareCount]
                                : new (CMemPool::allocateOrAbort(sizeof(CNotifications))) CNotifications();
   mPending->add(entry);
+}
+
+void CAudioParamCollector::postWithoutGrowing(const CHostNotification& entry)
+{
+  if (!mPending) {
+    if (mSpareCount == 0) {
+      ++mDroppedHostNotifications;
+      return;
+    }
+    mPending = mSpare[--mSpareCount];
+  }
+  if (mPending->count() < mPending->capacity()) {
+    mPending->add(entry);
+    return;
+  }
+  // Full until the host thread takes the list: fold the entry into the
+  // parameter's last one where the host ends up in the same state.
+  int32_t last = mPending->count() - 1;
+  while (last >= 0 && ((*mPending)[last].listener != entry.listener || (*mPending)[last].index != entry.index))
+    --last;
+  if (last >= 0) {
+    CHostNotification& previous = (*mPending)[last];
+    if (entry.kind == CHostNotification::kPerform && previous.kind == CHostNotification::kPerform) {
+      previous.value = entry.value;
+      return;
+    }
+    // A gesture that starts again right after its end goes on; one that
+    // ends right after its start never was.
+    if ((entry.kind == CHostNotification::kBegin && previous.kind == CHostNotification::kEnd) ||
+        (entry.kind == CHostNotification::kEnd && previous.kind == CHostNotification::kBegin)) {
+      mPending->removeAt(last);
+      return;
+    }
+  }
+  ++mDroppedHostNotifications;
+}
+
+int32_t CAudioParamCollector::droppedHostNotifications()
+{
+  CUnfairLockGuard spin(mSpin);
+  return mDroppedHostNotifications;
 }
 
 void CAudioParamCollector::reserveHostNotifications(int32_t count)
@@ -323,6 +433,13 @@ void CAudioParamCollector::postHostGesture(CAudioExtParamHostBridge* listener, u
   beginParamUpdate();
   postHost(CHostNotification{listener, index, 0.0,
                              gesture == EHostGesture::kBegin ? CHostNotification::kBegin : CHostNotification::kEnd});
+  endUpdate(0);
+}
+
+void CAudioParamCollector::postHostProgramChange(CAudioExtParamHostBridge* listener)
+{
+  beginParamUpdate();
+  postHost(CHostNotification{listener, 0, 0.0, CHostNotification::kProgram});
   endUpdate(0);
 }
 

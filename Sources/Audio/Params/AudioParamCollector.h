@@ -3,7 +3,9 @@
 // makes a parameter the first time anyone asks for its name, is the notifier
 // every parameter listener registers with (keyed by the parameter's
 // address), counts open parameter locks and registry operations and delivers
-// the host notifications posted meanwhile when the outermost one ends, owns
+// the host notifications posted meanwhile when the outermost one ends on the
+// host thread with no framework lock held (else whoever speaks for the host
+// delivers them later on that thread), owns
 // the pool of audio watch records, the audio change queue, the name-remap
 // table of the process graph and the shared parameters that mirror a
 // parameter into an application data store.
@@ -90,17 +92,35 @@ public:
   void beginRegistryUpdate();
   // n 0 ends a parameter lock, 1 a registry operation. Ending the outermost
   // one delivers the pending host notifications, also those posted during
-  // delivery, before the counters drop.
+  // delivery, when this thread may speak to the host (mayDeliverHere).
   void endUpdate(int32_t n);
   void postHostNotification(CAudioExtParamHostBridge* listener, uint32_t index, double value);
   // A gesture's start or end for the host, delivered with the values in
-  // post order; without an update open it is delivered at once.
+  // post order; without an update open it is delivered at once where the
+  // thread may speak to the host.
   enum class EHostGesture
   {
     kBegin,
     kEnd,
   };
   void postHostGesture(CAudioExtParamHostBridge* listener, uint32_t index, EHostGesture gesture);
+  // The current program changed: listener->programChanged() in post order.
+  void postHostProgramChange(CAudioExtParamHostBridge* listener);
+  // The one thread that may call the host from now on (the host's main
+  // thread). Unset, any thread that ends the outermost update delivers.
+  void setHostThread(pthread_t thread);
+  // True on the host thread with no framework lock held, or while no host
+  // thread is set.
+  bool mayDeliverHere();
+  // Host thread, no framework lock held: delivers what is pending, in post
+  // order, until nothing is (a second caller meanwhile returns at once).
+  void deliverHostNotifications();
+  bool hasPendingHostNotifications();
+  // The host side is going away: drops what is pending and every later post.
+  void closeHostNotifications();
+  // Notifications the audio thread could neither queue nor fold into the
+  // pending ones (the reserved lists full until the host thread took them).
+  int32_t droppedHostNotifications();
 
   // Watch pool ---------------------------------------------------------------
 
@@ -154,6 +174,7 @@ private:
       kPerform,
       kBegin,
       kEnd,
+      kProgram,
     };
     CAudioExtParamHostBridge* listener;
     uint32_t index;
@@ -161,6 +182,9 @@ private:
     EKind kind;
   };
   void postHost(const CHostNotification& entry);
+  // The audio thread's post: into reserved room or folded, never allocated.
+  // Under mSpin.
+  void postWithoutGrowing(const CHostNotification& entry);
   using CNotifications = CArray<CHostNotification, 2>;
 
   static constexpr int32_t kWatchBlock = 256;
@@ -190,6 +214,11 @@ private:
   static constexpr int32_t kSpareNotifications = 2;
   CNotifications* mSpare[kSpareNotifications] = {};
   int32_t mSpareCount = 0;
+  bool mDelivering = false; // under mSpin
+  bool mHostClosed = false;  // under mSpin
+  bool mHasHostThread = false;
+  pthread_t mHostThread{};
+  int32_t mDroppedHostNotifications = 0;
   int32_t mRegistryUpdates = 0;
   int32_t mParamUpdates = 0;
   CUnfairLock mSpin;

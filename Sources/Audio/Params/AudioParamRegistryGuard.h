@@ -5,6 +5,7 @@
 // taken by whoever can get the mutex without waiting.
 
 #include "Sources/Audio/Params/AudioParamRegistry.h"
+#include "Sources/Platform/HeldLocks.h"
 
 namespace zan {
 
@@ -14,11 +15,13 @@ public:
   explicit CRegistryGuard(CAudioParamRegistry* registry) : mRegistry(registry)
   {
     pthread_mutex_lock(&mRegistry->mMutex);
+    CHeldLocks::taken();
     mRegistry->storePendingName();
   }
   ~CRegistryGuard()
   {
     mRegistry->storePendingName();
+    CHeldLocks::released();
     pthread_mutex_unlock(&mRegistry->mMutex);
     releaseParked(mRegistry);
   }
@@ -30,7 +33,9 @@ public:
   static void releaseParked(CAudioParamRegistry* registry)
   {
     while (registry->hasPendingName() && pthread_mutex_trylock(&registry->mMutex) == 0) {
+      CHeldLocks::taken();
       registry->storePendingName();
+      CHeldLocks::released();
       pthread_mutex_unlock(&registry->mMutex);
     }
   }

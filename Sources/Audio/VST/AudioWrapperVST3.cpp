@@ -1,5 +1,6 @@
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
 
+#include "Sources/Audio/Params/AudioParamCollector.h"
 #include "Sources/Audio/VST/AudioWrapperVST3Parameter.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/MemPool.h"
@@ -12,6 +13,15 @@ namespace zan {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+
+CAudioWrapperVST3::~CAudioWrapperVST3()
+{
+  pump->stop();
+  // What is left would reach this object's host side while the base
+  // destructor runs.
+  if (processContext.collector)
+    processContext.collector->closeHostNotifications();
+}
 
 void CAudioWrapperVST3::operator delete(void* block)
 {
@@ -69,7 +79,23 @@ tresult PLUGIN_API CAudioWrapperVST3::initialize(FUnknown* context)
   // its layout in place.
   storeChannelCounts(2, 2, 0);
   addHostParameters();
+  if (processContext.collector)
+    processContext.collector->setHostThread(pthread_self());
+  (void)pump->start(context);
   return kResultOk;
+}
+
+tresult PLUGIN_API CAudioWrapperVST3::terminate()
+{
+  pump->stop();
+  pump = owned(new CHostCallPump(this));
+  return SingleComponentEffect::terminate();
+}
+
+void CAudioWrapperVST3::deliverHostCalls()
+{
+  if (processContext.collector && processContext.collector->mayDeliverHere())
+    processContext.collector->deliverHostNotifications();
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::canProcessSampleSize(int32 symbolicSampleSize)

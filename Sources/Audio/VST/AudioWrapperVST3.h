@@ -5,7 +5,11 @@
 // set-up reaches the wrapper's rate and offline mode.
 //
 // Threads: initialize, set-up, latency and tail on the host's main thread.
+// Every call into the host (component and unit handler) is made on the
+// thread that initialised the effect, with no framework lock held: other
+// threads and locked sections leave them pending for the host call pump.
 
+#include "Sources/Audio/VST/HostCallPump.h"
 #include "Sources/Audio/Wrapper/AudioWrapper.h"
 #include "vst3/ChannelContext.h"
 #include "vst3/UnitInfo.h"
@@ -43,6 +47,8 @@ public:
   // them); a wrapper that cannot be built prints its report and answers
   // kResultFalse with nothing declared.
   Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+  // Stops the host call pump, then the base's.
+  Steinberg::tresult PLUGIN_API terminate() override;
   // kResultTrue for 32- and 64-bit samples only.
   Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
   Steinberg::uint32 PLUGIN_API getLatencySamples() override;
@@ -115,6 +121,12 @@ public:
   // framework receives; a tag without one is dropped.
   void setParamValue(const CChangeRecord& record) override;
 
+  // Host main thread: delivers the pending host notifications when no
+  // framework lock is held here; elsewhere nothing.
+  void deliverHostCalls();
+  // Ticks deliverHostCalls on the host's main thread; never null.
+  CHostCallPump* hostCallPump() { return pump.get(); }
+
   // The program parameter while the container holds it (between
   // initialize and terminate), else null.
   CAudioWrapperVST3ProgramParameter* programParameter();
@@ -124,7 +136,7 @@ public:
 
 protected:
   CAudioWrapperVST3() = default;
-  ~CAudioWrapperVST3() override = default;
+  ~CAudioWrapperVST3() override;
 
 private:
   // The host's parameter queues as change records: up to 31 points spread
@@ -138,6 +150,7 @@ private:
   bool initDone = false;
   Steinberg::Vst::UnitInfo rootUnit{};
   Steinberg::int32 selectedUnit = 0;
+  Steinberg::IPtr<CHostCallPump> pump = Steinberg::owned(new CHostCallPump(this));
 };
 
 } // namespace zan

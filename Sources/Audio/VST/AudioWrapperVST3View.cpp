@@ -235,6 +235,7 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString typ
     CPluginView::removed();
     return kResultFalse;
   }
+  effect->hostCallPump()->use(runLoop.get());
   return kResultOk;
 }
 
@@ -248,6 +249,8 @@ void CAudioWrapperVST3Editor::unregisterHandlers()
     (*handler)->release();
     *handler = nullptr;
   }
+  if (runLoop)
+    effect->hostCallPump()->stopUsing(runLoop.get());
   runLoop.reset();
 }
 

@@ -32,9 +32,17 @@ namespace zan {
 
 void CAudioWrapper::CProgramChangeListener::onUpdate(const CUpdate* update)
 {
+  // This runs under the registry's mutex: the host hears of it with the
+  // other host notifications, on its own thread and with no lock held.
   CAudioWrapper* owner = getOwner();
-  if (update->sender != owner && owner->connected)
-    owner->onProgramChanged();
+  if (update->sender != owner && owner->connected && owner->processContext.collector)
+    owner->processContext.collector->postHostProgramChange(owner);
+}
+
+void CAudioWrapper::programChanged()
+{
+  if (connected)
+    onProgramChanged();
 }
 
 void CAudioWrapper::CWinSizeParamListener::onUpdate(const CUpdate*)

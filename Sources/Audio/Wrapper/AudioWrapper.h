@@ -50,7 +50,8 @@ class CAudioWrapper : public CAudioExtParamHostBridge,
 {
 public:
   // Listens to the parameter registry: a program change that did not come
-  // from this wrapper reaches onProgramChanged once the wrapper is connected.
+  // from this wrapper reaches onProgramChanged once the wrapper is connected,
+  // delivered as a host notification.
   class CProgramChangeListener : public COwnedUpdateListener<CAudioWrapper>
   {
   public:
@@ -160,8 +161,10 @@ public:
   uint32_t tailSamples();
   uint32_t latencySamples();
 
-  // Host side, supplied by the adapter.
+  // Host side, supplied by the adapter; called on the host thread with no
+  // framework lock held.
   virtual void onProgramChanged() = 0;
+  void programChanged() override;
   void beginEdit(uint32_t hostIndex) override = 0;
   void endEdit(uint32_t hostIndex) override = 0;
 

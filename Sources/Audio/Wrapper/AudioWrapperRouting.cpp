@@ -16,6 +16,7 @@
 #include "Sources/Audio/Params/AudioParamInfo.h"
 #include "Sources/Audio/Params/AudioParamUndoData.h"
 #include "Sources/Core/Runtime/Rounding.h"
+#include "Sources/Platform/HeldLocks.h"
 #include "Sources/Platform/RecursiveMutex.h"
 #include "Sources/Platform/UnfairLock.h"
 
@@ -135,7 +136,9 @@ void CAudioWrapper::updateRoutingLabelsTry()
     routingDirty = true;
     return;
   }
+  CHeldLocks::taken();
   updateRoutingLabels(true, nullptr, nullptr);
+  CHeldLocks::released();
   pthread_mutex_unlock(&mutex);
 }
 

@@ -1,6 +1,7 @@
 #include "Sources/Core/Objects/UpdateNotifier.h"
 
 #include "Sources/Core/Runtime/Array.h"
+#include "Sources/Platform/HeldLocks.h"
 #include "Sources/Platform/RecursiveMutex.h"
 
 #include <atomic>
@@ -30,13 +31,17 @@ public:
   explicit CStripeLock(const void* notifier)
       : mStripe(gTableReady.load(std::memory_order_acquire) ? &stripeOf(notifier) : nullptr)
   {
-    if (mStripe)
+    if (mStripe) {
       pthread_mutex_lock(&mStripe->mutex);
+      CHeldLocks::taken();
+    }
   }
   ~CStripeLock()
   {
-    if (mStripe)
+    if (mStripe) {
+      CHeldLocks::released();
       pthread_mutex_unlock(&mStripe->mutex);
+    }
   }
   CStripeLock(const CStripeLock&) = delete;
   CStripeLock& operator=(const CStripeLock&) = delete;
