@@ -1,6 +1,7 @@
 // The product's main window built from its real definition for an
 // initialised effect on the headless window system (panels, 17 knobs,
-// their shadows and the status line): a full repaint at pixel scales 1 and
+// their shadows, the status line, and the header's checkboxes, A/B pair and
+// two list selectors with their shadows): a full repaint at pixel scales 1 and
 // 2 with the renderer's worker limit forced to 2 (targets 2 ms and 4 ms),
 // and the repaint of one knob after its value changed (target 0.2 ms).
 
@@ -63,6 +64,12 @@ public:
     knob = dynamic_cast<zan::CKnob*>(root->findObject(zan::CString("ui.main-window.panels.reverb.groove.time.knob-base")));
     if (!knob)
       std::abort();
+    // The header's buttons are part of what a full repaint draws.
+    for (const char* path : {"header.bypass.button", "header.drymute.button", "header.ab-pair.ab",
+                             "header.ab-pair.ab-copy", "header.ramp-type.param-value-selector.object0.button",
+                             "header.impression.param-value-selector.object0.button"})
+      if (!root->findObject(zan::CString("ui.main-window.") + path))
+        std::abort();
     fullRepaint();
   }
 

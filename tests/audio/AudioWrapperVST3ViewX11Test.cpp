@@ -11,11 +11,13 @@
 #include "Sources/Platform/NativeWindow.h"
 
 #include "Sources/Core/Runtime/Clipboard.h"
+#include "Sources/UI/Controls/Button.h"
 #include "Sources/UI/Controls/StatusLineController.h"
 #include "Sources/UI/Palette/DynamicColor.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Text/TextView.h"
 #include "Sources/UI/Window/KeyWindowHolder.h"
+#include "tools/vst3host/ComponentHandler.h"
 
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
@@ -30,6 +32,7 @@ namespace {
 
 using namespace Steinberg;
 using editortest::EditorX11World;
+using Call = zan::CRecordingComponentHandler::CCall;
 
 class EditorX11 : public EditorX11World
 {
@@ -343,6 +346,152 @@ TEST_F(EditorX11, StatusLineFollowsThePointerUnderAMovedHostWindow)
   XSync(host, False);
   EXPECT_TRUE(pumpUntil([&] { return label->getAttrString("title") == panel->getAttrString("hint"); }));
   view->removed();
+}
+
+// The header's buttons under a host window at (100, 50), with real clicks.
+class EditorX11Buttons : public EditorX11
+{
+protected:
+  void SetUp() override
+  {
+    EditorX11::SetUp();
+    if (HasFatalFailure())
+      return;
+    handler = owned(new zan::CRecordingComponentHandler);
+    ASSERT_EQ(effect->setComponentHandler(handler.get()), kResultOk);
+    parent = makeParent();
+    view = createEditor();
+    ASSERT_EQ(attach(view.get(), parent), kResultOk);
+    zan::CWindowRenderer* renderer = view->windowRenderer();
+    ASSERT_TRUE(pumpUntil([&] { return renderer->paintCount > 0; }));
+    main = view->userInterfaceRoot()->findObject(zan::CString("ui.main-window"));
+    ASSERT_NE(main, nullptr);
+  }
+
+  void TearDown() override
+  {
+    if (view)
+      view->removed();
+    view = nullptr;
+    EditorX11::TearDown();
+  }
+
+  template <class T>
+  T* find(const char* path)
+  {
+    return dynamic_cast<T*>(main->findObject(zan::CString(path)));
+  }
+
+  // A left click in the middle of the view, on the screen.
+  void click(zan::CView* v)
+  {
+    const zan::CLayoutRect& r = v->area()->totalRect();
+    XTestFakeMotionEvent(host, DefaultScreen(host), 100 + int(r.x + r.width / 2), 50 + int(r.y + r.height / 2),
+                         CurrentTime);
+    XTestFakeButtonEvent(host, 1, True, CurrentTime);
+    XTestFakeButtonEvent(host, 1, False, CurrentTime);
+    XSync(host, False);
+  }
+
+  // The host id of the parameter titled title.
+  Vst::ParamID hostId(const char* title)
+  {
+    for (int32 i = 0; i < effect->getParameterCount(); ++i) {
+      Vst::ParameterInfo info{};
+      if (effect->getParameterInfo(i, info) != kResultOk)
+        continue;
+      std::string ascii;
+      for (const Vst::TChar* c = info.title; *c; ++c)
+        ascii.push_back(char(*c));
+      if (ascii == title)
+        return info.id;
+    }
+    ADD_FAILURE() << "no parameter " << title;
+    return Vst::ParamID(-1);
+  }
+
+  // The edits (begin, perform, end) the host heard for id.
+  std::vector<Call> editsOf(Vst::ParamID id)
+  {
+    std::vector<Call> out;
+    for (const Call& c : handler->calls())
+      if (c.id == int64_t(id) && (c.kind == Call::kBeginEdit || c.kind == Call::kPerformEdit || c.kind == Call::kEndEdit))
+        out.push_back(c);
+    return out;
+  }
+
+  IPtr<zan::CRecordingComponentHandler> handler;
+  Window parent = 0;
+  IPtr<zan::CAudioWrapperVST3Editor> view;
+  zan::CObject* main = nullptr;
+};
+
+// A click on the bypass checkbox is one edit gesture of "Bypass" to 1.0,
+// and the checkbox then shows its "on" picture.
+TEST_F(EditorX11Buttons, ClickOnBypassIsOneEditOfBypass)
+{
+  auto* bypass = find<zan::CButton>(".header.bypass.button");
+  ASSERT_NE(bypass, nullptr);
+  const Vst::ParamID id = hostId("Bypass");
+  const zan::CLayoutRect r = bypass->area()->totalRect();
+  const std::vector<Window> content = childrenOf(parent);
+  ASSERT_EQ(content.size(), 1u);
+  auto pictureOf = [&] {
+    std::vector<uint32_t> all = readWindow(content[0], int32_t(r.x), int32_t(r.width), int32_t(r.y + r.height));
+    return std::vector<uint32_t>(all.begin() + std::ptrdiff_t(r.y * r.width), all.end());
+  };
+  const std::vector<uint32_t> off = pictureOf();
+  click(bypass);
+  ASSERT_TRUE(pumpUntil([&] { return editsOf(id).size() >= 3; }));
+  EXPECT_EQ(editsOf(id), (std::vector<Call>{{Call::kBeginEdit, int64_t(id), 0.0, 0},
+                                            {Call::kPerformEdit, int64_t(id), 1.0, 0},
+                                            {Call::kEndEdit, int64_t(id), 0.0, 0}}));
+  EXPECT_TRUE(bypass->isActive());
+  EXPECT_TRUE(bypass->isStateActive("active"));
+  // The "on" picture reaches the screen.
+  EXPECT_TRUE(pumpUntil([&] { return pictureOf() != off; }));
+}
+
+// The "Impression" selector's popup list is a window of its own whose
+// top-left corner lies on the screen right below the button, which needs
+// the content's true place on the screen. ("Ramp Type" has two values, so
+// a click steps to the other one instead of opening the list.)
+TEST_F(EditorX11Buttons, SelectorPopupOpensRightBelowTheButtonOnTheScreen)
+{
+  auto* rampType = find<zan::CButton>(".header.ramp-type.param-value-selector.object0.button");
+  auto* impression = find<zan::CButton>(".header.impression.param-value-selector.object0.button");
+  ASSERT_TRUE(rampType && impression);
+  click(rampType);
+  EXPECT_TRUE(pumpUntil([&] { return rampType->getAttrString("title") == "Log Down"; }));
+
+  click(impression);
+  zan::CView* popup = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    for (zan::CObject* child : impression->children)
+      if (zantest::text(child->getName()).rfind("popup-", 0) == 0)
+        popup = dynamic_cast<zan::CView*>(child);
+    return popup != nullptr;
+  }));
+  auto* popupRenderer = dynamic_cast<zan::CWindowRenderer*>(popup->findChild(zan::CString("window-renderer")));
+  ASSERT_NE(popupRenderer, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return popupRenderer->paintCount > 0; }));
+  ASSERT_NE(popupRenderer->nativeSurface(), nullptr);
+  const Window popupWindow = Window(popupRenderer->nativeSurface()->id());
+  // A top-level window, not one inside the host's.
+  Window rootReturn = 0, parentReturn = 0;
+  Window* list = nullptr;
+  unsigned count = 0;
+  ASSERT_NE(XQueryTree(host, popupWindow, &rootReturn, &parentReturn, &list, &count), 0);
+  if (list)
+    XFree(list);
+  EXPECT_EQ(parentReturn, DefaultRootWindow(host));
+  int screenX = 0, screenY = 0;
+  Window childReturn = 0;
+  ASSERT_TRUE(XTranslateCoordinates(host, popupWindow, DefaultRootWindow(host), 0, 0, &screenX, &screenY,
+                                    &childReturn));
+  const zan::CLayoutRect& b = impression->area()->totalRect();
+  EXPECT_NEAR(screenX, 100 + b.x, 1.0);
+  EXPECT_NEAR(screenY, 50 + b.y + b.height, 1.0);
 }
 
 // Failures leave no tree, no window and no registration behind.

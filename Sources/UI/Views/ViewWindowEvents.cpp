@@ -234,6 +234,10 @@ CError* CView::onPopupToggle(CAttrList& parameters)
     x += total.x;
     y += total.y + total.height;
   }
+  // The window's origin now: an embedded editor learns where its host put
+  // it only by asking.
+  if (CError* e = renderer->runEvent("update-window-origin"))
+    return ZAN_ERROR_PASS(e, getFullName());
   request.findOrInsert("window-x")->value.setDouble(renderer->getAttrDouble("actual-x") + x * p);
   request.findOrInsert("window-y")->value.setDouble(renderer->getAttrDouble("actual-y") + y * p);
   if (boolParam(parameters, "is-same-width"))
