@@ -304,7 +304,8 @@ TEST_F(DialogChooserTest, AChooserThatNeverEndsIsEndedAtUnloadAndReaped)
   standIns.hang();
   ASSERT_EQ(zantest::firstLine(CFileDialog::show(requester, params(CFileDialogParams::kOpen))), "");
   loop.runPending();
-  for (int i = 0; i < 2000 && !standIns.exists("pid"); ++i)
+  // The shell makes the file before it writes the number into it.
+  for (int i = 0; i < 2000 && standIns.pid() <= 0; ++i)
     usleep(5000);
   const pid_t pid = standIns.pid();
   ASSERT_GT(pid, 0);
