@@ -3,7 +3,9 @@
 // their shadows, the status line, and the header's checkboxes, A/B pair and
 // two list selectors with their shadows): a full repaint at pixel scales 1 and
 // 2 with the renderer's worker limit forced to 2 (targets 2 ms and 4 ms),
-// and the repaint of one knob after its value changed (target 0.2 ms).
+// in the default style and with the panels' overlays shown (the shading
+// gradients at 0.66 and the spotlights), and the repaint of one knob after
+// its value changed (target 0.2 ms).
 
 #include "bench/BenchObjects.h"
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
@@ -12,6 +14,8 @@
 #include "Sources/Platform/HeadlessWindows.h"
 #include "Sources/Platform/MainLoop.h"
 #include "Sources/UI/Controls/Knob.h"
+#include "Sources/UI/Palette/DynamicColor.h"
+#include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Views/SectorMap.h"
 #include "Sources/UI/Window/WindowRenderer.h"
 #include "product/Startup.h"
@@ -92,6 +96,21 @@ public:
     must(renderer->runEvent("paint", list));
   }
 
+  // Panels not flat and the spotlight setting on: every gradient and
+  // spotlight over the panels draws.
+  void showOverlays()
+  {
+    auto* palette = dynamic_cast<zan::CDynamicPalette*>(root->findObject(zan::CString("ui.palette")));
+    zan::CObject* style = root->findObject(zan::CString("ui.style"));
+    if (!palette || !style || !palette->findColor("FlatPanels"))
+      std::abort();
+    must(palette->findColor("FlatPanels")->setAttrDouble("brightness", -5, true));
+    must(style->setAttribute(zan::CString("ui-spotlight"), zan::CString("true"), true));
+    if (style->getAttrDouble("overlay-gradient-opacity") != 0.66)
+      std::abort();
+    fullRepaint();
+  }
+
   // Every tile dirty with its background copy dropped: a first paint's work.
   void fullRepaint()
   {
@@ -119,11 +138,16 @@ public:
 void BM_ProductFullRepaint(benchmark::State& state)
 {
   ProductWindow window(double(state.range(0)));
+  if (state.range(1) != 0)
+    window.showOverlays();
   for (auto _ : state)
     window.fullRepaint();
   state.counters["workers"] = window.renderer->lastPaintWorkers;
 }
-BENCHMARK(BM_ProductFullRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProductFullRepaint)
+    ->ArgNames({"scale", "overlays"})
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ProductRepaintOneKnob(benchmark::State& state)
 {
