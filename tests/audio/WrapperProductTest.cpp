@@ -7,6 +7,7 @@
 #include "Sources/Audio/Params/AudioParam.h"
 #include "Sources/Audio/Params/AudioParamConverter.h"
 #include "Sources/Audio/Params/AudioParamInfo.h"
+#include "Sources/Audio/Params/AudioParamCollector.h"
 #include "Sources/Audio/Params/AudioParamRegistry.h"
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
 #include "Sources/Core/Runtime/MemPool.h"
@@ -239,9 +240,12 @@ TEST_F(WrapperProduct, HostValuesFollowEveryProgramAndState)
     states.push_back(stateOf(effect));
   }
 
-  auto check = [&](const std::string& what, const std::vector<double>& before) {
-    // The host call pump's next tick.
-    effect->deliverHostCalls();
+  auto check = [&](const std::string& what, const std::vector<double>& before, bool tick) {
+    // The host call pump's next tick; a restored state is told before
+    // setState returns, so a host without a run loop hears it too.
+    if (tick)
+      effect->deliverHostCalls();
+    EXPECT_FALSE(effect->processContext.collector->hasPendingHostNotifications()) << what;
     const std::vector<zan::CRecordingComponentHandler::CCall> calls = handler->calls();
     for (int32_t i = 0; i < params; ++i) {
       const double shown = effect->getParamNormalized(ParamID(i));
@@ -276,7 +280,7 @@ TEST_F(WrapperProduct, HostValuesFollowEveryProgramAndState)
         } else {
           ASSERT_EQ(effect->setParamNormalized(programInfo.id, double(to) / (programs - 1)), kResultOk);
         }
-        check(pair + (byState ? " by state" : " by the program parameter"), before);
+        check(pair + (byState ? " by state" : " by the program parameter"), before, !byState);
       }
     }
 }

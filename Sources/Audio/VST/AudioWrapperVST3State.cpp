@@ -75,7 +75,12 @@ tresult PLUGIN_API CAudioWrapperVST3::setState(IBStream* state)
 {
   ZAN_CHECK_RETURN(state != nullptr, kInvalidArgument);
   CInputStreamVST in(state);
-  return stateAnswer(CAudioWrapper::setState(in));
+  const tresult answer = stateAnswer(CAudioWrapper::setState(in));
+  // What the state changed was posted under the registry's lock; tell the
+  // host now, so a host that offers no run loop is told too and nothing
+  // piles up between restores.
+  deliverHostCalls();
+  return answer;
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
