@@ -33,14 +33,21 @@ protected:
   CKnob* knob(const char* name, const char* bridge, int element, int x, const Attrs& extra = {})
   {
     const std::string border = "l" + std::to_string(x) + " t10";
-    zan::CObject* holder = makeIn(panel, name, "ui:view",
-                                  {{"placement", "overlay"}, {"outer-border", border}, {"width", "74"}, {"height", "74"}});
-    Attrs attrs = {{"placement", "overlay"},      {"width", "74"},
-                   {"height", "74"},              {"center-x", "0.5"},
-                   {"center-y", "0.4527027027027027"}, {"inner-radius", "0.27"},
-                   {"outer-radius", "0.44"},      {"zone-start", "0.89"},
-                   {"zone-end", "0.60"},          {"element", std::to_string(element)},
-                   {"is-intercepting", "true"},   {"color-swatch", ""}};
+    zan::CObject* holder =
+        makeIn(panel, name, "ui:view",
+               {{"placement", "overlay"}, {"outer-border", border}, {"width", "74"}, {"height", "74"}});
+    Attrs attrs = {{"placement", "overlay"},
+                   {"width", "74"},
+                   {"height", "74"},
+                   {"center-x", "0.5"},
+                   {"center-y", "0.4527027027027027"},
+                   {"inner-radius", "0.27"},
+                   {"outer-radius", "0.44"},
+                   {"zone-start", "0.89"},
+                   {"zone-end", "0.60"},
+                   {"element", std::to_string(element)},
+                   {"is-intercepting", "true"},
+                   {"color-swatch", ""}};
     attrs.insert(attrs.end(), extra.begin(), extra.end());
     zan::CObject* made = nullptr;
     EXPECT_EQ(firstLine(holder->addChild(made, "ui:knob", "knob-base", false)), "");
@@ -51,7 +58,9 @@ protected:
     Attrs paramAttrs = {{"bridge", std::string("ui.") + bridge}, {"group-selector", "ui.groupsel"}};
     uiParam(made, "ui-param", paramAttrs);
     makeIn(made, "ui-param-controller", "ui:ui-param-controller",
-           withClient({{"ui-param", "^ui-param"}, {"sensitivity", "1.0"}, {"timer-tag", "ui:update-timer"},
+           withClient({{"ui-param", "^ui-param"},
+                       {"sensitivity", "1.0"},
+                       {"timer-tag", "ui:update-timer"},
                        {"is-vertical", "true"}}));
     EXPECT_EQ(firstLine(made->initChilds()), "");
     EXPECT_EQ(firstLine(panel->updateLayout()), "");
@@ -138,7 +147,8 @@ TEST_F(KnobInput, PressZonesChooseTheDrag)
   ASSERT_EQ(press(k, cx - ring, cy), "");
   EXPECT_EQ(k->dragMode(), CKnob::kRadialDrag);
   EXPECT_NEAR(k->uiParam()->getNormValue(0)[0], 0.11 / 0.71, 1e-6);
-  // Straight up (a quarter turn from the left) is about half the dial; the pointer need not stay in the ring.
+  // Straight up (a quarter turn from the left) is about half the dial; the
+  // pointer need not stay in the ring.
   ASSERT_EQ(moveTo(k, cx, cy - 100.0), "");
   EXPECT_NEAR(k->uiParam()->getNormValue(0)[0], (0.25 - 0.89 + 1.0) / 0.71, 1e-6);
   ASSERT_EQ(release(k), "");
@@ -226,14 +236,6 @@ TEST_F(KnobInput, WheelStepsShiftIsFinerDisabledDoesNothing)
 // Ctrl the linked knob stays.
 TEST_F(KnobInput, LinkedKnobsFollowInDisplayUnits)
 {
-  CKnob* a = knob("a", "mix-bridge", 0, 10, {{"linked-knob", "b a"}});
-  CKnob* b = knob("b", "mix-bridge", 2, 100);
-  ASSERT_NE(a, nullptr);
-  ASSERT_NE(b, nullptr);
-  ASSERT_NEAR(display(a), 1.0, 1e-6);
-  ASSERT_NEAR(display(b), 3.0, 1e-6);
-  const double cx = a->centerPxX(), cy = a->centerPxY();
-
   const struct
   {
     const char* name;
@@ -246,10 +248,21 @@ TEST_F(KnobInput, LinkedKnobsFollowInDisplayUnits)
       {"right inversed", true, false, true, 3.0, 1.0},
       {"right ctrl inversed", true, true, true, 3.0, 5.0},
   };
+  int n = 0;
+  CKnob* a = nullptr;
+  CKnob* b = nullptr;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    set(a, "is-link-inversed", c.inversed ? "true" : "false", false);
-    ASSERT_EQ(firstLine(a->init()), "");
+    // A pair of its own: "is-link-inversed" is read when the knob is made.
+    const std::string an = "a" + std::to_string(n), bn = "b" + std::to_string(n++);
+    a = knob(an.c_str(), "mix-bridge", 0, 10,
+             {{"linked-knob", bn + " " + an}, {"is-link-inversed", c.inversed ? "true" : "false"}});
+    b = knob(bn.c_str(), "mix-bridge", 2, 100);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NEAR(display(a), 1.0, 1e-6);
+    ASSERT_NEAR(display(b), 3.0, 1e-6);
+    const double cx = a->centerPxX(), cy = a->centerPxY();
     const Attrs flags = {{"is-ctrl", c.ctrl ? "1" : "0"}, {"button", c.right ? "R" : "L"}};
     ASSERT_EQ(press(a, cx, cy, {{"is-ctrl", c.ctrl ? "1" : "0"}}, c.right), "");
     EXPECT_EQ(a->isLinkedDragActive(), c.right || c.ctrl);
@@ -292,10 +305,14 @@ TEST_F(KnobInput, AltShowsTheMultiChangeDisplayUnlessSingleGroup)
   auto display = [&](const char* name, const char* owner) {
     zan::CObject* made = nullptr;
     EXPECT_EQ(firstLine(panel->addChild(made, "test:multichange-display", name, false)), "");
-    const Attrs attrs = {{"owner-path", std::string("ui.panel.") + owner + ".knob-base"},
-                         {"ui-param-controller-path", std::string("ui.panel.") + owner + ".knob-base.ui-param-controller"},
-                         {"active-audio-groups", "ui.groups"}, {"multichange-item-tag", "ui:view"},
-                         {"placement", "overlay"}, {"width", "60"}, {"height", "30"}};
+    const Attrs attrs = {
+        {"owner-path", std::string("ui.panel.") + owner + ".knob-base"},
+        {"ui-param-controller-path", std::string("ui.panel.") + owner + ".knob-base.ui-param-controller"},
+        {"active-audio-groups", "ui.groups"},
+        {"multichange-item-tag", "ui:view"},
+        {"placement", "overlay"},
+        {"width", "60"},
+        {"height", "30"}};
     for (const auto& a : attrs)
       set(made, a.first, a.second.c_str(), false);
     EXPECT_EQ(firstLine(made->init()), "");
