@@ -416,12 +416,16 @@ TEST_F(EditorX11, KnobDragEditsTheHostParameter)
   }
   EXPECT_NEAR(calls[calls.size() - 2].value, effect->getParamNormalized(time), 1e-9);
 
-  Window rootReturn = 0, childReturn = 0;
-  int rootX = 0, rootY = 0, winX = 0, winY = 0;
-  unsigned mask = 0;
-  XQueryPointer(host, DefaultRootWindow(host), &rootReturn, &childReturn, &rootX, &rootY, &winX, &winY, &mask);
-  EXPECT_EQ(rootX, x);
-  EXPECT_EQ(rootY, y);
+  // The warp reaches the server with the editor's next flush.
+  int rootX = 0, rootY = 0;
+  auto pointerAtPress = [&] {
+    Window rootReturn = 0, childReturn = 0;
+    int winX = 0, winY = 0;
+    unsigned mask = 0;
+    XQueryPointer(host, DefaultRootWindow(host), &rootReturn, &childReturn, &rootX, &rootY, &winX, &winY, &mask);
+    return rootX == x && rootY == y;
+  };
+  EXPECT_TRUE(pumpUntil(pointerAtPress, 2000)) << rootX << ", " << rootY;
 
   ASSERT_EQ(effect->setParamNormalized(time, 0.125), kResultOk);
   EXPECT_TRUE(pumpUntil([&] { return std::fabs(knob->value() - 0.125) < 1e-9; }));
