@@ -8,6 +8,7 @@
 #include "Sources/Other/Raster/Color.h"
 #include "Sources/Other/Raster/Renditions.h"
 #include "Sources/UI/Controls/Knob.h"
+#include "Sources/UI/Controls/UIParamController.h"
 #include "Sources/UI/Layout/ViewAreaScale.h"
 #include "Sources/UI/Palette/ColorSwatch.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
@@ -38,6 +39,7 @@ public:
         {"ui:color-swatch", &zan::CColorSwatch::createObject, &zan::CObject::initObjectClass},
         {"ui:dynamic-palette", &zan::CDynamicPalette::createObject, &zan::CObject::initObjectClass},
         {"ui:knob", &zan::CKnob::createObject, &zan::CKnob::initObjectClass},
+        {"ui:ui-param-controller", &zan::CUIParamController::createObject, &zan::CUIParamController::initObjectClass},
         {"ui:view", &zan::CView::createObject, &zan::CView::initObjectClass},
         {"ui:window-shared-data", &zan::CWindowSharedData::createObject, &zan::CObject::initObjectClass},
         {"", nullptr, nullptr}};
@@ -71,12 +73,21 @@ public:
     for (int i = 0; i < 17; ++i) {
       const int x = 10 + 94 * (i % 9);
       const int y = 36 + 94 * (i / 9);
-      knobs.push_back(static_cast<zan::CKnob*>(
-          make(main, "ui:knob", ("knob" + std::to_string(i)).c_str(),
-               {{"placement", "overlay"}, {"outer-border", "l" + std::to_string(x) + " t" + std::to_string(y)},
-                {"width", "74"}, {"height", "74"}, {"image-set", "shared::is.knob4"}, {"color", "Knob"},
-                {"color-swatch", "ui.color-swatch"}, {"center-x", "0.5"}, {"center-y", "0.4527027027027027"},
-                {"inner-radius", "0.27"}, {"outer-radius", "0.44"}, {"zone-start", "0.89"}, {"zone-end", "0.60"}})));
+      const std::vector<std::pair<std::string, std::string>> attrs = {
+          {"placement", "overlay"}, {"outer-border", "l" + std::to_string(x) + " t" + std::to_string(y)},
+          {"width", "74"}, {"height", "74"}, {"image-set", "shared::is.knob4"}, {"color", "Knob"},
+          {"color-swatch", "ui.color-swatch"}, {"center-x", "0.5"}, {"center-y", "0.4527027027027027"},
+          {"inner-radius", "0.27"}, {"outer-radius", "0.44"}, {"zone-start", "0.89"}, {"zone-end", "0.60"}};
+      // The knob needs its controller child before its children are initialised.
+      zan::CObject* knob = nullptr;
+      must(main->addChild(knob, "ui:knob", ("knob" + std::to_string(i)).c_str(), false));
+      for (const auto& a : attrs)
+        must(knob->setAttribute(a.first.c_str(), a.second.c_str(), false));
+      must(knob->init());
+      must(knob->initAttrs());
+      make(knob, "ui:ui-param-controller", "ui-param-controller", {{"ui-param", "^ui-param"}});
+      must(knob->initChilds());
+      knobs.push_back(static_cast<zan::CKnob*>(knob));
     }
     must(main->updateLayout());
     const zan::CLayoutRect& r = main->area()->clipRect();

@@ -12,6 +12,8 @@
 
 #include "Sources/Core/Runtime/Clipboard.h"
 #include "Sources/UI/Controls/Button.h"
+#include "Sources/UI/Controls/Knob.h"
+#include "Sources/UI/Controls/UIParamController.h"
 #include "Sources/UI/Controls/StatusLineController.h"
 #include "Sources/UI/Palette/DynamicColor.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
@@ -24,6 +26,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -492,6 +495,89 @@ TEST_F(EditorX11Buttons, SelectorPopupOpensRightBelowTheButtonOnTheScreen)
   const zan::CLayoutRect& b = impression->area()->totalRect();
   EXPECT_NEAR(screenX, 100 + b.x, 1.0);
   EXPECT_NEAR(screenY, 50 + b.y + b.height, 1.0);
+}
+
+// An XTest drag up the Time knob under a host window at (100, 50): the
+// host hears beginEdit, performEdits and endEdit of "Time"; the pointer is
+// hidden for the drag and stands at the press point afterwards. A value the
+// host sets then moves the knob.
+TEST_F(EditorX11, KnobDragEditsTheHostParameter)
+{
+  IPtr<zan::CRecordingComponentHandler> handler = owned(new zan::CRecordingComponentHandler);
+  ASSERT_EQ(effect->setComponentHandler(handler.get()), kResultOk);
+  Vst::ParamID time = 0;
+  bool found = false;
+  for (int32 i = 0; i < effect->getParameterCount(); ++i) {
+    Vst::ParameterInfo info{};
+    ASSERT_EQ(effect->getParameterInfo(i, info), kResultOk);
+    std::string title;
+    for (const char16* c = info.title; *c; ++c)
+      title.push_back(char(*c));
+    if (title == "Time") {
+      time = info.id;
+      found = true;
+    }
+  }
+  ASSERT_TRUE(found);
+
+  const Window parent = makeParent();
+  IPtr<zan::CAudioWrapperVST3Editor> view = createEditor();
+  ASSERT_EQ(attach(view.get(), parent), kResultOk);
+  zan::CWindowRenderer* renderer = view->windowRenderer();
+  ASSERT_TRUE(pumpUntil([&] { return renderer->paintCount > 0; }));
+  auto* knob = dynamic_cast<zan::CKnob*>(
+      view->userInterfaceRoot()->findObject(zan::CString("ui.main-window.panels.reverb.groove.time.knob-base")));
+  ASSERT_NE(knob, nullptr);
+  const zan::CLayoutRect& r = knob->area()->totalRect();
+  const int x = 100 + int(r.x + knob->centerPxX()), y = 50 + int(r.y + knob->centerPxY());
+  const double before = effect->getParamNormalized(time);
+  handler->clear();
+
+  XTestFakeMotionEvent(host, DefaultScreen(host), x, y, CurrentTime);
+  XSync(host, False);
+  ASSERT_TRUE(pumpUntil([&] { return knob->isHovered(); }));
+  XTestFakeButtonEvent(host, 1, True, CurrentTime);
+  XSync(host, False);
+  ASSERT_TRUE(pumpUntil([&] { return knob->dragMode() == zan::CKnob::kLinearDrag; }));
+  for (int i = 1; i <= 4; ++i) {
+    XTestFakeMotionEvent(host, DefaultScreen(host), x, y - 10 * i, CurrentTime);
+    XSync(host, False);
+    frame->pump(20);
+  }
+  EXPECT_TRUE(pumpUntil([&] { return effect->getParamNormalized(time) > before; }));
+  EXPECT_TRUE(knob->controller()->dragInfo().isPointerHidden());
+  XTestFakeButtonEvent(host, 1, False, CurrentTime);
+  XSync(host, False);
+  ASSERT_TRUE(pumpUntil([&] { return knob->dragMode() == zan::CKnob::kNoDrag; }));
+  EXPECT_FALSE(knob->controller()->dragInfo().isPointerHidden());
+
+  const auto calls = handler->calls();
+  ASSERT_GE(calls.size(), 3u);
+  using Call = zan::CRecordingComponentHandler::CCall;
+  EXPECT_EQ(calls.front().kind, Call::kBeginEdit);
+  EXPECT_EQ(calls.front().id, int64_t(time));
+  EXPECT_EQ(calls.back().kind, Call::kEndEdit);
+  EXPECT_EQ(calls.back().id, int64_t(time));
+  for (size_t i = 1; i + 1 < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].kind, Call::kPerformEdit) << i;
+    EXPECT_EQ(calls[i].id, int64_t(time)) << i;
+  }
+  EXPECT_NEAR(calls[calls.size() - 2].value, effect->getParamNormalized(time), 1e-9);
+
+  // The warp reaches the server with the editor's next flush.
+  int rootX = 0, rootY = 0;
+  auto pointerAtPress = [&] {
+    Window rootReturn = 0, childReturn = 0;
+    int winX = 0, winY = 0;
+    unsigned mask = 0;
+    XQueryPointer(host, DefaultRootWindow(host), &rootReturn, &childReturn, &rootX, &rootY, &winX, &winY, &mask);
+    return rootX == x && rootY == y;
+  };
+  EXPECT_TRUE(pumpUntil(pointerAtPress, 2000)) << rootX << ", " << rootY;
+
+  ASSERT_EQ(effect->setParamNormalized(time, 0.125), kResultOk);
+  EXPECT_TRUE(pumpUntil([&] { return std::fabs(knob->value() - 0.125) < 1e-9; }));
+  view->removed();
 }
 
 // Failures leave no tree, no window and no registration behind.

@@ -32,6 +32,7 @@
 #include "Sources/UI/Palette/DynamicColor.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
+#include "Sources/UI/Text/ReadOut.h"
 #include "Sources/UI/Text/TextView.h"
 #include "Sources/UI/Window/WindowRenderer.h"
 
@@ -116,6 +117,22 @@ protected:
       loop.runFor(5 * 1000000);
       zan::headlessWindows().endRound();
     }
+  }
+
+  static constexpr uint32_t kButton1Held = 1u << 8;
+
+  // A pointer record at (x, y) in the points of the window on: button 1
+  // for presses and releases, state the buttons held before it.
+  void pointer(zan::CHeadlessSurface* on, zan::CX11RecordType type, double x, double y, uint32_t state)
+  {
+    zan::CX11Record record;
+    record.type = type;
+    record.rootX = x + on->frame().x;
+    record.rootY = y + on->frame().y;
+    record.button = type == zan::CX11RecordType::kMotion ? 0 : 1;
+    record.state = state;
+    record.time = ++clockMs;
+    on->inject(record);
   }
 
   // The pointer to (x, y) in the editor's points, as a motion record.
@@ -805,6 +822,48 @@ TEST_F(ProductKnobs, HostAndKnobFollowEachOther)
   EXPECT_EQ(undoEntries(), before + 1);
 }
 
+// Every knob's read-out shows its parameter's text; a drag over the Time
+// knob (press, motion up, release, as the window system sends them) edits
+// the host parameter in one undo entry, and the read-out follows.
+TEST_F(ProductKnobs, DragOnAKnobEditsTheHostParameterOnce)
+{
+  build();
+  settle();
+  for (const auto& k : kKnobs) {
+    auto* readout = find<zan::CReadOut>(std::string(k.first) + ".readout");
+    ASSERT_NE(readout, nullptr) << k.first;
+    EXPECT_FALSE(readout->valueText().isEmpty()) << k.first;
+    EXPECT_NE(readout->controller(), nullptr) << k.first;
+  }
+  const Steinberg::Vst::ParamID time = hostId("Time");
+  ASSERT_EQ(effect->setParamNormalized(time, 0.25), Steinberg::kResultOk);
+  settle();
+  zan::CKnob* knob = find<zan::CKnob>("panels.reverb.groove.time.knob-base");
+  auto* readout = find<zan::CReadOut>("panels.reverb.groove.time.knob-base.readout");
+  ASSERT_TRUE(knob && readout);
+  const std::string textBefore = text(readout->valueText());
+  const int32_t before = undoEntries();
+
+  const zan::CLayoutRect& r = knob->area()->totalRect();
+  const double x = r.x + knob->centerPxX(), y = r.y + knob->centerPxY();
+  pointer(surface, zan::CX11RecordType::kMotion, x, y, 0);
+  pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
+  settle();
+  EXPECT_EQ(knob->dragMode(), zan::CKnob::kLinearDrag);
+  for (int i = 1; i <= 4; ++i) {
+    pointer(surface, zan::CX11RecordType::kMotion, x, y - 10.0 * i, kButton1Held);
+    settle();
+  }
+  pointer(surface, zan::CX11RecordType::kButtonRelease, x, y - 40.0, kButton1Held);
+  settle();
+
+  EXPECT_EQ(knob->dragMode(), zan::CKnob::kNoDrag);
+  EXPECT_GT(effect->getParamNormalized(time), 0.25);
+  EXPECT_NEAR(knob->value(), effect->getParamNormalized(time), 1e-9);
+  EXPECT_EQ(undoEntries(), before + 1);
+  EXPECT_NE(text(readout->valueText()), textBefore);
+}
+
 // Dry mute disables the dry gain knob and only it; the notices hide while
 // their parameters are 0.
 TEST_F(ProductKnobs, SwitchesDisableTheDryKnobAndHideTheNotices)
@@ -850,20 +909,9 @@ protected:
   // A left click at (x, y) in the editor's points: motion, press, release.
   void click(zan::CHeadlessSurface* on, double x, double y)
   {
-    zan::CX11Record record;
-    record.rootX = x + on->frame().x;
-    record.rootY = y + on->frame().y;
-    record.type = zan::CX11RecordType::kMotion;
-    record.time = ++clockMs;
-    on->inject(record);
-    record.type = zan::CX11RecordType::kButtonPress;
-    record.button = 1;
-    record.time = ++clockMs;
-    on->inject(record);
-    record.type = zan::CX11RecordType::kButtonRelease;
-    record.state = 1u << 8; // button 1 held before the release
-    record.time = ++clockMs;
-    on->inject(record);
+    pointer(on, zan::CX11RecordType::kMotion, x, y, 0);
+    pointer(on, zan::CX11RecordType::kButtonPress, x, y, 0);
+    pointer(on, zan::CX11RecordType::kButtonRelease, x, y, kButton1Held);
     settle();
   }
 

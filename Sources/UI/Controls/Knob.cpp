@@ -3,7 +3,10 @@
 #include "Sources/Core/Runtime/Rounding.h"
 #include "Sources/UI/Controls/HandlerStubs.h"
 #include "Sources/UI/Controls/KnobLabels.h"
+#include "Sources/UI/Controls/MultiChangeDisplay.h"
+#include "Sources/UI/Controls/UIParamController.h"
 #include "Sources/UI/GlobalSettings.h"
+#include "Sources/UI/Layout/ViewArea.h"
 #include "Sources/UI/Lists/ValueList.h"
 #include "Sources/UI/Logic/EventParams.h"
 #include "Sources/UI/Logic/ParamBridge.h"
@@ -30,6 +33,14 @@ CError* knobParamStub(CObject* object, CAttrList& parameters)
 }
 
 } // namespace
+
+template <class F>
+void CKnob::forEachLinkedKnob(F f)
+{
+  for (CTarget<CKnob*>* target : mLinkedKnobs)
+    if (CKnob* k = target->find())
+      f(k);
+}
 
 CKnob::CKnob() = default;
 CKnob::~CKnob() = default;
@@ -70,6 +81,8 @@ CError* CKnob::init()
   mColorIndex = getAttrInt("color-index");
   mElement = getAttrInt("element");
   mReadoutHovered = false;
+  mLastMeterInvert = false;
+  mLinkedDragActive = false;
   mLabelMin.init(this, gEmptyString, gEmptyString, nullptr, "knob-path-label-min");
   mLabelMax.init(this, gEmptyString, gEmptyString, nullptr, "knob-path-label-max");
   mLabelValues.init(this, gEmptyString, gEmptyString, nullptr, "knob-path-label-values");
@@ -101,6 +114,9 @@ CError* CKnob::initChilds()
 {
   if (CError* e = CView::initChilds())
     return ZAN_ERROR_PASS(e, getFullName());
+  if (CError* e = findObjectChecked(mController, CString(".ui-param-controller")))
+    return ZAN_ERROR_PASS(e, getFullName());
+  mMultiChangeDisplay.init(this, gEmptyString, gEmptyString, nullptr, "multichange-display");
   if (CError* e = updateDisabled())
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
@@ -213,7 +229,11 @@ CError* CKnob::onMouseEnter()
 {
   if (CError* e = CView::onMouseEnter())
     return ZAN_ERROR_PASS(e, getFullName());
-  if (isEnabledWithAncestors() || !mHovered)
+  if (isEnabledWithAncestors()) {
+    resolveLinkedKnobs();
+    return nullptr;
+  }
+  if (!mHovered)
     return nullptr;
   mHovered = false;
   updateFade();
@@ -232,6 +252,8 @@ CError* CKnob::onMouseExit()
   }
   if (CError* e = updateKnobLabels())
     return ZAN_ERROR_PASS(e, getFullName());
+  if (isEnabledWithAncestors())
+    resolveLinkedKnobs();
   return nullptr;
 }
 
@@ -244,7 +266,7 @@ CError* CKnob::onMouseMove(CAttrList& parameters)
   const double dx = eventDouble(parameters, "x") - mCenterPxX;
   const double dy = eventDouble(parameters, "y") - mCenterPxY;
   const bool inside = dx * dx + dy * dy < mOuterRadiusPx * mOuterRadiusPx;
-  const bool hovered = inside || eventBool(parameters, "is-from-level-meter");
+  const bool hovered = mDragMode != kNoDrag || inside || eventBool(parameters, "is-from-level-meter");
   if (hovered != mHovered) {
     mHovered = hovered;
     invalidate();
@@ -252,6 +274,285 @@ CError* CKnob::onMouseMove(CAttrList& parameters)
     if (CError* e = updateKnobLabels())
       return ZAN_ERROR_PASS(e, getFullName());
   }
+  if (mDragMode == kNoDrag)
+    return nullptr;
+  if (CError* e = dragStep(parameters))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+CError* CKnob::dragStep(CAttrList& parameters)
+{
+  const CString& button = parameters.find("button") ? parameters.find("button")->value.getString() : gEmptyString;
+  const bool left = button == "L";
+  const bool right = button == "R";
+  const bool fine = eventBool(parameters, "is-shift") || (left && eventBool(parameters, "is-button-r")) ||
+                    (right && eventBool(parameters, "is-button-l"));
+  const bool link = right || eventBool(parameters, "is-ctrl");
+  bool meterInvert = false;
+  if (eventBool(parameters, "is-from-level-meter")) {
+    const bool inverse = eventBool(parameters, "is-level-meter-inverse");
+    meterInvert = eventBool(parameters, "is-level-meter-vertical") ? inverse : !inverse;
+  }
+  // The right button moves the linked knobs the other way when exactly one
+  // of Ctrl at the press and "is-link-inversed" holds.
+  const bool linkInvert = right && (mCtrlAtPress != mIsLinkInversed);
+  const double x = eventDouble(parameters, "x");
+  const double y = eventDouble(parameters, "y");
+  const bool multi = mController->isMultiGroupEditing();
+  if (meterInvert != mLastMeterInvert) {
+    if (mLinkedDragActive) {
+      forEachLinkedKnob([](CKnob* k) { k->endKnobDrag(); });
+      mLinkedDragActive = false;
+    }
+    linkDrag(true, false, multi, x, y);
+    mLastMeterInvert = meterInvert;
+  }
+  linkDrag(link, false, multi, x, y);
+  if (CMultiChangeDisplay* display = mMultiChangeDisplay.find()) {
+    CError* failure = nullptr;
+    forEachLinkedKnob([&](CKnob* k) {
+      if (!failure)
+        failure = k->showMultiChangeDisplay(display->isShown() && mLinkedDragActive);
+    });
+    if (failure)
+      return ZAN_ERROR_PASS(failure, getFullName());
+  }
+  if (mDragMode == kRadialDrag)
+    mController->setValue(radialValue(x, y));
+  else
+    mController->drag(fine, meterInvert, !mLinkedDragActive);
+  double delta = getDisplayDelta();
+  if (mController->isMultiGroupEditing())
+    applyDisplayDelta(delta);
+  if (mLinkedDragActive && !mLinkedKnobs.isEmpty()) {
+    if (linkInvert)
+      delta = -delta;
+    forEachLinkedKnob([&](CKnob* k) {
+      mController->addParamToGesture(k->uiParam());
+      k->applyDisplayDelta(delta);
+    });
+  }
+  if (CError* e = refreshMultiChangeDisplay())
+    return ZAN_ERROR_PASS(e, getFullName());
+  CError* failure = nullptr;
+  forEachLinkedKnob([&](CKnob* k) {
+    if (!failure)
+      failure = k->refreshMultiChangeDisplay();
+  });
+  if (failure)
+    return ZAN_ERROR_PASS(failure, getFullName());
+  return nullptr;
+}
+
+// Press, release, wheel ---------------------------------------------------------------
+
+CError* CKnob::onMousePress(CAttrList& parameters)
+{
+  if (CError* e = CView::onMousePress(parameters))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return press(parameters, false);
+}
+
+CError* CKnob::onMousePressR(CAttrList& parameters)
+{
+  if (CError* e = CView::onMousePressR(parameters))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return press(parameters, true);
+}
+
+CError* CKnob::press(CAttrList& parameters, bool rightButton)
+{
+  if (!isEnabledWithAncestors())
+    return nullptr;
+  mCtrlAtPress = eventBool(parameters, "is-ctrl");
+  bool alt = eventBool(parameters, "is-alt");
+  // A parameter kept once for all groups has nothing to edit across them.
+  if (alt && mUIParam && mUIParam->isActive() && mUIParam->getBridge() && mUIParam->getBridge()->isSingleGroup())
+    alt = false;
+  const double x = eventDouble(parameters, "x");
+  const double y = eventDouble(parameters, "y");
+  const bool doubleClick = eventBool(parameters, "is-double-click");
+  const bool fromMeter = eventBool(parameters, "is-from-level-meter");
+  const bool meterVertical = eventBool(parameters, "is-level-meter-vertical");
+  const bool link = rightButton || mCtrlAtPress;
+  const int32_t zone = pressZone(x, y);
+  if (zone == 1 || fromMeter) {
+    beginKnobDrag(true, doubleClick, alt, nullptr, fromMeter, meterVertical, x, y);
+    linkDrag(link, doubleClick, alt, x, y);
+  } else if (zone == 2) {
+    beginKnobDrag(false, doubleClick, alt, nullptr, false, meterVertical, x, y);
+    linkDrag(link, doubleClick, alt, x, y);
+  }
+  if (CError* e = showMultiChangeDisplay(alt))
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (CError* e = refreshMultiChangeDisplay())
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+CError* CKnob::onMouseRelease(CAttrList& parameters)
+{
+  if (CError* e = CView::onMouseRelease(parameters))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return release();
+}
+
+CError* CKnob::onMouseReleaseR(CAttrList& parameters)
+{
+  if (CError* e = CView::onMouseReleaseR(parameters))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return release();
+}
+
+CError* CKnob::release()
+{
+  // Even a knob disabled during its drag closes the drag, so the gesture
+  // and the hidden pointer do not stay behind.
+  endKnobDrag();
+  CError* failure = showMultiChangeDisplay(false);
+  forEachLinkedKnob([&](CKnob* k) {
+    if (CError* e = k->showMultiChangeDisplay(false)) {
+      if (failure)
+        CError::printAndDestroy(e);
+      else
+        failure = e;
+    }
+  });
+  if (failure)
+    return ZAN_ERROR_PASS(failure, getFullName());
+  return nullptr;
+}
+
+CError* CKnob::onMouseWheel(CAttrList& parameters)
+{
+  if (CError* e = CView::onMouseWheel(parameters))
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (!isEnabledWithAncestors() || mElement < 0 || !mController)
+    return nullptr;
+  const bool fine = eventBool(parameters, "is-shift");
+  const double delta = eventDouble(parameters, "delta");
+  if (std::isnan(delta))
+    return nullptr;
+  mController->wheel(uint32_t(mElement), 1, fine, delta);
+  resolveLinkedKnobs();
+  if (eventBool(parameters, "is-ctrl"))
+    forEachLinkedKnob([&](CKnob* k) {
+      // Each linked knob steps its own element.
+      if (k->controller() && k->element() >= 0)
+        k->controller()->wheel(uint32_t(k->element()), 1, fine, delta);
+    });
+  return nullptr;
+}
+
+// Drags ---------------------------------------------------------------------------------
+
+void CKnob::beginKnobDrag(bool linearZone, bool doubleClick, bool alt, CKnob* master, bool fromMeter,
+                          bool meterVertical, double x, double y)
+{
+  if ((!master && !isEnabledWithAncestors()) || mElement < 0 || !mController)
+    return;
+  if (doubleClick) {
+    mController->resetElements(uint32_t(mElement), 1);
+  } else {
+    collectValues(mStartRecord, !alt);
+    CGlobalSettings* settings = mGlobalSettings.find();
+    if (!linearZone && settings && settings->radialKnobMode) {
+      mDragMode = kRadialDrag;
+      mController->startDrag(CUIParamController::kSet, uint32_t(mElement), 1, nullptr, fromMeter, meterVertical);
+      mController->setValue(radialValue(x, y));
+    } else {
+      mDragMode = kLinearDrag;
+      const CLayoutRect& r = area()->totalRect();
+      mDragStartX = r.x;
+      mDragStartY = r.y;
+      mController->startDrag(CUIParamController::kShift, uint32_t(mElement), 1,
+                             master ? master->controller() : nullptr, fromMeter, meterVertical);
+    }
+  }
+  mLinkedDragActive = false;
+  mLastMeterInvert = false;
+  resolveLinkedKnobs();
+}
+
+void CKnob::endKnobDrag()
+{
+  mDragMode = kNoDrag;
+  if (mController) {
+    // A knob that moved during the drag gets the pointer back on the same
+    // spot of itself.
+    const CLayoutRect& r = area()->totalRect();
+    CDragInfo& info = mController->dragInfo();
+    info.moveStart(r.x - mDragStartX, r.y - mDragStartY);
+    mController->endDrag();
+  }
+  if (CError* e = onUIParamChange(mUIParam, 0, 0))
+    CError::printAndDestroy(e);
+  if (mLinkedDragActive) {
+    forEachLinkedKnob([](CKnob* k) { k->endKnobDrag(); });
+    mLinkedDragActive = false;
+    mLastMeterInvert = false;
+  }
+}
+
+void CKnob::linkDrag(bool start, bool doubleClick, bool alt, double x, double y)
+{
+  if (start && !mLinkedDragActive) {
+    mLinkedDragActive = true;
+    collectValues(mStartRecord, !alt);
+    const bool linear = mDragMode == kLinearDrag;
+    forEachLinkedKnob([&](CKnob* k) { k->beginKnobDrag(linear, doubleClick, alt, this, false, false, x, y); });
+  } else if (!start && mLinkedDragActive) {
+    forEachLinkedKnob([](CKnob* k) { k->endKnobDrag(); });
+    mLinkedDragActive = false;
+  }
+}
+
+void CKnob::resolveLinkedKnobs()
+{
+  if (!mLinkedKnobs.isEmpty())
+    return;
+  CStringArray names;
+  getAttrString("linked-knob").split(names, ' ', true, true);
+  const CString own = getFullName();
+  for (const CString* name : names) {
+    // A plain name is a sibling of the view holding this knob; a path
+    // ('.', '^' or '/' first) is taken from that view.
+    const int32_t first = name->unitAt(0);
+    CString path(first == '.' || first == '^' || first == '/' ? "" : "^");
+    path.append(*name);
+    path.append(".knob-base");
+    const CString full = parent ? parent->makeFullName(path) : path;
+    if (full == own)
+      continue;
+    CTarget<CKnob*>* target = mLinkedKnobs.addNew();
+    target->init(this, full, gEmptyString, nullptr, gEmptyString);
+    target->required = 1;
+  }
+}
+
+// Multi-change display -------------------------------------------------------------------
+
+CError* CKnob::showMultiChangeDisplay(bool on)
+{
+  CMultiChangeDisplay* display = mMultiChangeDisplay.find();
+  if (!display)
+    return nullptr;
+  if (on) {
+    CGlobalSettings* settings = mGlobalSettings.find();
+    if (CError* e = display->setAttrInt("offset-y", settings && settings->showKnobLabels ? -62 : -50, true))
+      return ZAN_ERROR_PASS(e, getFullName());
+  }
+  if (CError* e = display->show(on))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+CError* CKnob::refreshMultiChangeDisplay()
+{
+  if (CMultiChangeDisplay* display = mMultiChangeDisplay.find())
+    if (CError* e = display->refresh())
+      return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
 }
 

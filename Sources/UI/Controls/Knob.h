@@ -11,12 +11,21 @@
 // "KnobTeeth", layered dial "BG", plain); prepare builds the list of layers
 // to blit and draw blits it. Styles, ranges and frames: KnobPainting.cpp.
 //
+// Input: a press inside the inner circle drags linearly through the child
+// ".ui-param-controller"; in the ring it drags radially with the global
+// "radial-knob-mode", linearly otherwise. A double click resets, the wheel
+// steps; Ctrl or the right button moves the knobs named by "linked-knob"
+// by the same display amount (the right button's direction flipped by
+// Ctrl and "is-link-inversed"); Alt edits every active group and shows the
+// "multichange-display".
+//
 // Ownership: the labels child belongs to the object tree (released
 // bridged); the UI parameter is the knob's child, never owned here.
 // Threads: main thread, except prepare and draw (renderer passes), which
 // only write and read the draw list and the pointer colour.
 
 #include "Sources/Core/Objects/Target.h"
+#include "Sources/Core/Runtime/Array.h"
 #include "Sources/Other/Raster/Color.h"
 #include "Sources/UI/Logic/UIParamUpdateHandler.h"
 #include "Sources/UI/Views/View.h"
@@ -29,6 +38,8 @@ class CColorSwatch;
 class CGlobalSettings;
 class CImageLayer;
 class CKnobLabels;
+class CMultiChangeDisplay;
+class CUIParamController;
 class CValueList;
 
 // Values of one element per channel group, in display units.
@@ -100,6 +111,11 @@ public:
   [[nodiscard]] CError* onMouseEnter() override;
   [[nodiscard]] CError* onMouseExit() override;
   [[nodiscard]] CError* onMouseMove(CAttrList& parameters) override;
+  [[nodiscard]] CError* onMousePress(CAttrList& parameters) override;
+  [[nodiscard]] CError* onMousePressR(CAttrList& parameters) override;
+  [[nodiscard]] CError* onMouseRelease(CAttrList& parameters) override;
+  [[nodiscard]] CError* onMouseReleaseR(CAttrList& parameters) override;
+  [[nodiscard]] CError* onMouseWheel(CAttrList& parameters) override;
 
   // Painting (KnobPainting.cpp).
   [[nodiscard]] CError* handleViewAreaUpdate(const CLayoutRect& total, const CLayoutRect& clip) override;
@@ -139,6 +155,22 @@ public:
   // startRecord + delta into every entry, inside the open gesture.
   void applyDisplayDelta(double delta);
   CKnobValueRecord& startRecord() { return mStartRecord; }
+
+  enum DragMode : int32_t { kNoDrag = 0, kLinearDrag = 1, kRadialDrag = 2 };
+  // Starts this knob's drag (or, on a double click, resets the element).
+  // master: the knob whose drag a linked knob follows, or null.
+  void beginKnobDrag(bool linearZone, bool doubleClick, bool alt, CKnob* master, bool fromMeter, bool meterVertical,
+                     double x, double y);
+  void endKnobDrag();
+  // Starts (start) or stops the linked knobs' drags.
+  void linkDrag(bool start, bool doubleClick, bool alt, double x, double y);
+  void resolveLinkedKnobs();
+  [[nodiscard]] CError* showMultiChangeDisplay(bool on);
+  [[nodiscard]] CError* refreshMultiChangeDisplay();
+
+  int32_t dragMode() const { return mDragMode; }
+  bool isLinkedDragActive() const { return mLinkedDragActive; }
+  CUIParamController* controller() const { return mController; }
 
   // The hover glow and the labels as the pointer state asks.
   void updateFade();
@@ -190,6 +222,14 @@ private:
   double displayValueOf(int32_t group);
   void setRenderListening(bool on);
   void nameColorSlots();
+  // Press and release shared by both buttons; rightButton always links.
+  [[nodiscard]] CError* press(CAttrList& parameters, bool rightButton);
+  [[nodiscard]] CError* release();
+  // The pointer moved during a drag.
+  [[nodiscard]] CError* dragStep(CAttrList& parameters);
+  // Calls f for every linked knob that resolves.
+  template <class F>
+  void forEachLinkedKnob(F f);
 
   // Painting helpers.
   // The active view state's range name, else "image-set-range".
@@ -203,6 +243,7 @@ private:
 
   double mCenterX = 0.0;
   double mCenterY = 0.0;
+  int32_t mDragMode = kNoDrag;
   CTarget<CColorSwatch*> mColorSwatch;
   int32_t mColorIndex = 0;
   double mValue = -1.0;
@@ -216,6 +257,8 @@ private:
   double mOuterRadiusPx = 0.0;
   CKnobRange mRanges[kRangeCount];
   CKnobValueRecord mStartRecord;
+  double mDragStartX = 0.0;
+  double mDragStartY = 0.0;
   CArray<CDrawEntry, 16> mDrawList;
   CArray<CDrawnLayer, 16> mDrawnLayers;
   int32_t mStyle = 0;
@@ -225,21 +268,27 @@ private:
   double mFadeStart = -1.0;
   bool mFadeTarget = false;
   double mInnerRadius = 0.0;
+  bool mCtrlAtPress = false;
   bool mHovered = false;
   bool mFading = false;
   bool mIsKnobLabels = false;
   bool mLabelsShown = false;
   bool mIsLinkInversed = false;
   bool mReadoutHovered = false;
+  bool mLastMeterInvert = false;
   bool mIsUseKnobPointerColor = false;
+  bool mLinkedDragActive = false;
   bool mRenderListening = false;
   CString mRenderSender;
   CTarget<CView*> mLabelMin;
   CTarget<CView*> mLabelMax;
   CTarget<CValueList*> mLabelValues;
   CKnobLabels* mKnobLabels = nullptr;
+  COwnedArray<CTarget<CKnob*>> mLinkedKnobs;
+  CTarget<CMultiChangeDisplay*> mMultiChangeDisplay;
   double mOuterRadius = 0.0;
   CUIParam* mUIParam = nullptr;
+  CUIParamController* mController = nullptr; // a child, owned by the tree
   double mZoneStart = 0.0;
   double mZoneEnd = 0.0;
 };

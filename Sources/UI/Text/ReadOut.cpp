@@ -2,17 +2,11 @@
 
 #include "Sources/Core/Objects/ObjectClass.h"
 #include "Sources/UI/Controls/HandlerStubs.h"
+#include "Sources/UI/Controls/UIParamController.h"
+#include "Sources/UI/Logic/EventParams.h"
 #include "Sources/UI/Logic/UIParam.h"
 
 #include <cmath>
-#include <type_traits>
-
-#if __has_include("Sources/UI/Controls/UIParamController.h")
-#include "Sources/UI/Controls/UIParamController.h"
-#define ZAN_READOUT_HAS_CONTROLLER 1
-#else
-#define ZAN_READOUT_HAS_CONTROLLER 0
-#endif
 
 namespace zan {
 
@@ -25,37 +19,6 @@ void printAndDrop(CError* e)
     CError::destroy(e);
   }
 }
-
-#if ZAN_READOUT_HAS_CONTROLLER
-using Controller = CUIParamController;
-
-bool boolOf(CAttrList& parameters, const char* name)
-{
-  CAttrList::Node* node = parameters.find(name);
-  return node && node->value.getBool();
-}
-
-double doubleOf(CAttrList& parameters, const char* name)
-{
-  CAttrList::Node* node = parameters.find(name);
-  const double v = node ? node->value.getDouble() : 0.0;
-  return std::isnan(v) ? 0.0 : v;
-}
-
-
-// The controller's operations report or return nothing; either way a
-// report comes back.
-template <class F>
-CError* reportOf(F call)
-{
-  if constexpr (std::is_void_v<decltype(call())>) {
-    call();
-    return nullptr;
-  } else {
-    return call();
-  }
-}
-#endif
 
 } // namespace
 
@@ -116,12 +79,7 @@ CError* CReadOut::init()
       if (CError* e = createChild(made, getAttrString("ui-param-controller-tag"), "ui-param-controller", false, nullptr,
                                   &controllerAttributes))
         return ZAN_ERROR_PASS(e, getFullName());
-#if ZAN_READOUT_HAS_CONTROLLER
-      mController = dynamic_cast<Controller*>(made);
-#else
-      // No controller class is built in: the child drives nothing.
-      mController = nullptr;
-#endif
+      mController = dynamic_cast<CUIParamController*>(made);
     }
   }
 
@@ -250,11 +208,8 @@ CError* CReadOut::notifyTextChanged()
 
 CError* CReadOut::onMousePress(CAttrList& parameters)
 {
-#if ZAN_READOUT_HAS_CONTROLLER
-  if (auto* c = static_cast<Controller*>(mController); c && !mIsDragDisabled)
-    if (CError* e = reportOf([&] { return c->startDrag(1, uint32_t(mElement), 1, nullptr, false, false); }))
-      return ZAN_ERROR_PASS(e, getFullName());
-#endif
+  if (mController && !mIsDragDisabled)
+    mController->startDrag(CUIParamController::kShift, uint32_t(mElement), 1, nullptr, false, false);
   if (CError* e = CTextView::onMousePress(parameters))
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
@@ -262,11 +217,8 @@ CError* CReadOut::onMousePress(CAttrList& parameters)
 
 CError* CReadOut::onMouseMove(CAttrList& parameters)
 {
-#if ZAN_READOUT_HAS_CONTROLLER
-  if (auto* c = static_cast<Controller*>(mController); c && !mIsDragDisabled)
-    if (CError* e = reportOf([&] { return c->drag(boolOf(parameters, "is-shift"), false, false); }))
-      return ZAN_ERROR_PASS(e, getFullName());
-#endif
+  if (mController && !mIsDragDisabled)
+    mController->drag(eventBool(parameters, "is-shift"), false, false);
   if (CError* e = CTextView::onMouseMove(parameters))
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
@@ -274,11 +226,8 @@ CError* CReadOut::onMouseMove(CAttrList& parameters)
 
 CError* CReadOut::onMouseRelease(CAttrList& parameters)
 {
-#if ZAN_READOUT_HAS_CONTROLLER
-  if (auto* c = static_cast<Controller*>(mController); c && !mIsDragDisabled)
-    if (CError* e = reportOf([&] { return c->endDrag(); }))
-      return ZAN_ERROR_PASS(e, getFullName());
-#endif
+  if (mController && !mIsDragDisabled)
+    mController->endDrag();
   if (CError* e = CTextView::onMouseRelease(parameters))
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
@@ -286,12 +235,11 @@ CError* CReadOut::onMouseRelease(CAttrList& parameters)
 
 CError* CReadOut::onMouseWheel(CAttrList& parameters)
 {
-#if ZAN_READOUT_HAS_CONTROLLER
-  if (auto* c = static_cast<Controller*>(mController))
-    if (CError* e = reportOf(
-            [&] { return c->wheel(uint32_t(mElement), 1, boolOf(parameters, "is-shift"), doubleOf(parameters, "delta")); }))
-      return ZAN_ERROR_PASS(e, getFullName());
-#endif
+  if (mController) {
+    // A delta that is no number steps nothing.
+    const double delta = eventDouble(parameters, "delta");
+    mController->wheel(uint32_t(mElement), 1, eventBool(parameters, "is-shift"), std::isnan(delta) ? 0.0 : delta);
+  }
   if (CError* e = CTextView::onMouseWheel(parameters))
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;

@@ -23,6 +23,7 @@
 namespace zan {
 
 class CUIParam;
+class CUIParamController;
 
 // Makes the owner's UI parameter child `name` of the owner's "ui-param-tag"
 // on bridge or shared (a shared attribute object) in the owner's
@@ -74,7 +75,7 @@ public:
   const CString& valueText() const { return mValueText; }
   CUIParam* uiParam() const { return mUIParam; }
   CUIParam* defaultUIParam() const { return mDefaultUIParam; }
-  CObject* controller() const { return mController; }
+  CUIParamController* controller() const { return mController; }
   bool isDragDisabled() const { return mIsDragDisabled; }
 
 private:
@@ -89,7 +90,7 @@ private:
   CUIParam* mUIParam = nullptr;
   CUIParam* mDefaultUIParam = nullptr;
   // The "ui-param-controller" child when it is a UI parameter controller.
-  CObject* mController = nullptr;
+  CUIParamController* mController = nullptr;
 };
 
 } // namespace zan

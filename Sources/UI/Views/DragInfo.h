@@ -70,6 +70,13 @@ public:
   // Hides the pointer (once, when asked) and moves it back to the start.
   void lockPointer();
   void wrapAroundPointer();
+  // The dragged view moved by (dx, dy) window pixels: the pointer returns
+  // to the same spot of it.
+  void moveStart(double dx, double dy)
+  {
+    mStart[0] += dx;
+    mStart[1] += dy;
+  }
   // rect in view coordinates; its centre becomes the drag start.
   void centerPointerOnRect(const CLayoutRect& rect);
   // From the drag start to the pointer, window pixels; 0 without a view.

@@ -4,6 +4,8 @@
 
 #include "tests/ui/text/ReadOutTestUtil.h"
 
+#include "Sources/UI/Controls/UIParamController.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,6 +136,40 @@ TEST_F(ReadOut, TheControllerChildGetsTheParameterAndItsSettings)
   EXPECT_EQ(controller->getAttrDouble("update-fps"), 30.0);
   // A child of another class drives nothing.
   EXPECT_EQ(r->controller(), nullptr);
+}
+
+// With "is-ui-param-controller-drag-disabled" a press starts no drag, but
+// the wheel still steps the value.
+TEST_F(ReadOut, DragDisabledWheelStillWorks)
+{
+  static const zan::CCreatorEntry table[] = {
+      {"ui:ui-param-controller", &zan::CUIParamController::createObject, &zan::CUIParamController::initObjectClass},
+      {"", nullptr, nullptr}};
+  ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+  zan::CObject* t = add(root, "ui:ui-param-controller", "template");
+  t->templateBody.reset(new (zan::CMemPool::allocateOrAbort(sizeof(windowtest::AttrBody))) windowtest::AttrBody(
+      "ui:ui-param-controller", {{"sensitivity", "1.0"}, {"timer-tag", "ui:update-timer"}}));
+  root->templates.findOrAdd("ui:ui-param-controller")->value = t;
+  settings->mouseWheelPrecision = 0.0316228;
+
+  for (const bool disabled : {false, true}) {
+    SCOPED_TRACE(disabled);
+    zan::CReadOut* r = readout(disabled ? "off" : "on", {{"bridge", "ui.none"},
+                                                         {"needs-ui-param-controller", "1"},
+                                                         {"ui-param-controller-tag", "ui:ui-param-controller"},
+                                                         {"is-ui-param-controller-drag-disabled", disabled ? "1" : "0"}});
+    ASSERT_NE(r->controller(), nullptr);
+    setValue(r->uiParam(), "0.5");
+    ASSERT_EQ(run(r, "mouse-press", {{"x", "5"}, {"y", "5"}}), "");
+    EXPECT_EQ(r->controller()->isDragActive(), !disabled);
+    ASSERT_EQ(run(r, "mouse-release", {{"x", "5"}, {"y", "5"}}), "");
+    EXPECT_FALSE(r->controller()->isDragActive());
+
+    WriteCounter* writes = countWrites(r->uiParam());
+    ASSERT_EQ(run(r, "mouse-wheel", {{"delta", "1"}}), "");
+    EXPECT_EQ(writes->count, 1);
+    EXPECT_NEAR(r->uiParam()->getNormValue(0)[0], 0.5 + 0.0316228, 1e-4) << "the attribute keeps four decimals";
+  }
 }
 
 } // namespace

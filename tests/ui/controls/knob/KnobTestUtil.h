@@ -9,6 +9,7 @@
 
 #include "Sources/UI/Controls/Knob.h"
 #include "Sources/UI/Controls/KnobLabels.h"
+#include "Sources/UI/Controls/UIParamController.h"
 #include "Sources/UI/GlobalSettings.h"
 #include "Sources/UI/Lists/ValueList.h"
 #include "Sources/UI/Palette/ColorSwatch.h"
@@ -61,6 +62,8 @@ protected:
         {"ui:global-settings", &zan::CGlobalSettings::createObject, &zan::CGlobalSettings::initObjectClass},
         {"ui:knob", &zan::CKnob::createObject, &zan::CKnob::initObjectClass},
         {"ui:knob-labels", &zan::CKnobLabels::createObject, &zan::CKnobLabels::initObjectClass},
+        {"ui:ui-param-controller", &zan::CUIParamController::createObject,
+         &zan::CUIParamController::initObjectClass},
         {"ui:value-list-manual", &zan::CValueList::createObject, &zan::CValueList::initObjectClass},
         {"", nullptr, nullptr}};
     ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
@@ -110,8 +113,9 @@ protected:
     root->templates.findOrAdd("ui:knob-labels-label")->value = l;
   }
 
-  // A 74 x 74 knob at (x, y) with the product's geometry; attrs add to the
-  // settings or replace them.
+  // A 74 x 74 knob at (x, y) with the product's geometry and its
+  // controller child (no parameter here: it drives nothing); attrs add to
+  // the settings or replace them.
   zan::CKnob* knob(const char* name, int x, int y, const AttrVector& attrs = {})
   {
     const std::string border = "l" + std::to_string(x) + " t" + std::to_string(y);
@@ -143,7 +147,15 @@ protected:
       if (!replaced)
         all.push_back(a);
     }
-    return control<zan::CKnob>("ui:knob", name, all);
+    zan::CObject* made = nullptr;
+    EXPECT_EQ(firstLine(rootView->addChild(made, "ui:knob", name, false)), "");
+    for (const auto& a : all)
+      EXPECT_EQ(firstLine(made->setAttribute(a.first, a.second, false)), "") << a.first;
+    EXPECT_EQ(firstLine(made->init()), "") << name;
+    EXPECT_EQ(firstLine(made->initAttrs()), "") << name;
+    make(made, "ui:ui-param-controller", "ui-param-controller", {{"ui-param", "^ui-param"}});
+    EXPECT_EQ(firstLine(made->initChilds()), "") << name;
+    return dynamic_cast<zan::CKnob*>(made);
   }
 
   void lay(int w = 200, int h = 120) { layout(w, h); }
