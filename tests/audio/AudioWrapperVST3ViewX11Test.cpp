@@ -551,9 +551,14 @@ TEST_F(EditorX11, KnobDragEditsTheHostParameter)
   ASSERT_TRUE(pumpUntil([&] { return knob->dragMode() == zan::CKnob::kNoDrag; }));
   EXPECT_FALSE(knob->controller()->dragInfo().isPointerHidden());
 
+  using Call = zan::CRecordingComponentHandler::CCall;
+  // Host calls go out on the host call pump's next tick.
+  EXPECT_TRUE(pumpUntil([&] {
+    const auto told = handler->calls();
+    return !told.empty() && told.back().kind == Call::kEndEdit;
+  }));
   const auto calls = handler->calls();
   ASSERT_GE(calls.size(), 3u);
-  using Call = zan::CRecordingComponentHandler::CCall;
   EXPECT_EQ(calls.front().kind, Call::kBeginEdit);
   EXPECT_EQ(calls.front().id, int64_t(time));
   EXPECT_EQ(calls.back().kind, Call::kEndEdit);
