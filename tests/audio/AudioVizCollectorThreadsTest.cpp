@@ -5,6 +5,7 @@
 #include "tests/audio/VizCollectorTestUtil.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -41,7 +42,10 @@ TEST_F(VizCollectorThreads, RequestsTakeEveryPacketOnce)
   std::vector<double> seen;
   seen.reserve(kPackets);
   bool onlyCounted = true;
-  for (int round = 0; int(seen.size()) < kPackets && round < 2000000; ++round) {
+  // A deadline, not a count of rounds: on a shared core this loop can spin
+  // millions of times while the audio thread waits for its turn.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (int round = 0; int(seen.size()) < kPackets && std::chrono::steady_clock::now() < deadline; ++round) {
     if (round % 3 == 0)
       viz->enableSource(toggled);
     else if (round % 3 == 1)
