@@ -245,7 +245,11 @@ void CKnob::updatePointerColor()
   if (!mIsUseKnobPointerColor || !record || isColorShared() || !record->rootColors ||
       !record->rootColors->palette)
     return;
-  const CColor* source = record->rootColors->palette->getColor(mPointerColorName, 0.0);
+  // No swatch entry: the palette's fallback, without its "not found" line
+  // at every redraw.
+  CDynamicPalette* palette = record->rootColors->palette;
+  const CColor* source =
+      mPointerColorName.isEmpty() ? &palette->fallbackColor() : palette->getColor(mPointerColorName, 0.0);
   if (source == mPointerColorSource && int32_t(source->getChangeCount()) == mPointerColorStamp)
     return;
   double r = 1.0, g = 1.0, b = 1.0;

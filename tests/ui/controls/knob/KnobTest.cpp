@@ -303,6 +303,18 @@ TEST_F(Knob, PointerColourFollowsTheSwatchColour)
   k->prepare();
   EXPECT_EQ(k->pointerColor().getChangeCount(), builds + 2);
   EXPECT_EQ(k->pointerColor().getShade(255).b, 255); // 250 x 1.35, limited
+
+  // A colour index the swatch lacks: the palette's fallback grey, quietly.
+  zan::CKnob* other = knob("other", 0, 80, {{"is-use-knob-pointer-color", "true"}, {"color-index", "7"}});
+  lay();
+  console.lines.clear();
+  other->prepare();
+  other->prepare();
+  for (const std::string& line : console.lines)
+    EXPECT_EQ(line.find("''"), std::string::npos) << line;
+  const zan::CPixel grey = palette->fallbackColor().getShade(255);
+  zan::CKnob::fillHighlightRamp(wanted, grey.r / 255.0, grey.g / 255.0, grey.b / 255.0);
+  EXPECT_EQ(std::memcmp(other->pointerColor().getRamp(), wanted.getRamp(), 1024), 0);
 }
 
 TEST_F(Knob, WithoutAnImageSetNothingIsQueued)
