@@ -765,6 +765,16 @@ protected:
     return 0;
   }
 
+  // The host's Time at value, settled; the Time knob and its read-out.
+  void timeKnobAt(double value, zan::CKnob*& knob, zan::CReadOut*& readout)
+  {
+    ASSERT_EQ(effect->setParamNormalized(hostId("Time"), value), Steinberg::kResultOk);
+    settle();
+    knob = find<zan::CKnob>("panels.reverb.groove.time.knob-base");
+    readout = find<zan::CReadOut>("panels.reverb.groove.time.knob-base.readout");
+    ASSERT_TRUE(knob && readout);
+  }
+
   int32_t undoEntries()
   {
     auto* undo = dynamic_cast<zan::CAudioParamUndo*>(
@@ -843,11 +853,9 @@ TEST_F(ProductKnobs, DragOnAKnobEditsTheHostParameterOnce)
     EXPECT_NE(readout->controller(), nullptr) << k.first;
   }
   const Steinberg::Vst::ParamID time = hostId("Time");
-  ASSERT_EQ(effect->setParamNormalized(time, 0.25), Steinberg::kResultOk);
-  settle();
-  zan::CKnob* knob = find<zan::CKnob>("panels.reverb.groove.time.knob-base");
-  auto* readout = find<zan::CReadOut>("panels.reverb.groove.time.knob-base.readout");
-  ASSERT_TRUE(knob && readout);
+  zan::CKnob* knob = nullptr;
+  zan::CReadOut* readout = nullptr;
+  ASSERT_NO_FATAL_FAILURE(timeKnobAt(0.25, knob, readout));
   const std::string textBefore = text(readout->valueText());
   const int32_t before = undoEntries();
 
@@ -879,11 +887,9 @@ TEST_F(ProductKnobs, ValueTypedIntoAReadOutEditsTheHostParameter)
   build();
   settle();
   const Steinberg::Vst::ParamID time = hostId("Time");
-  ASSERT_EQ(effect->setParamNormalized(time, 0.25), Steinberg::kResultOk);
-  settle();
-  zan::CKnob* knob = find<zan::CKnob>("panels.reverb.groove.time.knob-base");
-  auto* readout = find<zan::CReadOut>("panels.reverb.groove.time.knob-base.readout");
-  ASSERT_TRUE(knob && readout);
+  zan::CKnob* knob = nullptr;
+  zan::CReadOut* readout = nullptr;
+  ASSERT_NO_FATAL_FAILURE(timeKnobAt(0.25, knob, readout));
   const std::string textBefore = text(readout->valueText());
   const int32_t before = undoEntries();
 
