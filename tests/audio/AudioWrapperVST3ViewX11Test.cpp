@@ -675,4 +675,114 @@ TEST_F(EditorX11, RepeatedCyclesLeakNothing)
   EXPECT_TRUE(childrenOf(parent).empty());
 }
 
+// A value the host sets while the editor is open: the Time knob and its
+// read-out reach the server (host window at (100, 50), UI scale 1) exactly
+// as the headless window system paints the same change.
+TEST_F(EditorX11, HostValueRepaintsTheKnobAsTheHeadlessFrame)
+{
+  Vst::ParamID time = Vst::ParamID(-1);
+  for (int32 i = 0; i < effect->getParameterCount(); ++i) {
+    Vst::ParameterInfo info{};
+    ASSERT_EQ(effect->getParameterInfo(i, info), kResultOk);
+    std::string title;
+    for (const char16* c = info.title; *c; ++c)
+      title.push_back(char(*c));
+    if (title == "Time")
+      time = info.id;
+  }
+  ASSERT_NE(time, Vst::ParamID(-1));
+  const double before = 0.25;
+  const double after = 0.75;
+  const char* definition = "UserInterface.xml";
+  const char* knobPath = "ui.main-window.panels.reverb.groove.time.knob-base";
+  setStored(zan::gAppDataGlobal, "ui-spotlight", "false");
+  zan::CAudioWrapperVST3Editor::setDefinitionForTests(definition);
+  setScale("1");
+  // The pointer away from the window: no hover changes the picture.
+  XTestFakeMotionEvent(host, DefaultScreen(host), 1430, 890, CurrentTime);
+  XSync(host, False);
+
+  // Headless: the first frame at before, then the change.
+  ASSERT_EQ(effect->setParamNormalized(time, before), kResultOk);
+  zan::headlessWindows().reset();
+  const uint64_t headlessParent = zan::headlessWindows().addParentWindow();
+  zan::CObject* instanceRoot = effect->rootObject;
+  zan::CObject* root = nullptr;
+  ASSERT_EQ(zantest::firstLine(
+                zan::CAudioWrapperVST3Editor::buildUserInterface(root, &instanceRoot, headlessParent, 1.0, definition)),
+            "");
+  auto* headlessRenderer =
+      dynamic_cast<zan::CWindowRenderer*>(root->findObject(zan::CString(zan::CAudioWrapperVST3Editor::kRendererPath)));
+  ASSERT_NE(headlessRenderer, nullptr);
+  auto* surface = dynamic_cast<zan::CHeadlessSurface*>(headlessRenderer->nativeSurface());
+  auto* headlessKnob = dynamic_cast<zan::CKnob*>(root->findObject(zan::CString(knobPath)));
+  ASSERT_TRUE(surface && headlessKnob);
+  const int32_t width = surface->fbWidth();
+  const int32_t height = surface->fbHeight();
+  auto headlessRound = [&] {
+    loop.runFor(5 * 1000000);
+    zan::headlessWindows().endRound();
+  };
+  auto headlessUntil = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i)
+      headlessRound();
+    return done();
+  };
+  auto near = [](double a, double b) { return std::fabs(a - b) < 1e-9; };
+  auto headlessFrame = [&] {
+    std::vector<uint32_t> pixels;
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        pixels.push_back(surface->pixel(x, y));
+    return pixels;
+  };
+  surface->requestRedraw({0, 0, width, height});
+  ASSERT_TRUE(headlessUntil([&] { return surface->presentCount() > 0 && near(headlessKnob->value(), before); }));
+  const std::vector<uint32_t> first = headlessFrame();
+  ASSERT_EQ(effect->setParamNormalized(time, after), kResultOk);
+  const int32_t presented = surface->presentCount();
+  ASSERT_TRUE(headlessUntil([&] { return near(headlessKnob->value(), after) && surface->presentCount() > presented; }));
+  // Whatever else the change asks to repaint (the read-out) settles.
+  std::vector<uint32_t> expected = headlessFrame();
+  for (int i = 0; i < 20; ++i) {
+    for (int j = 0; j < 10; ++j)
+      headlessRound();
+    const std::vector<uint32_t> next = headlessFrame();
+    if (next == expected)
+      break;
+    expected = next;
+  }
+  zan::CObject::destroyObject(root);
+  zan::headlessWindows().reset();
+  EXPECT_NE(expected, first); // the change shows
+
+  // The editor on the server, from the same value, given the same change.
+  ASSERT_EQ(effect->setParamNormalized(time, before), kResultOk);
+  const Window parent = makeParent();
+  IPtr<zan::CAudioWrapperVST3Editor> view = createEditor();
+  ASSERT_EQ(attach(view.get(), parent), kResultOk);
+  zan::CWindowRenderer* renderer = view->windowRenderer();
+  ASSERT_TRUE(pumpUntil([&] { return renderer->paintCount > 0; }));
+  auto* knob = dynamic_cast<zan::CKnob*>(view->userInterfaceRoot()->findObject(zan::CString(knobPath)));
+  ASSERT_NE(knob, nullptr);
+  const std::vector<Window> children = childrenOf(parent);
+  ASSERT_EQ(children.size(), 1u);
+  std::vector<uint32_t> actual;
+  EXPECT_TRUE(pumpUntil([&] {
+    actual = readWindow(children[0], 0, width, height);
+    return near(knob->value(), before) && actual == first;
+  }));
+  ASSERT_EQ(effect->setParamNormalized(time, after), kResultOk);
+  EXPECT_TRUE(pumpUntil([&] {
+    actual = readWindow(children[0], 0, width, height);
+    return near(knob->value(), after) && actual == expected;
+  }));
+  ASSERT_EQ(actual.size(), expected.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < actual.size(); ++i)
+    differing += actual[i] != expected[i] ? 1 : 0;
+  EXPECT_EQ(differing, 0u) << "of " << actual.size() << " pixels";
+  view->removed();
+}
+
 } // namespace

@@ -147,6 +147,27 @@ protected:
     surface->inject(record);
   }
 
+  // Focuses an edit box's text view as the window would after
+  // "change-key-focus", types typed, ends with Enter and takes the focus
+  // away when the box still holds it. The first failure's line, or "".
+  std::string typeIntoEditBox(zan::CTextView* box, const std::string& typed)
+  {
+    zan::CAttrList focus;
+    focus.findOrInsert("is-tab")->value.setInt(1);
+    std::string failure = firstLine(box->runEvent("focus", focus));
+    std::vector<int32_t> codes(typed.begin(), typed.end());
+    codes.push_back(zan::CTextWrapper::kKeyReturn);
+    for (int32_t code : codes) {
+      zan::CAttrList key;
+      key.findOrInsert("keycode")->value.setInt(code);
+      if (failure.empty())
+        failure = firstLine(box->runEvent("key-press", key));
+    }
+    if (failure.empty() && box->hasKeyFocus())
+      failure = firstLine(box->runEvent("blur"));
+    return failure;
+  }
+
   std::string statusText()
   {
     zan::CTextView* label = find<zan::CTextView>("window-status.frame.label");
@@ -312,21 +333,7 @@ TEST_F(ProductEditor, EditBoxTemplateReturnsTheTypedText)
   auto* readout = dynamic_cast<zan::CTextView*>(view->findObject(".temp-editbox.readout"));
   ASSERT_NE(readout, nullptr);
   EXPECT_EQ(text(readout->layout()->paragraphAt(0).Text), "Hall");
-  // The window would send this after "change-key-focus".
-  zan::CAttrList focus;
-  focus.findOrInsert("is-tab")->value.setInt(1);
-  ASSERT_EQ(firstLine(readout->runEvent("focus", focus)), "");
-  auto press = [&](int32_t code) {
-    zan::CAttrList key;
-    key.findOrInsert("keycode")->value.setInt(code);
-    return firstLine(readout->runEvent("key-press", key));
-  };
-  for (char c : std::string("Room"))
-    ASSERT_EQ(press(c), "");
-  ASSERT_EQ(press(zan::CTextWrapper::kKeyReturn), "");
-  if (readout->hasKeyFocus()) {
-    ASSERT_EQ(firstLine(readout->runEvent("blur")), "");
-  }
+  ASSERT_EQ(typeIntoEditBox(readout, "Room"), "");
   settle();
   EXPECT_EQ(text(view->layout()->paragraphAt(0).RawText), "Room");
   EXPECT_TRUE(view->editBoxPath().isEmpty());
@@ -759,6 +766,16 @@ protected:
     return 0;
   }
 
+  // The host's Time at value, settled; the Time knob and its read-out.
+  void timeKnobAt(double value, zan::CKnob*& knob, zan::CReadOut*& readout)
+  {
+    ASSERT_EQ(effect->setParamNormalized(hostId("Time"), value), Steinberg::kResultOk);
+    settle();
+    knob = find<zan::CKnob>("panels.reverb.groove.time.knob-base");
+    readout = find<zan::CReadOut>("panels.reverb.groove.time.knob-base.readout");
+    ASSERT_TRUE(knob && readout);
+  }
+
   int32_t undoEntries()
   {
     auto* undo = dynamic_cast<zan::CAudioParamUndo*>(
@@ -837,11 +854,9 @@ TEST_F(ProductKnobs, DragOnAKnobEditsTheHostParameterOnce)
     EXPECT_NE(readout->controller(), nullptr) << k.first;
   }
   const Steinberg::Vst::ParamID time = hostId("Time");
-  ASSERT_EQ(effect->setParamNormalized(time, 0.25), Steinberg::kResultOk);
-  settle();
-  zan::CKnob* knob = find<zan::CKnob>("panels.reverb.groove.time.knob-base");
-  auto* readout = find<zan::CReadOut>("panels.reverb.groove.time.knob-base.readout");
-  ASSERT_TRUE(knob && readout);
+  zan::CKnob* knob = nullptr;
+  zan::CReadOut* readout = nullptr;
+  ASSERT_NO_FATAL_FAILURE(timeKnobAt(0.25, knob, readout));
   const std::string textBefore = text(readout->valueText());
   const int32_t before = undoEntries();
 
@@ -867,6 +882,44 @@ TEST_F(ProductKnobs, DragOnAKnobEditsTheHostParameterOnce)
   EXPECT_NEAR(knob->value(), effect->getParamNormalized(time), 1e-9);
   EXPECT_EQ(undoEntries(), before + 1);
   EXPECT_NE(text(readout->valueText()), textBefore);
+}
+
+// A double click on the Time knob's read-out opens the edit box over it;
+// a value typed there and ended with Enter is one edit of the host
+// parameter, in one undo entry, and the read-out shows it.
+TEST_F(ProductKnobs, ValueTypedIntoAReadOutEditsTheHostParameter)
+{
+  build();
+  settle();
+  const Steinberg::Vst::ParamID time = hostId("Time");
+  zan::CKnob* knob = nullptr;
+  zan::CReadOut* readout = nullptr;
+  ASSERT_NO_FATAL_FAILURE(timeKnobAt(0.25, knob, readout));
+  const std::string textBefore = text(readout->valueText());
+  const int32_t before = undoEntries();
+
+  const zan::CLayoutRect& r = readout->area()->totalRect();
+  const double x = r.x + r.width / 2, y = r.y + r.height / 2;
+  pointer(surface, zan::CX11RecordType::kMotion, x, y, 0);
+  for (int click = 0; click < 2; ++click) {
+    pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
+    pointer(surface, zan::CX11RecordType::kButtonRelease, x, y, kButton1Held);
+  }
+  settle();
+  auto* box = dynamic_cast<zan::CTextView*>(readout->findObject(zan::CString(".temp-editbox.readout")));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(text(box->layout()->paragraphAt(0).Text), textBefore);
+  EXPECT_EQ(effect->getParamNormalized(time), 0.25); // the clicks moved nothing
+  EXPECT_EQ(undoEntries(), before);
+
+  // The box selects its text on focus: typing replaces it.
+  ASSERT_EQ(typeIntoEditBox(box, "1500"), "");
+  settle();
+  EXPECT_EQ(readout->findObject(zan::CString(".temp-editbox")), nullptr);
+  EXPECT_NE(effect->getParamNormalized(time), 0.25);
+  EXPECT_NEAR(knob->value(), effect->getParamNormalized(time), 1e-9);
+  EXPECT_EQ(undoEntries(), before + 1);
+  EXPECT_EQ(text(readout->valueText()), "1500");
 }
 
 // Dry mute disables the dry gain knob and only it; the notices hide while

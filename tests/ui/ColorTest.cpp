@@ -143,6 +143,36 @@ TEST(ColorRamp, CurvedClampsChannelsAndNaNsToTheByteRange)
   }
 }
 
+// A ramp filled shade by shade: the memory comes with the first shade, the
+// builder counts its change itself, and a shade beyond the ramp is dropped.
+TEST(ColorRamp, ShadesSetOneByOneKeepOpacityAndCount)
+{
+  const uint64_t before = zan::CMemPool::countLiveBlocks();
+  {
+    CColor color;
+    color.setOpacity(0.5);
+    color.setShade(7, 10, 20, 30);
+    ASSERT_NE(color.getRamp(), nullptr);
+    EXPECT_EQ(color.getRamp()[7], (CPixel{10, 20, 30, 255}));
+    EXPECT_EQ(color.getShade(7), (CPixel{10, 20, 30, 255}));
+    const CPixel* first = color.getRamp();
+    color.setShade(255, 1, 2, 3);
+    color.setShade(256, 9, 9, 9);
+    EXPECT_EQ(color.getRamp(), first);
+    EXPECT_EQ(color.getRamp()[255], (CPixel{1, 2, 3, 255}));
+    EXPECT_EQ(color.getOpacity(), 0.5);
+    EXPECT_EQ(color.getChangeCount(), 0u);
+    color.countChange();
+    EXPECT_EQ(color.getChangeCount(), 1u);
+    // A later builder starts from the shades and the count that are there.
+    color.setLinear(255, 255, 255);
+    EXPECT_EQ(color.getChangeCount(), 2u);
+    EXPECT_EQ(color.getRamp()[7], (CPixel{7, 7, 7, 255}));
+    EXPECT_EQ(zan::CMemPool::countLiveBlocks(), before + 1);
+  }
+  EXPECT_EQ(zan::CMemPool::countLiveBlocks(), before);
+}
+
 // --- conversions ---------------------------------------------------------------
 
 TEST(ColorConversion, LabMatchesPublishedSrgbValuesAndRoundTrips)

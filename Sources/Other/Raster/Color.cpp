@@ -103,6 +103,12 @@ void CColor::setFlat(uint8_t r, uint8_t g, uint8_t b)
     shades[i] = CPixel::opaque(r, g, b);
 }
 
+void CColor::setShade(uint32_t shade, uint8_t r, uint8_t g, uint8_t b)
+{
+  if (shade < kShadeCount)
+    ramp()[shade] = CPixel::opaque(r, g, b);
+}
+
 void CColor::rgbToLab(double r, double g, double b, double& lightness, double& a, double& bStar)
 {
   const double lr = linearise(r);

@@ -41,6 +41,11 @@ public:
   // Every shade the same opaque pixel. The opacity and the change counter
   // stay: a stand-in that gives a ramp its memory before its first fill.
   void setFlat(uint8_t r, uint8_t g, uint8_t b);
+  // One opaque shade, for ramps built outside this class; the ramp's memory
+  // comes with the first. A shade beyond the ramp is ignored. The opacity
+  // and the change counter stay: the builder counts its change once.
+  void setShade(uint32_t shade, uint8_t r, uint8_t g, uint8_t b);
+  void countChange() { ++mChangeCount; }
 
   // sRGB (0 to 255 a channel, D65) to CIELAB and back; labToRgb does not clamp.
   static void rgbToLab(double r, double g, double b, double& lightness, double& a, double& bStar);

@@ -99,12 +99,19 @@ void CKnob::nameColorSlots()
   CViewColors* record = colors();
   if (!record || isColorShared())
     return;
+  // The swatch is looked up here, on the main thread: prepare, which
+  // builds the pointer colour, may run on a worker.
+  CColorSwatch* swatch = mColorSwatch.find();
+  const CString& swatchName = swatch ? swatch->nameAt(mColorIndex) : gEmptyString;
   // setSlotName leaves a slot whose name is unchanged as it is.
   record->setSlotName(0, gEmptyString);
   record->setSlotName(1, "Indicator");
-  if (!mIsUseKnobPointerColor) {
-    CColorSwatch* swatch = mColorSwatch.find();
-    record->setSlotName(2, CString("/") + (swatch ? swatch->nameAt(mColorIndex) : gEmptyString));
+  if (mIsUseKnobPointerColor) {
+    mPointerColorName = swatchName;
+    mPointerColorStamp = -1;
+    mPointerColorSource = nullptr;
+  } else {
+    record->setSlotName(2, CString("/") + swatchName);
   }
   record->setSlotName(3, "/RulerLabelText");
   record->setSlotName(4, "/KnobHoverGlow");

@@ -207,6 +207,15 @@ public:
   };
   const CArray<CDrawnLayer, 16>& drawnLayers() const { return mDrawnLayers; }
   CUIParam* uiParam() const { return mUIParam; }
+  // The colour of slot 2 with "is-use-knob-pointer-color", and the change
+  // count of the palette colour it was last built from (-1: not yet).
+  const CColor& pointerColor() const { return mPointerColor; }
+  int32_t pointerColorStamp() const { return mPointerColorStamp; }
+
+  // Fills color with the pointer's highlight ramp of (r, g, b), each 0..1:
+  // darker shades more saturated (up to 1.65 times), the top 62 brighter
+  // (up to 1.35 times the value). Opacity 1; counts one change.
+  static void fillHighlightRamp(CColor& color, double r, double g, double b);
 
   // The zero tick's position on the dial as a fraction 0..1 for display
   // values d0 at normalised 0 and d1 at 1; negative when there is none (a
@@ -240,6 +249,9 @@ private:
   void addToothedLayers();
   void addLayeredLayers();
   void addPlainLayers();
+  // Rebuilds the pointer colour when its palette colour changed.
+  void updatePointerColor();
+  void setRawColorSlot(int32_t slot, const CColor& color);
 
   double mCenterX = 0.0;
   double mCenterY = 0.0;
@@ -284,6 +296,12 @@ private:
   CTarget<CView*> mLabelMax;
   CTarget<CValueList*> mLabelValues;
   CKnobLabels* mKnobLabels = nullptr;
+  CColor mPointerColor;
+  int32_t mPointerColorStamp = -1;
+  // The palette colour the stamp belongs to: a name may come to stand for
+  // another colour whose count happens to match.
+  const CColor* mPointerColorSource = nullptr;
+  CString mPointerColorName;
   COwnedArray<CTarget<CKnob*>> mLinkedKnobs;
   CTarget<CMultiChangeDisplay*> mMultiChangeDisplay;
   double mOuterRadius = 0.0;

@@ -3,11 +3,13 @@
 #include "Sources/UI/Controls/Knob.h"
 
 #include "Sources/Core/Runtime/Rounding.h"
+#include "Sources/UI/Controls/ColorPickerMath.h"
 #include "Sources/Other/Raster/Image.h"
 #include "Sources/Other/Raster/ImageLayer.h"
 #include "Sources/Other/Raster/ImageSet.h"
 #include "Sources/Other/Raster/LinearBitmap.h"
 #include "Sources/UI/Logic/UIParam.h"
+#include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Views/ViewColors.h"
 #include "Sources/UI/Views/ViewStateData.h"
 #include "Sources/UI/Window/WindowSharedData.h"
@@ -24,6 +26,12 @@ constexpr double kPi = 3.141592653589793;
 int32_t roundToInt(double v)
 {
   return int32_t(roundHalfAwayToInt64(v));
+}
+
+uint8_t unitByte(double c)
+{
+  const double limited = c < 0.0 ? 0.0 : (c > 1.0 ? 1.0 : c);
+  return uint8_t(roundToInt(limited * 255.0));
 }
 
 } // namespace
@@ -194,8 +202,71 @@ void CKnob::addPlainLayers()
   addLayer(findRangePair(gEmptyString).first, 2, mImageX, mImageY, 1.0);
 }
 
+void CKnob::fillHighlightRamp(CColor& color, double r, double g, double b)
+{
+  color.countChange();
+  color.setOpacity(1.0);
+  for (uint32_t k = 0; k < CColor::kShadeCount; ++k) {
+    const double shade = double(k) / 255.0;
+    const CHSV hsv = convertRGBToHSV(CRGB{r * shade, g * shade, b * shade});
+    double t = (double(k) - 193.0) / 49.0;
+    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+    const double s = hsv.s * (1.0 + 0.65 * (1.0 - t));
+    const double v = hsv.v * (1.0 + 0.35 * t);
+    const double sixths = 6.0 * hsv.h;
+    const double whole = std::floor(sixths);
+    const double f = sixths - whole;
+    const double p = v * (1.0 - s);
+    const double q = v * (1.0 - s * f);
+    const double u = v * (1.0 - s * (1.0 - f));
+    double rgb[3];
+    switch (int32_t(whole) % 6) {
+    case 0: rgb[0] = v, rgb[1] = u, rgb[2] = p; break;
+    case 1: rgb[0] = q, rgb[1] = v, rgb[2] = p; break;
+    case 2: rgb[0] = p, rgb[1] = v, rgb[2] = u; break;
+    case 3: rgb[0] = p, rgb[1] = q, rgb[2] = v; break;
+    case 4: rgb[0] = u, rgb[1] = p, rgb[2] = v; break;
+    default: rgb[0] = v, rgb[1] = p, rgb[2] = q; break;
+    }
+    color.setShade(k, unitByte(rgb[0]), unitByte(rgb[1]), unitByte(rgb[2]));
+  }
+}
+
+void CKnob::setRawColorSlot(int32_t slot, const CColor& color)
+{
+  if (CViewColors* record = colors())
+    record->setRawSlotColor(slot, &color);
+}
+
+void CKnob::updatePointerColor()
+{
+  CViewColors* record = colors();
+  // A borrowed record is another view's: its slots stay as they are.
+  if (!mIsUseKnobPointerColor || !record || isColorShared() || !record->rootColors ||
+      !record->rootColors->palette)
+    return;
+  // No swatch entry: the palette's fallback, without its "not found" line
+  // at every redraw.
+  CDynamicPalette* palette = record->rootColors->palette;
+  const CColor* source =
+      mPointerColorName.isEmpty() ? &palette->fallbackColor() : palette->getColor(mPointerColorName, 0.0);
+  if (source == mPointerColorSource && int32_t(source->getChangeCount()) == mPointerColorStamp)
+    return;
+  double r = 1.0, g = 1.0, b = 1.0;
+  if (const CPixel* ramp = source->getRamp()) {
+    r = ramp[255].r / 255.0;
+    g = ramp[255].g / 255.0;
+    b = ramp[255].b / 255.0;
+  }
+  fillHighlightRamp(mPointerColor, r, g, b);
+  mPointerColorSource = source;
+  mPointerColorStamp = int32_t(source->getChangeCount());
+  setRawColorSlot(2, mPointerColor);
+}
+
 bool CKnob::prepare()
 {
+  updatePointerColor();
   mDrawList.clear();
   mDrawnLayers.clear();
   if (!imageSet())

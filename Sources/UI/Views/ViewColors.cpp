@@ -83,8 +83,10 @@ void CViewColors::resolve()
   const int32_t nSlots = slotNames.count();
   slotColors.clear();
   for (int32_t s = 0; s < states; ++s)
-    for (int32_t j = 0; j < nSlots; ++j)
-      slotColors.add(lookUp(slotNames[j], s, gradientPhase));
+    for (int32_t j = 0; j < nSlots; ++j) {
+      const CColor* raw = slotNames[j] == "RAW" && j < rawSlotColors.count() ? rawSlotColors[j] : nullptr;
+      slotColors.add(raw ? raw : lookUp(slotNames[j], s, gradientPhase));
+    }
   disabledColor = palette->getColor(disabledColorName, 0.0);
   disabledTextColor = palette->getColor(disabledTextColorName, 0.0);
 }
@@ -140,6 +142,17 @@ void CViewColors::setSlotName(int32_t index, const CString& name)
     slotNames[index] = name;
     mNeedsResolution = true;
   }
+}
+
+void CViewColors::setRawSlotColor(int32_t index, const CColor* color)
+{
+  if (index < 0)
+    return;
+  setSlotName(index, "RAW");
+  while (rawSlotColors.count() <= index)
+    rawSlotColors.add(nullptr);
+  rawSlotColors[index] = color;
+  mNeedsResolution = true;
 }
 
 void CViewColors::setColorName(const CString& name)

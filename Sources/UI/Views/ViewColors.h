@@ -44,6 +44,9 @@ public:
   int32_t findOrAddState(const CString& name);
   // Slot name index, growing the list with empty names; marks on change.
   void setSlotName(int32_t index, const CString& name);
+  // Names slot index "RAW" and resolves it to color in every state; the
+  // view that supplies the colour keeps it alive. Always marks.
+  void setRawSlotColor(int32_t index, const CColor* color);
   void setColorName(const CString& name);
   void setPhase(double phase);
   // The palette path of a name in a state.
@@ -67,6 +70,9 @@ public:
   double gradientPhase = 0.0;
   double resolveTime = 0.0;
   CArray<const CColor*, 8> rawColors;
+  // Indexed like the slot names; a slot named "RAW" without an entry here
+  // is looked up in the palette as any other name.
+  CArray<const CColor*, 8> rawSlotColors;
   CViewColors* rootColors = nullptr;
   CArray<const CColor*, 8> slotColors;
   CString ownerName;

@@ -161,6 +161,47 @@ TEST_F(ViewObjectTest, SlotColoursPerState)
   EXPECT_EQ(palette->fallbackColor().getShade(128).r, palette->fallbackColor().getShade(128).g);
 }
 
+// A raw slot: the colour a view supplies, in every state, instead of a
+// palette name; a slot named "RAW" that was given no colour is still looked
+// up by its name.
+TEST_F(ViewObjectTest, RawSlotsTakeTheViewsOwnColour)
+{
+  const zan::CColor* knobHover = paint("Knob_hover", 0.1);
+  const zan::CColor* knob = paint("Knob", 0.3);
+  const zan::CColor* knobText = paint("KnobText", 0.4);
+  CView* v = cview(rootView, "v", {{"color", "Knob"}, {"color-slots", ".|Text"}});
+  CViewColors* record = v->colors();
+  const int32_t hover = v->selectColorState("hover");
+  EXPECT_EQ(record->getColorBySlot(1, 0), knobText);
+
+  zan::CColor own;
+  own.setLinear(1, 2, 3);
+  record->setRawSlotColor(3, &own); // beyond the list: it grows
+  EXPECT_TRUE(record->needsResolution());
+  EXPECT_EQ(slotNames(record), (std::vector<std::string>{"", "Text", "", "RAW"}));
+  EXPECT_EQ(record->getColorBySlot(3, 0), &own);
+  EXPECT_EQ(record->getColorBySlot(3, hover), &own);
+  EXPECT_EQ(record->getColorBySlot(0, 0), knob);
+  EXPECT_EQ(record->getColorBySlot(0, hover), knobHover);
+  EXPECT_EQ(record->getColorBySlot(1, 0), knobText);
+
+  // Another colour for the slot: marked again even with the name unchanged.
+  zan::CColor other;
+  record->setRawSlotColor(3, &other);
+  EXPECT_TRUE(record->needsResolution());
+  EXPECT_EQ(record->getColorBySlot(3, 0), &other);
+  // Renamed: the palette's colour again.
+  record->setSlotName(3, "Text");
+  EXPECT_EQ(record->getColorBySlot(3, 0), knobText);
+  record->setRawSlotColor(-1, &own); // no such slot: nothing
+  EXPECT_EQ(record->slotNames.count(), 4);
+
+  // "RAW" from the attribute, with no colour given: a name like any other.
+  const zan::CColor* knobRaw = paint("KnobRAW", 0.6);
+  CView* w = cview(rootView, "w", {{"color", "Knob"}, {"color-slots", ".|RAW"}});
+  EXPECT_EQ(w->colors()->getColorBySlot(1), knobRaw);
+}
+
 TEST_F(ViewObjectTest, RecordsResolveAgainOnlyWhenMarkedOrWhenThePaletteChanges)
 {
   const zan::CColor* first = paint("Panel", 0.1);

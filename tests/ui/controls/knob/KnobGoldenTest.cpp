@@ -1,6 +1,7 @@
 // Golden pictures of the generated "knob4" dial painted by the window
 // renderer: values 0, 0.5 (hover glow at half) and 1, each without and
-// with the zero tick of a -18..+6 dB range, at scales 1, 1.5 and 2.
+// with the zero tick of a -18..+6 dB range, at scales 1, 1.5 and 2; and
+// knobs coloured with the pointer colour.
 // Within 1 a channel.
 
 #include "tests/ui/GoldenImage.h"
@@ -48,6 +49,41 @@ TEST_P(KnobGolden, DialValuesFadeAndZeroTick)
   ASSERT_EQ(paintEvent(0, 0, 240, 160), "");
   const std::vector<uint8_t> picture = frame();
   const std::string name = s == 1.0 ? "knob4_scale1" : (s == 1.5 ? "knob4_scale1_5" : "knob4_scale2");
+  EXPECT_TRUE(zantest::matchesGoldenWithin(name, picture.data(), width, height, width * 4, kWithinOne));
+}
+
+// "is-use-knob-pointer-color": the LED arc and the colour ring in the
+// highlight ramps of the test's two swatch colours, at two values, one
+// knob with its glow at half.
+TEST_P(KnobGolden, PointerColour)
+{
+  const double s = GetParam();
+  setScale(s);
+  renderer->paintCount = 1;
+  box("face", 0, 0, 320, 82, "Back");
+  struct Dial
+  {
+    const char* colorIndex;
+    double value;
+    double fade;
+  } dials[] = {{"0", 0.25, 0.0}, {"0", 0.75, 0.5}, {"1", 0.25, 0.0}, {"1", 0.75, 0.0}};
+  std::vector<zan::CKnob*> knobs;
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "p" + std::to_string(i);
+    knobs.push_back(knob(name.c_str(), 4 + 78 * i, 4,
+                         {{"color-index", dials[i].colorIndex},
+                          {"is-knob-labels", "false"},
+                          {"is-use-knob-pointer-color", "true"}}));
+  }
+  layout(320, 82);
+  for (int i = 0; i < 4; ++i) {
+    knobs[size_t(i)]->setShownValue(dials[i].value);
+    knobs[size_t(i)]->setFadeLevel(dials[i].fade);
+  }
+  ASSERT_EQ(paintEvent(0, 0, 320, 82), "");
+  const std::vector<uint8_t> picture = frame();
+  const std::string name =
+      s == 1.0 ? "knob4_pointer_scale1" : (s == 1.5 ? "knob4_pointer_scale1_5" : "knob4_pointer_scale2");
   EXPECT_TRUE(zantest::matchesGoldenWithin(name, picture.data(), width, height, width * 4, kWithinOne));
 }
 

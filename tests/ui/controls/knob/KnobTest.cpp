@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -51,6 +52,43 @@ TEST(KnobZeroTick, FractionOfTheDisplayRange)
   };
   for (const Case& c : cases)
     EXPECT_NEAR(zan::CKnob::zeroTickFraction(c.d0, c.d1), c.t, 1e-12) << c.d0 << ".." << c.d1;
+}
+
+// The pointer's highlight ramp, worked by hand: shade k of the colour
+// times k / 255, its saturation up to 1.65 times in the dark shades
+// (through shade 193) and its value up to 1.35 times from shade 242 on.
+TEST(KnobPointerColor, HighlightRampShades)
+{
+  struct Case
+  {
+    double r, g, b;
+    uint32_t shade;
+    zan::CPixel expected;
+  } cases[] = {
+      // Hue 1/18, saturation 0.75: at the top the value 1.08 passes 1.
+      {0.8, 0.4, 0.2, 255, zan::CPixel{255, 138, 69, 255}},
+      // Saturation 1.2375: the smallest channel goes below 0 and is limited.
+      {0.8, 0.4, 0.2, 193, zan::CPixel{154, 27, 0, 255}},
+      {0.8, 0.4, 0.2, 0, zan::CPixel{0, 0, 0, 255}},
+      // The mirror image on the blue side (sector 3).
+      {0.2, 0.4, 0.8, 255, zan::CPixel{69, 138, 255, 255}},
+      // Greys only brighten: 0.5 x 1.35, and half way up the top shades.
+      {0.5, 0.5, 0.5, 255, zan::CPixel{172, 172, 172, 255}},
+      {0.5, 0.5, 0.5, 217, zan::CPixel{127, 127, 127, 255}},
+      {1.0, 1.0, 1.0, 128, zan::CPixel{128, 128, 128, 255}},
+      {1.0, 1.0, 1.0, 255, zan::CPixel{255, 255, 255, 255}},
+      // Pure red at hue 1 after the conversion's wrap: sector 0 again.
+      {1.0, 0.0, 0.0, 255, zan::CPixel{255, 0, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    zan::CColor color;
+    color.setOpacity(0.3);
+    zan::CKnob::fillHighlightRamp(color, c.r, c.g, c.b);
+    EXPECT_EQ(color.getOpacity(), 1.0);
+    EXPECT_EQ(color.getChangeCount(), 1u);
+    ASSERT_NE(color.getRamp(), nullptr);
+    EXPECT_EQ(color.getRamp()[c.shade], c.expected) << c.r << "," << c.g << "," << c.b << " shade " << c.shade;
+  }
 }
 
 TEST(KnobRange, FramesRoundHalfAwayAndStayInside)
@@ -207,6 +245,76 @@ TEST_F(Knob, PlainSetsUseTheViewRange)
   EXPECT_EQ(k->drawnLayers()[1].layer, 1);
   EXPECT_EQ(k->drawnLayers()[2].image, 0);
   EXPECT_EQ(k->drawnLayers()[2].layer, 2);
+}
+
+// "is-use-knob-pointer-color": slot 2 becomes the knob's own highlight
+// colour of the swatch colour, rebuilt only when that colour changes.
+TEST_F(Knob, PointerColourFollowsTheSwatchColour)
+{
+  zan::CKnob* plain = knob("plain", 80, 0);
+  zan::CKnob* k = knob("k", 0, 0, {{"is-use-knob-pointer-color", "true"}});
+  zan::CViewColors* record = k->colors();
+  EXPECT_EQ(text(plain->colors()->slotNames[2]), "/Knob1");
+  EXPECT_EQ(text(record->slotNames[2]), ""); // left to the pointer colour
+  EXPECT_EQ(k->pointerColorStamp(), -1);
+  lay();
+  auto* knob1 = const_cast<zan::CColor*>(palette->getColor("Knob1", 0.0));
+  ASSERT_EQ(knob1->getShade(255), (zan::CPixel{240, 150, 40, 255}));
+
+  k->setShownValue(0.5);
+  k->prepare();
+  plain->setShownValue(0.5);
+  plain->prepare();
+  EXPECT_EQ(text(record->slotNames[2]), "RAW");
+  EXPECT_EQ(record->getColorBySlot(2), &k->pointerColor());
+  EXPECT_EQ(k->pointerColorStamp(), int32_t(knob1->getChangeCount()));
+  zan::CColor wanted;
+  zan::CKnob::fillHighlightRamp(wanted, 240 / 255.0, 150 / 255.0, 40 / 255.0);
+  EXPECT_EQ(std::memcmp(k->pointerColor().getRamp(), wanted.getRamp(), 1024), 0);
+  // The layers of slot 2 (LED and colour ring) take it; the plain knob's
+  // take the swatch colour itself.
+  const int32_t led = k->range(zan::CKnob::kLed).frameAt(0.5);
+  int32_t seen = 0;
+  for (int32_t i = 0; i < k->drawnLayers().count(); ++i)
+    if (k->drawnLayers()[i].image == led) {
+      EXPECT_EQ(k->drawList()[i].job->info.requestedColor, &k->pointerColor());
+      EXPECT_EQ(plain->drawList()[i].job->info.requestedColor, knob1);
+      ++seen;
+    }
+  EXPECT_EQ(seen, 1);
+
+  // Unchanged: not rebuilt.
+  const uint32_t builds = k->pointerColor().getChangeCount();
+  k->prepare();
+  EXPECT_EQ(k->pointerColor().getChangeCount(), builds);
+
+  // The palette colour changes: the next prepare follows it.
+  knob1->setLinear(40, 200, 90);
+  k->prepare();
+  EXPECT_EQ(k->pointerColor().getChangeCount(), builds + 1);
+  zan::CKnob::fillHighlightRamp(wanted, 40 / 255.0, 200 / 255.0, 90 / 255.0);
+  EXPECT_EQ(std::memcmp(k->pointerColor().getRamp(), wanted.getRamp(), 1024), 0);
+  EXPECT_EQ(record->getColorBySlot(2), &k->pointerColor());
+
+  // Another colour under the name whose count happens to match.
+  const zan::CColor* replaced = paint("Knob1", 1.0, 10, 10, 250);
+  const_cast<zan::CColor*>(replaced)->setLinear(10, 10, 250);
+  ASSERT_EQ(replaced->getChangeCount(), knob1->getChangeCount());
+  k->prepare();
+  EXPECT_EQ(k->pointerColor().getChangeCount(), builds + 2);
+  EXPECT_EQ(k->pointerColor().getShade(255).b, 255); // 250 x 1.35, limited
+
+  // A colour index the swatch lacks: the palette's fallback grey, quietly.
+  zan::CKnob* other = knob("other", 0, 80, {{"is-use-knob-pointer-color", "true"}, {"color-index", "7"}});
+  lay();
+  console.lines.clear();
+  other->prepare();
+  other->prepare();
+  for (const std::string& line : console.lines)
+    EXPECT_EQ(line.find("''"), std::string::npos) << line;
+  const zan::CPixel grey = palette->fallbackColor().getShade(255);
+  zan::CKnob::fillHighlightRamp(wanted, grey.r / 255.0, grey.g / 255.0, grey.b / 255.0);
+  EXPECT_EQ(std::memcmp(other->pointerColor().getRamp(), wanted.getRamp(), 1024), 0);
 }
 
 TEST_F(Knob, WithoutAnImageSetNothingIsQueued)
