@@ -56,6 +56,7 @@
 #include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/Controls/StatusLineController.h"
 #include "Sources/UI/Controls/UIParamController.h"
+#include "Sources/UI/Controls/WinDrag.h"
 #include "Sources/UI/GlobalSettings.h"
 #include "Sources/UI/Interface/VizExchange.h"
 #include "Sources/UI/Lists/DynList.h"
@@ -192,6 +193,7 @@ const CCreatorEntry kTable6[] = {
     {"ui:gradient-base", &CGradientBase::createObject, &CView::initObjectClass},
     {"ui:mouse-move-notifier", &CMouseMoveNotifier::createObject, &CView::initObjectClass},
     {"ui:url-opener", &CURLOpener::createObject, &CURLOpener::initObjectClass},
+    {"ui:win-error-message", &CWinErrorMessage::createObject, &CWinErrorMessage::initObjectClass},
     kEnd,
 };
 
@@ -230,6 +232,7 @@ const CCreatorEntry kTable8[] = {
     {"ui:simple-slider", &CSimpleSlider::createObject, &CSimpleSlider::initObjectClass},
     {"ui:ui-event-bridge", &CStdEventBridge::createObject, &CObject::initObjectClass},
     {"ui:value-list-manual", &CValueList::createObject, &CValueList::initObjectClass},
+    {"ui:window-drag", &CWinDrag::createObject, &CFrame::initObjectClass},
     kEnd,
 };
 
