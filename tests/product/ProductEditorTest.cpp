@@ -8,6 +8,7 @@
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
 #include "Sources/Audio/VST/AudioWrapperVST3View.h"
 #include "Sources/Audio/Params/AudioParamUndo.h"
+#include "Sources/Core/Runtime/Clipboard.h"
 #include "Sources/Other/Raster/Image.h"
 #include "Sources/Other/Raster/ImageSet.h"
 #include "Sources/Platform/HeadlessWindows.h"
@@ -22,6 +23,7 @@
 #include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/Controls/StatusLineController.h"
 #include "Sources/UI/Controls/UIParamController.h"
+#include "Sources/UI/Controls/WinDrag.h"
 #include "Sources/UI/Lists/DynList.h"
 #include "Sources/UI/Logic/ControlArray.h"
 #include "Sources/UI/Logic/MinMax.h"
@@ -1029,6 +1031,143 @@ TEST_F(ProductButtons, ImpressionPopupWritesTheSpatialTypeAndCloses)
     stillOpen = stillOpen || text(child->getName()).rfind("popup-", 0) == 0;
   EXPECT_FALSE(stillOpen);
   EXPECT_FALSE(button->isActive());
+}
+
+// Secondary windows ----------------------------------------------------------------------------
+
+class ProductWindows : public ProductButtons
+{
+protected:
+  void TearDown() override
+  {
+    zan::CClipboard::setService(nullptr);
+    ProductButtons::TearDown();
+  }
+
+  // The newest "popup-N" child of owner, as a view.
+  static zan::CView* newestPopup(zan::CObject* owner)
+  {
+    zan::CView* found = nullptr;
+    for (zan::CObject* child : owner->children)
+      if (text(child->getName()).rfind("popup-", 0) == 0)
+        found = dynamic_cast<zan::CView*>(child);
+    return found;
+  }
+
+  static zan::CHeadlessSurface* surfaceOf(zan::CView* windowRoot)
+  {
+    auto* r = dynamic_cast<zan::CWindowRenderer*>(windowRoot->findChild(zan::CString("window-renderer")));
+    return r ? dynamic_cast<zan::CHeadlessSurface*>(r->nativeSurface()) : nullptr;
+  }
+
+  // A click in the middle of view, which lies in the window of surface.
+  void clickIn(zan::CHeadlessSurface* on, zan::CView* view)
+  {
+    ASSERT_NE(view, nullptr);
+    const zan::CLayoutRect& r = view->area()->totalRect();
+    click(on, r.x + r.width / 2, r.y + r.height / 2);
+  }
+
+  zan::CView* mainView() { return dynamic_cast<zan::CView*>(root->findObject(zan::CString("ui.main-window"))); }
+};
+
+TEST_F(ProductWindows, ErrorReportOpensTheErrorWindowWhichCopiesItsMessage)
+{
+  build();
+  zan::CView* main = mainView();
+  ASSERT_NE(main, nullptr);
+  zan::CClipboard::setText(zan::CString("before"));
+  ASSERT_TRUE(main->showErrorWindow(ZAN_ERROR_NEW(zan::CString(), "Preset file could not be read."),
+                                    zan::CString("Preset file load"), true));
+  settle();
+  auto* window = dynamic_cast<zan::CWinErrorMessage*>(newestPopup(main));
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isDragEnabled());
+  EXPECT_EQ(text(window->getAttrString("title-message")), "Preset file could not be read.");
+  EXPECT_EQ(text(window->findChild(zan::CString("title"))->getAttrString("title")), "Preset file load");
+  zan::CHeadlessSurface* on = surfaceOf(window);
+  ASSERT_NE(on, nullptr);
+  auto* copy = dynamic_cast<zan::CView*>(window->findObject(zan::CString(".buttons.copy")));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(copy->area()->totalRect().width > 20);
+  clickIn(on, copy);
+  zan::CString copied;
+  zan::CClipboard::getText(copied);
+  EXPECT_EQ(text(copied), "Preset file could not be read.");
+  // "OK" closes it.
+  clickIn(on, dynamic_cast<zan::CView*>(window->findObject(zan::CString(".buttons.ok"))));
+  settle();
+  EXPECT_EQ(newestPopup(main), nullptr);
+}
+
+TEST_F(ProductWindows, MessageConfirmationAndVersionHistoryOpenAsDraggableWindows)
+{
+  build();
+  zan::CView* main = mainView();
+  ASSERT_NE(main, nullptr);
+  struct Row
+  {
+    const char* tag;
+    const char* child; // a view the window must hold
+  };
+  for (const Row& row : {Row{"ui:win-message", "message"}, Row{"ui:win-confirmation", "buttons.confirm"},
+                         Row{"ui:win-whatsnew", "list"}}) {
+    zan::CAttrList p;
+    p.findOrInsert("popup-tag")->value.setText(zan::CString(row.tag));
+    p.findOrInsert("title")->value.setText(zan::CString("Title"));
+    p.findOrInsert("title-message")->value.setText(zan::CString("A message."));
+    ASSERT_EQ(firstLine(main->runEvent("popup-toggle", p)), "") << row.tag;
+    settle();
+    auto* window = dynamic_cast<zan::CWinDrag*>(newestPopup(main));
+    ASSERT_NE(window, nullptr) << row.tag;
+    EXPECT_TRUE(window->isDragEnabled()) << row.tag;
+    EXPECT_NE(window->findObject(zan::CString(".") + row.child), nullptr) << row.tag;
+    zan::CHeadlessSurface* on = surfaceOf(window);
+    ASSERT_NE(on, nullptr) << row.tag;
+    EXPECT_GT(on->frame().width, 100) << row.tag;
+    EXPECT_GT(on->frame().height, 40) << row.tag;
+    ASSERT_EQ(firstLine(window->runEvent("close-window")), "") << row.tag;
+    settle();
+  }
+  // The history lists every version.
+  for (const std::string& line : console.lines)
+    EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+}
+
+TEST_F(ProductWindows, ConfirmationRunsItsEventOnTheTargetAndCloses)
+{
+  build();
+  zan::CView* main = mainView();
+  ASSERT_NE(main, nullptr);
+  // The event confirmed: closing a message window opened before.
+  zan::CAttrList m;
+  m.findOrInsert("popup-tag")->value.setText(zan::CString("ui:win-message"));
+  ASSERT_EQ(firstLine(main->runEvent("popup-toggle", m)), "");
+  settle();
+  zan::CView* message = newestPopup(main);
+  ASSERT_NE(message, nullptr);
+  zan::CView* header = find<zan::CView>("header");
+  ASSERT_NE(header, nullptr);
+  for (bool confirm : {false, true}) {
+    zan::CAttrList p;
+    p.findOrInsert("popup-tag")->value.setText(zan::CString("ui:win-confirmation"));
+    p.findOrInsert("title")->value.setText(zan::CString("Close the message?"));
+    p.findOrInsert("title-message")->value.setText(zan::CString("Are you sure?"));
+    p.findOrInsert("confirm-title")->value.setText(zan::CString("Close it"));
+    p.findOrInsert("confirm-event")->value.setText(zan::CString("close-window"));
+    p.findOrInsert("confirm-target")->value.setText(message->getFullName());
+    ASSERT_EQ(firstLine(header->runEvent("popup-toggle", p)), "");
+    settle();
+    zan::CView* window = newestPopup(header);
+    ASSERT_NE(window, nullptr);
+    auto* button = dynamic_cast<zan::CView*>(window->findObject(zan::CString(confirm ? ".buttons.confirm" : ".buttons.cancel")));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(text(button->getAttrString("title")), confirm ? "Close it" : "Cancel");
+    clickIn(surfaceOf(window), button);
+    settle();
+    EXPECT_EQ(newestPopup(header), nullptr) << confirm;
+    EXPECT_EQ(newestPopup(main) != nullptr, !confirm) << confirm;
+  }
 }
 
 } // namespace
