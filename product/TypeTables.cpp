@@ -52,6 +52,7 @@
 #include "Sources/UI/Controls/Picture.h"
 #include "Sources/UI/Controls/Ruler/Ruler.h"
 #include "Sources/UI/Controls/Ruler/RulerArea.h"
+#include "Sources/UI/Controls/Selector.h"
 #include "Sources/UI/Controls/SimpleSlider.h"
 #include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/Controls/StatusLineController.h"
@@ -177,6 +178,7 @@ const CCreatorEntry kTable5[] = {
     {"ui:button-ab", &CButtonAB::createObject, &CButtonAB::initObjectClass},
     {"ui:global-settings", &CGlobalSettings::createObject, &CGlobalSettings::initObjectClass},
     {"ui:min-max", &CMinMax::createObject, &CMinMax::initObjectClass},
+    {"ui:selector-fps", &CSelectorFPS::createObject, &CSelectorFPS::initObjectClass},
     {"ui:style", &CStyle::createObject, &CStyle::initObjectClass},
     {"ui:update-timer-group", &CUpdateTimerGroup::createObject, &CUpdateTimerGroup::initObjectClass},
     {"ui:viz-exchange", &CVizExchange::createObject, &CVizExchange::initObjectClass},
