@@ -53,6 +53,7 @@
 #include "Sources/UI/Controls/Ruler/Ruler.h"
 #include "Sources/UI/Controls/Ruler/RulerArea.h"
 #include "Sources/UI/Controls/Selector.h"
+#include "Sources/UI/Controls/SelectorScale.h"
 #include "Sources/UI/Controls/SimpleSlider.h"
 #include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/Controls/StatusLineController.h"
@@ -194,6 +195,7 @@ const CCreatorEntry kTable6[] = {
     {"ui:button-base", &CButton::createObject, &CButton::initObjectClass},
     {"ui:gradient-base", &CGradientBase::createObject, &CView::initObjectClass},
     {"ui:mouse-move-notifier", &CMouseMoveNotifier::createObject, &CView::initObjectClass},
+    {"ui:selector-scale", &CSelectorScale::createObject, &CSelectorScale::initObjectClass},
     {"ui:url-opener", &CURLOpener::createObject, &CURLOpener::initObjectClass},
     {"ui:win-error-message", &CWinErrorMessage::createObject, &CWinErrorMessage::initObjectClass},
     kEnd,
