@@ -48,6 +48,7 @@
 #include "Sources/UI/Controls/GradientBase.h"
 #include "Sources/UI/Controls/Knob.h"
 #include "Sources/UI/Controls/KnobLabels.h"
+#include "Sources/UI/Controls/LastCheckDate.h"
 #include "Sources/UI/Controls/MouseMoveNotifier.h"
 #include "Sources/UI/Controls/Picture.h"
 #include "Sources/UI/Controls/Ruler/Ruler.h"
@@ -165,6 +166,7 @@ const CCreatorEntry kTable4[] = {
     {"audio:modBrReverb", &CModBrReverbDef::createObject, &CObject::initObjectClass},
     {"core:object", &CObject::createObject, &CObject::initObjectClass},
     {"ui:frame-base", &CFrame::createObject, &CFrame::initObjectClass},
+    {"ui:last-check-date", &CLastCheckDate::createObject, &CLastCheckDate::initObjectClass},
     {"ui:status-line-controller", &CStatusLineController::createObject, &CFrame::initObjectClass},
     {"ui:update-timer", &CUpdateTimer::createObject, &CUpdateTimer::initObjectClass},
     {"ui:view-state", &CViewState::createObject, &CObject::initObjectClass},
