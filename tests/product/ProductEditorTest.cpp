@@ -8,6 +8,7 @@
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
 #include "Sources/Audio/VST/AudioWrapperVST3View.h"
 #include "Sources/Audio/Params/AudioParamUndo.h"
+#include "Sources/Core/Objects/AppData.h"
 #include "Sources/Core/Runtime/Clipboard.h"
 #include "Sources/Other/Raster/Image.h"
 #include "Sources/Other/Raster/ImageSet.h"
@@ -22,6 +23,8 @@
 #include "Sources/UI/Controls/MouseMoveNotifier.h"
 #include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/Controls/StatusLineController.h"
+#include "Sources/UI/Controls/Selector.h"
+#include "Sources/UI/Controls/SelectorScale.h"
 #include "Sources/UI/Controls/UIParamController.h"
 #include "Sources/UI/Controls/WinDrag.h"
 #include "Sources/UI/Lists/DynList.h"
@@ -36,6 +39,8 @@
 #include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/Text/ReadOut.h"
 #include "Sources/UI/Text/TextView.h"
+#include "Sources/UI/GlobalSettings.h"
+#include "Sources/UI/Window/UpdateTimer.h"
 #include "Sources/UI/Window/WindowRenderer.h"
 
 #include <gtest/gtest.h>
@@ -1168,6 +1173,136 @@ TEST_F(ProductWindows, ConfirmationRunsItsEventOnTheTargetAndCloses)
     EXPECT_EQ(newestPopup(header), nullptr) << confirm;
     EXPECT_EQ(newestPopup(main) != nullptr, !confirm) << confirm;
   }
+}
+
+class ProductSettings : public ProductWindows
+{
+protected:
+  // Opens the settings window through the header's button.
+  zan::CView* openSettings()
+  {
+    zan::CView* button = find<zan::CView>("header.settings");
+    EXPECT_NE(button, nullptr);
+    if (!button)
+      return nullptr;
+    EXPECT_GT(button->area()->totalRect().width, 20);
+    clickView(button);
+    settle();
+    settingsSurface = nullptr;
+    zan::CView* window = newestPopup(button);
+    if (window)
+      settingsSurface = surfaceOf(window);
+    return window;
+  }
+
+  zan::CView* in(zan::CView* window, const char* path)
+  {
+    return dynamic_cast<zan::CView*>(window->findObject(zan::CString(".") + path));
+  }
+
+  std::string local(const char* key)
+  {
+    zan::CString value;
+    zan::gAppDataLocal->getString(value, zan::CString(key), zan::CString("-"));
+    return text(value);
+  }
+
+  zan::CHeadlessSurface* settingsSurface = nullptr;
+};
+
+TEST_F(ProductSettings, SettingsButtonOpensTheSettingsWindow)
+{
+  build();
+  zan::CView* window = openSettings();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(text(window->getAttrString("window-tag")), "ui:win-settings");
+  EXPECT_NE(dynamic_cast<zan::CWinDrag*>(window), nullptr);
+  ASSERT_NE(settingsSurface, nullptr);
+  EXPECT_GT(settingsSurface->frame().height, 200);
+  auto* fps = dynamic_cast<zan::CSelectorFPS*>(in(window, "rows.fps.selector"));
+  ASSERT_NE(fps, nullptr);
+  ASSERT_EQ(fps->buttonCount(), 6);
+  EXPECT_EQ(text(fps->button(2)->getAttrString("title")), "40");
+  EXPECT_EQ(fps->activeButton(), 2); // the default frame rate
+  EXPECT_GT(fps->button(5)->area()->totalRect().width, 10);
+  auto* scale = dynamic_cast<zan::CSelectorScale*>(in(window, "rows.ui-scale.selector"));
+  ASSERT_NE(scale, nullptr);
+  EXPECT_EQ(text(in(window, "rows.ui-scale.selector.button")->getAttrString("title")), "100%");
+  EXPECT_EQ(text(in(window, "rows.last-check.last-check-date")->getAttrString("title")), "");
+  for (const char* row : {"drag-precision", "mouse-wheel-precision", "shift-key-precision"})
+    EXPECT_NE(in(window, (std::string("rows.") + row + ".slider").c_str()), nullptr) << row;
+  for (const std::string& line : console.lines)
+    EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+  // A second click on the button closes it.
+  clickView(find<zan::CView>("header.settings"));
+  settle();
+  EXPECT_EQ(newestPopup(find<zan::CView>("header.settings")), nullptr);
+}
+
+TEST_F(ProductSettings, FrameRateTakesEffectAtOnce)
+{
+  build();
+  zan::CView* window = openSettings();
+  ASSERT_NE(window, nullptr);
+  auto* fps = dynamic_cast<zan::CSelectorFPS*>(in(window, "rows.fps.selector"));
+  ASSERT_NE(fps, nullptr);
+  clickIn(settingsSurface, fps->button(4));
+  auto* data = root->findObject(zan::CString("ui.global-data.frames-per-second"));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(text(data->getAttrString("frames-per-second")), "60");
+  EXPECT_EQ(fps->activeButton(), 4);
+  auto* timer = dynamic_cast<zan::CUpdateTimer*>(renderer->findChild(zan::CString("render-timer")));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->interval(), 17); // 1000 / 60
+}
+
+TEST_F(ProductSettings, CheckboxTogglesItsGlobalSwitch)
+{
+  build();
+  zan::CView* window = openSettings();
+  ASSERT_NE(window, nullptr);
+  auto* settings = dynamic_cast<zan::CGlobalSettings*>(root->findObject(zan::CString("ui.global-settings")));
+  ASSERT_NE(settings, nullptr);
+  EXPECT_FALSE(settings->radialKnobMode);
+  zan::CView* box = in(window, "rows.radial-knob-mode.button");
+  clickIn(settingsSurface, box);
+  EXPECT_TRUE(settings->radialKnobMode);
+  EXPECT_TRUE(box->getAttrBool("is-active"));
+  clickIn(settingsSurface, in(window, "rows.radial-knob-mode.caption")); // the caption acts as the box
+  EXPECT_FALSE(settings->radialKnobMode);
+  for (const char* row : {"show-knob-labels", "is-mouse-wheel-on-lists", "show-virtual-keyboard", "tablet-mode"})
+    EXPECT_NE(in(window, (std::string("rows.") + row + ".button").c_str()), nullptr) << row;
+}
+
+TEST_F(ProductSettings, ScaleChoiceIsStoredForTheNextEditor)
+{
+  build();
+  zan::CView* window = openSettings();
+  ASSERT_NE(window, nullptr);
+  zan::CView* button = in(window, "rows.ui-scale.selector.button");
+  ASSERT_NE(button, nullptr);
+  clickIn(settingsSurface, button);
+  zan::CView* popup = newestPopup(button);
+  ASSERT_NE(popup, nullptr);
+  auto* list = dynamic_cast<zan::CTextView*>(popup->findChild(zan::CString("list")));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->layout()->paragraphCount(), 7);
+  const zan::CLayoutRect& l = list->area()->totalRect();
+  const zan::TextParagraph& p150 = list->layout()->paragraphAt(5);
+  click(surfaceOf(popup), l.x + l.width / 2, l.y + p150.StartY + p150.Height / 2);
+  EXPECT_EQ(local("ui-scale"), "1.5000");
+  EXPECT_EQ(text(button->getAttrString("title")), "150%");
+  // The window under the host keeps its size; the next editor opens larger.
+  EXPECT_EQ(surface->frame().width, 858);
+  zan::CObject::destroyObject(root);
+  root = nullptr;
+  Steinberg::IPlugView* view = effect->createView("editor");
+  ASSERT_NE(view, nullptr);
+  Steinberg::ViewRect rect;
+  ASSERT_EQ(view->getSize(&rect), Steinberg::kResultOk);
+  EXPECT_EQ(rect.right - rect.left, 1287); // 858 x 250 at 150 %
+  EXPECT_EQ(rect.bottom - rect.top, 375);
+  view->release();
 }
 
 } // namespace
