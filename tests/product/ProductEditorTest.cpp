@@ -9,6 +9,7 @@
 #include "Sources/Audio/VST/AudioWrapperVST3View.h"
 #include "Sources/Audio/Params/AudioParamUndo.h"
 #include "Sources/Core/Objects/AppData.h"
+#include "Sources/Core/Objects/SharedAttribute.h"
 #include "Sources/Core/Runtime/Clipboard.h"
 #include "Sources/Other/Raster/Image.h"
 #include "Sources/Other/Raster/ImageSet.h"
@@ -42,6 +43,7 @@
 #include "Sources/UI/GlobalSettings.h"
 #include "Sources/UI/Window/UpdateTimer.h"
 #include "Sources/UI/Window/WindowRenderer.h"
+#include "Sources/UI/Window/WindowSharedData.h"
 
 #include <gtest/gtest.h>
 
@@ -1303,6 +1305,70 @@ TEST_F(ProductSettings, ScaleChoiceIsStoredForTheNextEditor)
   EXPECT_EQ(rect.right - rect.left, 1287); // 858 x 250 at 150 %
   EXPECT_EQ(rect.bottom - rect.top, 375);
   view->release();
+}
+
+// With the on-screen keyboard switched on, a focused edit box opens the
+// product's keyboard, a window of its own that does not drag; its keys type
+// into the box and "OK" ends the editing.
+TEST_F(ProductWindows, OnScreenKeyboardTypesIntoTheFocusedEditBox)
+{
+  build();
+  auto* flag = dynamic_cast<zan::CSharedAttribute*>(root->findObject(zan::CString("ui.global-data.show-virtual-keyboard")));
+  ASSERT_NE(flag, nullptr);
+  ASSERT_EQ(firstLine(flag->setValue(zan::CString("1"))), "");
+  settle();
+  zan::CView* holder = find<zan::CView>("header.product-name");
+  ASSERT_NE(holder, nullptr);
+  zan::CAttrList attributes;
+  for (const auto& a : std::vector<std::pair<const char*, const char*>>{{"title", "Hall"},
+                                                                         {"font-name", "shared::font.small"},
+                                                                         {"text-color", "Text"},
+                                                                         {"is-read-only", "1"},
+                                                                         {"editbox-popup-tag", "ui:editbox"},
+                                                                         {"editbox-placement", "overlay"},
+                                                                         {"is-editbox-full", "1"},
+                                                                         {"placement", "overlay"},
+                                                                         {"width", "100%"},
+                                                                         {"height", "100%"}})
+    attributes.findOrInsert(a.first)->value.setText(a.second);
+  zan::CTextView* view = nullptr;
+  ASSERT_EQ(firstLine(holder->createChild(view, zan::CString("ui:textview"), zan::CString("names"), false, nullptr,
+                                          &attributes)),
+            "");
+  ASSERT_EQ(firstLine(view->requestParagraphEdit(0, false)), "");
+  ASSERT_EQ(firstLine(find<zan::CView>("")->updateLayout()), "");
+  auto* readout = dynamic_cast<zan::CTextView*>(view->findObject(".temp-editbox.readout"));
+  ASSERT_NE(readout, nullptr);
+  zan::CAttrList focus;
+  focus.findOrInsert("is-tab")->value.setInt(1);
+  ASSERT_EQ(firstLine(readout->runEvent("focus", focus)), "");
+  settle();
+  auto* keyboard = dynamic_cast<zan::CWinDrag*>(newestPopup(readout));
+  ASSERT_NE(keyboard, nullptr);
+  EXPECT_EQ(text(keyboard->getAttrString("window-tag")), "ui:virtual-keyboard");
+  EXPECT_FALSE(keyboard->isDragEnabled());
+  auto* inner = dynamic_cast<zan::CWinDrag*>(keyboard->findChild(zan::CString("main")));
+  ASSERT_NE(inner, nullptr);
+  EXPECT_FALSE(inner->isDragEnabled());
+  zan::CHeadlessSurface* on = surfaceOf(keyboard);
+  ASSERT_NE(on, nullptr);
+  console.lines.clear();
+  for (const char* key : {"main.row1.key-r", "main.row1.key-o", "main.row1.key-o", "main.row3.key-m"})
+    clickIn(on, dynamic_cast<zan::CView*>(keyboard->findObject(zan::CString(".") + key)));
+  // The caps key turns the next letters capital.
+  clickIn(on, dynamic_cast<zan::CView*>(keyboard->findObject(zan::CString(".main.row3.key-caps"))));
+  clickIn(on, dynamic_cast<zan::CView*>(keyboard->findObject(zan::CString(".main.row1.key-e"))));
+  EXPECT_EQ(text(readout->layout()->paragraphAt(0).Text), "roomE");
+  // "OK" is Return, which hands the focus back to the window; the headless
+  // window gave the box its focus by hand, so it is taken back by hand, as
+  // the edit box test does.
+  clickIn(on, dynamic_cast<zan::CView*>(keyboard->findObject(zan::CString(".main.row3.key-ok"))));
+  if (readout->hasKeyFocus()) {
+    ASSERT_EQ(firstLine(readout->runEvent("blur")), "");
+  }
+  settle();
+  EXPECT_EQ(text(view->layout()->paragraphAt(0).RawText), "roomE");
+  EXPECT_TRUE(view->editBoxPath().isEmpty());
 }
 
 } // namespace
