@@ -48,14 +48,18 @@
 #include "Sources/UI/Controls/GradientBase.h"
 #include "Sources/UI/Controls/Knob.h"
 #include "Sources/UI/Controls/KnobLabels.h"
+#include "Sources/UI/Controls/LastCheckDate.h"
 #include "Sources/UI/Controls/MouseMoveNotifier.h"
 #include "Sources/UI/Controls/Picture.h"
 #include "Sources/UI/Controls/Ruler/Ruler.h"
 #include "Sources/UI/Controls/Ruler/RulerArea.h"
+#include "Sources/UI/Controls/Selector.h"
+#include "Sources/UI/Controls/SelectorScale.h"
 #include "Sources/UI/Controls/SimpleSlider.h"
 #include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/Controls/StatusLineController.h"
 #include "Sources/UI/Controls/UIParamController.h"
+#include "Sources/UI/Controls/WinDrag.h"
 #include "Sources/UI/GlobalSettings.h"
 #include "Sources/UI/Interface/VizExchange.h"
 #include "Sources/UI/Lists/DynList.h"
@@ -162,6 +166,7 @@ const CCreatorEntry kTable4[] = {
     {"audio:modBrReverb", &CModBrReverbDef::createObject, &CObject::initObjectClass},
     {"core:object", &CObject::createObject, &CObject::initObjectClass},
     {"ui:frame-base", &CFrame::createObject, &CFrame::initObjectClass},
+    {"ui:last-check-date", &CLastCheckDate::createObject, &CLastCheckDate::initObjectClass},
     {"ui:status-line-controller", &CStatusLineController::createObject, &CFrame::initObjectClass},
     {"ui:update-timer", &CUpdateTimer::createObject, &CUpdateTimer::initObjectClass},
     {"ui:view-state", &CViewState::createObject, &CObject::initObjectClass},
@@ -176,6 +181,7 @@ const CCreatorEntry kTable5[] = {
     {"ui:button-ab", &CButtonAB::createObject, &CButtonAB::initObjectClass},
     {"ui:global-settings", &CGlobalSettings::createObject, &CGlobalSettings::initObjectClass},
     {"ui:min-max", &CMinMax::createObject, &CMinMax::initObjectClass},
+    {"ui:selector-fps", &CSelectorFPS::createObject, &CSelectorFPS::initObjectClass},
     {"ui:style", &CStyle::createObject, &CStyle::initObjectClass},
     {"ui:update-timer-group", &CUpdateTimerGroup::createObject, &CUpdateTimerGroup::initObjectClass},
     {"ui:viz-exchange", &CVizExchange::createObject, &CVizExchange::initObjectClass},
@@ -191,7 +197,9 @@ const CCreatorEntry kTable6[] = {
     {"ui:button-base", &CButton::createObject, &CButton::initObjectClass},
     {"ui:gradient-base", &CGradientBase::createObject, &CView::initObjectClass},
     {"ui:mouse-move-notifier", &CMouseMoveNotifier::createObject, &CView::initObjectClass},
+    {"ui:selector-scale", &CSelectorScale::createObject, &CSelectorScale::initObjectClass},
     {"ui:url-opener", &CURLOpener::createObject, &CURLOpener::initObjectClass},
+    {"ui:win-error-message", &CWinErrorMessage::createObject, &CWinErrorMessage::initObjectClass},
     kEnd,
 };
 
@@ -230,6 +238,7 @@ const CCreatorEntry kTable8[] = {
     {"ui:simple-slider", &CSimpleSlider::createObject, &CSimpleSlider::initObjectClass},
     {"ui:ui-event-bridge", &CStdEventBridge::createObject, &CObject::initObjectClass},
     {"ui:value-list-manual", &CValueList::createObject, &CValueList::initObjectClass},
+    {"ui:window-drag", &CWinDrag::createObject, &CFrame::initObjectClass},
     kEnd,
 };
 

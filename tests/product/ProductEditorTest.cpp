@@ -8,6 +8,9 @@
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
 #include "Sources/Audio/VST/AudioWrapperVST3View.h"
 #include "Sources/Audio/Params/AudioParamUndo.h"
+#include "Sources/Core/Objects/AppData.h"
+#include "Sources/Core/Objects/SharedAttribute.h"
+#include "Sources/Core/Runtime/Clipboard.h"
 #include "Sources/Other/Raster/Image.h"
 #include "Sources/Other/Raster/ImageSet.h"
 #include "Sources/Platform/HeadlessWindows.h"
@@ -22,7 +25,10 @@
 #include "Sources/UI/Controls/MouseMoveNotifier.h"
 #include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/Controls/StatusLineController.h"
+#include "Sources/UI/Controls/Selector.h"
+#include "Sources/UI/Controls/SelectorScale.h"
 #include "Sources/UI/Controls/UIParamController.h"
+#include "Sources/UI/Controls/WinDrag.h"
 #include "Sources/UI/Lists/DynList.h"
 #include "Sources/UI/Logic/ControlArray.h"
 #include "Sources/UI/Logic/MinMax.h"
@@ -35,7 +41,10 @@
 #include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/Text/ReadOut.h"
 #include "Sources/UI/Text/TextView.h"
+#include "Sources/UI/GlobalSettings.h"
+#include "Sources/UI/Window/UpdateTimer.h"
 #include "Sources/UI/Window/WindowRenderer.h"
+#include "Sources/UI/Window/WindowSharedData.h"
 
 #include <gtest/gtest.h>
 
@@ -1087,6 +1096,337 @@ TEST_F(ProductButtons, ImpressionPopupWritesTheSpatialTypeAndCloses)
     stillOpen = stillOpen || text(child->getName()).rfind("popup-", 0) == 0;
   EXPECT_FALSE(stillOpen);
   EXPECT_FALSE(button->isActive());
+}
+
+// Secondary windows ----------------------------------------------------------------------------
+
+class ProductWindows : public ProductButtons
+{
+protected:
+  void TearDown() override
+  {
+    zan::CClipboard::setService(nullptr);
+    ProductButtons::TearDown();
+  }
+
+  // The newest "popup-N" child of owner, as a view.
+  static zan::CView* newestPopup(zan::CObject* owner)
+  {
+    zan::CView* found = nullptr;
+    for (zan::CObject* child : owner->children)
+      if (text(child->getName()).rfind("popup-", 0) == 0)
+        found = dynamic_cast<zan::CView*>(child);
+    return found;
+  }
+
+  static zan::CHeadlessSurface* surfaceOf(zan::CView* windowRoot)
+  {
+    auto* r = dynamic_cast<zan::CWindowRenderer*>(windowRoot->findChild(zan::CString("window-renderer")));
+    return r ? dynamic_cast<zan::CHeadlessSurface*>(r->nativeSurface()) : nullptr;
+  }
+
+  // A click in the middle of view, which lies in the window of surface.
+  void clickIn(zan::CHeadlessSurface* on, zan::CView* view)
+  {
+    ASSERT_NE(view, nullptr);
+    const zan::CLayoutRect& r = view->area()->totalRect();
+    click(on, r.x + r.width / 2, r.y + r.height / 2);
+  }
+
+  zan::CView* mainView() { return dynamic_cast<zan::CView*>(root->findObject(zan::CString("ui.main-window"))); }
+};
+
+TEST_F(ProductWindows, ErrorReportOpensTheErrorWindowWhichCopiesItsMessage)
+{
+  build();
+  zan::CView* main = mainView();
+  ASSERT_NE(main, nullptr);
+  zan::CClipboard::setText(zan::CString("before"));
+  ASSERT_TRUE(main->showErrorWindow(ZAN_ERROR_NEW(zan::CString(), "Preset file could not be read."),
+                                    zan::CString("Preset file load"), true));
+  settle();
+  auto* window = dynamic_cast<zan::CWinErrorMessage*>(newestPopup(main));
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isDragEnabled());
+  EXPECT_EQ(text(window->getAttrString("title-message")), "Preset file could not be read.");
+  EXPECT_EQ(text(window->findChild(zan::CString("title"))->getAttrString("title")), "Preset file load");
+  zan::CHeadlessSurface* on = surfaceOf(window);
+  ASSERT_NE(on, nullptr);
+  auto* copy = dynamic_cast<zan::CView*>(window->findObject(zan::CString(".buttons.copy")));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(copy->area()->totalRect().width > 20);
+  clickIn(on, copy);
+  zan::CString copied;
+  zan::CClipboard::getText(copied);
+  EXPECT_EQ(text(copied), "Preset file could not be read.");
+  // "OK" closes it.
+  clickIn(on, dynamic_cast<zan::CView*>(window->findObject(zan::CString(".buttons.ok"))));
+  settle();
+  EXPECT_EQ(newestPopup(main), nullptr);
+}
+
+TEST_F(ProductWindows, MessageConfirmationAndVersionHistoryOpenAsDraggableWindows)
+{
+  build();
+  zan::CView* main = mainView();
+  ASSERT_NE(main, nullptr);
+  struct Row
+  {
+    const char* tag;
+    const char* child; // a view the window must hold
+  };
+  for (const Row& row : {Row{"ui:win-message", "message"}, Row{"ui:win-confirmation", "buttons.confirm"},
+                         Row{"ui:win-whatsnew", "list"}}) {
+    zan::CAttrList p;
+    p.findOrInsert("popup-tag")->value.setText(zan::CString(row.tag));
+    p.findOrInsert("title")->value.setText(zan::CString("Title"));
+    p.findOrInsert("title-message")->value.setText(zan::CString("A message."));
+    ASSERT_EQ(firstLine(main->runEvent("popup-toggle", p)), "") << row.tag;
+    settle();
+    auto* window = dynamic_cast<zan::CWinDrag*>(newestPopup(main));
+    ASSERT_NE(window, nullptr) << row.tag;
+    EXPECT_TRUE(window->isDragEnabled()) << row.tag;
+    EXPECT_NE(window->findObject(zan::CString(".") + row.child), nullptr) << row.tag;
+    zan::CHeadlessSurface* on = surfaceOf(window);
+    ASSERT_NE(on, nullptr) << row.tag;
+    EXPECT_GT(on->frame().width, 100) << row.tag;
+    EXPECT_GT(on->frame().height, 40) << row.tag;
+    ASSERT_EQ(firstLine(window->runEvent("close-window")), "") << row.tag;
+    settle();
+  }
+  // The history lists every version.
+  for (const std::string& line : console.lines)
+    EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+}
+
+TEST_F(ProductWindows, ConfirmationRunsItsEventOnTheTargetAndCloses)
+{
+  build();
+  zan::CView* main = mainView();
+  ASSERT_NE(main, nullptr);
+  // The event confirmed: closing a message window opened before.
+  zan::CAttrList m;
+  m.findOrInsert("popup-tag")->value.setText(zan::CString("ui:win-message"));
+  ASSERT_EQ(firstLine(main->runEvent("popup-toggle", m)), "");
+  settle();
+  zan::CView* message = newestPopup(main);
+  ASSERT_NE(message, nullptr);
+  zan::CView* header = find<zan::CView>("header");
+  ASSERT_NE(header, nullptr);
+  for (bool confirm : {false, true}) {
+    zan::CAttrList p;
+    p.findOrInsert("popup-tag")->value.setText(zan::CString("ui:win-confirmation"));
+    p.findOrInsert("title")->value.setText(zan::CString("Close the message?"));
+    p.findOrInsert("title-message")->value.setText(zan::CString("Are you sure?"));
+    p.findOrInsert("confirm-title")->value.setText(zan::CString("Close it"));
+    p.findOrInsert("confirm-event")->value.setText(zan::CString("close-window"));
+    p.findOrInsert("confirm-target")->value.setText(message->getFullName());
+    ASSERT_EQ(firstLine(header->runEvent("popup-toggle", p)), "");
+    settle();
+    zan::CView* window = newestPopup(header);
+    ASSERT_NE(window, nullptr);
+    auto* button = dynamic_cast<zan::CView*>(window->findObject(zan::CString(confirm ? ".buttons.confirm" : ".buttons.cancel")));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(text(button->getAttrString("title")), confirm ? "Close it" : "Cancel");
+    clickIn(surfaceOf(window), button);
+    settle();
+    EXPECT_EQ(newestPopup(header), nullptr) << confirm;
+    EXPECT_EQ(newestPopup(main) != nullptr, !confirm) << confirm;
+  }
+}
+
+class ProductSettings : public ProductWindows
+{
+protected:
+  // Opens the settings window through the header's button.
+  zan::CView* openSettings()
+  {
+    zan::CView* button = find<zan::CView>("header.settings");
+    EXPECT_NE(button, nullptr);
+    if (!button)
+      return nullptr;
+    EXPECT_GT(button->area()->totalRect().width, 20);
+    clickView(button);
+    settle();
+    settingsSurface = nullptr;
+    zan::CView* window = newestPopup(button);
+    if (window)
+      settingsSurface = surfaceOf(window);
+    return window;
+  }
+
+  zan::CView* in(zan::CView* window, const char* path)
+  {
+    return dynamic_cast<zan::CView*>(window->findObject(zan::CString(".") + path));
+  }
+
+  std::string local(const char* key)
+  {
+    zan::CString value;
+    zan::gAppDataLocal->getString(value, zan::CString(key), zan::CString("-"));
+    return text(value);
+  }
+
+  zan::CHeadlessSurface* settingsSurface = nullptr;
+};
+
+TEST_F(ProductSettings, SettingsButtonOpensTheSettingsWindow)
+{
+  build();
+  zan::CView* window = openSettings();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(text(window->getAttrString("window-tag")), "ui:win-settings");
+  EXPECT_NE(dynamic_cast<zan::CWinDrag*>(window), nullptr);
+  ASSERT_NE(settingsSurface, nullptr);
+  EXPECT_GT(settingsSurface->frame().height, 200);
+  auto* fps = dynamic_cast<zan::CSelectorFPS*>(in(window, "rows.fps.selector"));
+  ASSERT_NE(fps, nullptr);
+  ASSERT_EQ(fps->buttonCount(), 6);
+  EXPECT_EQ(text(fps->button(2)->getAttrString("title")), "40");
+  EXPECT_EQ(fps->activeButton(), 2); // the default frame rate
+  EXPECT_GT(fps->button(5)->area()->totalRect().width, 10);
+  auto* scale = dynamic_cast<zan::CSelectorScale*>(in(window, "rows.ui-scale.selector"));
+  ASSERT_NE(scale, nullptr);
+  EXPECT_EQ(text(in(window, "rows.ui-scale.selector.button")->getAttrString("title")), "100%");
+  EXPECT_EQ(text(in(window, "rows.last-check.last-check-date")->getAttrString("title")), "");
+  for (const char* row : {"drag-precision", "mouse-wheel-precision", "shift-key-precision"})
+    EXPECT_NE(in(window, (std::string("rows.") + row + ".slider").c_str()), nullptr) << row;
+  for (const std::string& line : console.lines)
+    EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+  // A second click on the button closes it.
+  clickView(find<zan::CView>("header.settings"));
+  settle();
+  EXPECT_EQ(newestPopup(find<zan::CView>("header.settings")), nullptr);
+}
+
+TEST_F(ProductSettings, FrameRateTakesEffectAtOnce)
+{
+  build();
+  zan::CView* window = openSettings();
+  ASSERT_NE(window, nullptr);
+  auto* fps = dynamic_cast<zan::CSelectorFPS*>(in(window, "rows.fps.selector"));
+  ASSERT_NE(fps, nullptr);
+  clickIn(settingsSurface, fps->button(4));
+  auto* data = root->findObject(zan::CString("ui.global-data.frames-per-second"));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(text(data->getAttrString("frames-per-second")), "60");
+  EXPECT_EQ(fps->activeButton(), 4);
+  auto* timer = dynamic_cast<zan::CUpdateTimer*>(renderer->findChild(zan::CString("render-timer")));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->interval(), 17); // 1000 / 60
+}
+
+TEST_F(ProductSettings, CheckboxTogglesItsGlobalSwitch)
+{
+  build();
+  zan::CView* window = openSettings();
+  ASSERT_NE(window, nullptr);
+  auto* settings = dynamic_cast<zan::CGlobalSettings*>(root->findObject(zan::CString("ui.global-settings")));
+  ASSERT_NE(settings, nullptr);
+  EXPECT_FALSE(settings->radialKnobMode);
+  zan::CView* box = in(window, "rows.radial-knob-mode.button");
+  clickIn(settingsSurface, box);
+  EXPECT_TRUE(settings->radialKnobMode);
+  EXPECT_TRUE(box->getAttrBool("is-active"));
+  clickIn(settingsSurface, in(window, "rows.radial-knob-mode.caption")); // the caption acts as the box
+  EXPECT_FALSE(settings->radialKnobMode);
+  for (const char* row : {"show-knob-labels", "is-mouse-wheel-on-lists", "show-virtual-keyboard", "tablet-mode"})
+    EXPECT_NE(in(window, (std::string("rows.") + row + ".button").c_str()), nullptr) << row;
+}
+
+TEST_F(ProductSettings, ScaleChoiceIsStoredForTheNextEditor)
+{
+  build();
+  zan::CView* window = openSettings();
+  ASSERT_NE(window, nullptr);
+  zan::CView* button = in(window, "rows.ui-scale.selector.button");
+  ASSERT_NE(button, nullptr);
+  clickIn(settingsSurface, button);
+  zan::CView* popup = newestPopup(button);
+  ASSERT_NE(popup, nullptr);
+  auto* list = dynamic_cast<zan::CTextView*>(popup->findChild(zan::CString("list")));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->layout()->paragraphCount(), 7);
+  const zan::CLayoutRect& l = list->area()->totalRect();
+  const zan::TextParagraph& p150 = list->layout()->paragraphAt(5);
+  click(surfaceOf(popup), l.x + l.width / 2, l.y + p150.StartY + p150.Height / 2);
+  EXPECT_EQ(local("ui-scale"), "1.5000");
+  EXPECT_EQ(text(button->getAttrString("title")), "150%");
+  // The window under the host keeps its size; the next editor opens larger.
+  EXPECT_EQ(surface->frame().width, 858);
+  zan::CObject::destroyObject(root);
+  root = nullptr;
+  Steinberg::IPlugView* view = effect->createView("editor");
+  ASSERT_NE(view, nullptr);
+  Steinberg::ViewRect rect;
+  ASSERT_EQ(view->getSize(&rect), Steinberg::kResultOk);
+  EXPECT_EQ(rect.right - rect.left, 1287); // 858 x 250 at 150 %
+  EXPECT_EQ(rect.bottom - rect.top, 375);
+  view->release();
+}
+
+// With the on-screen keyboard switched on, a focused edit box opens the
+// product's keyboard, a window of its own that does not drag; its keys type
+// into the box and "OK" ends the editing.
+TEST_F(ProductWindows, OnScreenKeyboardTypesIntoTheFocusedEditBox)
+{
+  build();
+  auto* flag = dynamic_cast<zan::CSharedAttribute*>(root->findObject(zan::CString("ui.global-data.show-virtual-keyboard")));
+  ASSERT_NE(flag, nullptr);
+  ASSERT_EQ(firstLine(flag->setValue(zan::CString("1"))), "");
+  settle();
+  zan::CView* holder = find<zan::CView>("header.product-name");
+  ASSERT_NE(holder, nullptr);
+  zan::CAttrList attributes;
+  for (const auto& a : std::vector<std::pair<const char*, const char*>>{{"title", "Hall"},
+                                                                         {"font-name", "shared::font.small"},
+                                                                         {"text-color", "Text"},
+                                                                         {"is-read-only", "1"},
+                                                                         {"editbox-popup-tag", "ui:editbox"},
+                                                                         {"editbox-placement", "overlay"},
+                                                                         {"is-editbox-full", "1"},
+                                                                         {"placement", "overlay"},
+                                                                         {"width", "100%"},
+                                                                         {"height", "100%"}})
+    attributes.findOrInsert(a.first)->value.setText(a.second);
+  zan::CTextView* view = nullptr;
+  ASSERT_EQ(firstLine(holder->createChild(view, zan::CString("ui:textview"), zan::CString("names"), false, nullptr,
+                                          &attributes)),
+            "");
+  ASSERT_EQ(firstLine(view->requestParagraphEdit(0, false)), "");
+  ASSERT_EQ(firstLine(find<zan::CView>("")->updateLayout()), "");
+  auto* readout = dynamic_cast<zan::CTextView*>(view->findObject(".temp-editbox.readout"));
+  ASSERT_NE(readout, nullptr);
+  zan::CAttrList focus;
+  focus.findOrInsert("is-tab")->value.setInt(1);
+  ASSERT_EQ(firstLine(readout->runEvent("focus", focus)), "");
+  settle();
+  auto* keyboard = dynamic_cast<zan::CWinDrag*>(newestPopup(readout));
+  ASSERT_NE(keyboard, nullptr);
+  EXPECT_EQ(text(keyboard->getAttrString("window-tag")), "ui:virtual-keyboard");
+  EXPECT_FALSE(keyboard->isDragEnabled());
+  auto* inner = dynamic_cast<zan::CWinDrag*>(keyboard->findChild(zan::CString("main")));
+  ASSERT_NE(inner, nullptr);
+  EXPECT_FALSE(inner->isDragEnabled());
+  zan::CHeadlessSurface* on = surfaceOf(keyboard);
+  ASSERT_NE(on, nullptr);
+  console.lines.clear();
+  for (const char* key : {"main.row1.key-r", "main.row1.key-o", "main.row1.key-o", "main.row3.key-m"})
+    clickIn(on, dynamic_cast<zan::CView*>(keyboard->findObject(zan::CString(".") + key)));
+  // The caps key turns the next letters capital.
+  clickIn(on, dynamic_cast<zan::CView*>(keyboard->findObject(zan::CString(".main.row3.key-caps"))));
+  clickIn(on, dynamic_cast<zan::CView*>(keyboard->findObject(zan::CString(".main.row1.key-e"))));
+  EXPECT_EQ(text(readout->layout()->paragraphAt(0).Text), "roomE");
+  // "OK" is Return, which hands the focus back to the window; the headless
+  // window gave the box its focus by hand, so it is taken back by hand, as
+  // the edit box test does.
+  clickIn(on, dynamic_cast<zan::CView*>(keyboard->findObject(zan::CString(".main.row3.key-ok"))));
+  if (readout->hasKeyFocus()) {
+    ASSERT_EQ(firstLine(readout->runEvent("blur")), "");
+  }
+  settle();
+  EXPECT_EQ(text(view->layout()->paragraphAt(0).RawText), "roomE");
+  EXPECT_TRUE(view->editBoxPath().isEmpty());
 }
 
 } // namespace

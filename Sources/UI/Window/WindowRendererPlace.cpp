@@ -420,10 +420,13 @@ bool CWindowRenderer::getWindowScreenRects(CNativeRect& visible, double origin[2
   const CNativeRect frame = nativeView->screenFrame();
   origin[0] = frame.x;
   origin[1] = frame.y;
-  // The screen that shows the window: the one under its centre, else its corner.
+  // The screen that shows the window: the one under its centre, else its
+  // corner, else the main one (a window dragged mostly off the left or the
+  // bottom has neither on a screen and must still come back).
   visible = CNativeRect();
-  if (!screenRectAt(frame.x + frame.width * 0.5, frame.y + frame.height * 0.5, visible))
-    screenRectAt(frame.x, frame.y, visible);
+  if (!screenRectAt(frame.x + frame.width * 0.5, frame.y + frame.height * 0.5, visible) &&
+      !screenRectAt(frame.x, frame.y, visible))
+    visible = mainScreenRect();
   return true;
 }
 
