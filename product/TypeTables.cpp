@@ -52,6 +52,7 @@
 #include "Sources/UI/Controls/Picture.h"
 #include "Sources/UI/Controls/Ruler/Ruler.h"
 #include "Sources/UI/Controls/Ruler/RulerArea.h"
+#include "Sources/UI/Controls/ScrollerBar.h"
 #include "Sources/UI/Controls/SimpleSlider.h"
 #include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/Controls/StatusLineController.h"
@@ -162,6 +163,7 @@ const CCreatorEntry kTable4[] = {
     {"audio:modBrReverb", &CModBrReverbDef::createObject, &CObject::initObjectClass},
     {"core:object", &CObject::createObject, &CObject::initObjectClass},
     {"ui:frame-base", &CFrame::createObject, &CFrame::initObjectClass},
+    {"ui:scroller-bar", &CScrollerBar::createObject, &CScrollerBar::initObjectClass},
     {"ui:status-line-controller", &CStatusLineController::createObject, &CFrame::initObjectClass},
     {"ui:update-timer", &CUpdateTimer::createObject, &CUpdateTimer::initObjectClass},
     {"ui:view-state", &CViewState::createObject, &CObject::initObjectClass},

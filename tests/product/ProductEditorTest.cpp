@@ -449,7 +449,7 @@ TEST_F(ProductEditor, ImageSetsLoadThroughTheirObjects)
     }
   }
   EXPECT_EQ(names, (std::vector<std::string>{"button", "buttonab", "checkbox", "csurface", "framex1", "framex2", "knob4",
-                                             "knoblabels", "popup", "shadow", "shadowknob"}));
+                                             "knoblabels", "popup", "scroller", "shadow", "shadowknob"}));
   // The dial's ranges: the background first, one frame per layer but the
   // turning ones.
   zan::CImageSet* knob = static_cast<zan::CImageSetObject*>(sets->findChild(zan::CString("knob4")))->getImageSet();
