@@ -12,6 +12,8 @@
 
 #include "Sources/UI/Controls/ScrollerBar.h"
 #include "Sources/UI/Layout/ViewArea.h"
+#include "Sources/UI/Logic/ParamBridge.h"
+#include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Window/HIDInfo.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +39,7 @@ protected:
     static const zan::CCreatorEntry table[] = {
         {"core:timer", &zan::CTimerQueued::createObject, &zan::CTimerQueued::initObjectClass},
         {"ui:scroller-bar", &zan::CScrollerBar::createObject, &zan::CScrollerBar::initObjectClass},
+        {"ui:ui-param", &zan::CUIParam::createObject, &zan::CUIParam::initObjectClass},
         {"ui:update-timer", &zan::CUpdateTimer::createObject, &zan::CUpdateTimer::initObjectClass},
         {"ui:update-timer-group", &zan::CUpdateTimerGroup::createObject, &zan::CUpdateTimerGroup::initObjectClass},
         {"", nullptr, nullptr}};
@@ -71,7 +74,7 @@ protected:
   // the picture "scroller-v" (or "scroller-h") holding the bar "bar" and
   // its 30 fps timer. Extra attributes go to the bar.
   zan::CScrollerBar* scrolled(const char* name, int x, int y, int w, int h, bool vertical = true,
-                              const List& extra = {})
+                              const List& extra = {}, bool withParams = false)
   {
     const std::string border = "l" + std::to_string(x) + " t" + std::to_string(y);
     const std::string ws = std::to_string(w), hs = std::to_string(h);
@@ -111,6 +114,11 @@ protected:
     EXPECT_EQ(firstLine(bar->init()), "");
     EXPECT_EQ(firstLine(bar->initAttrs()), "");
     make(bar, "ui:update-timer", "scroll-timer", {{"fps", "30"}});
+    if (withParams)
+      for (const char* param : {"ui-param-offset", "ui-param-ratio"})
+        make(bar, "ui:ui-param", param,
+             {{"is-simple-attr", "true"}, {"simple-min-value", "0"}, {"simple-max-value", "1"},
+              {"simple-def-value", "0"}, {"shared-attribute-value", "0"}});
     EXPECT_EQ(firstLine(bar->initChilds()), "");
     return dynamic_cast<zan::CScrollerBar*>(bar);
   }
@@ -594,6 +602,58 @@ TEST_F(ScrollerTest, AMissingTimerDisablesAutoRepeat)
   ASSERT_EQ(mouse(bar, "mouse-press", 5.0, 10.0), "");
   EXPECT_FALSE(bar->isFastScrollActive());
   EXPECT_DOUBLE_EQ(bar->offset(), 0.5);
+}
+
+TEST_F(ScrollerTest, DeclaredParametersFollowTheBarAndMoveIt)
+{
+  zan::CScrollerBar* bar = scrolled("list", 10, 10, 100, 200, true, {}, true);
+  layout(140, 240);
+  scrollTo(bar, 0.2, 0.25);
+  layout(140, 240);
+  auto* offsetParam = dynamic_cast<zan::CUIParam*>(bar->findChild(zan::CString("ui-param-offset")));
+  auto* ratioParam = dynamic_cast<zan::CUIParam*>(bar->findChild(zan::CString("ui-param-ratio")));
+  ASSERT_NE(offsetParam, nullptr);
+  ASSERT_NE(ratioParam, nullptr);
+  EXPECT_TRUE(bar->active);
+
+  ASSERT_EQ(mouse(bar, "mouse-press", 11.0, 60.0), "");
+  ASSERT_EQ(mouse(bar, "mouse-move", 11.0, 80.0), "");
+  ASSERT_EQ(mouse(bar, "mouse-release", 11.0, 80.0), "");
+  EXPECT_NEAR(bar->offset(), 0.3, 1e-12);
+  EXPECT_NEAR(offsetParam->getNormValue(0)[0], 0.3, 1e-4) << "the drag writes the offset parameter";
+
+  // A new ratio from the parameter goes to the view and back to the bar.
+  zan::CParamValue half;
+  half[0] = 0.5;
+  ratioParam->setNormValue(0, -1, half);
+  EXPECT_NEAR(viewOf(bar)->getAttrDouble("ratio-y"), 0.5, 1e-4);
+  EXPECT_NEAR(bar->ratio(), 0.5, 1e-4);
+  EXPECT_NEAR(bar->offset(), 0.3, 1e-4);
+
+  // A bar without them is not disabled.
+  zan::CScrollerBar* plain = scrolled("plain", 120, 10, 10, 200);
+  EXPECT_FALSE(plain->active);
+  EXPECT_FALSE(plain->getAttrBool("is-disabled"));
+}
+
+TEST_F(ScrollerTest, AMoveWithTheButtonHeldInAPopupDragsUntilThePointerLeaves)
+{
+  ASSERT_EQ(firstLine(rootView->setAttribute("is-popup-window", "1", true)), "");
+  zan::CScrollerBar* bar = scrolled("list", 10, 10, 100, 200);
+  layout(140, 240);
+  scrollTo(bar, 0.2, 0.25);
+  layout(140, 240);
+  // The press went to the opener; the list's popup sees only moves.
+  ASSERT_EQ(mouse(bar, "mouse-move", 11.0, 60.0, {{"button", "76"}}), "");
+  EXPECT_EQ(bar->draggedPart(), zan::CScrollerBar::kBody);
+  EXPECT_FALSE(bar->isPointerLocked()) << "the pointer stays visible";
+  ASSERT_EQ(mouse(bar, "mouse-move", 11.0, 80.0, {{"button", "76"}}), "");
+  EXPECT_NEAR(bar->offset(), 0.3, 1e-12);
+  EXPECT_EQ(shared->hidInfo.pointerHideCount, 0);
+  ASSERT_EQ(firstLine(bar->runEvent("mouse-exit")), "");
+  EXPECT_EQ(bar->draggedPart(), zan::CScrollerBar::kNoPart);
+  ASSERT_EQ(mouse(bar, "mouse-move", 11.0, 100.0), "");
+  EXPECT_NEAR(bar->offset(), 0.3, 1e-12) << "no drag without the button";
 }
 
 class ScrollerGolden : public ScrollerTest, public testing::WithParamInterface<double>
