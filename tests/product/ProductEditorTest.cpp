@@ -1125,4 +1125,53 @@ TEST_F(ProductButtons, ALongPopupListShowsItsScrollBarWhichFollowsTheWheel)
     EXPECT_EQ(line.find("not found"), std::string::npos) << line;
 }
 
+// The run-time scroller templates make working bars: a scrollable view
+// made at run time gets "ui:scroller-v" (found by findScrollerBar, its
+// timer bound) and "ui:scroller-h" (a horizontal bar).
+TEST_F(ProductButtons, ScrollerTemplatesMakeWorkingBars)
+{
+  build();
+  zan::CView* main = find<zan::CView>("");
+  ASSERT_NE(main, nullptr);
+  zan::CAttrList viewAttrs;
+  for (const auto& a : std::vector<std::pair<const char*, const char*>>{
+           {"is-scrollable", "1"}, {"placement", "overlay"}, {"width", "100"}, {"height", "200"}})
+    viewAttrs.findOrInsert(a.first)->value.setText(zan::CString(a.second));
+  zan::CView* view = nullptr;
+  ASSERT_EQ(firstLine(main->createChild(view, "ui:view", "scrolled", false, nullptr, &viewAttrs)), "");
+  zan::CView* vertical = nullptr;
+  zan::CView* horizontal = nullptr;
+  ASSERT_EQ(firstLine(view->createChild(vertical, "ui:scroller-v", "scroller-v", true, nullptr, nullptr)), "");
+  ASSERT_EQ(firstLine(view->createChild(horizontal, "ui:scroller-h", "scroller-h", true, nullptr, nullptr)), "");
+  ASSERT_EQ(firstLine(main->updateLayout()), "");
+  auto* bar = dynamic_cast<zan::CScrollerBar*>(view->findScrollerBar());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVertical());
+  EXPECT_EQ(bar->scrolledView(), view);
+  EXPECT_NE(bar->findChild(zan::CString("scroll-timer")), nullptr);
+  auto* across = dynamic_cast<zan::CScrollerBar*>(horizontal->findChild(zan::CString("bar")));
+  ASSERT_NE(across, nullptr);
+  EXPECT_FALSE(across->isVertical());
+
+  ASSERT_EQ(firstLine(view->setAttrDouble("ratio-y", 0.25, true)), "");
+  ASSERT_EQ(firstLine(view->setAttrDouble("offset-y", 0.5, true)), "");
+  ASSERT_EQ(firstLine(bar->runEvent("update-scroller")), "");
+  EXPECT_DOUBLE_EQ(bar->ratio(), 0.25);
+  EXPECT_DOUBLE_EQ(bar->offset(), 0.5);
+  EXPECT_TRUE(vertical->isStateActive("shown"));
+  EXPECT_FALSE(horizontal->isStateActive("shown")) << "all of the width shows";
+  // The step buttons: "scroll-start" forward on a press, "scroll-stop" on the release.
+  zan::CView* next = dynamic_cast<zan::CView*>(vertical->findChild(zan::CString("button-next")));
+  ASSERT_NE(next, nullptr);
+  zan::CAttrList press;
+  ASSERT_EQ(firstLine(next->runEvent("mouse-press", press)), "");
+  EXPECT_TRUE(bar->isFastScrollActive());
+  EXPECT_GT(bar->offset(), 0.5);
+  EXPECT_GT(bar->fastScrollStep(), 0.0);
+  ASSERT_EQ(firstLine(next->runEvent("mouse-release", press)), "");
+  EXPECT_FALSE(bar->isFastScrollActive());
+  for (const std::string& line : console.lines)
+    EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+}
+
 } // namespace
