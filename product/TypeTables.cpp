@@ -53,6 +53,7 @@
 #include "Sources/UI/Controls/Picture.h"
 #include "Sources/UI/Controls/Ruler/Ruler.h"
 #include "Sources/UI/Controls/Ruler/RulerArea.h"
+#include "Sources/UI/Controls/ScrollerBar.h"
 #include "Sources/UI/Controls/Selector.h"
 #include "Sources/UI/Controls/SelectorScale.h"
 #include "Sources/UI/Controls/SimpleSlider.h"
@@ -167,6 +168,7 @@ const CCreatorEntry kTable4[] = {
     {"core:object", &CObject::createObject, &CObject::initObjectClass},
     {"ui:frame-base", &CFrame::createObject, &CFrame::initObjectClass},
     {"ui:last-check-date", &CLastCheckDate::createObject, &CLastCheckDate::initObjectClass},
+    {"ui:scroller-bar", &CScrollerBar::createObject, &CScrollerBar::initObjectClass},
     {"ui:status-line-controller", &CStatusLineController::createObject, &CFrame::initObjectClass},
     {"ui:update-timer", &CUpdateTimer::createObject, &CUpdateTimer::initObjectClass},
     {"ui:view-state", &CViewState::createObject, &CObject::initObjectClass},

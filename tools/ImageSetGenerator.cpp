@@ -345,6 +345,56 @@ bool addRange(zan::CImageSet& set, const char* name, uint32_t first, uint32_t la
   return true;
 }
 
+// "scroller": the scroller bars' thumb pieces, ranges "VBar" (slots 0-4)
+// and "HBar" (slots 5-9), each image drawn from its top-left corner: 0 the
+// middle (16 units along the axis, tiled), 1 the end cap and 2 the start
+// cap (6 units, rounded), 3 the end and 4 the start resize handle (10 units:
+// the rounded end with two grip lines). Across the axis every piece is 12
+// units: a bar of 10 units in the colour (shade 255) with a rim of one unit
+// (shade 150).
+bool drawScroller(zan::CImageSet& set)
+{
+  constexpr int32_t kCross = 24; // 12 units
+  constexpr int32_t kCap = 12;
+  constexpr int32_t kMiddle = 32;
+  constexpr int32_t kHandle = 20;
+  constexpr double kRadius = 10.0;
+  // One piece as a vertical one sees it: `along` runs down the bar; the
+  // rounded ends are those named.
+  const auto piece = [&](int32_t length, bool roundStart, bool roundEnd, bool grip, bool vertical) {
+    Canvas canvas(vertical ? kCross : length, vertical ? length : kCross);
+    const double y0 = roundStart ? 0.0 : -2.0 * kRadius;
+    const double y1 = roundEnd ? length : length + 2.0 * kRadius;
+    canvas.paint([&](double x, double y) {
+      const double c = vertical ? x : y;
+      const double a = vertical ? y : x;
+      if (roundedRectDistance(c, a, 2.0, y0, kCross - 2.0, y1, kRadius) > 0)
+        return Sample{0.0, 0.0};
+      if (roundedRectDistance(c, a, 4.0, y0 + 2.0, kCross - 4.0, y1 - 2.0, kRadius - 2.0) > 0)
+        return Sample{1.0, 150.0};
+      // Two grip lines across the handle, between its rounded end and the
+      // thumb.
+      const double g = roundStart ? a - (length - 10.0) : a - 6.0;
+      if (grip && c > 7.0 && c < kCross - 7.0 && ((g > 0.0 && g < 1.5) || (g > 3.5 && g < 5.0)))
+        return Sample{1.0, 150.0};
+      return Sample{1.0, 255.0};
+    });
+    return canvas;
+  };
+  for (int32_t axis = 0; axis < 2; ++axis) {
+    const bool vertical = axis == 0;
+    const Canvas images[5] = {piece(kMiddle, false, false, false, vertical), piece(kCap, false, true, false, vertical),
+                              piece(kCap, true, false, false, vertical), piece(kHandle, false, true, true, vertical),
+                              piece(kHandle, true, false, true, vertical)};
+    const uint32_t first = uint32_t(axis) * 5;
+    for (uint32_t n = 0; n < 5; ++n)
+      if (!store(set, first + n, makeImage(images[n], 0, 0, images[n].width(), images[n].height(), 255)))
+        return false;
+    addRange(set, vertical ? "VBar" : "HBar", first, first + 4);
+  }
+  return true;
+}
+
 // Coverage of a soft-edged band: 1 inside [lo, hi], falling to 0 over one
 // pixel outside it (the 4 x 4 sampling smooths it further).
 double band(double v, double lo, double hi)
@@ -722,7 +772,7 @@ const ImageSetEntry kImageSets[] = {
     {"csurface", &drawCsurface},     {"editbox", nullptr},      {"framedecor", nullptr}, {"framex1", &drawFramex1},
     {"framex2", &drawFramex2}, {"groupcaption", nullptr}, {"instancename", nullptr}, {"knob4", &drawKnob4},
     {"knoblabels", &drawKnobLabels},   {"multichange", nullptr},  {"popup2", nullptr},     {"popup", &drawPopup},
-    {"ruler", nullptr},        {"scroller", nullptr},     {"shadow", &drawShadow}, {"shadowhard", nullptr},
+    {"ruler", nullptr},        {"scroller", &drawScroller},     {"shadow", &drawShadow}, {"shadowhard", nullptr},
     {"shadowknob", &drawShadowKnob},   {"statusbar", nullptr},    {"texture", nullptr},    {"zandmer", nullptr},
 };
 constexpr int32_t kImageSetCount = int32_t(sizeof(kImageSets) / sizeof(kImageSets[0]));

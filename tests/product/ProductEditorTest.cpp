@@ -23,6 +23,7 @@
 #include "Sources/UI/Controls/Knob.h"
 #include "Sources/UI/Controls/KnobLabels.h"
 #include "Sources/UI/Controls/MouseMoveNotifier.h"
+#include "Sources/UI/Controls/ScrollerBar.h"
 #include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/Controls/StatusLineController.h"
 #include "Sources/UI/Controls/Selector.h"
@@ -30,6 +31,7 @@
 #include "Sources/UI/Controls/UIParamController.h"
 #include "Sources/UI/Controls/WinDrag.h"
 #include "Sources/UI/Lists/DynList.h"
+#include "Sources/UI/Lists/ValueList.h"
 #include "Sources/UI/Logic/ControlArray.h"
 #include "Sources/UI/Logic/MinMax.h"
 #include "Sources/UI/Logic/ParamBridge.h"
@@ -466,7 +468,7 @@ TEST_F(ProductEditor, ImageSetsLoadThroughTheirObjects)
     }
   }
   EXPECT_EQ(names, (std::vector<std::string>{"button", "buttonab", "checkbox", "csurface", "framex1", "framex2", "knob4",
-                                             "knoblabels", "popup", "shadow", "shadowknob"}));
+                                             "knoblabels", "popup", "scroller", "shadow", "shadowknob"}));
   // The dial's ranges: the background first, one frame per layer but the
   // turning ones.
   zan::CImageSet* knob = static_cast<zan::CImageSetObject*>(sets->findChild(zan::CString("knob4")))->getImageSet();
@@ -1427,6 +1429,147 @@ TEST_F(ProductWindows, OnScreenKeyboardTypesIntoTheFocusedEditBox)
   settle();
   EXPECT_EQ(text(view->layout()->paragraphAt(0).RawText), "roomE");
   EXPECT_TRUE(view->editBoxPath().isEmpty());
+}
+
+// The popup lists carry the product's scroll bar: hidden while the list
+// fits, shown for a long one (the list stops at 300 points), and the wheel
+// over the list moves the list and the thumb together.
+zan::CView* popupOf(zan::CView* opener)
+{
+  for (zan::CObject* child : opener->children)
+    if (text(child->getName()).rfind("popup-", 0) == 0)
+      return dynamic_cast<zan::CView*>(child);
+  return nullptr;
+}
+
+TEST_F(ProductButtons, AShortPopupListHidesItsScrollBar)
+{
+  build();
+  auto* selector = find<zan::CControlArray>("header.impression.param-value-selector");
+  ASSERT_NE(selector, nullptr);
+  auto* button = dynamic_cast<zan::CButton*>(selector->object(0)->findChild(zan::CString("button")));
+  ASSERT_NE(button, nullptr);
+  clickView(button);
+  zan::CView* popup = popupOf(button);
+  ASSERT_NE(popup, nullptr);
+  auto* list = dynamic_cast<zan::CTextView*>(popup->findChild(zan::CString("list")));
+  ASSERT_NE(list, nullptr);
+  auto* bar = dynamic_cast<zan::CScrollerBar*>(list->findScrollerBar());
+  ASSERT_NE(bar, nullptr) << "the list's bar is found";
+  EXPECT_DOUBLE_EQ(bar->ratio(), 1.0);
+  EXPECT_FALSE(bar->parentViewObject()->isStateActive("shown"));
+  EXPECT_DOUBLE_EQ(bar->parentViewObject()->area()->totalRect().width, 0.0);
+}
+
+TEST_F(ProductButtons, ALongPopupListShowsItsScrollBarWhichFollowsTheWheel)
+{
+  build();
+  // A list of 60 values opened by the product's name.
+  zan::CView* opener = find<zan::CView>("header.product-name");
+  ASSERT_NE(opener, nullptr);
+  zan::CObject* values = nullptr;
+  ASSERT_EQ(firstLine(root->findObject(zan::CString("ui"))->addChild(values, "ui:value-list-manual", "long-list", false)),
+            "");
+  ASSERT_EQ(firstLine(values->init()), "");
+  ASSERT_EQ(firstLine(values->initChilds()), "");
+  zan::CStringArray titles;
+  for (int i = 0; i < 60; ++i)
+    titles.add(zan::CString(("Entry " + std::to_string(i)).c_str()));
+  ASSERT_EQ(firstLine(static_cast<zan::CValueList*>(values)->setValues(titles)), "");
+  zan::CAttrList toggle;
+  toggle.findOrInsert("popup-tag")->value.setString(zan::CString("ui:window-app-popup-list"));
+  toggle.findOrInsert("text-source")->value.setString(values->getFullName());
+  toggle.findOrInsert("is-same-width")->value.setInt(1);
+  ASSERT_EQ(firstLine(opener->runEvent("popup-toggle", toggle)), "");
+  settle();
+  zan::CView* popup = popupOf(opener);
+  ASSERT_NE(popup, nullptr);
+  auto* list = dynamic_cast<zan::CTextView*>(popup->findChild(zan::CString("list")));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->layout()->paragraphCount(), 60);
+  auto* bar = dynamic_cast<zan::CScrollerBar*>(list->findScrollerBar());
+  ASSERT_NE(bar, nullptr);
+  const zan::CLayoutRect& clip = list->area()->clipRect();
+  EXPECT_LE(clip.height, 300.0);
+  EXPECT_LT(bar->ratio(), 0.5);
+  EXPECT_NEAR(bar->ratio(), list->getAttrDouble("ratio-y"), 1e-9);
+  EXPECT_TRUE(bar->parentViewObject()->isStateActive("shown"));
+  EXPECT_DOUBLE_EQ(bar->parentViewObject()->area()->totalRect().width, 22.0);
+  EXPECT_GT(bar->barLength(), 200.0);
+  EXPECT_LE(clip.x + clip.width, bar->area()->totalRect().x + 0.5) << "the list leaves the bar its room";
+
+  // Two wheel notches down over the list: half a page each.
+  auto* popupRenderer = dynamic_cast<zan::CWindowRenderer*>(popup->findChild(zan::CString("window-renderer")));
+  ASSERT_NE(popupRenderer, nullptr);
+  auto* popupSurface = dynamic_cast<zan::CHeadlessSurface*>(popupRenderer->nativeSurface());
+  ASSERT_NE(popupSurface, nullptr);
+  const double thumbBefore = bar->thumbStart();
+  const double x = clip.x + clip.width / 2, y = clip.y + clip.height / 2;
+  pointer(popupSurface, zan::CX11RecordType::kMotion, x, y, 0);
+  for (int notch = 0; notch < 2; ++notch) {
+    zan::CX11Record wheel;
+    wheel.type = zan::CX11RecordType::kButtonPress;
+    wheel.rootX = x + popupSurface->frame().x;
+    wheel.rootY = y + popupSurface->frame().y;
+    wheel.button = 5; // down
+    wheel.time = ++clockMs;
+    popupSurface->inject(wheel);
+    settle();
+  }
+  EXPECT_NEAR(bar->offset(), bar->ratio(), 1e-9) << "two halves of a page";
+  EXPECT_NEAR(list->getAttrDouble("offset-y"), bar->offset(), 1e-4) << "the list moved with it";
+  EXPECT_GT(bar->thumbStart(), thumbBefore) << "and the thumb";
+  for (const std::string& line : console.lines)
+    EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+}
+
+// The run-time scroller templates make working bars: a scrollable view
+// made at run time gets "ui:scroller-v" (found by findScrollerBar, its
+// timer bound) and "ui:scroller-h" (a horizontal bar).
+TEST_F(ProductButtons, ScrollerTemplatesMakeWorkingBars)
+{
+  build();
+  zan::CView* main = find<zan::CView>("");
+  ASSERT_NE(main, nullptr);
+  zan::CAttrList viewAttrs;
+  for (const auto& a : std::vector<std::pair<const char*, const char*>>{
+           {"is-scrollable", "1"}, {"placement", "overlay"}, {"width", "100"}, {"height", "200"}})
+    viewAttrs.findOrInsert(a.first)->value.setText(zan::CString(a.second));
+  zan::CView* view = nullptr;
+  ASSERT_EQ(firstLine(main->createChild(view, "ui:view", "scrolled", false, nullptr, &viewAttrs)), "");
+  zan::CView* vertical = nullptr;
+  zan::CView* horizontal = nullptr;
+  ASSERT_EQ(firstLine(view->createChild(vertical, "ui:scroller-v", "scroller-v", true, nullptr, nullptr)), "");
+  ASSERT_EQ(firstLine(view->createChild(horizontal, "ui:scroller-h", "scroller-h", true, nullptr, nullptr)), "");
+  ASSERT_EQ(firstLine(main->updateLayout()), "");
+  auto* bar = dynamic_cast<zan::CScrollerBar*>(view->findScrollerBar());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVertical());
+  EXPECT_EQ(bar->scrolledView(), view);
+  EXPECT_NE(bar->findChild(zan::CString("scroll-timer")), nullptr);
+  auto* across = dynamic_cast<zan::CScrollerBar*>(horizontal->findChild(zan::CString("bar")));
+  ASSERT_NE(across, nullptr);
+  EXPECT_FALSE(across->isVertical());
+
+  ASSERT_EQ(firstLine(view->setAttrDouble("ratio-y", 0.25, true)), "");
+  ASSERT_EQ(firstLine(view->setAttrDouble("offset-y", 0.5, true)), "");
+  ASSERT_EQ(firstLine(bar->runEvent("update-scroller")), "");
+  EXPECT_DOUBLE_EQ(bar->ratio(), 0.25);
+  EXPECT_DOUBLE_EQ(bar->offset(), 0.5);
+  EXPECT_TRUE(vertical->isStateActive("shown"));
+  EXPECT_FALSE(horizontal->isStateActive("shown")) << "all of the width shows";
+  // The step buttons: "scroll-start" forward on a press, "scroll-stop" on the release.
+  zan::CView* next = dynamic_cast<zan::CView*>(vertical->findChild(zan::CString("button-next")));
+  ASSERT_NE(next, nullptr);
+  zan::CAttrList press;
+  ASSERT_EQ(firstLine(next->runEvent("mouse-press", press)), "");
+  EXPECT_TRUE(bar->isFastScrollActive());
+  EXPECT_GT(bar->offset(), 0.5);
+  EXPECT_GT(bar->fastScrollStep(), 0.0);
+  ASSERT_EQ(firstLine(next->runEvent("mouse-release", press)), "");
+  EXPECT_FALSE(bar->isFastScrollActive());
+  for (const std::string& line : console.lines)
+    EXPECT_EQ(line.find("not found"), std::string::npos) << line;
 }
 
 } // namespace
