@@ -1,0 +1,11 @@
+#include "Sources/UI/Controls/Surface/ControlSurfaceVisual.h"
+
+namespace zan {
+
+CError* CControlSurfaceVisual::updatePointViews()
+{
+  isGeometryPending = false;
+  return nullptr;
+}
+
+} // namespace zan

@@ -1,0 +1,19 @@
+#pragma once
+// The control surface's painting and display geometry. The display records
+// (displayPoints, sliderTracks, plotRect) live in the model; this layer
+// builds them from the points.
+
+#include "Sources/UI/Controls/Surface/ControlSurfaceEvents.h"
+
+namespace zan {
+
+class CControlSurfaceVisual : public CControlSurfaceEvents
+{
+public:
+  CControlSurfaceVisual() = default;
+  ~CControlSurfaceVisual() override = default;
+
+  [[nodiscard]] CError* updatePointViews() override;
+};
+
+} // namespace zan
