@@ -439,6 +439,16 @@ CError* CControlSurfaceBase::setReadoutPoint(const CPointRef& ref)
   return nullptr;
 }
 
+void CControlSurfaceBase::prepareModel()
+{
+  switchSelectionSet();
+  if (mPendingReadoutPoint.isValid())
+    CError::printAndDestroy(setReadoutPoint(mPendingReadoutPoint));
+  isPointsChanged = false;
+  if (isGeometryPending)
+    CError::printAndDestroy(updatePointViews());
+}
+
 void CControlSurfaceBase::clearSelection()
 {
   if (mSelection)

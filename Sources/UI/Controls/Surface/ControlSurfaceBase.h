@@ -159,6 +159,12 @@ public:
   void clearSelection();
   bool pointExists(const CPointRef& ref) const;
 
+  // The model's part of every prepare pass: the selection set of the group
+  // and bridge shown, the pending read-out point made current, the rebuild
+  // flag cleared and, when the geometry is pending, updatePointViews.
+  // Errors go to the console.
+  void prepareModel();
+
   CUIParamUndoGroup& undoGroup() { return mUndoGroup; }
   bool isSimpleXY() const { return mIsSimpleXY; }
   bool isGlued() const { return mIsGlued; }

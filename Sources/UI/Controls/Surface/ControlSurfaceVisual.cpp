@@ -8,4 +8,10 @@ CError* CControlSurfaceVisual::updatePointViews()
   return nullptr;
 }
 
+bool CControlSurfaceVisual::prepare()
+{
+  prepareModel();
+  return CControlSurfaceEvents::prepare();
+}
+
 } // namespace zan

@@ -14,6 +14,8 @@ public:
   ~CControlSurfaceVisual() override = default;
 
   [[nodiscard]] CError* updatePointViews() override;
+  // The model's pass first (selection set, read-out point, flags).
+  bool prepare() override;
 };
 
 } // namespace zan

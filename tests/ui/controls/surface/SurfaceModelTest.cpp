@@ -270,7 +270,12 @@ TEST_F(SurfaceModel, HoverChangesNothingAndSelectionNamesThePendingReadOut)
 
   param(layer, "ui-param-sel")->setValue(0, -1, value(3));
   EXPECT_EQ(s->pendingReadoutPoint(), (CPointRef{0, 2}));
-  ASSERT_EQ(firstLine(s->setReadoutPoint(CPointRef{0, 2})), "");
+  // The next prepare pass makes it the read-out point.
+  s->isGeometryPending = true;
+  EXPECT_TRUE(s->prepare());
+  EXPECT_EQ(s->readoutPoint(), (CPointRef{0, 2}));
+  EXPECT_EQ(s->pendingReadoutPoint(), CPointRef());
+  EXPECT_FALSE(s->isGeometryPending);
   param(layer, "ui-param-sel")->setValue(0, -1, value(0));
   EXPECT_EQ(s->readoutPoint(), CPointRef());
 }
