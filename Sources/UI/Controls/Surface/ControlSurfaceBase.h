@@ -196,6 +196,10 @@ protected:
   CControlSurfaceSpectra* spectra();
   // The UI parameter carrying an axis (xy first), with its component.
   CUIParam* axisParam(const CLayerData& layer, int32_t axis, int32_t& component) const;
+  // The range of an axis and its parameter's display values at 0 and 1;
+  // false when the mapping is the identity (no range or parameter, or
+  // simple-xy mode ignoring ranges).
+  bool axisMapping(int32_t axis, int32_t layer, CMinMax*& range, double& lo, double& hi);
   void readWholeLayer(int32_t layer, CLayerData& record, CUIParam* xy, bool& done);
 
   std::vector<std::unique_ptr<CLayerData>> mLayers;

@@ -51,42 +51,44 @@ CUIParam* CControlSurfaceBase::axisParam(const CLayerData& layer, int32_t axis, 
   return layer.param(axis == 0 ? kParamX : kParamY);
 }
 
-double CControlSurfaceBase::paramToDisplay(int32_t axis, int32_t layer, double value)
+bool CControlSurfaceBase::axisMapping(int32_t axis, int32_t layer, CMinMax*& range, double& lo, double& hi)
 {
   if (mIsSimpleXY && mIsSimpleXYIgnoreMinMax)
-    return value;
+    return false;
   CLayerData* r = getLayer(layer);
   if (!r)
-    return value;
-  CMinMax* range = (axis == 0 ? r->rangeX : r->rangeY).owner ? (axis == 0 ? r->rangeX : r->rangeY).find() : nullptr;
+    return false;
+  CTarget<CMinMax*>& target = axis == 0 ? r->rangeX : r->rangeY;
+  range = target.owner ? target.find() : nullptr;
   int32_t component = 0;
   CUIParam* p = axisParam(*r, axis, component);
   if (!range || !p)
+    return false;
+  lo = p->normToDisplay(component, 0.0);
+  hi = p->normToDisplay(component, 1.0);
+  return true;
+}
+
+double CControlSurfaceBase::paramToDisplay(int32_t axis, int32_t layer, double value)
+{
+  CMinMax* range = nullptr;
+  double lo = 0.0, hi = 0.0;
+  if (!axisMapping(axis, layer, range, lo, hi))
     return value;
-  const double lo = p->normToDisplay(component, 0.0);
-  const double hi = p->normToDisplay(component, 1.0);
   const double plain = mapMinMaxUnclamped(value, lo, hi, 1.0, range->isLog());
   return unmapMinMax(plain, range->getMin(), range->getMax(), range->getScalePower(), range->isLog());
 }
 
 double CControlSurfaceBase::displayToParam(int32_t axis, int32_t layer, double position)
 {
-  if (mIsSimpleXY && mIsSimpleXYIgnoreMinMax)
+  CMinMax* range = nullptr;
+  double lo = 0.0, hi = 0.0;
+  if (!axisMapping(axis, layer, range, lo, hi))
     return position;
-  CLayerData* r = getLayer(layer);
-  if (!r)
-    return position;
-  CMinMax* range = (axis == 0 ? r->rangeX : r->rangeY).owner ? (axis == 0 ? r->rangeX : r->rangeY).find() : nullptr;
-  int32_t component = 0;
-  CUIParam* p = axisParam(*r, axis, component);
-  if (!range || !p)
-    return position;
-  const double lo = p->normToDisplay(component, 0.0);
-  const double hi = p->normToDisplay(component, 1.0);
-  const double plain = mapMinMaxUnclamped(position, range->getMin(), range->getMax(), range->getScalePower(),
-                                          range->isLog());
   if (range->isLog() && !(lo > 0.0 && hi > 0.0))
     return position;
+  const double plain = mapMinMaxUnclamped(position, range->getMin(), range->getMax(), range->getScalePower(),
+                                          range->isLog());
   return unmapMinMax(plain, lo, hi, 1.0, range->isLog());
 }
 

@@ -13,7 +13,6 @@
 
 #include "tests/ui/controls/ParamControlTestUtil.h"
 
-#include "Sources/Audio/Params/AudioParamInfo.h"
 #include "Sources/UI/Controls/Surface/ControlSurface.h"
 #include "Sources/UI/Controls/Surface/ControlSurfaceLayer.h"
 
@@ -49,32 +48,13 @@ protected:
       ys += (k ? "," : "") + std::to_string(k / 20.0);
     describedParam("plugin.modMain.ys", "Times", "0", "1", (ys + ";" + ys).c_str(), "shared::real", false);
     describedParam("plugin.modMain.freq", "Freq", "20", "20000", "20,200,2000,20000", "shared::real", false);
-    pairParam("plugin.modMain.xy", "Points", "1 2,3 4,5 6");
+    describedParam("plugin.modMain.xy", "Points", "0 0", "10 10", "1 2,3 4,5 6", "shared::real", false, zan::kParamFloat,
+                   2);
     bridge("count-bridge", "plugin.modMain.count");
     bridge("ys-bridge", "plugin.modMain.ys");
     bridge("freq-bridge", "plugin.modMain.freq");
     bridge("xy-bridge", "plugin.modMain.xy");
     takeBaseLog();
-  }
-
-  // A parameter of two components 0..10 each.
-  void pairParam(const char* name, const char* visual, const char* defs)
-  {
-    infos.push_back(std::make_unique<zan::CAudioParamInfo>());
-    zan::CAudioParamInfo& info = *infos.back();
-    zan::CAudioParamLayout layout;
-    layout.elementSize = 2;
-    info.setLayout(layout);
-    info.addConverterName("shared::real");
-    info.addConverterName("shared::real");
-    EXPECT_EQ(firstLine(info.parseConverterNames()), "");
-    EXPECT_EQ(firstLine(info.parseMinMaxValues("0 0", "10 10")), "");
-    EXPECT_EQ(firstLine(info.defaults().parseDefValues(defs, info)), "");
-    info.setNames(visual, name, "");
-    zan::CAudioParam* param = collector->findParam(name);
-    zan::CAudioParamChangeContext context;
-    context.applyNow = true;
-    param->setInfo(&info, nullptr, &context);
   }
 
   zan::CControlSurface* makeSurface(const Attrs& attrs = {}, const char* name = "surface")
@@ -123,23 +103,17 @@ protected:
     return s->getPointData(CStructs::CPointRef{layer, index});
   }
 
-  static std::vector<double> xs(zan::CControlSurfaceBase* s, int32_t layer = 0)
+  // The clamped positions of the layer's points, x or y.
+  static std::vector<double> positions(zan::CControlSurfaceBase* s, int32_t layer, bool y)
   {
     std::vector<double> out;
     const CStructs::CLayerData* r = s->getLayer(layer);
     for (int32_t i = 0; r && i < r->pointCount; ++i)
-      out.push_back(point(s, layer, i)->baseX);
+      out.push_back(y ? point(s, layer, i)->baseY : point(s, layer, i)->baseX);
     return out;
   }
-
-  static std::vector<double> ys(zan::CControlSurfaceBase* s, int32_t layer = 0)
-  {
-    std::vector<double> out;
-    const CStructs::CLayerData* r = s->getLayer(layer);
-    for (int32_t i = 0; r && i < r->pointCount; ++i)
-      out.push_back(point(s, layer, i)->baseY);
-    return out;
-  }
+  static std::vector<double> xs(zan::CControlSurfaceBase* s, int32_t layer = 0) { return positions(s, layer, false); }
+  static std::vector<double> ys(zan::CControlSurfaceBase* s, int32_t layer = 0) { return positions(s, layer, true); }
 
   // The "change" lines the base received, without their undo names.
   static Strings changes()
