@@ -82,6 +82,16 @@ CError* CControlSurfaceLayer::initChilds()
   return nullptr;
 }
 
+void CControlSurfaceLayer::detach()
+{
+  if (isAttached())
+    for (int32_t slot = 0; slot < CStructs::kParamSlotCount; ++slot)
+      mSurface->setLayerParam(mLayerIndex, slot, nullptr);
+  mSurface = nullptr;
+  mLayerIndex = -1;
+  CObject::detach();
+}
+
 void CControlSurfaceLayer::pushRecord()
 {
   if (!isAttached())

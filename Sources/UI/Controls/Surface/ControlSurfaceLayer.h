@@ -36,6 +36,9 @@ public:
   [[nodiscard]] CError* init() override;
   // Builds the points once.
   [[nodiscard]] CError* initChilds() override;
+  // The layer record stays with the surface, without the UI parameters
+  // (destroyed before the layer).
+  void detach() override;
 
   void performRegisterUIParam(CUIParam* param) override;
   void onUIParamActivate(CUIParam* param) override;

@@ -133,6 +133,21 @@ TEST_F(SurfaceModel, AttributesSetBeforeAttachmentAreStoredAndPushedAtInit)
   EXPECT_EQ(point(s, 0, 2)->colorIndex, 2);
 }
 
+TEST_F(SurfaceModel, ARemovedLayerLeavesItsRecordWithoutParameters)
+{
+  CControlSurface* s = makeSurface();
+  CControlSurfaceLayer* layer = makeLayer(s, "layer", {}, {bound("ui-param-count", "count-bridge"),
+                                                            bound("ui-param-y", "ys-bridge")});
+  zan::CUIParam* y = s->getLayer(0)->param(CStructs::kParamY);
+  zan::CObject::destroyObject(layer);
+  ASSERT_EQ(s->getLayerCount(), 1);
+  for (zan::CUIParam* p : s->getLayer(0)->params)
+    EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(s->getLayer(0)->pointCount, 16);
+  EXPECT_TRUE(s->isPointSelected(y, 0));
+  ASSERT_EQ(firstLine(s->flushPointWrites()), "");
+}
+
 TEST_F(SurfaceModel, LayerOutsideASurfaceFailsAtInit)
 {
   zan::CObject* child = nullptr;
