@@ -18,6 +18,7 @@
 #include "Sources/UI/Controls/Frame.h"
 #include "Sources/UI/Controls/GradientBase.h"
 #include "Sources/UI/Controls/Knob.h"
+#include "Sources/UI/Controls/KnobLabels.h"
 #include "Sources/UI/Controls/MouseMoveNotifier.h"
 #include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/Controls/StatusLineController.h"
@@ -847,6 +848,10 @@ TEST_F(ProductKnobs, DragOnAKnobEditsTheHostParameterOnce)
   const zan::CLayoutRect& r = knob->area()->totalRect();
   const double x = r.x + knob->centerPxX(), y = r.y + knob->centerPxY();
   pointer(surface, zan::CX11RecordType::kMotion, x, y, 0);
+  settle();
+  // The labels have faded in over the knob; the press still reaches it.
+  ASSERT_NE(knob->knobLabels(), nullptr);
+  EXPECT_EQ(knob->knobLabels()->effectiveOpacity(), 1.0);
   pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
   settle();
   EXPECT_EQ(knob->dragMode(), zan::CKnob::kLinearDrag);

@@ -14,6 +14,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <functional>
 #include <memory>
 #include <poll.h>
@@ -76,6 +77,15 @@ inline void closeHost(Display*& host, std::vector<Window>& list)
 {
   if (host == nullptr)
     return;
+  // A test that stopped between a fake press and its release leaves the
+  // button down on the server, and the next test's press would be lost.
+  Window rootReturn = 0, childReturn = 0;
+  int rootX = 0, rootY = 0, x = 0, y = 0;
+  unsigned mask = 0;
+  if (XQueryPointer(host, DefaultRootWindow(host), &rootReturn, &childReturn, &rootX, &rootY, &x, &y, &mask))
+    for (unsigned button = 1; button <= 5; ++button)
+      if (mask & (Button1Mask << (button - 1)))
+        XTestFakeButtonEvent(host, button, False, CurrentTime);
   for (auto it = list.rbegin(); it != list.rend(); ++it)
     XDestroyWindow(host, *it);
   list.clear();
