@@ -59,6 +59,8 @@
 #include "Sources/UI/Controls/SimpleSlider.h"
 #include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/Controls/StatusLineController.h"
+#include "Sources/UI/Controls/Surface/ControlSurface.h"
+#include "Sources/UI/Controls/Surface/ControlSurfaceLayer.h"
 #include "Sources/UI/Controls/UIParamController.h"
 #include "Sources/UI/Controls/WinDrag.h"
 #include "Sources/UI/GlobalSettings.h"
@@ -166,6 +168,7 @@ const CCreatorEntry kTable4[] = {
     {"audio:modAbsBias", &CModAbsBiasDef::createObject, &CObject::initObjectClass},
     {"audio:modBrReverb", &CModBrReverbDef::createObject, &CObject::initObjectClass},
     {"core:object", &CObject::createObject, &CObject::initObjectClass},
+    {"ui:control-surface", &CControlSurface::createObject, &CControlSurface::initObjectClass},
     {"ui:frame-base", &CFrame::createObject, &CFrame::initObjectClass},
     {"ui:last-check-date", &CLastCheckDate::createObject, &CLastCheckDate::initObjectClass},
     {"ui:scroller-bar", &CScrollerBar::createObject, &CScrollerBar::initObjectClass},
@@ -181,6 +184,7 @@ const CCreatorEntry kTable5[] = {
     {"audio:modOutput", &CModOutputDef::createObject, &CObject::initObjectClass},
     {"core:shared-attribute", &CSharedAttribute::createObject, &CSharedAttribute::initObjectClass},
     {"ui:button-ab", &CButtonAB::createObject, &CButtonAB::initObjectClass},
+    {"ui:control-surface-layer", &CControlSurfaceLayer::createObject, &CControlSurfaceLayer::initObjectClass},
     {"ui:global-settings", &CGlobalSettings::createObject, &CGlobalSettings::initObjectClass},
     {"ui:min-max", &CMinMax::createObject, &CMinMax::initObjectClass},
     {"ui:selector-fps", &CSelectorFPS::createObject, &CSelectorFPS::initObjectClass},

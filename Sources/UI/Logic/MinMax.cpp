@@ -28,7 +28,11 @@ CError* attrStub(CObject* object, CAttrValue& value)
 
 double mapMinMax(double t, double minValue, double maxValue, double scalePower, bool isLog)
 {
-  t = t > 1.0 ? 1.0 : (t > 0.0 ? t : 0.0);
+  return mapMinMaxUnclamped(t > 1.0 ? 1.0 : (t > 0.0 ? t : 0.0), minValue, maxValue, scalePower, isLog);
+}
+
+double mapMinMaxUnclamped(double t, double minValue, double maxValue, double scalePower, bool isLog)
+{
   if (std::fabs(scalePower - 1.0) > std::fabs(scalePower) * kEpsilon + kEpsilon)
     t = std::pow(t, 1.0 / scalePower);
   if (isLog) {
@@ -37,6 +41,20 @@ double mapMinMax(double t, double minValue, double maxValue, double scalePower, 
     return minValue;
   }
   return minValue + t * (maxValue - minValue);
+}
+
+double unmapMinMax(double value, double minValue, double maxValue, double scalePower, bool isLog)
+{
+  double p = 0.0;
+  if (isLog) {
+    if (minValue > 0.0 && maxValue > 0.0 && maxValue != minValue)
+      p = std::log(value / minValue) / std::log(maxValue / minValue);
+  } else if (maxValue != minValue) {
+    p = (value - minValue) / (maxValue - minValue);
+  }
+  if (std::fabs(scalePower - 1.0) > std::fabs(scalePower) * kEpsilon + kEpsilon)
+    return p < 0.0 ? 0.0 : std::pow(p, scalePower);
+  return p;
 }
 
 CObject* CMinMax::createObject()

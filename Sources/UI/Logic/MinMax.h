@@ -22,6 +22,12 @@ class CUIParam;
 // t^(1/scalePower) unless the power is 1; logarithmic between min and max
 // when both are above 0 (min otherwise), else linear.
 double mapMinMax(double t, double minValue, double maxValue, double scalePower, bool isLog);
+// The same without limiting t, for positions outside the visible range.
+double mapMinMaxUnclamped(double t, double minValue, double maxValue, double scalePower, bool isLog);
+// The inverse: the position of value in the range, not limited; 0 where
+// the range is empty (or, logarithmic, not above 0) and, with a power
+// other than 1, below the range.
+double unmapMinMax(double value, double minValue, double maxValue, double scalePower, bool isLog);
 
 class CMinMax : public CObject, public CUIParamUpdateHandler
 {

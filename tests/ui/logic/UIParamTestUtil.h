@@ -332,19 +332,22 @@ protected:
     ASSERT_NE(recording, nullptr);
   }
 
-  // A parameter of element size 1 with a visual name, a range and defaults
-  // per group, bound in the collector.
+  // A parameter (element size 1 unless given, one converter for every
+  // component) with a visual name, a range and defaults per group, bound in
+  // the collector.
   zan::CAudioParam* describedParam(const char* name, const char* visual, const char* lo, const char* hi,
                                    const char* defs, const char* converter, bool singleGroup,
-                                   uint32_t dataType = zan::kParamFloat)
+                                   uint32_t dataType = zan::kParamFloat, int32_t elementSize = 1)
   {
     infos.push_back(std::make_unique<zan::CAudioParamInfo>());
     zan::CAudioParamInfo& info = *infos.back();
     zan::CAudioParamLayout layout;
     layout.singleGroup = singleGroup;
     layout.dataType = dataType;
+    layout.elementSize = elementSize;
     info.setLayout(layout);
-    info.addConverterName(converter);
+    for (int32_t c = 0; c < elementSize; ++c)
+      info.addConverterName(converter);
     EXPECT_EQ(firstLine(info.parseConverterNames()), "");
     EXPECT_EQ(firstLine(info.parseMinMaxValues(lo, hi)), "");
     EXPECT_EQ(firstLine(info.defaults().parseDefValues(defs, info)), "");

@@ -1,0 +1,54 @@
+#pragma once
+// The selection record of the control surface: the selected points of one
+// audio group and bridge, in selection order. An explicit point was chosen
+// by the user (a click or Ctrl-click); the others came along (a rubber band,
+// the read-out band). Owned by the surface, one per selection key; main
+// thread only.
+
+#include "Sources/Core/Runtime/String.h"
+#include "Sources/UI/Controls/Surface/ControlSurfaceStructs.h"
+
+#include <vector>
+
+namespace zan {
+
+class CControlSurfaceSelection
+{
+public:
+  using CPointRef = CControlSurfaceStructs::CPointRef;
+
+  struct CEntry
+  {
+    CPointRef ref;
+    uint8_t isExplicit = 0;
+  };
+
+  explicit CControlSurfaceSelection(const CString& key) : mKey(key) {}
+
+  const CString& key() const { return mKey; }
+  const std::vector<CEntry>& entries() const { return mEntries; }
+  bool isEmpty() const { return mEntries.empty(); }
+  bool contains(const CPointRef& ref) const;
+  bool isExplicit(const CPointRef& ref) const;
+  // Adds the point (or marks it explicit when asked).
+  void select(const CPointRef& ref, bool isExplicit);
+  void clear() { mEntries.clear(); }
+  // Every entry of one layer.
+  void removeLayer(int32_t layer);
+  // Entries whose point fails exists.
+  template <class F>
+  void dropMissing(F exists)
+  {
+    std::vector<CEntry> kept;
+    for (const CEntry& e : mEntries)
+      if (exists(e.ref))
+        kept.push_back(e);
+    mEntries.swap(kept);
+  }
+
+private:
+  CString mKey;
+  std::vector<CEntry> mEntries;
+};
+
+} // namespace zan
