@@ -9,7 +9,9 @@
 // makes it by default ("accept-single-band" absent: band 0 only, the other
 // 496 packets dropped); MeterIntake/1 takes every band, so every packet
 // combines and exports. MeterIntakeBareOwner is the listener alone under
-// an owner that does nothing with the reports. Target: under 20 us.
+// an owner that does nothing with the reports. Each round takes the next of
+// kFrames frames whose values all differ from the frame before, as a
+// running meter's do, so that no text stays as it was. Target: under 20 us.
 
 #include "Sources/Other/Interface/AudioVizData.h"
 #include "Sources/UI/Analysis/LevelMeterBase.h"
@@ -108,6 +110,7 @@ void BM_SpectrumUnpackReference(benchmark::State& state)
 
 constexpr int kChannels = 16;
 constexpr int kBands = 32;
+constexpr int kFrames = 4;
 
 // An owner that takes the reports and does nothing with them.
 struct BareOwner : zan::CObject, zan::CLevelMeterListenerOwner
@@ -151,16 +154,17 @@ struct MeterWorld
     everyBand.push_back({"accept-single-band", "-1"});
     allBands = owner(ui, "bench:level-meter", "all-bands", everyBand);
     bare = owner(ui, "bench:bare-owner", "bare", {{"combo-mode", "rms"}, {"combo-mode-peak", "max"}});
-    for (int c = 0; c < kChannels; ++c)
-      for (int b = 0; b < kBands; ++b) {
-        auto* p = new zan::CAudioVizDataMeter;
-        p->channel = uint32_t(c);
-        p->band = uint32_t(b);
-        p->value1 = 0.01 + 0.9 * double((c * 7 + b * 3) % 17) / 17.0;
-        p->value2 = p->value1 * 1.2;
-        p->time = 1.0;
-        packets.push_back(p);
-      }
+    for (int f = 0; f < kFrames; ++f)
+      for (int c = 0; c < kChannels; ++c)
+        for (int b = 0; b < kBands; ++b) {
+          auto* p = new zan::CAudioVizDataMeter;
+          p->channel = uint32_t(c);
+          p->band = uint32_t(b);
+          p->value1 = 0.01 + 0.9 * double((c * 7 + b * 3 + f * 5) % 17) / 17.0;
+          p->value2 = p->value1 * 1.2;
+          p->time = 1.0 + f;
+          frames[f].push_back(p);
+        }
   }
 
   zan::CLevelMeterListener* owner(zan::CObject* ui, const char* type, const char* name,
@@ -183,7 +187,7 @@ struct MeterWorld
   zan::CLevelMeterListener* singleBand = nullptr;
   zan::CLevelMeterListener* allBands = nullptr;
   zan::CLevelMeterListener* bare = nullptr;
-  std::vector<zan::CAudioVizDataMeter*> packets;
+  std::vector<zan::CAudioVizDataMeter*> frames[kFrames];
 };
 
 MeterWorld& meterWorld()
@@ -196,12 +200,14 @@ void intake(benchmark::State& state, zan::CLevelMeterListener* listener)
 {
   MeterWorld& world = meterWorld();
   const zan::CString name("meter");
+  int frame = 0;
   for (auto _ : state) {
-    for (const zan::CAudioVizDataMeter* p : world.packets)
+    for (const zan::CAudioVizDataMeter* p : world.frames[frame])
       listener->processVizData(name, *p);
+    frame = (frame + 1) % kFrames;
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(world.packets.size()));
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(world.frames[0].size()));
 }
 
 void BM_MeterIntake(benchmark::State& state)

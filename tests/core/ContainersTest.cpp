@@ -156,6 +156,36 @@ TEST(StringArray, CopyResizeRemove)
   EXPECT_EQ(assigned.capacity(), 4);
 }
 
+TEST(StringArray, AssignmentReusesTheStringsItHolds)
+{
+  CStringArray a;
+  a.add(std::string(40, 'x').c_str());
+  a.add("kept");
+  a.add("cut");
+  const CString* first = &a[0];
+  CStringArray two;
+  two.add("short");
+  two.addNew()->append(CString("w")).appendUnit(0x4E2D);
+  a = two;
+  EXPECT_EQ(&a[0], first);
+  ASSERT_EQ(a.count(), 2);
+  EXPECT_EQ(a[0], CString("short"));
+  EXPECT_TRUE(a[1].isWide());
+  EXPECT_EQ(a[1], two[1]);
+  two[1] = "narrow";
+  CStringArray four(two);
+  four.add("c");
+  four.add(std::string(30, 'd').c_str());
+  a = four;
+  EXPECT_EQ(textsOf(a), textsOf(four));
+  EXPECT_TRUE(a == four);
+  a[3] = "e";
+  EXPECT_TRUE(a != four);
+  a = CStringArray();
+  EXPECT_EQ(a.count(), 0);
+  EXPECT_TRUE(a != four);
+}
+
 // --- byte buffers ---------------------------------------------------------------
 
 TEST(ByteBuffer, ResizeKeepsSetSizeDoesNot)

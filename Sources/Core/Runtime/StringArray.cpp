@@ -13,10 +13,11 @@ CStringArray& CStringArray::operator=(const CStringArray& other)
 {
   if (this == &other)
     return *this;
-  clear();
-  growTo(other.count());
-  for (const CString* text : static_cast<const CArray<CString*>&>(other))
-    add(*text);
+  // The strings here take the new texts in place: a list refreshed with as
+  // many texts as it holds allocates nothing.
+  resize(other.count());
+  for (int32_t i = 0; i < other.count(); ++i)
+    (*this)[i] = other[i];
   return *this;
 }
 
@@ -32,6 +33,16 @@ void CStringArray::resize(int32_t n)
   }
   while (count() > n)
     removeAt(count() - 1);
+}
+
+bool CStringArray::operator==(const CStringArray& other) const
+{
+  if (count() != other.count())
+    return false;
+  for (int32_t i = 0; i < count(); ++i)
+    if ((*this)[i] != other[i])
+      return false;
+  return true;
 }
 
 } // namespace zan

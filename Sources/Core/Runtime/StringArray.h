@@ -19,6 +19,10 @@ public:
 
   // Grows with empty strings or releases the strings from the last down to n.
   void resize(int32_t n);
+
+  // The same texts in the same order.
+  bool operator==(const CStringArray& other) const;
+  bool operator!=(const CStringArray& other) const { return !(*this == other); }
 };
 
 } // namespace zan

@@ -72,7 +72,7 @@ CError* CLevelMeterBase::init()
   mHasThresholdBridge = !getAttrString("threshold-bridge").isEmpty();
   mIsThresholdInverse = getAttrBool("is-threshold-inverse");
   mIsZerobase = getAttrBool("is-zerobase");
-  mOutFormat = getAttrString("out-format");
+  mOutFormat.prepare(getAttrString("out-format"));
   mOutValueList.init(this, gEmptyString, gEmptyString, nullptr, "out-value-list");
   return nullptr;
 }
@@ -229,7 +229,7 @@ CError* CLevelMeterBase::onLevelsUpdated()
     }
     double peak = 0.0;
     double level = 0.0;
-    if (!first->combineChannel(c, peak, level))
+    if (!first->getCombinedChannel(c, peak, level))
       continue;
     if (n == 0)
       sumPeak = peak;
@@ -252,11 +252,26 @@ CError* CLevelMeterBase::onLevelsUpdated()
   }
   mSumPeak = sumPeak;
   mSumLevel = sumLevel;
-  if (CError* e = setAttrString("sum-peak", formatValue(sumPeak), true))
+  if (CError* e = publishSum("sum-peak", sumPeak, mSumPeakMade, mSumPeakText))
     return ZAN_ERROR_PASS(e, getFullName());
-  if (CError* e = setAttrString("sum-value", formatValue(sumLevel), true))
+  if (CError* e = publishSum("sum-value", sumLevel, mSumLevelMade, mSumLevelText))
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
+}
+
+CError* CLevelMeterBase::publishSum(const char* name, double v, double& made, CString& text)
+{
+  if (!(v == made)) {
+    const CString before = text;
+    text = formatValue(v);
+    made = v;
+    if (text != before)
+      return setAttrString(name, text, true);
+  }
+  // Set by someone else meanwhile?
+  if (getAttrString(name) == text)
+    return nullptr;
+  return setAttrString(name, text, true);
 }
 
 CError* CLevelMeterBase::exportValues()
@@ -266,24 +281,41 @@ CError* CLevelMeterBase::exportValues()
     return nullptr;
   CLevelMeterListener* first = listeners[0];
   const CMeterArray<int32_t>& groups = first->getGroupPerChannel();
-  CStringArray texts;
-  for (int32_t c = 0; c < first->getChannelCount(); ++c) {
+  const int32_t n = first->getChannelCount();
+  while (mExportTexts.count() > n)
+    mExportTexts.removeAt(mExportTexts.count() - 1);
+  while (mExportTexts.count() < n)
+    mExportTexts.addNew();
+  while (mExportValues.count() > n)
+    mExportValues.removeAt(mExportValues.count() - 1);
+  while (mExportValues.count() < n)
+    mExportValues.add(0.0);
+  while (mExportHasValue.count() > n)
+    mExportHasValue.removeAt(mExportHasValue.count() - 1);
+  while (mExportHasValue.count() < n)
+    mExportHasValue.add(0);
+  for (int32_t c = 0; c < n; ++c) {
     double value = CLevelMeterListener::kSilentDecibels;
-    CString* text = texts.addNew();
-    if (first->getChannelValue(c, mIsExportPeaks, value)) {
-      *text = formatValue(value);
+    bool has = first->getChannelValue(c, mIsExportPeaks, value);
+    // A channel without data shows another channel of its group that has some.
+    if (!has && c < groups.count())
+      for (int32_t k = 0; k < groups.count() && !has; ++k)
+        has = k != c && groups[k] == groups[c] && first->getChannelValue(k, mIsExportPeaks, value);
+    if (!has) {
+      if (mExportHasValue[c])
+        mExportTexts[c] = CString();
+      mExportHasValue[c] = 0;
       continue;
     }
-    if (c >= groups.count())
+    if (mExportHasValue[c] && mExportValues[c] == value)
       continue;
-    // A channel without data shows another channel of its group that has some.
-    for (int32_t k = 0; k < groups.count(); ++k)
-      if (k != c && groups[k] == groups[c] && first->getChannelValue(k, mIsExportPeaks, value)) {
-        *text = formatValue(value);
-        break;
-      }
+    mExportTexts[c] = formatValue(value);
+    mExportValues[c] = value;
+    mExportHasValue[c] = 1;
   }
-  if (CError* e = list->setValues(texts))
+  if (list->items == mExportTexts && list->titles == mExportTexts)
+    return nullptr;
+  if (CError* e = list->setValues(mExportTexts))
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
 }
@@ -293,7 +325,7 @@ CString CLevelMeterBase::formatValue(double v) const
   if (v < kInfinityLevel)
     return CString("-inf");
   CString text;
-  formatFloat(mOutFormat, v, text);
+  mOutFormat.format(v, text);
   if (text.length() > 31)
     text = text.substr(0, 31);
   // "-0.0" reads as "0.0".

@@ -10,12 +10,16 @@
 // Main thread, inside the editor's object tree.
 
 #include "Sources/Core/Objects/Target.h"
+#include "Sources/Core/Runtime/FloatFormat.h"
 #include "Sources/Core/Runtime/Map.h"
+#include "Sources/Core/Runtime/StringArray.h"
+#include "Sources/UI/Analysis/LevelMeterListener.h"
 #include "Sources/UI/Analysis/LevelMeterListenerOwner.h"
 #include "Sources/UI/Logic/UIParamUpdateHandler.h"
 #include "Sources/UI/Views/View.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace zan {
 
@@ -61,7 +65,9 @@ public:
   [[nodiscard]] virtual CError* onSourceState(CAttrList& parameters);
   [[nodiscard]] virtual CError* onGroupChange();
 
-  // The channel values of the first listener as texts into the out value list.
+  // The channel values of the first listener as texts into the out value
+  // list; only changed values are formatted again, and a list that already
+  // holds the texts is left alone.
   [[nodiscard]] CError* exportValues();
   // "-inf" below kInfinityLevel, else the value in "out-format" (a format
   // of one float; any other gives the empty text), "-0.0" without its sign.
@@ -73,6 +79,10 @@ public:
   int32_t getCurrentThreshold() const { return mCurrentThreshold; }
 
 private:
+  // Sets the attribute to formatValue(v) unless it holds that text already;
+  // text keeps the last text made, made for the value made.
+  [[nodiscard]] CError* publishSum(const char* name, double v, double& made, CString& text);
+
   CUIParam* mCorrFreqsParam = nullptr;
   CUIParam* mShowAllChannelsParam = nullptr;
   CUIParam* mThresholdParam = nullptr;
@@ -87,7 +97,7 @@ private:
   bool mIsRawData = false;
   bool mIsSurroundCombo = false;
   bool mIsAlwaysShowAllChannels = false;
-  CString mOutFormat;
+  CFloatFormat mOutFormat;
 
   CTarget<CParamGroupSelector*> mGroupSelector;
   CTarget<CObject*> mSource;
@@ -98,6 +108,15 @@ private:
   int32_t mCurrentThreshold = 0;
   double mSumPeak = 0.0;
   double mSumLevel = 0.0;
+
+  // What the last export and sums were formatted from, and their texts.
+  CStringArray mExportTexts;
+  CMeterArray<double> mExportValues;
+  CMeterArray<uint8_t> mExportHasValue;
+  double mSumPeakMade = std::numeric_limits<double>::quiet_NaN();
+  double mSumLevelMade = std::numeric_limits<double>::quiet_NaN();
+  CString mSumPeakText;
+  CString mSumLevelText;
 };
 
 } // namespace zan

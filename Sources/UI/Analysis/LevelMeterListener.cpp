@@ -33,6 +33,61 @@ void resizeFilled(CMeterArray<T>& array, int32_t n, T fill)
     array.removeAt(array.count() - 1);
 }
 
+// The combo arithmetic, one value at a time in the order given, so that the
+// combinations need no copies of the values.
+class CCombo
+{
+public:
+  explicit CCombo(uint32_t mode)
+      : mMode(mode),
+        mValue(mode == CLevelMeterListenerOwner::kComboMax ? -1e15
+                                                           : (mode == CLevelMeterListenerOwner::kComboMin ? 1e15 : 0.0))
+  {
+  }
+
+  void add(double v)
+  {
+    switch (mMode) {
+    case CLevelMeterListenerOwner::kComboMax:
+      if (v > mValue)
+        mValue = v;
+      break;
+    case CLevelMeterListenerOwner::kComboMin:
+      if (v < mValue)
+        mValue = v;
+      break;
+    case CLevelMeterListenerOwner::kComboRms:
+      mValue += v * v;
+      break;
+    default:
+      mValue += v;
+      break;
+    }
+    ++mCount;
+  }
+
+  // False (and 0.0) for no values.
+  bool finish(double& out) const
+  {
+    if (mCount <= 0) {
+      out = 0.0;
+      return false;
+    }
+    if (mMode == CLevelMeterListenerOwner::kComboAvg)
+      out = mValue / mCount;
+    else if (mMode == CLevelMeterListenerOwner::kComboRms)
+      out = std::sqrt(mValue / mCount);
+    else
+      out = mValue;
+    return true;
+  }
+
+private:
+  uint32_t mMode;
+  double mValue;
+  int32_t mCount = 0;
+};
+
 } // namespace
 
 CLevelMeterListener::~CLevelMeterListener() = default;
@@ -150,6 +205,9 @@ bool CLevelMeterListener::setChannelCount(int32_t n)
   resizeFilled(mChannelTime, n, 0.0);
   resizeFilled(mChannelPeak, n, kSilentDecibels);
   resizeFilled(mChannelLevel, n, kSilentDecibels);
+  resizeFilled<uint8_t>(mCombinedState, n, 0);
+  resizeFilled(mCombinedPeak, n, 0.0);
+  resizeFilled(mCombinedLevel, n, 0.0);
   while (mPeakPerBand.count() > n)
     mPeakPerBand.removeAt(mPeakPerBand.count() - 1);
   while (mLevelPerBand.count() > n)
@@ -193,6 +251,7 @@ void CLevelMeterListener::setBandCount(int32_t n, bool fixed)
     mBandCountSetting = n;
     mBandCountFixed = true;
   }
+  forgetCombined();
 }
 
 bool CLevelMeterListener::getChannelValue(int32_t channel, bool peak, double& value) const
@@ -207,40 +266,10 @@ bool CLevelMeterListener::getChannelValue(int32_t channel, bool peak, double& va
 
 bool CLevelMeterListener::combineValues(const double* values, int32_t n, double& out, uint32_t mode)
 {
-  if (n <= 0) {
-    out = 0.0;
-    return false;
-  }
-  out = 0.0;
-  switch (mode) {
-  case CLevelMeterListenerOwner::kComboMax:
-    out = -1e15;
-    for (int32_t i = 0; i < n; ++i)
-      if (values[i] > out)
-        out = values[i];
-    break;
-  case CLevelMeterListenerOwner::kComboMin:
-    out = 1e15;
-    for (int32_t i = 0; i < n; ++i)
-      if (values[i] < out)
-        out = values[i];
-    break;
-  case CLevelMeterListenerOwner::kComboAvg:
-    for (int32_t i = 0; i < n; ++i)
-      out += values[i];
-    out /= n;
-    break;
-  case CLevelMeterListenerOwner::kComboRms:
-    for (int32_t i = 0; i < n; ++i)
-      out += values[i] * values[i];
-    out = std::sqrt(out / n);
-    break;
-  default:
-    for (int32_t i = 0; i < n; ++i)
-      out += values[i];
-    break;
-  }
-  return true;
+  CCombo combo(mode);
+  for (int32_t i = 0; i < n; ++i)
+    combo.add(values[i]);
+  return combo.finish(out);
 }
 
 bool CLevelMeterListener::combineChannel(int32_t channel, double& peak, double& level) const
@@ -251,19 +280,50 @@ bool CLevelMeterListener::combineChannel(int32_t channel, double& peak, double& 
     return false;
   const CMeterArray<double>& peaks = mPeakPerBand[channel];
   const CMeterArray<double>& levels = mLevelPerBand[channel];
-  // At most kMaxBands entries: the collection stays on the stack.
-  double peakValues[kMaxBands];
-  double levelValues[kMaxBands];
-  int32_t n = 0;
+  CCombo peakCombo(mOwner->peakComboMode);
+  CCombo levelCombo(mOwner->comboMode);
   for (int32_t b = 0; b < peaks.count() && b < levels.count(); ++b)
     if (bandHasData(b)) {
-      peakValues[n] = peaks[b];
-      levelValues[n] = levels[b];
-      ++n;
+      peakCombo.add(peaks[b]);
+      levelCombo.add(levels[b]);
     }
-  if (!combineValues(peakValues, n, peak, mOwner->peakComboMode))
+  if (!peakCombo.finish(peak))
     return false;
-  return combineValues(levelValues, n, level, mOwner->comboMode);
+  return levelCombo.finish(level);
+}
+
+bool CLevelMeterListener::getCombinedChannel(int32_t channel, double& peak, double& level)
+{
+  if (!mOwner || channel < 0 || channel >= mCombinedState.count())
+    return combineChannel(channel, peak, level);
+  if (mOwner->comboMode != mCombinedComboMode || mOwner->peakComboMode != mCombinedPeakComboMode)
+    forgetCombined();
+  if (mCombinedState[channel] == 0) {
+    const bool combined = combineChannel(channel, peak, level);
+    keepCombined(channel, combined, peak, level);
+  }
+  peak = mCombinedPeak[channel];
+  level = mCombinedLevel[channel];
+  return mCombinedState[channel] == 1;
+}
+
+void CLevelMeterListener::forgetCombined()
+{
+  for (uint8_t& state : mCombinedState)
+    state = 0;
+  if (mOwner) {
+    mCombinedComboMode = mOwner->comboMode;
+    mCombinedPeakComboMode = mOwner->peakComboMode;
+  }
+}
+
+void CLevelMeterListener::keepCombined(int32_t channel, bool ok, double peak, double level)
+{
+  if (mOwner && (mOwner->comboMode != mCombinedComboMode || mOwner->peakComboMode != mCombinedPeakComboMode))
+    forgetCombined();
+  mCombinedState[channel] = ok ? 1 : 2;
+  mCombinedPeak[channel] = peak;
+  mCombinedLevel[channel] = level;
 }
 
 bool CLevelMeterListener::combineBand(int32_t band, double& peak, double& level) const
@@ -272,18 +332,16 @@ bool CLevelMeterListener::combineBand(int32_t band, double& peak, double& level)
   level = mSilentLevel;
   if (!mOwner || !bandHasData(band))
     return false;
-  double peakValues[kMaxChannels];
-  double levelValues[kMaxChannels];
-  int32_t n = 0;
+  CCombo peakCombo(mOwner->peakComboMode);
+  CCombo levelCombo(mOwner->comboMode);
   for (int32_t c = 0; c < mPeakPerBand.count() && c < kMaxChannels; ++c)
     if (channelHasData(c) && band < mPeakPerBand[c].count() && band < mLevelPerBand[c].count()) {
-      peakValues[n] = mPeakPerBand[c][band];
-      levelValues[n] = mLevelPerBand[c][band];
-      ++n;
+      peakCombo.add(mPeakPerBand[c][band]);
+      levelCombo.add(mLevelPerBand[c][band]);
     }
-  if (!combineValues(peakValues, n, peak, mOwner->peakComboMode))
+  if (!peakCombo.finish(peak))
     return false;
-  return combineValues(levelValues, n, level, mOwner->comboMode);
+  return levelCombo.finish(level);
 }
 
 double CLevelMeterListener::getChannelsSummary(bool peak, int32_t mode) const
@@ -318,6 +376,7 @@ void CLevelMeterListener::clearBands()
     mPeakPerBand[c].clear();
     mLevelPerBand[c].clear();
   }
+  forgetCombined();
 }
 
 void CLevelMeterListener::printLevelsUpdated()
@@ -335,6 +394,7 @@ void CLevelMeterListener::resetVizData()
     f = 0;
   for (uint8_t& f : mChannelHasData)
     f = 0;
+  forgetCombined();
   if (mChannelsList)
     setChannelCount(mChannelsList->items.count() < kMaxChannels ? mChannelsList->items.count() : kMaxChannels);
   setBandCount(mBandCountSetting, false);
@@ -361,7 +421,7 @@ bool CLevelMeterListener::matchesSlot(int32_t slot, int32_t channel) const
 
 void CLevelMeterListener::processVizData(const CString& vizName, const CAudioVizData& data)
 {
-  if (mSuspended || !mOwner || data.type != CAudioVizData::kMeter || vizName != mVizName)
+  if (mSuspended || !mOwner || data.type != CAudioVizData::kMeter)
     return;
   const auto& packet = static_cast<const CAudioVizDataMeter&>(data);
   const int32_t channel = int32_t(packet.channel);
@@ -370,11 +430,14 @@ void CLevelMeterListener::processVizData(const CString& vizName, const CAudioViz
   // grow it without bound.
   if (channel < 0 || channel >= kMaxChannels || band < 0 || band >= kMaxBands)
     return;
+  // The band filter drops most packets of a frame: it goes before the name.
   if (mOwner->bandFilter >= 0) {
     if (band != mOwner->bandFilter)
       return;
     band = 0;
   }
+  if (vizName != mVizName)
+    return;
   // Without its group selector a packet cannot be placed.
   CParamGroupSelector* selector = mGroupSelector.find();
   if (!selector)
@@ -419,11 +482,16 @@ void CLevelMeterListener::processVizData(const CString& vizName, const CAudioViz
     mBandDirty[band] = 1;
     mChannelHasData[slot] = 1;
     mChannelTime[slot] = time;
+    // A band that starts to carry data joins every channel's combination.
+    if (!mBandHasData[band])
+      forgetCombined();
     mBandHasData[band] = 1;
     mBandTime[band] = time;
     double combinedPeak = 0.0;
     double combinedLevel = 0.0;
-    if (combineChannel(slot, combinedPeak, combinedLevel)) {
+    const bool combined = combineChannel(slot, combinedPeak, combinedLevel);
+    keepCombined(slot, combined, combinedPeak, combinedLevel);
+    if (combined) {
       const bool raw = mOwner->isRawData();
       mChannelPeak[slot] = raw ? combinedPeak : levelToDecibels(combinedPeak);
       mChannelLevel[slot] = raw ? combinedLevel : levelToDecibels(combinedLevel);
@@ -490,6 +558,8 @@ CError* CLevelMeterListener::onGroupPerChannelListUpdate()
       any = true;
     }
   }
+  if (any)
+    forgetCombined();
   if (any && mOwnerIndex >= 0)
     mOwner->onBandLevels(mOwnerIndex, -1, 0.0);
   return nullptr;
@@ -510,6 +580,7 @@ CError* CLevelMeterListener::onUpdateTimer()
       continue;
     if (t - mBandTime[b] >= mTimeout) {
       mBandHasData[b] = 0;
+      forgetCombined();
       expired = true;
     } else {
       active = true;
@@ -527,6 +598,7 @@ CError* CLevelMeterListener::onUpdateTimer()
       continue;
     if (t - mChannelTime[c] >= mTimeout) {
       mChannelHasData[c] = 0;
+      forgetCombined();
       expired = true;
     } else {
       active = true;

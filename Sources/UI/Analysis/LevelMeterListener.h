@@ -67,6 +67,10 @@ public:
   // channel's combined peak or level and whether it has data.
   bool getChannelValue(int32_t channel, bool peak, double& value) const;
   bool combineChannel(int32_t channel, double& peak, double& level) const;
+  // combineChannel's result, kept from the last packet of the channel until
+  // its bands, its data or the combo modes change: the owner reads every
+  // channel after every packet.
+  bool getCombinedChannel(int32_t channel, double& peak, double& level);
   bool combineBand(int32_t band, double& peak, double& level) const;
   // Over the channels with data: mode 0 the average, above 0 the maximum,
   // below 0 the minimum; -300 without any.
@@ -104,6 +108,8 @@ private:
   bool matchesSlot(int32_t slot, int32_t channel) const;
   void updateBands(double stamp);
   void printLevelsUpdated();
+  void forgetCombined();
+  void keepCombined(int32_t channel, bool ok, double peak, double level);
 
   CString mVizName;
   CLevelMeterListenerOwner* mOwner = nullptr;
@@ -136,6 +142,13 @@ private:
   COwnedArray<CMeterArray<double>> mLevelPerBand;
   CMeterArray<double> mChannelPeak;
   CMeterArray<double> mChannelLevel;
+  // Linear results of combineChannel per channel: 0 not known, 1 combined,
+  // 2 failed; valid for the combo modes they were made with.
+  CMeterArray<uint8_t> mCombinedState;
+  CMeterArray<double> mCombinedPeak;
+  CMeterArray<double> mCombinedLevel;
+  uint32_t mCombinedComboMode = 0;
+  uint32_t mCombinedPeakComboMode = 0;
 
   CMeterArray<int32_t> mGroupPerChannel;
 };

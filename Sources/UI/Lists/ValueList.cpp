@@ -2,20 +2,6 @@
 
 namespace zan {
 
-namespace {
-
-bool sameTexts(const CStringArray& a, const CStringArray& b)
-{
-  if (a.count() != b.count())
-    return false;
-  for (int32_t i = 0; i < a.count(); ++i)
-    if (a[i] != b[i])
-      return false;
-  return true;
-}
-
-} // namespace
-
 CObject* CValueList::createObject()
 {
   return createInPool<CValueList>();
@@ -104,7 +90,7 @@ CError* CValueList::updateValues()
       if (at >= 0)
         all[i] = all[i].substr(0, uint32_t(at));
     }
-  if (sameTexts(titles, all) && sameTexts(items, full))
+  if (titles == all && items == full)
     return nullptr;
   titles = all;
   items = full;

@@ -143,6 +143,40 @@ TEST_F(LevelMeterBaseTest, ExportsChannelValuesAndSharesThemWithinAGroup)
   EXPECT_EQ(items(out).size(), 5u);
 }
 
+// Every packet publishes, but texts that stay as they are go out once; what
+// someone else put in their place is replaced at the next packet.
+TEST_F(LevelMeterBaseTest, UnchangedTextsAreNotPublishedAgain)
+{
+  zan::CValueList* out = valueList("out", {});
+  zan::CLevelMeterBase* m = meter({{"combo-mode", "avg"}, {"combo-mode-peak", "max"}, {"out-format", "%.1f"},
+                                   {"out-value-list", "ui.out"}});
+  analysistest::EventCounter* changes = counter(out, "values-changed");
+  sendMeters({{0, 0, 0, 1.0, 1.0}, {1, 0, 0, 0.5, 0.5}});
+  EXPECT_EQ(changes->take(), 2);
+  EXPECT_EQ(items(out), (Strings{"0.0", "-6.0"}));
+  EXPECT_EQ(text(m->getAttrString("sum-value")), "-2.5");
+  sendMeters({{1, 0, 0, 0.5, 0.5}, {1, 0, 0, 0.50001, 0.5}}); // -6.02 and -6.02: the same texts
+  EXPECT_EQ(changes->take(), 0);
+  EXPECT_DOUBLE_EQ(m->getSumLevel(), zan::levelToDecibels(0.750005));
+  EXPECT_EQ(text(m->getAttrString("sum-value")), "-2.5");
+  sendMeters({{1, 0, 0, 0.25, 0.25}});
+  EXPECT_EQ(changes->take(), 1);
+  EXPECT_EQ(items(out), (Strings{"0.0", "-12.0"}));
+  EXPECT_EQ(text(m->getAttrString("sum-value")), "-4.1");
+
+  zan::CStringArray other;
+  other.add("x");
+  ASSERT_EQ(firstLine(out->setValues(other)), "");
+  ASSERT_EQ(firstLine(m->setAttrString("sum-value", "x", true)), "");
+  ASSERT_EQ(firstLine(m->setAttrString("sum-peak", "y", true)), "");
+  changes->take();
+  sendMeters({{1, 0, 0, 0.25, 0.25}});
+  EXPECT_EQ(changes->take(), 1);
+  EXPECT_EQ(items(out), (Strings{"0.0", "-12.0"}));
+  EXPECT_EQ(text(m->getAttrString("sum-value")), "-4.1");
+  EXPECT_EQ(text(m->getAttrString("sum-peak")), "0.0");
+}
+
 TEST_F(LevelMeterBaseTest, ThresholdsPerGroupFromTheThresholdParameter)
 {
   bridge("threshold-bridge", "plugin.modMain.mix"); // groups 0 and 1: 1,2,3 and 4,5,6

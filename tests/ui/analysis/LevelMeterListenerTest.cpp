@@ -214,6 +214,9 @@ TEST_F(LevelMeterListenerTest, GroupPerChannelListAndAMissingSelector)
   auto* l = dynamic_cast<zan::CLevelMeterListener*>(listener);
   sendMeters({{0, 0, 0, 0.5, 0.5}, {1, 0, 0, 0.5, 0.5}, {2, 0, 0, 0.5, 0.5}});
   o->take();
+  double peak = 0.0;
+  double level = 0.0;
+  EXPECT_TRUE(l->getCombinedChannel(1, peak, level));
   zan::CStringArray texts;
   for (const char* t : {"0", "1", "x", "2"})
     texts.add(t);
@@ -228,6 +231,7 @@ TEST_F(LevelMeterListenerTest, GroupPerChannelListAndAMissingSelector)
   EXPECT_TRUE(l->channelHasData(0));
   EXPECT_FALSE(l->channelHasData(1));
   EXPECT_FALSE(l->channelHasData(2));
+  EXPECT_FALSE(l->getCombinedChannel(1, peak, level)); // the kept combination went with the data
 
   // Without its selector a packet is dropped, not dereferenced.
   zan::CObject::destroyObject(selector);
@@ -275,6 +279,46 @@ TEST_F(LevelMeterListenerTest, TimeoutsExpireBandsThenChannels)
   meterNowNs() += 2000000000ull;
   ASSERT_EQ(firstLine(timer->runEventBridged("tick", false)), "");
   EXPECT_TRUE(l->channelHasData(0));
+}
+
+// The owner reads the kept combinations after every packet: after each kind
+// of change they must equal a fresh combination.
+TEST_F(LevelMeterListenerTest, KeptCombinationsFollowBandsChannelsAndModes)
+{
+  RecordingOwner* o =
+      owner("rms", "max", {}, {{"inactive-timeout", "0.5"}, {"interval-timer-tag", "ui:interval-timer"}});
+  zan::CLevelMeterListener* l = first(o);
+  auto agree = [&](const char* step) {
+    for (int32_t c = -1; c <= l->getChannelCount(); ++c) {
+      double keptPeak = 0.0, keptLevel = 0.0, peak = 0.0, level = 0.0;
+      const bool kept = l->getCombinedChannel(c, keptPeak, keptLevel);
+      EXPECT_EQ(kept, l->combineChannel(c, peak, level)) << step << ", channel " << c;
+      EXPECT_EQ(keptPeak, peak) << step << ", channel " << c;
+      EXPECT_EQ(keptLevel, level) << step << ", channel " << c;
+    }
+  };
+  meterNowNs() = 1000000000ull;
+  sendMeters({{0, 0, 0, 0.5, 0.6}, {1, 0, 0, 0.25, 0.3}});
+  agree("first packets");
+  meterNowNs() += 400000000ull;
+  sendMeters({{0, 0, 1, 0.125, 0.9}});
+  agree("band 1 joins");
+  meterNowNs() += 200000000ull; // band 0 and channel 1 are 0.6 s old, band 1 and channel 0 0.2 s
+  ASSERT_EQ(firstLine(l->getUpdateTimer()->runEventBridged("tick", false)), "");
+  ASSERT_FALSE(l->bandHasData(0));
+  ASSERT_FALSE(l->channelHasData(1));
+  agree("band 0 and channel 1 expired");
+  sendMeters({{1, 0, 0, 0.75, 0.8}}); // band 0 carries data again: channel 0's band 0 counts again
+  agree("band 0 back");
+  o->comboMode = zan::CLevelMeterListenerOwner::kComboAvg;
+  o->peakComboMode = zan::CLevelMeterListenerOwner::kComboMin;
+  agree("combo modes changed");
+  l->setBandCount(1, true);
+  agree("bands cut to 1");
+  l->setChannelCount(4);
+  agree("channels grown");
+  l->resetVizData();
+  agree("reset");
 }
 
 TEST_F(LevelMeterListenerTest, ConfigurationFailures)
