@@ -99,6 +99,10 @@ CError* CAudioParamFilter::init(CAudioParamFilterDef* def, CAudioParamCollector*
 
 void CAudioParamFilter::attach()
 {
+  // Before any source is locked: a run can only start under a lock that
+  // holds the filter mutex.
+  for (int32_t i = 0; i < mSourceCount; ++i)
+    mSources[i]->markFilterSource();
   CLockSet sourceLocks, destinationLocks;
   CAudioParamLock* locks[kMaxParams];
   for (int32_t i = 0; i < mSourceCount; ++i)

@@ -5,9 +5,11 @@
 //
 // Locks: a run holds every parameter, sources before destinations, each in
 // list order (the triggering source is held by its caller already and is
-// joined), and releases them in reverse order, destinations first. The
-// collector's update counter therefore delays listeners' host notifications
-// until the last release.
+// joined), and releases them in reverse order, destinations first. Every
+// lock of a source takes the collector's filter mutex first, so the caller
+// holds it already and two runs never hold a parameter the other waits for.
+// The collector's update counter delays listeners' host notifications until
+// the last release.
 
 #include "Sources/Audio/Params/AudioParam.h"
 #include "Sources/Core/Runtime/CheckedObject.h"
