@@ -268,7 +268,6 @@ private:
 
   CDataListener mDataListener;
   CWriteOrder* mWriteOrder = nullptr;
-  CSharedParam* mOwner = nullptr;
   CAudioParam* mParam = nullptr;
   CAppData* mStore = nullptr;
   CString mDataName;

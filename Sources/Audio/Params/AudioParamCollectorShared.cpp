@@ -124,21 +124,24 @@ CAudioParamCollector::CSharedParam::CSharedParam(CAudioParamCollector* collector
     : mDataListener(this), mWriteOrder(CWriteOrder::create()), mStore(store), mDataName(dataName)
 {
   mParam = collector->findParam(paramName);
-  CAudioParamLock lock(mParam, nullptr);
-  const CAudioParamStorage& values = mParam->getValues();
-  if (values.isInitialised() && values.getBaseValues().count() > 0) {
-    const double base = values.getBaseValues()[0];
-    if (values.getLayout().dataType == kParamString) {
-      mDefaultText = values.getItems().getString(paramItemId(base));
-    } else if (values.isFloat()) {
-      if (const CAudioParamConverter* converter = firstConverter(mParam))
-        mDefaultText = converter->formatText(*mParam->getInfo(), 0, &values.getItems(), kDisplayFull, base);
+  {
+    CAudioParamLock lock(mParam, nullptr);
+    const CAudioParamStorage& values = mParam->getValues();
+    if (values.isInitialised() && values.getBaseValues().count() > 0) {
+      const double base = values.getBaseValues()[0];
+      if (values.getLayout().dataType == kParamString) {
+        mDefaultText = values.getItems().getString(paramItemId(base));
+      } else if (values.isFloat()) {
+        if (const CAudioParamConverter* converter = firstConverter(mParam))
+          mDefaultText = converter->formatText(*mParam->getInfo(), 0, &values.getItems(), kDisplayFull, base);
+      }
     }
+    setNotifier(collector, uint64_t(uintptr_t(mParam)));
   }
-  setNotifier(collector, uint64_t(uintptr_t(mParam)));
-  loadValue(&lock);
-  mOwner = this;
+  // Linked outside the parameter's lock (the store's notifier mutex ranks
+  // above it), then loaded: a value stored meanwhile is loaded either way.
   mDataListener.setNotifier(store, uint64_t(uintptr_t(&mDataName)));
+  loadValue(nullptr);
 }
 
 CAudioParamCollector::CSharedParam::~CSharedParam()
