@@ -27,8 +27,8 @@ public:
   }
   ~CMutexGuard()
   {
-    CHeldLocks::released();
     pthread_mutex_unlock(mMutex);
+    CHeldLocks::released();
   }
   CMutexGuard(const CMutexGuard&) = delete;
   CMutexGuard& operator=(const CMutexGuard&) = delete;

@@ -42,8 +42,8 @@ public:
 
   void unlock()
   {
-    CHeldLocks::released();
     mState.store(0, std::memory_order_release);
+    CHeldLocks::released();
   }
 
   void clear() { mState.store(0, std::memory_order_relaxed); }

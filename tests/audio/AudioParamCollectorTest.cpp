@@ -1,6 +1,7 @@
 // The collector: its environment, parameters by name, remapping, update
 // counters with deferred host notifications, and shared parameters.
 
+#include "Sources/Platform/RecursiveMutex.h"
 #include "tests/audio/ParamCollectorTestUtil.h"
 
 namespace zantest {
@@ -162,6 +163,17 @@ TEST_F(Collector, HostNotificationsWaitForTheOutermostUpdate)
 class SharedParams : public CollectorWorld
 {
 protected:
+  void SetUp() override
+  {
+    CollectorWorld::SetUp();
+    zan::initRecursiveMutex(&heldMutex);
+  }
+  void TearDown() override
+  {
+    pthread_mutex_destroy(&heldMutex);
+    CollectorWorld::TearDown();
+  }
+
   zan::CAppData* store() { return zan::gAppDataLocal; }
 
   std::string stored(const char* name)
@@ -179,6 +191,8 @@ protected:
     void onUpdate(const zan::CUpdate*) override { ++count; }
     int count = 0;
   };
+
+  pthread_mutex_t heldMutex;
 };
 
 TEST_F(SharedParams, FloatFollowsTheStoreAndWritesItsOwnChanges)
@@ -235,15 +249,39 @@ TEST_F(SharedParams, RawParametersUseTheirBytes)
   EXPECT_EQ(str(values.getItems().getRaw(uint32_t(values.getGroupValues(0)[0]))), "xyz");
 }
 
+// The store is written once the changing thread holds no framework lock:
+// its notification locks the other instances' parameters. A write made stale
+// by a later change of the same parameter never lands.
+TEST_F(SharedParams, StoreWriteWaitsForTheLastLock)
+{
+  auto [a, b] = twoInstancesSharing("shared-level");
+  const zan::CString name("shared-level");
+  ItemWatch watch(store(), name);
+  {
+    zan::CAudioParamLock lock(a, nullptr);
+    a->setValue(0, nullptr, &lock, 3);
+    a->setValue(0, nullptr, &lock, 4);
+    EXPECT_EQ(stored("shared-level"), "<none>");
+    EXPECT_EQ(groupValues(b->getValues(), 0), (std::vector<double>{1}));
+  }
+  EXPECT_EQ(stored("shared-level"), "4.00");
+  EXPECT_EQ(watch.count, 1) << "the write of 3 was stale";
+  EXPECT_EQ(groupValues(b->getValues(), 0), (std::vector<double>{4}));
+
+  // Under another framework lock (a notifier's) it waits for that one too.
+  {
+    zan::CMutexGuard guard(&heldMutex);
+    b->setValue(0, nullptr, nullptr, -5);
+    EXPECT_EQ(stored("shared-level"), "4.00");
+  }
+  EXPECT_EQ(stored("shared-level"), "-5.00");
+  EXPECT_EQ(groupValues(a->getValues(), 0), (std::vector<double>{-5}));
+}
+
 // Two instances sharing one item follow each other.
 TEST_F(SharedParams, TwoCollectorsOnOneKey)
 {
-  zan::CAudioEnv* env2 = nullptr;
-  zan::CAudioParamCollector* second = makeInstance("plugin2", &env2);
-  zan::CAudioParam* a = floatParam("level", "1");
-  zan::CAudioParam* b = floatParam("level", "1", second);
-  collector->addSharedParam("level", store(), "shared-level");
-  second->addSharedParam("level", store(), "shared-level");
+  auto [a, b] = twoInstancesSharing("shared-level");
 
   a->setValue(0, nullptr, nullptr, 6.5);
   EXPECT_EQ(groupValues(b->getValues(), 0), (std::vector<double>{6.5}));

@@ -132,6 +132,19 @@ protected:
     return param;
   }
 
+  // Float parameters "level" (default 1) of this instance and of a second
+  // one ("plugin2"), both shared through gAppDataLocal's item dataName.
+  std::pair<zan::CAudioParam*, zan::CAudioParam*> twoInstancesSharing(const char* dataName)
+  {
+    zan::CAudioEnv* env2 = nullptr;
+    zan::CAudioParamCollector* second = makeInstance("plugin2", &env2);
+    zan::CAudioParam* a = floatParam("level", "1");
+    zan::CAudioParam* b = floatParam("level", "1", second);
+    collector->addSharedParam("level", zan::gAppDataLocal, dataName);
+    second->addSharedParam("level", zan::gAppDataLocal, dataName);
+    return {a, b};
+  }
+
   // Takes the queue as the wrapper does: under the spin lock, left absent.
   zan::CAudioParamChangeList* takeQueue(zan::CAudioEnv* e = nullptr, zan::CAudioParamCollector* c = nullptr)
   {

@@ -23,21 +23,27 @@ void __libc_free(void*);
 namespace {
 
 thread_local bool tArmed = false;
+thread_local bool (*tOnlyWhile)() = nullptr;
 thread_local zantest::RealtimeViolations tCounts;
+
+bool counting()
+{
+  return tArmed && (!tOnlyWhile || tOnlyWhile());
+}
 
 void countAllocation()
 {
-  if (tArmed)
+  if (counting())
     ++tCounts.allocations;
 }
 void countWait()
 {
-  if (tArmed)
+  if (counting())
     ++tCounts.waits;
 }
 void countIo()
 {
-  if (tArmed)
+  if (counting())
     ++tCounts.io;
 }
 
@@ -92,17 +98,27 @@ namespace zantest {
 RealtimeProbe::RealtimeProbe()
 {
   tCounts = RealtimeViolations();
+  tOnlyWhile = nullptr;
+  tArmed = true;
+}
+
+RealtimeProbe::RealtimeProbe(bool (*onlyWhile)())
+{
+  tCounts = RealtimeViolations();
+  tOnlyWhile = onlyWhile;
   tArmed = true;
 }
 
 RealtimeProbe::~RealtimeProbe()
 {
   tArmed = false;
+  tOnlyWhile = nullptr;
 }
 
 RealtimeViolations RealtimeProbe::stop()
 {
   tArmed = false;
+  tOnlyWhile = nullptr;
   return tCounts;
 }
 

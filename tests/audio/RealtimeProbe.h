@@ -20,6 +20,9 @@ class RealtimeProbe
 {
 public:
   RealtimeProbe();
+  // Counts only while onlyWhile() holds (say, while the thread holds a
+  // framework lock); onlyWhile must itself allocate, wait and write nothing.
+  explicit RealtimeProbe(bool (*onlyWhile)());
   ~RealtimeProbe();
   RealtimeProbe(const RealtimeProbe&) = delete;
   RealtimeProbe& operator=(const RealtimeProbe&) = delete;

@@ -84,7 +84,20 @@ CAudioParamLock::CAudioParamLock(CAudioParam* p, CAudioParamLock* outerLock) : p
     return;
   }
   p->mCollector->beginParamUpdate();
-  pthread_mutex_lock(&p->mMutex);
+  // A filter source's run locks the filter's other parameters: the
+  // collector's filter mutex comes first, so two sources changed on two
+  // threads never wait for each other's. A source marked while this thread
+  // was waiting for the mutex is seen once it has the mutex.
+  filterGate = p->mFilterSource.load(std::memory_order_acquire);
+  for (;;) {
+    if (filterGate)
+      p->mCollector->lockFilters();
+    pthread_mutex_lock(&p->mMutex);
+    if (filterGate || !p->mFilterSource.load(std::memory_order_acquire))
+      break;
+    pthread_mutex_unlock(&p->mMutex);
+    filterGate = true;
+  }
   CHeldLocks::taken();
 }
 
@@ -94,8 +107,10 @@ void CAudioParamLock::unlock()
     return;
   CAudioParam* p = param;
   param = nullptr;
-  CHeldLocks::released();
   pthread_mutex_unlock(&p->mMutex);
+  CHeldLocks::released();
+  if (filterGate)
+    p->mCollector->unlockFilters();
   p->mCollector->endUpdate(0);
 }
 

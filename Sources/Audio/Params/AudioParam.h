@@ -8,9 +8,10 @@
 //
 // Threads: any thread may change a parameter; the recursive mutex
 // serialises them, and code called back from a change (listeners) passes on
-// the lock it received so it never waits on itself. Lock order: parameter
-// mutex, then the collector notifier's mutex, then the environment's spin
-// lock. The audio values storage and the watch flags belong to the audio
+// the lock it received so it never waits on itself. Lock order: the
+// collector's filter mutex (taken first by every lock of a filter source,
+// since a filter run locks the filter's other parameters), parameter mutex,
+// then the collector notifier's mutex, then the environment's spin lock. The audio values storage and the watch flags belong to the audio
 // thread (written by CAudioParamCollector::applyAudioChanges).
 
 #include "Sources/Audio/Params/AudioParamStorage.h"
@@ -18,6 +19,7 @@
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/StringArray.h"
 
+#include <atomic>
 #include <cstdint>
 #include <pthread.h>
 
@@ -50,6 +52,8 @@ public:
 
   CAudioParam* param;
   CAudioParamLock* outer;
+  // The collector's filter mutex is held too (param is a filter source).
+  bool filterGate = false;
 };
 
 // What travels with a change. batch: audio-side copies go there instead of
@@ -141,6 +145,10 @@ public:
   void addFilter(CAudioParamFilter* filter, CAudioParamLock* lock);
   // An attached filter's destructor leaves the list this way.
   void removeFilter(CAudioParamFilter* filter, CAudioParamLock* lock);
+  // From now on every lock of this parameter takes the collector's filter
+  // mutex first. Called before the parameter's lock is taken to attach a
+  // filter; never undone.
+  void markFilterSource() { mFilterSource.store(true, std::memory_order_release); }
   // Look-aheads run (onChange) by every later change before its copy leaves
   // for the audio side; the caller's lock on this parameter or none.
   void addLookahead(CAudioParamLookahead* lookahead, CAudioParamLock* lock);
@@ -209,6 +217,7 @@ private:
   CAudioParamStorage mValues;
   CAudioParamStorage mDefaults;
   CArray<CAudioParamFilter*, 8> mFilters; // not owned
+  std::atomic<bool> mFilterSource{false};
   CArray<CAudioParamLookahead*, 2> mLookaheads; // not owned
   CAudioParamWatch* mWatchHead = nullptr;
   CAudioParamWatch* mWatchTail = nullptr;

@@ -17,6 +17,7 @@ namespace zan {
 CAudioParamCollector::CAudioParamCollector()
 {
   initRecursiveMutex(&mMutex);
+  initRecursiveMutex(&mFilterMutex);
 }
 
 CAudioParamCollector::~CAudioParamCollector()
@@ -45,6 +46,7 @@ CAudioParamCollector::~CAudioParamCollector()
   mRegistryGroups.clear();
   mParams.clear();
   pthread_mutex_destroy(&mMutex);
+  pthread_mutex_destroy(&mFilterMutex);
   CAudioParamChangeList::destroy(mQueue);
   mQueue = nullptr;
   while (void* block = mAudioRecords.pop())
@@ -210,6 +212,18 @@ void CAudioParamCollector::bindAllParams()
     registry->applyInitialProgram();
 }
 
+void CAudioParamCollector::lockFilters()
+{
+  pthread_mutex_lock(&mFilterMutex);
+  CHeldLocks::taken();
+}
+
+void CAudioParamCollector::unlockFilters()
+{
+  pthread_mutex_unlock(&mFilterMutex);
+  CHeldLocks::released();
+}
+
 bool CAudioParamCollector::isInitialised()
 {
   CMutexGuard guard(&mMutex);
@@ -304,10 +318,7 @@ void CAudioParamCollector::deliverHostNotifications()
         pending = nullptr;
       }
     }
-    if (pending) {
-      pending->~CNotifications();
-      CMemPool::free(pending);
-    }
+    freeNotifications(pending);
   }
 }
 
@@ -320,10 +331,7 @@ void CAudioParamCollector::closeHostNotifications()
     dropped = mPending;
     mPending = nullptr;
   }
-  if (dropped) {
-    dropped->~CNotifications();
-    CMemPool::free(dropped);
-  }
+  freeNotifications(dropped);
 }
 
 bool CAudioParamCollector::hasPendingHostNotifications()
@@ -332,19 +340,67 @@ bool CAudioParamCollector::hasPendingHostNotifications()
   return mPending != nullptr;
 }
 
+CAudioParamCollector::CNotifications* CAudioParamCollector::makeNotifications(int32_t capacity)
+{
+  auto* list = new (CMemPool::allocateOrAbort(sizeof(CNotifications))) CNotifications();
+  list->reserve(capacity);
+  return list;
+}
+
+void CAudioParamCollector::freeNotifications(CNotifications* list)
+{
+  if (!list)
+    return;
+  list->~CNotifications();
+  CMemPool::free(list);
+}
+
 void CAudioParamCollector::postHost(const CHostNotification& entry)
 {
-  CUnfairLockGuard spin(mSpin);
-  if (mHostClosed)
-    return;
   if (CAudioThreadScope::active()) {
-    postWithoutGrowing(entry);
+    CUnfairLockGuard spin(mSpin);
+    if (!mHostClosed)
+      postWithoutGrowing(entry);
     return;
   }
-  if (!mPending)
-    mPending = mSpareCount > 0 ? mSpare[--mSpareCount]
-                               : new (CMemPool::allocateOrAbort(sizeof(CNotifications))) CNotifications();
-  mPending->add(entry);
+  // The audio thread takes mSpin too: a list is made or grown outside it,
+  // and under it an entry only goes into room that is there already.
+  CNotifications* grown = nullptr;
+  for (;;) {
+    CNotifications* unused = nullptr;
+    bool done = true;
+    int32_t needed = 0;
+    {
+      CUnfairLockGuard spin(mSpin);
+      if (!mPending && mSpareCount > 0 && !mHostClosed)
+        mPending = mSpare[--mSpareCount];
+      const int32_t pending = mPending ? mPending->count() : 0;
+      if (mHostClosed) {
+        unused = grown;
+      } else if (mPending && pending < mPending->capacity()) {
+        mPending->add(entry);
+        unused = grown;
+      } else if (grown && grown->capacity() > pending) {
+        // The outgrown list is freed here, not kept: the spare places
+        // belong to delivered lists, which the delivering thread (maybe
+        // one that must not free) would otherwise have to free.
+        if (mPending)
+          for (const CHostNotification& earlier : *mPending)
+            grown->add(earlier);
+        unused = mPending;
+        mPending = grown;
+        mPending->add(entry);
+      } else {
+        unused = grown;
+        needed = pending + 1;
+        done = false;
+      }
+    }
+    freeNotifications(unused);
+    if (done)
+      return;
+    grown = makeNotifications(needed < 8 ? 16 : needed * 2);
+  }
 }
 
 void CAudioParamCollector::postWithoutGrowing(const CHostNotification& entry)
@@ -393,10 +449,8 @@ void CAudioParamCollector::reserveHostNotifications(int32_t count)
   // Made outside the spin lock (the pool may go to the system); a spare
   // smaller than a new list gives way to it.
   CNotifications* made[kSpareNotifications];
-  for (CNotifications*& list : made) {
-    list = new (CMemPool::allocateOrAbort(sizeof(CNotifications))) CNotifications();
-    list->reserve(count);
-  }
+  for (CNotifications*& list : made)
+    list = makeNotifications(count);
   CNotifications* dropped[kSpareNotifications];
   int32_t droppedCount = 0;
   {
@@ -415,10 +469,8 @@ void CAudioParamCollector::reserveHostNotifications(int32_t count)
       dropped[droppedCount++] = list;
     }
   }
-  for (int32_t i = 0; i < droppedCount; ++i) {
-    dropped[i]->~CNotifications();
-    CMemPool::free(dropped[i]);
-  }
+  for (int32_t i = 0; i < droppedCount; ++i)
+    freeNotifications(dropped[i]);
 }
 
 void CAudioParamCollector::postHostNotification(CAudioExtParamHostBridge* listener, uint32_t index, double value)

@@ -10,8 +10,9 @@
 // table of the process graph and the shared parameters that mirror a
 // parameter into an application data store.
 //
-// Locks: mMutex (recursive) guards the parameter map, the remap table, the
-// shared parameters and the initialised flag; mSpin the update counters and
+// Locks: mFilterMutex (recursive) is held by every lock of a filter source
+// (ranked above the parameter mutexes); mMutex (recursive) guards the
+// parameter map, the remap table, the shared parameters and the initialised flag; mSpin the update counters and
 // the pending notifications; mWatchSpin the watch pool and every watch list;
 // the environment's spin lock the audio change queue; mLookaheadMutex the
 // look-aheads waiting for a batch's hand-over. Spin locks are held
@@ -79,6 +80,11 @@ public:
   void addRegistry(CAudioParamRegistry* registry);
   void removeRegistry(CAudioParamRegistry* registry);
   CAudioParamRegistry* findRegistry(const CString& fullName);
+
+  // The filter mutex (recursive, counted in CHeldLocks): every lock of a
+  // filter source takes it before the parameter's mutex.
+  void lockFilters();
+  void unlockFilters();
 
   // Shared parameters: the parameter follows the store's item under
   // dataName, and the item follows the parameter's own changes.
@@ -181,11 +187,15 @@ private:
     double value;
     EKind kind;
   };
+  // Off the audio thread a full list is replaced by a larger one made
+  // outside mSpin; on it the post goes to postWithoutGrowing.
   void postHost(const CHostNotification& entry);
   // The audio thread's post: into reserved room or folded, never allocated.
   // Under mSpin.
   void postWithoutGrowing(const CHostNotification& entry);
   using CNotifications = CArray<CHostNotification, 2>;
+  static CNotifications* makeNotifications(int32_t capacity);
+  static void freeNotifications(CNotifications* list);
 
   static constexpr int32_t kWatchBlock = 256;
 
@@ -204,6 +214,7 @@ private:
   // Blocks for the audio thread's records and lists; freed with the collector.
   CAtomicLifo mAudioRecords;
   pthread_mutex_t mMutex;
+  pthread_mutex_t mFilterMutex;
   CMap<CString, CAudioParam> mParams;
   CUnfairLock mWatchSpin;
   CArray<CAudioParamWatch*> mWatchBlocks;
@@ -244,14 +255,19 @@ public:
   ~CSharedParam() override;
 
   // The parameter changed: element 0 of group 0 to the store, unless this
-  // entry made the change.
+  // entry made the change. The write waits until the changing thread holds
+  // no framework lock: the store's notification locks the parameters of
+  // the other instances under its notifier mutex.
   void onUpdate(const CUpdate* update) override;
   // The stored value (or the default text) into the parameter.
   void loadValue(CAudioParamLock* outer);
 
 private:
+  class CWriteOrder;
+  class CPendingWrite;
+
   CDataListener mDataListener;
-  CSharedParam* mOwner = nullptr;
+  CWriteOrder* mWriteOrder = nullptr;
   CAudioParam* mParam = nullptr;
   CAppData* mStore = nullptr;
   CString mDataName;

@@ -36,15 +36,15 @@ private:
   int32_t mCount = 0;
 };
 
-// Locks the parameters in order, joining the caller's own; false when one
-// has no layout yet.
-bool lockAll(CAudioParam* const* params, int32_t n, CAudioParamLock* caller, CLockSet& locks,
+// Locks the parameters in order, joining the caller's own (all of them with
+// joinAll); false when one has no layout yet.
+bool lockAll(CAudioParam* const* params, int32_t n, CAudioParamLock* caller, bool joinAll, CLockSet& locks,
              CAudioParamFilterRecord* records)
 {
   bool laidOut = true;
   for (int32_t i = 0; i < n; ++i) {
     CAudioParam* p = params[i];
-    CAudioParamLock* lock = locks.add(p, caller && caller->param == p ? caller : nullptr);
+    CAudioParamLock* lock = locks.add(p, caller && (joinAll || caller->param == p) ? caller : nullptr);
     records[i] = {p, p->getInfo(), &p->getValues(), lock};
     laidOut = laidOut && p->getValues().isInitialised();
   }
@@ -99,6 +99,10 @@ CError* CAudioParamFilter::init(CAudioParamFilterDef* def, CAudioParamCollector*
 
 void CAudioParamFilter::attach()
 {
+  // Before any source is locked: a run can only start under a lock that
+  // holds the filter mutex.
+  for (int32_t i = 0; i < mSourceCount; ++i)
+    mSources[i]->markFilterSource();
   CLockSet sourceLocks, destinationLocks;
   CAudioParamLock* locks[kMaxParams];
   for (int32_t i = 0; i < mSourceCount; ++i)
@@ -115,10 +119,15 @@ void CAudioParamFilter::run(CAudioParamLock* caller, const CAudioParamValueSet& 
 {
   CAudioParamFilterRecord sources[kMaxParams];
   CAudioParamFilterRecord destinations[kMaxParams];
+  // The caller's lock of the triggering source holds the collector's filter
+  // mutex, which every lock of a source takes first: no other thread holds
+  // a source meanwhile, so the others join the caller's lock instead of
+  // being locked after it (two runs would lock them in opposite orders).
   CLockSet sourceLocks;
-  const bool sourcesReady = lockAll(mSources, mSourceCount, caller, sourceLocks, sources);
+  const bool sourcesReady = lockAll(mSources, mSourceCount, caller, true, sourceLocks, sources);
   CLockSet destinationLocks;
-  const bool destinationsReady = lockAll(mDestinations, mDestinationCount, caller, destinationLocks, destinations);
+  const bool destinationsReady =
+      lockAll(mDestinations, mDestinationCount, caller, false, destinationLocks, destinations);
   if (!sourcesReady || !destinationsReady)
     return;
   CAudioParamChangeContext chained = *context;

@@ -3,11 +3,12 @@
 // parameters: attached, it runs after every change of a source, inside that
 // change and on its thread, and writes the destinations like any change.
 //
-// Locks: a run holds every parameter, sources before destinations, each in
-// list order (the triggering source is held by its caller already and is
-// joined), and releases them in reverse order, destinations first. The
-// collector's update counter therefore delays listeners' host notifications
-// until the last release.
+// Locks: every lock of a source takes the collector's filter mutex first,
+// so the caller of a run (holding the triggering source) holds it and no
+// other thread holds any source. A run joins the caller's lock for every
+// source, locks the destinations in list order and releases them in
+// reverse. The collector's update counter delays listeners' host
+// notifications until the last release.
 
 #include "Sources/Audio/Params/AudioParam.h"
 #include "Sources/Core/Runtime/CheckedObject.h"
@@ -19,7 +20,8 @@ namespace zan {
 
 class CAudioParamFilterDef;
 
-// One parameter as a run sees it, under its lock.
+// One parameter as a run sees it, under its lock (a source other than the
+// triggering one under the caller's, through the filter mutex).
 struct CAudioParamFilterRecord
 {
   CAudioParam* param;

@@ -21,8 +21,8 @@ public:
   ~CRegistryGuard()
   {
     mRegistry->storePendingName();
-    CHeldLocks::released();
     pthread_mutex_unlock(&mRegistry->mMutex);
+    CHeldLocks::released();
     releaseParked(mRegistry);
   }
   CRegistryGuard(const CRegistryGuard&) = delete;
@@ -35,8 +35,8 @@ public:
     while (registry->hasPendingName() && pthread_mutex_trylock(&registry->mMutex) == 0) {
       CHeldLocks::taken();
       registry->storePendingName();
-      CHeldLocks::released();
       pthread_mutex_unlock(&registry->mMutex);
+      CHeldLocks::released();
     }
   }
 

@@ -138,8 +138,8 @@ void CAudioWrapper::updateRoutingLabelsTry()
   }
   CHeldLocks::taken();
   updateRoutingLabels(true, nullptr, nullptr);
-  CHeldLocks::released();
   pthread_mutex_unlock(&mutex);
+  CHeldLocks::released();
 }
 
 void CAudioWrapper::storeChannelCounts(uint32_t inputs, uint32_t outputs, uint32_t sidechain)

@@ -39,8 +39,8 @@ public:
   ~CStripeLock()
   {
     if (mStripe) {
-      CHeldLocks::released();
       pthread_mutex_unlock(&mStripe->mutex);
+      CHeldLocks::released();
     }
   }
   CStripeLock(const CStripeLock&) = delete;
