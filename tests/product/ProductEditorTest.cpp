@@ -163,9 +163,11 @@ protected:
   // away when the box still holds it. The first failure's line, or "".
   std::string typeIntoEditBox(zan::CTextView* box, const std::string& typed)
   {
-    zan::CAttrList focus;
-    focus.findOrInsert("is-tab")->value.setInt(1);
-    std::string failure = firstLine(box->runEvent("focus", focus));
+    // The box holds the window's key focus from its opening, and Return
+    // hands it back.
+    if (!box->hasKeyFocus())
+      return "the edit box has no key focus";
+    std::string failure;
     std::vector<int32_t> codes(typed.begin(), typed.end());
     codes.push_back(zan::CTextWrapper::kKeyReturn);
     for (int32_t code : codes) {
@@ -175,7 +177,7 @@ protected:
         failure = firstLine(box->runEvent("key-press", key));
     }
     if (failure.empty() && box->hasKeyFocus())
-      failure = firstLine(box->runEvent("blur"));
+      failure = "the edit box kept the key focus after Return";
     return failure;
   }
 
@@ -1399,10 +1401,10 @@ TEST_F(ProductWindows, OnScreenKeyboardTypesIntoTheFocusedEditBox)
   ASSERT_EQ(firstLine(find<zan::CView>("")->updateLayout()), "");
   auto* readout = dynamic_cast<zan::CTextView*>(view->findObject(".temp-editbox.readout"));
   ASSERT_NE(readout, nullptr);
-  zan::CAttrList focus;
-  focus.findOrInsert("is-tab")->value.setInt(1);
-  ASSERT_EQ(firstLine(readout->runEvent("focus", focus)), "");
+  ASSERT_NE(readout->sharedData(), nullptr);
+  // The box takes the window's key focus as it opens.
   settle();
+  EXPECT_TRUE(readout->hasKeyFocus());
   auto* keyboard = dynamic_cast<zan::CWinDrag*>(newestPopup(readout));
   ASSERT_NE(keyboard, nullptr);
   EXPECT_EQ(text(keyboard->getAttrString("window-tag")), "ui:virtual-keyboard");
@@ -1419,14 +1421,10 @@ TEST_F(ProductWindows, OnScreenKeyboardTypesIntoTheFocusedEditBox)
   clickIn(on, dynamic_cast<zan::CView*>(keyboard->findObject(zan::CString(".main.row3.key-caps"))));
   clickIn(on, dynamic_cast<zan::CView*>(keyboard->findObject(zan::CString(".main.row1.key-e"))));
   EXPECT_EQ(text(readout->layout()->paragraphAt(0).Text), "roomE");
-  // "OK" is Return, which hands the focus back to the window; the headless
-  // window gave the box its focus by hand, so it is taken back by hand, as
-  // the edit box test does.
+  // "OK" is Return, which ends the editing.
   clickIn(on, dynamic_cast<zan::CView*>(keyboard->findObject(zan::CString(".main.row3.key-ok"))));
-  if (readout->hasKeyFocus()) {
-    ASSERT_EQ(firstLine(readout->runEvent("blur")), "");
-  }
   settle();
+  EXPECT_FALSE(readout->hasKeyFocus());
   EXPECT_EQ(text(view->layout()->paragraphAt(0).RawText), "roomE");
   EXPECT_TRUE(view->editBoxPath().isEmpty());
 }
