@@ -2,6 +2,7 @@
 
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/Rounding.h"
+#include "Sources/UI/Controls/HandlerStubs.h"
 #include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Palette/ColorSwatch.h"
 #include "Sources/UI/Layout/ViewArea.h"
@@ -25,6 +26,19 @@ double clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
 bool inPlane(double v) { return v > -0.00001 && v < 1.00001; }
 
 } // namespace
+
+// The value parameters of a layer, in the order they hold and release.
+constexpr int32_t kValueSlots[] = {CControlSurfaceStructs::kParamXY,         CControlSurfaceStructs::kParamX,
+                                   CControlSurfaceStructs::kParamY,          CControlSurfaceStructs::kParamBW,
+                                   CControlSurfaceStructs::kParamDyn,        CControlSurfaceStructs::kParamFilterMode,
+                                   CControlSurfaceStructs::kParamPrevFilterMode};
+
+void CControlSurfaceVisual::initObjectClass(CObjectClass* record)
+{
+  CControlSurfaceEvents::initObjectClass(record);
+  using V = CControlSurfaceVisual;
+  record->events.bindPlain("unhold-timer", &controlPlainStub<V, &V::releaseHeldUpdates>);
+}
 
 CError* CControlSurfaceVisual::init()
 {
@@ -421,6 +435,51 @@ void CControlSurfaceVisual::resetLayerPoint(int32_t layer, int32_t k, int32_t un
     reset(slot, k);
   if (k == -1)
     reset(kParamCount, -1);
+}
+
+void CControlSurfaceVisual::holdParamUpdates()
+{
+  for (const auto& layer : mLayers) {
+    if (!layer->isEditable)
+      continue;
+    for (int32_t slot : kValueSlots)
+      if (CUIParam* p = layer->param(slot))
+        if (!p->isDeferringNotifications())
+          p->setDeferNotifications(true);
+  }
+}
+
+CError* CControlSurfaceVisual::releaseHeldUpdates()
+{
+  if (CObject* timer = mUnholdTimer.find()) {
+    mUnholdTimer.unlistenAll();
+    CObject::destroyObject(timer);
+  }
+  for (const auto& layer : mLayers) {
+    if (!layer->isEditable)
+      continue;
+    for (int32_t slot : kValueSlots)
+      if (CUIParam* p = layer->param(slot))
+        if (CError* e = p->flushPendingUpdates())
+          return ZAN_ERROR_PASS(e, getFullName());
+  }
+  return nullptr;
+}
+
+CError* CControlSurfaceVisual::startUnholdTimer()
+{
+  if (mUnholdTimer.find())
+    if (CError* e = releaseHeldUpdates())
+      return ZAN_ERROR_PASS(e, getFullName());
+  CAttrList attrs;
+  attrs.findOrInsert("interval")->value.setDouble(getAttrDouble("unhold-time"));
+  CObject* timer = nullptr;
+  if (CError* e = createChild(timer, getAttrString("interval-timer-tag"), CString("unhold-timer"), false, nullptr,
+                              &attrs))
+    return ZAN_ERROR_PASS(e, getFullName());
+  mUnholdTimer.init(this, timer->getFullName(), gEmptyString, nullptr, gEmptyString);
+  mUnholdTimer.listen(CString("tick"), CString("unhold-timer"));
+  return nullptr;
 }
 
 } // namespace zan

@@ -14,6 +14,9 @@ public:
   CControlSurfaceVisual() = default;
   ~CControlSurfaceVisual() override = default;
 
+  // The base's names, then "unhold-timer".
+  static void initObjectClass(CObjectClass* record);
+
   // Reads the segment hover distances.
   [[nodiscard]] CError* init() override;
   [[nodiscard]] CError* handleViewAreaUpdate(const CLayoutRect& total, const CLayoutRect& clip) override;
@@ -54,6 +57,20 @@ public:
   // layer's parameters; undoId -1 gives each reset its own undo entry.
   void resetLayerPoint(int32_t layer, int32_t k, int32_t undoId);
 
+  // Held notifications ------------------------------------------------------
+
+  // From a press on: the value parameters of editable layers collect their
+  // change notifications instead of re-reading the points mid-gesture.
+  void holdParamUpdates();
+  // Deletes a running unhold timer and delivers what was held.
+  [[nodiscard]] CError* releaseHeldUpdates();
+  // After a release: a one-shot "unhold-timer" child ("interval-timer-tag",
+  // interval "unhold-time") whose tick releases; a running one releases
+  // first.
+  [[nodiscard]] CError* startUnholdTimer();
+  // The running unhold timer, or null.
+  CObject* unholdTimer() { return mUnholdTimer.find(); }
+
   std::vector<CDisplaySegment> displaySegments;
   int32_t hoveredSegment = -1;
   // The segment a press took, the fraction along it, and its two ends.
@@ -78,6 +95,7 @@ protected:
   // Clip slots of the slider tracks, by track index, kept for the surface's
   // lifetime.
   std::vector<int32_t> mTrackClipSlots;
+  CTarget<CObject*> mUnholdTimer;
 };
 
 } // namespace zan

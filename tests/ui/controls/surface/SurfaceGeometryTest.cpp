@@ -6,6 +6,7 @@
 #include "tests/ui/controls/surface/SurfaceTestUtil.h"
 
 #include "Sources/Other/Raster/ImageSet.h"
+#include "Sources/UI/Window/WindowSharedData.h"
 
 #include <set>
 
@@ -357,6 +358,103 @@ TEST_F(SurfaceGeometry, ResetPutsTheSliderUnderThePointerBackToItsDefault)
             (surfacetest::Strings{"create #2 'Times reset (1)'", "reset #2 g0 e3", "submit #2 ''"}));
   // Numbers are off (the product's setting): no label.
   EXPECT_EQ(s->getPointLabel(CPointRef{0, 3}), zan::CString(""));
+}
+
+} // namespace
+
+namespace {
+
+double gNow = 0.0;
+
+// Held notifications on a virtual clock; the timer ticks at the pointer
+// window's frames.
+class SurfaceHeld : public SurfaceGeometry
+{
+protected:
+  void SetUp() override
+  {
+    SurfaceGeometry::SetUp();
+    gNow = 1.0;
+    zan::CWindowSharedData::sClock = [] { return gNow; };
+  }
+  void TearDown() override
+  {
+    zan::CWindowSharedData::sClock = &zan::CWindowSharedData::moduleClock;
+    SurfaceGeometry::TearDown();
+  }
+
+  CControlSurface* heldSliders(const Attrs& layerAttrs = {{"is-editable", "true"}})
+  {
+    Attrs all = {{"is-vertical", "true"}, {"is-balanced", "true"}};
+    all.insert(all.end(), layerAttrs.begin(), layerAttrs.end());
+    return surface({{"is-slider-mode", "true"}, {"unhold-time", "0.2"}, {"interval-timer-tag", "ui:interval-timer"}},
+                   all);
+  }
+
+  void frame(double t)
+  {
+    gNow = t;
+    ASSERT_EQ(firstLine(window->runEventBridged("render", false)), "");
+  }
+
+  static void write(CControlSurface* s, int32_t element, double v)
+  {
+    s->getLayer(0)->param(CStructs::kParamY)->setNormValue(element, -1, zan::CParamValue{{v, 0.0, 0.0, 0.0}});
+  }
+  static double y(CControlSurface* s, int32_t k) { return surfacetest::SurfaceWorld::point(s, 0, k)->baseY; }
+};
+
+TEST_F(SurfaceHeld, PointsAreReadBackOnceTheUnholdTimeHasPassed)
+{
+  CControlSurface* s = heldSliders();
+  s->holdParamUpdates();
+  write(s, 3, 0.9);
+  write(s, 5, 0.8);
+  EXPECT_DOUBLE_EQ(y(s, 3), 0.15);
+  ASSERT_EQ(firstLine(s->startUnholdTimer()), "");
+  ASSERT_NE(s->unholdTimer(), nullptr);
+  frame(1.1);
+  EXPECT_DOUBLE_EQ(y(s, 3), 0.15);
+  frame(1.25);
+  EXPECT_DOUBLE_EQ(y(s, 3), 0.9);
+  EXPECT_DOUBLE_EQ(y(s, 5), 0.8);
+  EXPECT_EQ(s->unholdTimer(), nullptr);
+  // Released: the next write is read at once.
+  write(s, 3, 0.4);
+  EXPECT_DOUBLE_EQ(y(s, 3), 0.4);
+}
+
+TEST_F(SurfaceHeld, ASecondReleaseDeliversTheFirstAndKeepsOneTimer)
+{
+  CControlSurface* s = heldSliders();
+  s->holdParamUpdates();
+  write(s, 3, 0.9);
+  ASSERT_EQ(firstLine(s->startUnholdTimer()), "");
+  gNow = 1.1;
+  s->holdParamUpdates();
+  write(s, 4, 0.7);
+  ASSERT_EQ(firstLine(s->startUnholdTimer()), "");
+  // Everything held so far arrives at the second release.
+  EXPECT_DOUBLE_EQ(y(s, 3), 0.9);
+  EXPECT_DOUBLE_EQ(y(s, 4), 0.7);
+  std::vector<zan::CObject*> timers;
+  for (int32_t i = 0; i < s->children.count(); ++i)
+    if (surfacetest::text(s->children[i]->getName()).rfind("unhold-timer", 0) == 0)
+      timers.push_back(s->children[i]);
+  EXPECT_EQ(timers.size(), 1u);
+  // The new timer runs its own interval from the second release.
+  frame(1.25);
+  EXPECT_NE(s->unholdTimer(), nullptr);
+  frame(1.35);
+  EXPECT_EQ(s->unholdTimer(), nullptr);
+}
+
+TEST_F(SurfaceHeld, ReadOnlyLayersNeverHold)
+{
+  CControlSurface* s = heldSliders({});
+  s->holdParamUpdates();
+  write(s, 3, 0.9);
+  EXPECT_DOUBLE_EQ(y(s, 3), 0.9);
 }
 
 } // namespace
