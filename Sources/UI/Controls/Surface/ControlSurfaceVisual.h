@@ -57,6 +57,32 @@ public:
   // layer's parameters; undoId -1 gives each reset its own undo entry.
   void resetLayerPoint(int32_t layer, int32_t k, int32_t undoId);
 
+  // Selection -------------------------------------------------------------------
+
+  // Selects a valid point of an active, shown, non-freeform layer.
+  void selectPoint(const CPointRef& ref, bool isExplicit);
+  // Writes the band number (point + 1; 0 for none) to the layer's
+  // ui-param-sel, and 0 to the old read-out layer's on another bridge.
+  void publishReadoutBand(const CPointRef& ref);
+  // Inside the hit rectangle of a selected displayed point.
+  bool isOverSelectedPoint(double x, double y) const;
+  // The click: a point (toggled when asked), else a segment's two ends,
+  // which also locks horizontal dragging.
+  void selectAt(bool toggle, bool editableOnly, bool trySegments, double x, double y);
+  // Moves the single selection to the next (+1) or previous (-1) displayed
+  // point from left to right, wrapping.
+  void selectNextPrevious(int32_t step);
+  void saveSelection();
+  void restoreSelection();
+  // After a segment click: the selection from before the press.
+  void restorePreClickSelection();
+  // The rubber band from the press at areaAnchor to (x, y), including the
+  // pixel under the pointer.
+  void updateSelectionArea(double x, double y);
+  // Selects (explicitly) every displayed point of an editable layer inside
+  // the selection bounds.
+  void selectInArea();
+
   // Held notifications ------------------------------------------------------
 
   // From a press on: the value parameters of editable layers collect their
@@ -77,8 +103,11 @@ public:
   int32_t dragTargetSegment = -1;
   double segmentDragPos = 0.0;
   CPointRef segmentPoints[2];
-  // The rubber band (area pixels).
+  // The rubber band (area pixels) and the press that opened it.
   CLayoutRect selectionArea;
+  double areaAnchor[2] = {0.0, 0.0};
+  // A segment click pins the drag to vertical movement.
+  bool isHorizontalDragLocked = false;
   int32_t maxPointNumberShown = 0;
   int32_t maxPointNumberShownGroups = 0;
   // The orientation of the last layer that had a point laid out.
@@ -96,6 +125,7 @@ protected:
   // lifetime.
   std::vector<int32_t> mTrackClipSlots;
   CTarget<CObject*> mUnholdTimer;
+  CPointRef mSavedReadoutPoint;
 };
 
 } // namespace zan

@@ -458,3 +458,130 @@ TEST_F(SurfaceHeld, ReadOnlyLayersNeverHold)
 }
 
 } // namespace
+
+namespace {
+
+class SurfaceSelecting : public SurfaceGeometry
+{
+protected:
+  void SetUp() override
+  {
+    SurfaceGeometry::SetUp();
+    describedParam("plugin.modMain.sel", "Sel", "0", "64", "0", "shared::real", false);
+    bridge("sel-bridge", "plugin.modMain.sel");
+  }
+
+  CControlSurface* selectable()
+  {
+    // Neighbours 20 px apart; segment ends keep 4 px at scale 2.
+    CControlSurface* s = surface({{"min-dist-to-segment-vertex", "2"}}, {}, false);
+    makeLayer(s, "layer",
+              {{"is-editable", "true"}, {"is-drag-segments", "true"}, {"is-vertical", "true"}, {"is-balanced", "true"}},
+              {bound("ui-param-count", "count-bridge"), bound("ui-param-y", "ys-bridge"),
+               bound("ui-param-sel", "sel-bridge")});
+    EXPECT_EQ(layout(s, 320, 160), "");
+    return s;
+  }
+
+  static double sel(CControlSurface* s) { return s->getLayer(0)->param(CStructs::kParamSel)->getValue(0, -1)[0]; }
+  static std::vector<CPointRef> selected(CControlSurface* s) { return s->currentSelection()->refs(); }
+};
+
+TEST_F(SurfaceSelecting, ToggleOnTheReadOutPointClearsTheBandAndDeselects)
+{
+  CControlSurface* s = selectable();
+  const CStructs::CDisplayPoint d = s->displayPoints[4];
+  s->selectAt(true, true, false, d.x, d.y);
+  EXPECT_EQ(selected(s), (std::vector<CPointRef>{CPointRef{0, 4}}));
+  EXPECT_TRUE(s->currentSelection()->isExplicit(CPointRef{0, 4}));
+  EXPECT_DOUBLE_EQ(sel(s), 5.0);
+  ASSERT_EQ(firstLine(s->setReadoutPoint(CPointRef{0, 4})), "");
+  s->selectAt(true, true, false, d.x, d.y);
+  EXPECT_TRUE(selected(s).empty());
+  EXPECT_DOUBLE_EQ(sel(s), 0.0);
+}
+
+TEST_F(SurfaceSelecting, SegmentClickSelectsBothEndsUntilTheRelease)
+{
+  CControlSurface* s = selectable();
+  s->currentSelection()->select(CPointRef{0, 9}, true);
+  s->currentSelection()->preClickPoints = selected(s);
+  // Halfway between points 2 and 3 on their segment.
+  const CStructs::CDisplaySegment seg = s->displaySegments[2];
+  s->selectAt(false, true, true, (seg.line[0] + seg.line[2]) / 2, (seg.line[1] + seg.line[3]) / 2);
+  EXPECT_EQ(s->currentSelection()->segmentIndex, 2);
+  EXPECT_EQ(selected(s), (std::vector<CPointRef>{CPointRef{0, 9}, CPointRef{0, 2}, CPointRef{0, 3}}));
+  EXPECT_EQ(s->currentSelection()->segmentPoints, (std::vector<CPointRef>{CPointRef{0, 2}, CPointRef{0, 3}}));
+  EXPECT_TRUE(s->isHorizontalDragLocked);
+  s->restorePreClickSelection();
+  EXPECT_EQ(selected(s), (std::vector<CPointRef>{CPointRef{0, 9}}));
+  EXPECT_EQ(s->currentSelection()->segmentIndex, -1);
+}
+
+TEST_F(SurfaceSelecting, NextWrapsFromTheRightmostAndOneColumnKeepsListOrder)
+{
+  CControlSurface* s = selectable();
+  ASSERT_EQ(firstLine(s->setReadoutPoint(CPointRef{0, 15})), "");
+  s->selectNextPrevious(1);
+  EXPECT_EQ(selected(s), (std::vector<CPointRef>{CPointRef{0, 0}}));
+  EXPECT_DOUBLE_EQ(sel(s), 1.0);
+  ASSERT_EQ(firstLine(s->setReadoutPoint(CPointRef{0, 0})), "");
+  s->selectNextPrevious(-1);
+  EXPECT_EQ(selected(s), (std::vector<CPointRef>{CPointRef{0, 15}}));
+
+  // Points 5 and 6 drawn in one column: 5 (earlier in the list) comes first.
+  s->displayPoints[6].ix = s->displayPoints[5].ix;
+  ASSERT_EQ(firstLine(s->setReadoutPoint(CPointRef{0, 5})), "");
+  s->selectNextPrevious(1);
+  EXPECT_EQ(selected(s), (std::vector<CPointRef>{CPointRef{0, 6}}));
+}
+
+TEST_F(SurfaceSelecting, AreaIncludesThePixelUnderThePointerAndSelectsExplicitly)
+{
+  CControlSurface* s = selectable();
+  struct Case
+  {
+    double anchor[2];
+    double to[2];
+    double rect[4];
+  };
+  const Case cases[] = {
+      {{10, 10}, {30, 40}, {10, 10, 21, 31}}, // right and down: grown by the pixel
+      {{30, 40}, {10, 10}, {10, 10, 20, 30}}, // left and up
+      {{10, 40}, {30, 10}, {10, 10, 21, 30}},
+  };
+  for (const Case& c : cases) {
+    s->areaAnchor[0] = c.anchor[0];
+    s->areaAnchor[1] = c.anchor[1];
+    s->updateSelectionArea(c.to[0], c.to[1]);
+    const zan::CLayoutRect& r = s->selectionArea;
+    EXPECT_EQ((std::vector<double>{r.x, r.y, r.width, r.height}),
+              (std::vector<double>(std::begin(c.rect), std::end(c.rect))));
+  }
+  const CStructs::CDisplayPoint d = s->displayPoints[7];
+  s->areaAnchor[0] = d.x - 2;
+  s->areaAnchor[1] = d.y - 2;
+  s->updateSelectionArea(d.x + 2, d.y + 2);
+  s->selectInArea();
+  EXPECT_EQ(selected(s), (std::vector<CPointRef>{CPointRef{0, 7}}));
+  EXPECT_TRUE(s->currentSelection()->isExplicit(CPointRef{0, 7}));
+}
+
+TEST_F(SurfaceSelecting, HiddenFreeformAndInactiveLayersCannotBeSelected)
+{
+  CControlSurface* s = selectable();
+  using Flag = bool CStructs::CLayerData::*;
+  for (Flag flag : {&CStructs::CLayerData::isPointsHidden, &CStructs::CLayerData::isFreeformDrawing,
+                    &CStructs::CLayerData::isInactive}) {
+    s->getLayer(0)->*flag = true;
+    s->selectPoint(CPointRef{0, 2}, true);
+    EXPECT_TRUE(selected(s).empty());
+    s->getLayer(0)->*flag = false;
+  }
+  s->selectPoint(CPointRef{0, 16}, true); // beyond the count
+  EXPECT_TRUE(selected(s).empty());
+  s->selectPoint(CPointRef{0, 2}, true);
+  EXPECT_EQ(selected(s).size(), 1u);
+}
+
+} // namespace
