@@ -157,6 +157,12 @@ TEST_F(SurfaceGeometry, TrackCountChangesAreRaisedOnceAndTracksGrowPastThirty)
   for (const auto& t : s->sliderTracks)
     slots.insert(t.clipSlot);
   EXPECT_EQ(slots.size(), 64u);
+  // An empty layer lays out nothing.
+  ASSERT_EQ(firstLine(s->setPointCount(0, 0)), "");
+  ASSERT_EQ(firstLine(s->updatePointViews()), "");
+  EXPECT_TRUE(s->displayPoints.empty());
+  EXPECT_TRUE(s->sliderTracks.empty());
+  EXPECT_EQ(gSliderCountChanges, 4);
 }
 
 TEST_F(SurfaceGeometry, ReadOnlySliderLayerGetsKnobsWithoutTracks)
