@@ -9,7 +9,7 @@ CObject* CControlSurface::createObject()
 
 void CControlSurface::initObjectClass(CObjectClass* record)
 {
-  CControlSurfaceEvents::initObjectClass(record);
+  CControlSurfaceVisual::initObjectClass(record);
 }
 
 } // namespace zan

@@ -1,5 +1,7 @@
 #include "Sources/UI/Controls/Surface/ControlSurfaceSelection.h"
 
+#include <cstddef>
+
 namespace zan {
 
 bool CControlSurfaceSelection::contains(const CPointRef& ref) const
@@ -22,14 +24,37 @@ void CControlSurfaceSelection::select(const CPointRef& ref, bool explicitPoint)
 {
   for (CEntry& e : mEntries)
     if (e.ref == ref) {
-      if (explicitPoint)
-        e.isExplicit = 1;
+      e.isExplicit = explicitPoint ? 1 : 0;
       return;
     }
   CEntry e;
   e.ref = ref;
   e.isExplicit = explicitPoint ? 1 : 0;
   mEntries.push_back(e);
+}
+
+void CControlSurfaceSelection::deselect(const CPointRef& ref)
+{
+  for (size_t i = 0; i < mEntries.size(); ++i)
+    if (mEntries[i].ref == ref) {
+      mEntries.erase(mEntries.begin() + std::ptrdiff_t(i));
+      return;
+    }
+}
+
+void CControlSurfaceSelection::assign(const std::vector<CPointRef>& refs)
+{
+  mEntries.clear();
+  for (const CPointRef& r : refs)
+    select(r, false);
+}
+
+std::vector<CControlSurfaceSelection::CPointRef> CControlSurfaceSelection::refs() const
+{
+  std::vector<CPointRef> out;
+  for (const CEntry& e : mEntries)
+    out.push_back(e.ref);
+  return out;
 }
 
 void CControlSurfaceSelection::removeLayer(int32_t layer)

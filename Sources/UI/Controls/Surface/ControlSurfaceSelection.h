@@ -30,8 +30,12 @@ public:
   bool isEmpty() const { return mEntries.empty(); }
   bool contains(const CPointRef& ref) const;
   bool isExplicit(const CPointRef& ref) const;
-  // Adds the point (or marks it explicit when asked).
+  // Adds the point; explicit marks it, otherwise the mark is dropped.
   void select(const CPointRef& ref, bool isExplicit);
+  void deselect(const CPointRef& ref);
+  // Replaces the entries by these refs, none explicit.
+  void assign(const std::vector<CPointRef>& refs);
+  std::vector<CPointRef> refs() const;
   void clear() { mEntries.clear(); }
   // Every entry of one layer.
   void removeLayer(int32_t layer);
@@ -45,6 +49,13 @@ public:
         kept.push_back(e);
     mEntries.swap(kept);
   }
+
+  // The two ends of the segment the last click hit, and its index.
+  std::vector<CPointRef> segmentPoints;
+  int32_t segmentIndex = -1;
+  // The points before a click, and at every press.
+  std::vector<CPointRef> preClickPoints;
+  std::vector<CPointRef> savedPoints;
 
 private:
   CString mKey;

@@ -182,19 +182,48 @@ public:
   };
 
   // A displayed point: its position and hit rectangle (x, y, width,
-  // height) in pixels from the surface's area origin.
+  // height) in pixels from the surface's area origin; ix, iy where its
+  // image is drawn (window pixels).
   struct CDisplayPoint
   {
     double x = 0.0;
     double y = 0.0;
     double rect[4] = {0.0, 0.0, 0.0, 0.0};
     CPointRef ref;
+    CString colorName;
+    int32_t ix = 0;
+    int32_t iy = 0;
+    int32_t imageBase = 0;
+    uint8_t isAnchorLine = 0;
+    uint8_t isEndPoint = 0;
+    // The band is off: swatch colour 0 and no band colour.
+    uint8_t isUncolored = 0;
+    // The unclamped position lies inside the plane.
+    uint8_t isInRange = 0;
   };
 
-  // A slider's track: the rectangle redrawn when only that slider changed.
+  // A segment between two neighbouring points of a layer dragging segments;
+  // the polyline in window pixels.
+  struct CDisplaySegment
+  {
+    CPointRef from;
+    CPointRef to;
+    // Colour slot 2 on an editable layer, else 3.
+    int32_t colorSlot = 2;
+    double line[4] = {0.0, 0.0, 0.0, 0.0};
+  };
+
+  // A slider's track: the rectangle redrawn when only that slider changed
+  // (from the area origin), its ends and knob in window pixels.
   struct CSliderTrack
   {
     CLayoutRect trackRect;
+    int32_t imageBase = 100;
+    int32_t nearEnd[2] = {0, 0};
+    int32_t farEnd[2] = {0, 0};
+    int32_t knobPos[2] = {0, 0};
+    int32_t clipSlot = -1;
+    CPointRef ref;
   };
 };
 

@@ -9,7 +9,8 @@
 //            group ("ui.xy-bridge")
 // Surfaces are made with their layers as definition data would: the
 // surface, then each layer (init, queued attributes), its point children,
-// its UI parameters, then the layer's initChilds.
+// its UI parameters, then the layer's initChilds. Surfaces take the
+// swatch "ui.swatch" (0 "Off", 1 "Band1").
 
 #include "tests/ui/controls/ParamControlTestUtil.h"
 
@@ -54,12 +55,20 @@ protected:
     bridge("ys-bridge", "plugin.modMain.ys");
     bridge("freq-bridge", "plugin.modMain.freq");
     bridge("xy-bridge", "plugin.modMain.xy");
+    // The surfaces' colour swatch: index 0 for switched-off bands.
+    zan::CObject* swatch = nullptr;
+    ASSERT_EQ(firstLine(editor.top->addChild(swatch, "ui:color-swatch", "swatch", false)), "");
+    ASSERT_EQ(firstLine(swatch->init()), "");
+    makeIn(swatch, "c0", "content", {{"is-color", "1"}, {"index", "0"}, {"color", "Off"}});
+    makeIn(swatch, "c1", "content", {{"is-color", "1"}, {"index", "1"}, {"color", "Band1"}});
+    ASSERT_EQ(firstLine(swatch->initChilds()), "");
     takeBaseLog();
   }
 
   zan::CControlSurface* makeSurface(const Attrs& attrs = {}, const char* name = "surface")
   {
-    Attrs all = {{"width", "160"}, {"height", "80"}, {"interface-client", "ui.interface-client"}};
+    Attrs all = {{"width", "160"}, {"height", "80"}, {"interface-client", "ui.interface-client"},
+                 {"color-swatch", "ui.swatch"}};
     all.insert(all.end(), attrs.begin(), attrs.end());
     auto* made = dynamic_cast<zan::CControlSurface*>(makeIn(panel, name, "ui:control-surface", all));
     EXPECT_NE(made, nullptr);
