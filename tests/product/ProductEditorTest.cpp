@@ -456,7 +456,8 @@ TEST_F(ProductEditor, ImageSetsLoadThroughTheirObjects)
       ASSERT_NE(image, nullptr) << names.back() << " " << n;
       const zan::CImageLayer& layer = image->layers[0];
       EXPECT_EQ(layer.scale, 2.0);
-      EXPECT_EQ(layer.bytesPerPixel, 2);
+      // The colour editor's pictures carry their own colours.
+      EXPECT_EQ(layer.bytesPerPixel, names.back() == "colorpicker" ? 4 : 2);
       EXPECT_EQ(layer.encoded, 0);
     }
     // The frames' nine pieces in slot 0, the flat fill light.
@@ -469,8 +470,9 @@ TEST_F(ProductEditor, ImageSetsLoadThroughTheirObjects)
       EXPECT_GE(set->getImage(5)->layers[0].shade, 200) << name;
     }
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"button", "buttonab", "checkbox", "csurface", "framex1", "framex2", "knob4",
-                                             "knoblabels", "popup", "scroller", "shadow", "shadowknob"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"button", "buttonab", "checkbox", "colorpicker", "csurface", "framex1",
+                                             "framex2", "knob4", "knoblabels", "popup", "scroller", "shadow",
+                                             "shadowknob"}));
   // The dial's ranges: the background first, one frame per layer but the
   // turning ones.
   zan::CImageSet* knob = static_cast<zan::CImageSetObject*>(sets->findChild(zan::CString("knob4")))->getImageSet();
