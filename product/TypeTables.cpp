@@ -44,6 +44,7 @@
 #include "Sources/UI/Controls/ButtonAB.h"
 #include "Sources/UI/Controls/Caption.h"
 #include "Sources/UI/Controls/ColorFill.h"
+#include "Sources/UI/Controls/ColorPicker.h"
 #include "Sources/UI/Controls/Frame.h"
 #include "Sources/UI/Controls/GradientBase.h"
 #include "Sources/UI/Controls/Knob.h"
@@ -114,6 +115,7 @@ const CCreatorEntry kTable1[] = {
     {"audio:param-remap", &CAudioParamRemapDef::createObject, &CObject::initObjectClass},
     {"audio:param-shared-storage", &CAudioParamSharedStorage::createObject, &CObject::initObjectClass},
     {"audio:process-link", &CAudioProcessLinkDef::createObject, &CObject::initObjectClass},
+    {"ui:color-picker", &CColorPicker::createObject, &CColorPicker::initObjectClass},
     {"ui:interval-timer", &CIntervalTimer::createObject, &CIntervalTimer::initObjectClass},
     {"ui:param-group-controller", &CParamGroupController::createObject, &CParamGroupController::initObjectClass},
     {"ui:readout-alt", &CReadOutAlt::createObject, &CReadOutAlt::initObjectClass},

@@ -15,10 +15,12 @@
 
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Error.h"
+#include "Sources/Other/Raster/Color.h"
 #include "Sources/Other/Raster/Image.h"
 #include "Sources/Other/Raster/ImageSet.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -391,6 +393,82 @@ bool drawScroller(zan::CImageSet& set)
       if (!store(set, first + n, makeImage(images[n], 0, 0, images[n].width(), images[n].height(), 255)))
         return false;
     addRange(set, vertical ? "VBar" : "HBar", first, first + 4);
+  }
+  return true;
+}
+
+// Colour editor -------------------------------------------------------------------------------
+
+// One full-colour image (red, green, blue, alpha a pixel) of w x h layer
+// pixels from a function of the pixel's centre; drawn from its top-left.
+template <class Pixel>
+zan::CImage* makeColorImage(int32_t w, int32_t h, const Pixel& pixel)
+{
+  std::vector<uint8_t> pixels;
+  pixels.reserve(size_t(w) * size_t(h) * 4);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const std::array<double, 4> c = pixel(x + 0.5, y + 0.5);
+      for (double v : c)
+        pixels.push_back(uint8_t(std::min(255.0, std::max(0.0, std::floor(v + 0.5)))));
+    }
+  auto* image = new zan::CImage();
+  zan::CImageLayer* layer = image->layers.addNew();
+  layer->setData(0, w, h, 0, 0, 0, 0, 0, 4, 255, pixels.data(), 32, kLayerScale, 0.0);
+  layer->ownedPixels.setSize(uint32_t(pixels.size()));
+  std::memcpy(layer->ownedPixels.data(), pixels.data(), pixels.size());
+  return image;
+}
+
+// Coverage of a soft edge: 1 at distance <= -0.5 pixel, 0 at >= 0.5.
+double softEdge(double distance)
+{
+  return std::min(1.0, std::max(0.0, 0.5 - distance));
+}
+
+// "colorpicker": the colour editor's square and strip, drawn in full colour
+// (the views give no colour slot). "GradWhite" (256 units square) is white
+// fading to transparent across; "GradBlack" (256) transparent growing to
+// black downwards, so over a hue fill they give saturation across and value
+// upwards. "GradSelector" (30 units) is a ring of 6 units' radius centred 15
+// units in, white with dark rims to show on any colour. "Spectrum" (32 x 256)
+// runs from hue 1 at the top to 0 at the bottom; "SpectrumSelector" (32 x
+// 512) marks its middle row with a white bar between dark rims.
+bool drawColorpicker(zan::CImageSet& set)
+{
+  const int32_t square = int32_t(256 * kLayerScale);
+  const int32_t strip = int32_t(32 * kLayerScale);
+  const double ring = 6 * kLayerScale;
+  const int32_t selector = int32_t(30 * kLayerScale);
+  zan::CImage* images[5] = {
+      makeColorImage(square, square,
+                     [&](double x, double) { return std::array<double, 4>{255, 255, 255, 255 * (1 - x / square)}; }),
+      makeColorImage(square, square,
+                     [&](double, double y) { return std::array<double, 4>{0, 0, 0, 255 * (y / square)}; }),
+      makeColorImage(selector, selector,
+                     [&](double x, double y) {
+                       const double d = std::fabs(std::hypot(x - selector / 2.0, y - selector / 2.0) - ring);
+                       const double a = softEdge(d - 2.5 * kLayerScale / 2);
+                       const double white = softEdge(d - 0.75 * kLayerScale / 2);
+                       return std::array<double, 4>{255 * white, 255 * white, 255 * white, 255 * a};
+                     }),
+      makeColorImage(strip, square,
+                     [&](double, double y) {
+                       double r = 0, g = 0, b = 0;
+                       zan::CColor::fromHue(1 - y / square, r, g, b);
+                       return std::array<double, 4>{255 * r, 255 * g, 255 * b, 255};
+                     }),
+      makeColorImage(strip, 2 * square, [&](double, double y) {
+        const double d = std::fabs(y - square);
+        const double a = softEdge(d - 2 * kLayerScale);
+        const double white = softEdge(d - 1 * kLayerScale);
+        return std::array<double, 4>{255 * white, 255 * white, 255 * white, 255 * a};
+      })};
+  const char* names[5] = {"GradWhite", "GradBlack", "GradSelector", "Spectrum", "SpectrumSelector"};
+  for (uint32_t n = 0; n < 5; ++n) {
+    if (!store(set, n, images[n]))
+      return false;
+    addRange(set, names[n], n, n);
   }
   return true;
 }
@@ -768,7 +846,7 @@ struct ImageSetEntry
 };
 
 const ImageSetEntry kImageSets[] = {
-    {"button", &drawButton},   {"buttonab", &drawButtonAB}, {"checkbox", &drawCheckbox},   {"colorpicker", nullptr},
+    {"button", &drawButton},   {"buttonab", &drawButtonAB}, {"checkbox", &drawCheckbox},   {"colorpicker", &drawColorpicker},
     {"csurface", &drawCsurface},     {"editbox", nullptr},      {"framedecor", nullptr}, {"framex1", &drawFramex1},
     {"framex2", &drawFramex2}, {"groupcaption", nullptr}, {"instancename", nullptr}, {"knob4", &drawKnob4},
     {"knoblabels", &drawKnobLabels},   {"multichange", nullptr},  {"popup2", nullptr},     {"popup", &drawPopup},

@@ -18,6 +18,7 @@
 #include "Sources/UI/Controls/Button.h"
 #include "Sources/UI/Controls/ButtonAB.h"
 #include "Sources/UI/Controls/Caption.h"
+#include "Sources/UI/Controls/ColorPicker.h"
 #include "Sources/UI/Controls/Frame.h"
 #include "Sources/UI/Controls/GradientBase.h"
 #include "Sources/UI/Controls/Knob.h"
@@ -43,6 +44,7 @@
 #include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/Text/ReadOut.h"
 #include "Sources/UI/Text/TextView.h"
+#include "Sources/UI/Text/TextWrapper.h"
 #include "Sources/UI/GlobalSettings.h"
 #include "Sources/UI/Window/UpdateTimer.h"
 #include "Sources/UI/Window/WindowRenderer.h"
@@ -456,7 +458,8 @@ TEST_F(ProductEditor, ImageSetsLoadThroughTheirObjects)
       ASSERT_NE(image, nullptr) << names.back() << " " << n;
       const zan::CImageLayer& layer = image->layers[0];
       EXPECT_EQ(layer.scale, 2.0);
-      EXPECT_EQ(layer.bytesPerPixel, 2);
+      // The colour editor's pictures carry their own colours.
+      EXPECT_EQ(layer.bytesPerPixel, names.back() == "colorpicker" ? 4 : 2);
       EXPECT_EQ(layer.encoded, 0);
     }
     // The frames' nine pieces in slot 0, the flat fill light.
@@ -469,8 +472,9 @@ TEST_F(ProductEditor, ImageSetsLoadThroughTheirObjects)
       EXPECT_GE(set->getImage(5)->layers[0].shade, 200) << name;
     }
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"button", "buttonab", "checkbox", "csurface", "framex1", "framex2", "knob4",
-                                             "knoblabels", "popup", "scroller", "shadow", "shadowknob"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"button", "buttonab", "checkbox", "colorpicker", "csurface", "framex1",
+                                             "framex2", "knob4", "knoblabels", "popup", "scroller", "shadow",
+                                             "shadowknob"}));
   // The dial's ranges: the background first, one frame per layer but the
   // turning ones.
   zan::CImageSet* knob = static_cast<zan::CImageSetObject*>(sets->findChild(zan::CString("knob4")))->getImageSet();
@@ -1568,6 +1572,53 @@ TEST_F(ProductButtons, ScrollerTemplatesMakeWorkingBars)
   EXPECT_FALSE(bar->isFastScrollActive());
   for (const std::string& line : console.lines)
     EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+}
+
+TEST_F(ProductSettings, ColourEditorOpensFromTheSettingsAndLoadsTheChosenColour)
+{
+  build();
+  zan::CView* settings = openSettings();
+  ASSERT_NE(settings, nullptr);
+  zan::CView* button = in(settings, "buttons.colors");
+  ASSERT_NE(button, nullptr);
+  console.lines.clear();
+  clickIn(settingsSurface, button);
+  settle();
+  auto* window = dynamic_cast<zan::CWinDrag*>(newestPopup(settings));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(text(window->getAttrString("window-tag")), "ui:win-color-editor");
+  EXPECT_TRUE(window->isDragEnabled());
+  // Every reference of the picker resolves; the window's opening is the
+  // only console line.
+  for (const std::string& line : console.lines)
+    if (line.rfind("Open window on:", 0) != 0)
+      ADD_FAILURE() << line;
+  auto* picker = dynamic_cast<zan::CColorPicker*>(in(window, "color-picker"));
+  ASSERT_NE(picker, nullptr);
+  auto* list = dynamic_cast<zan::CTextView*>(in(window, "color-picker.color-selector.list"));
+  ASSERT_NE(list, nullptr);
+  auto* values = dynamic_cast<zan::CValueList*>(root->findObject(zan::CString("ui.palette.color-list")));
+  ASSERT_NE(values, nullptr);
+  // The first entry that names a colour.
+  int32_t entry = -1;
+  for (int32_t i = 0; i < values->items.count() && entry < 0; ++i)
+    if (text(values->items[i]).find(';') != std::string::npos && text(values->items[i]).find("[N/A]") != 0)
+      entry = i;
+  ASSERT_GE(entry, 0);
+  const std::string item = text(values->items[entry]);
+  const std::string name = item.substr(item.find(';') + 1);
+  list->layout()->SelectedParagraph = entry;
+  ASSERT_EQ(firstLine(list->runEventBridged("selected-paragraph-changed", false)), "");
+  EXPECT_EQ(text(picker->colorPath()), "ui.palette." + name);
+  zan::CDynamicColor* colour = picker->color();
+  ASSERT_NE(colour, nullptr);
+  auto* readout = dynamic_cast<zan::CReadOut*>(in(window, "color-picker.color-editor.color-frame.tone-editor.editbox.readout"));
+  ASSERT_NE(readout, nullptr);
+  if (colour->hasFeature(zan::CDynamicColor::kFeatureTone)) {
+    EXPECT_EQ(text(readout->getAttrString("title")), text(colour->getAttrString("tone")));
+  }
+  ASSERT_EQ(firstLine(window->runEvent("close-window")), "");
+  settle();
 }
 
 } // namespace
