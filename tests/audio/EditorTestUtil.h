@@ -212,6 +212,30 @@ protected:
     return done();
   }
 
+  // The pixels of columns x0 to x0 + width - 1 of w as 0xRRGGBB.
+  std::vector<uint32_t> readWindow(Window w, int32_t x0, int32_t width, int32_t height)
+  {
+    std::vector<uint32_t> out;
+    XImage* image = XGetImage(host, w, x0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+      return out;
+    auto channel = [](unsigned long v, unsigned long mask) {
+      while (mask != 0 && (mask & 1) == 0) {
+        mask >>= 1;
+        v >>= 1;
+      }
+      return uint32_t(v & 0xFF);
+    };
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) {
+        const unsigned long v = XGetPixel(image, x, y);
+        out.push_back((channel(v, image->red_mask) << 16) | (channel(v, image->green_mask) << 8) |
+                      channel(v, image->blue_mask));
+      }
+    XDestroyImage(image);
+    return out;
+  }
+
   // Attaches the view to parent through the frame.
   Steinberg::tresult attach(zan::CAudioWrapperVST3Editor* view, Window parent)
   {

@@ -1621,4 +1621,50 @@ TEST_F(ProductSettings, ColourEditorOpensFromTheSettingsAndLoadsTheChosenColour)
   settle();
 }
 
+TEST_F(ProductWindows, TheVersionHistoryShowsItsScrollBarWhichFollowsTheWheel)
+{
+  build();
+  zan::CView* main = mainView();
+  ASSERT_NE(main, nullptr);
+  zan::CAttrList p;
+  p.findOrInsert("popup-tag")->value.setText(zan::CString("ui:win-whatsnew"));
+  ASSERT_EQ(firstLine(main->runEvent("popup-toggle", p)), "");
+  settle();
+  zan::CView* window = newestPopup(main);
+  ASSERT_NE(window, nullptr);
+  zan::CHeadlessSurface* on = surfaceOf(window);
+  ASSERT_NE(on, nullptr);
+  auto* list = dynamic_cast<zan::CTextView*>(window->findChild(zan::CString("list")));
+  ASSERT_NE(list, nullptr);
+  auto* bar = dynamic_cast<zan::CScrollerBar*>(list->findScrollerBar());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->scrolledView(), list);
+  // Every version is more than the window holds: the bar shows, beside the text.
+  EXPECT_LT(bar->ratio(), 0.9);
+  EXPECT_NEAR(bar->ratio(), list->getAttrDouble("ratio-y"), 1e-9);
+  EXPECT_TRUE(bar->parentViewObject()->isStateActive("shown"));
+  EXPECT_DOUBLE_EQ(bar->parentViewObject()->area()->totalRect().width, 22.0);
+  const zan::CLayoutRect& clip = list->area()->clipRect();
+  EXPECT_LE(clip.x + clip.width, bar->area()->totalRect().x + 0.5) << "the text leaves the bar its room";
+  EXPECT_LE(bar->area()->totalRect().x + bar->area()->totalRect().width, on->frame().width + 0.5);
+
+  // One wheel notch down over the text: half a page, list and thumb together.
+  const double thumbBefore = bar->thumbStart();
+  const double x = clip.x + clip.width / 2, y = clip.y + clip.height / 2;
+  pointer(on, zan::CX11RecordType::kMotion, x, y, 0);
+  zan::CX11Record wheel;
+  wheel.type = zan::CX11RecordType::kButtonPress;
+  wheel.rootX = x + on->frame().x;
+  wheel.rootY = y + on->frame().y;
+  wheel.button = 5; // down
+  wheel.time = ++clockMs;
+  on->inject(wheel);
+  settle();
+  EXPECT_NEAR(bar->offset(), std::min(bar->ratio() / 2, 1 - bar->ratio()), 1e-9);
+  EXPECT_NEAR(list->getAttrDouble("offset-y"), bar->offset(), 1e-4) << "the list moved with it";
+  EXPECT_GT(bar->thumbStart(), thumbBefore) << "and the thumb";
+  for (const std::string& line : console.lines)
+    EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+}
+
 } // namespace
