@@ -381,19 +381,9 @@ TEST_F(EditorWindowsX11, VersionHistoryScrollBarDragsAndPaintsAsTheHeadlessFrame
   zan::headlessWindows().reset();
   ASSERT_EQ(actual.size(), expected.size());
   size_t differing = 0;
-  // Known fault, left for its own fix: a repainted tile is not cleared, so
-  // the translucent pixels of the window's rounded corners blend once more
-  // with every repaint of their tile, and the X window here has been
-  // repainted more often than the headless one. Those corner pixels only
-  // are left out.
-  auto inCorner = [&](size_t i) {
-    const int px = int(i % size_t(a.width)), py = int(i / size_t(a.width));
-    const int cx = std::min(px, a.width - 1 - px), cy = std::min(py, a.height - 1 - py);
-    return cx + cy < 3;
-  };
   std::string where;
   for (size_t i = 0; i < actual.size(); ++i)
-    if (actual[i] != expected[i] && !inCorner(i)) {
+    if (actual[i] != expected[i]) {
       if (++differing <= 8)
         where += " (" + std::to_string(i % size_t(a.width)) + "," + std::to_string(i / size_t(a.width)) + ") " +
                  std::to_string(actual[i]) + "/" + std::to_string(expected[i]);

@@ -230,6 +230,15 @@ void CLinearBitmap::copyRect(const CLinearBitmap& source, const CIntRect& rect)
     std::memcpy(row(y) + rect.x, source.row(y) + rect.x, size_t(rect.width) * sizeof(CPixel));
 }
 
+void CLinearBitmap::clearRect(const CIntRect& rect)
+{
+  if (!mPixels || rect.isEmpty())
+    return;
+  assert(holds(rect));
+  for (int32_t y = rect.y; y < rect.y + rect.height; ++y)
+    std::memset(static_cast<void*>(row(y) + rect.x), 0, size_t(rect.width) * sizeof(CPixel));
+}
+
 void CLinearBitmap::blitRect(const CLinearBitmap& source, int32_t dx, int32_t dy, const CIntRect& rect)
 {
   if (rect.isEmpty())

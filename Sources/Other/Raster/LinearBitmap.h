@@ -80,6 +80,8 @@ public:
   // Copies resize this bitmap (virtually) to the source's size first.
   void copyFrom(const CLinearBitmap& source);
   void copyRect(const CLinearBitmap& source, const CIntRect& rect);
+  // Every pixel of rect (inside the bitmap) to transparent black.
+  void clearRect(const CIntRect& rect);
   // The source rectangle to the rectangle moved by (dx, dy), clipped to this
   // bitmap; the source rectangle must lie inside the source.
   void blitRect(const CLinearBitmap& source, int32_t dx, int32_t dy, const CIntRect& rect);

@@ -388,8 +388,13 @@ void CWindowRenderer::renderSector(CSector* tile)
   const bool cacheValid = !tile->staticList.isEmpty();
   bool snapshotTaken = cacheValid;
   bool skipCached = cacheValid;
+  // Without the cache the views draw over what the last paint left, and
+  // translucent pixels (a window's rounded corners) would blend once more
+  // at every repaint.
   if (cacheValid)
     tile->bitmap.copyRect(tile->staticCache, saved);
+  else
+    tile->bitmap.clearRect(saved);
   const int32_t n = tile->drawList.count();
   for (int32_t i = 0; i < n; ++i) {
     CViewBase* base = tile->drawList[i];

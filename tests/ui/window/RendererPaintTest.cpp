@@ -140,6 +140,20 @@ TEST_F(RendererPaintTest, PaintShowsTheUnionOnlyFromTilesUnderThePaintRectangle)
   EXPECT_EQ(rectText(surface.shown.presentations()[0].destination), "0,0,240,144");
 }
 
+// A tile drawn again without its cache starts from transparent pixels: a
+// translucent view (a window's rounded corner) shows the same at every
+// repaint instead of blending over its last picture.
+TEST_F(RendererPaintTest, RepaintsOfATranslucentViewGiveTheSamePixels)
+{
+  paint("Glass", 0.5, 200, 180, 160);
+  box("glass", 0, 0, 100, 100, "Glass");
+  layout(100, 100);
+  const std::vector<uint8_t> first = paintAll(1);
+  EXPECT_EQ(fullRepaint(1), first);
+  EXPECT_EQ(fullRepaint(1), first);
+  EXPECT_EQ(fullRepaint(2), first);
+}
+
 TEST_F(RendererPaintTest, FirstRenderLineAtTheFirstPaintOfEveryOpening)
 {
   box("back", 0, 0, 100, 100, "Back");
