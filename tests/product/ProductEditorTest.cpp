@@ -1425,10 +1425,11 @@ TEST_F(ProductWindows, OnScreenKeyboardTypesIntoTheFocusedEditBox)
   clickIn(on, dynamic_cast<zan::CView*>(keyboard->findObject(zan::CString(".main.row3.key-caps"))));
   clickIn(on, dynamic_cast<zan::CView*>(keyboard->findObject(zan::CString(".main.row1.key-e"))));
   EXPECT_EQ(text(readout->layout()->paragraphAt(0).Text), "roomE");
-  // "OK" is Return, which ends the editing.
+  // "OK" is Return, which ends the editing and closes the box.
+  zan::CWindowSharedData* shared = readout->sharedData();
   clickIn(on, dynamic_cast<zan::CView*>(keyboard->findObject(zan::CString(".main.row3.key-ok"))));
   settle();
-  EXPECT_FALSE(readout->hasKeyFocus());
+  EXPECT_TRUE(shared->keyFocusViewPath.isEmpty());
   EXPECT_EQ(text(view->layout()->paragraphAt(0).RawText), "roomE");
   EXPECT_TRUE(view->editBoxPath().isEmpty());
 }
