@@ -87,8 +87,9 @@ CError* CColorPicker::initChilds()
                       {&mReadout, "color-readout"},
                       {&mGrad, "grad"},
                       {&mGradSelector, "grad-selector"},
-                      {&mSpec, "spec"},
-                      {&mSpecSelector, "spec-selector"},
+                      // "spec": the hue strip (its spectrum picture).
+                      {&mSpectrum, "spec"},
+                      {&mSpectrumSelector, "spec-selector"},
                       {&mUpdateTimer, "update-timer"},
                       {&mBrightnessParam, "brightness-param"},
                       {&mContrastParam, "contrast-param"},
@@ -142,7 +143,7 @@ void CColorPicker::setSpecPosition(double, double y)
                                 0.0);
     fill->invalidate();
   }
-  if (CPicture* selector = mSpecSelector.getChecked())
+  if (CPicture* selector = mSpectrumSelector.getChecked())
     if (CViewArea* a = selector->area())
       a->setOuterBorderTop(stripSelectorTop(h) * uiScale());
 }
@@ -214,9 +215,9 @@ CError* CColorPicker::loadColor()
   CView* groupBrightness = mGroupBrightness.getChecked();
   CView* groupEnabled = mGroupEnabled.getChecked();
   const Write writes[] = {{mGrad.getChecked(), "opacity", t},
-                          {mSpec.getChecked(), "opacity", t},
+                          {mSpectrum.getChecked(), "opacity", t},
                           {mGradSelector.getChecked(), "is-hidden", !t},
-                          {mSpecSelector.getChecked(), "is-hidden", !t},
+                          {mSpectrumSelector.getChecked(), "is-hidden", !t},
                           {groupBrightness, "opacity", b},
                           {mGroupContrast.getChecked(), "opacity", c},
                           {groupEnabled, "opacity", b},
@@ -438,7 +439,7 @@ CError* CColorPicker::onMousePress(CAttrList& parameters)
     }
     return nullptr;
   }
-  if (pointerIn(mSpec.find(), parameters, x, y)) {
+  if (pointerIn(mSpectrum.find(), parameters, x, y)) {
     if (toneEditable()) {
       mStripDrag = true;
       setSpecPosition(x, y);
@@ -463,7 +464,7 @@ CError* CColorPicker::onMouseMove(CAttrList& parameters)
   }
   if (mStripDrag) {
     if (toneEditable()) {
-      pointerIn(mSpec.find(), parameters, x, y);
+      pointerIn(mSpectrum.find(), parameters, x, y);
       setSpecPosition(x, y);
       mFlags[kTone] = true;
     }

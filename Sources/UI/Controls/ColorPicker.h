@@ -109,9 +109,9 @@ private:
   bool mStripDrag = false;
   CTarget<CUIParam*> mOpacityParam;
   bool mFlags[kFlagCount] = {};
-  CTarget<CPicture*> mSpec;
+  CTarget<CPicture*> mSpectrum;
   CRGB mHueColor;
-  CTarget<CPicture*> mSpecSelector;
+  CTarget<CPicture*> mSpectrumSelector;
   CTarget<CDynamicColor*> mColor;
   CTarget<CUpdateTimer*> mUpdateTimer;
 };

@@ -112,8 +112,8 @@ protected:
     gradSelector = overlay(grad, "ui:picture", "selector", 0, 0, 30, 30, {{"is-click-through", "true"}});
     fill = dynamic_cast<zan::CColorFill*>(
         overlay(grad, "ui:color-fill", "color-fill", 0, 0, 256, 256, {{"is-click-through", "true"}}));
-    spec = overlay(picker, "ui:picture", "spec", 280, 10, 32, 256, {{"is-click-through", "true"}});
-    specSelector = overlay(spec, "ui:picture", "selector", 0, 0, 32, 512, {{"is-click-through", "true"}});
+    spectrum = overlay(picker, "ui:picture", "spec", 280, 10, 32, 256, {{"is-click-through", "true"}});
+    spectrumSelector = overlay(spectrum, "ui:picture", "selector", 0, 0, 32, 512, {{"is-click-through", "true"}});
     for (const char* g : {"brightness", "contrast", "enabled", "opacity", "tone"})
       groups[g] = overlay(picker, "ui:view", g, 0, 300, 50, 20);
     brightness = param(groups["brightness"], "0.5");
@@ -133,7 +133,7 @@ protected:
          {"height", "60"}},
         picker, nullptr));
     ticker = overlay(picker, "ui:view", "ticker", 0, 0, 1, 1);
-    for (zan::CObject* o : std::vector<zan::CObject*>{gradSelector, fill, grad, specSelector, spec, checkbox,
+    for (zan::CObject* o : std::vector<zan::CObject*>{gradSelector, fill, grad, spectrumSelector, spectrum, checkbox,
                                                       holder, ticker})
       ASSERT_EQ(firstLine(o->initChilds()), "");
     listView->layout()->SelectedParagraph = selected;
@@ -172,8 +172,8 @@ protected:
   zan::CView* grad = nullptr;
   zan::CView* gradSelector = nullptr;
   zan::CColorFill* fill = nullptr;
-  zan::CView* spec = nullptr;
-  zan::CView* specSelector = nullptr;
+  zan::CView* spectrum = nullptr;
+  zan::CView* spectrumSelector = nullptr;
   std::map<std::string, zan::CView*> groups;
   zan::CObject* brightness = nullptr;
   zan::CObject* contrast = nullptr;
@@ -192,7 +192,7 @@ TEST_F(ColorPickerTest, StartsAtTheTopLeftOfTheSquareWithRedAndNoMissingReferenc
   EXPECT_DOUBLE_EQ(picker->value(), 1.0);
   EXPECT_DOUBLE_EQ(outerLeft(gradSelector), -15.0);
   EXPECT_DOUBLE_EQ(outerTop(gradSelector), -15.0);
-  EXPECT_DOUBLE_EQ(outerTop(specSelector), -256.0);
+  EXPECT_DOUBLE_EQ(outerTop(spectrumSelector), -256.0);
   const zan::CPixel p = fill->fillColor().getShade(255);
   EXPECT_EQ((std::vector<int>{p.r, p.g, p.b}), (std::vector<int>{255, 0, 0}));
 }
@@ -209,9 +209,9 @@ TEST_F(ColorPickerTest, FeaturesDecideWhatIsShown)
     SCOPED_TRACE(k.entry);
     select(k.entry);
     EXPECT_EQ(grad->getAttrInt("opacity"), k.t);
-    EXPECT_EQ(spec->getAttrInt("opacity"), k.t);
+    EXPECT_EQ(spectrum->getAttrInt("opacity"), k.t);
     EXPECT_EQ(gradSelector->getAttrInt("is-hidden"), 1 - k.t);
-    EXPECT_EQ(specSelector->getAttrInt("is-hidden"), 1 - k.t);
+    EXPECT_EQ(spectrumSelector->getAttrInt("is-hidden"), 1 - k.t);
     EXPECT_EQ(groups["tone"]->getAttrInt("opacity"), k.t);
     EXPECT_EQ(groups["brightness"]->getAttrInt("opacity"), k.b);
     EXPECT_EQ(groups["enabled"]->getAttrInt("opacity"), k.b);
@@ -273,7 +273,7 @@ TEST_F(ColorPickerTest, StripDragSetsTheHueAndTheFill)
   const zan::CPixel p = fill->fillColor().getShade(255);
   EXPECT_EQ((std::vector<int>{p.r, p.g, p.b}), (std::vector<int>{255, 0, 0}));
   ASSERT_EQ(firstLine(troot->updateLayout()), "");
-  EXPECT_DOUBLE_EQ(outerTop(specSelector), 0.0);
+  EXPECT_DOUBLE_EQ(outerTop(spectrumSelector), 0.0);
 }
 
 TEST_F(ColorPickerTest, WithoutAToneFeatureAPressInsideDoesNothing)
