@@ -183,6 +183,34 @@ protected:
     return failure;
   }
 
+  // A text view "names" titled "Hall" over the header's product name, with
+  // the product's edit box open over its paragraph; null on a failure.
+  zan::CTextView* namesWithEditBox()
+  {
+    zan::CView* holder = find<zan::CView>("header.product-name");
+    if (holder == nullptr)
+      return nullptr;
+    zan::CAttrList attributes;
+    for (const auto& a : std::vector<std::pair<const char*, const char*>>{{"title", "Hall"},
+                                                                           {"font-name", "shared::font.small"},
+                                                                           {"text-color", "Text"},
+                                                                           {"is-read-only", "1"},
+                                                                           {"editbox-popup-tag", "ui:editbox"},
+                                                                           {"editbox-placement", "overlay"},
+                                                                           {"is-editbox-full", "1"},
+                                                                           {"placement", "overlay"},
+                                                                           {"width", "100%"},
+                                                                           {"height", "100%"}})
+      attributes.findOrInsert(a.first)->value.setText(a.second);
+    zan::CTextView* view = nullptr;
+    if (firstLine(holder->createChild(view, zan::CString("ui:textview"), zan::CString("names"), false, nullptr,
+                                            &attributes)) != "")
+      return nullptr;
+    if (firstLine(view->requestParagraphEdit(0, false)) != "" || firstLine(find<zan::CView>("")->updateLayout()) != "")
+      return nullptr;
+    return view;
+  }
+
   std::string statusText()
   {
     zan::CTextView* label = find<zan::CTextView>("window-status.frame.label");
@@ -324,26 +352,8 @@ TEST_F(ProductEditor, ParamControllerTemplate)
 TEST_F(ProductEditor, EditBoxTemplateReturnsTheTypedText)
 {
   build();
-  zan::CView* holder = find<zan::CView>("header.product-name");
-  ASSERT_NE(holder, nullptr);
-  zan::CAttrList attributes;
-  for (const auto& a : std::vector<std::pair<const char*, const char*>>{{"title", "Hall"},
-                                                                         {"font-name", "shared::font.small"},
-                                                                         {"text-color", "Text"},
-                                                                         {"is-read-only", "1"},
-                                                                         {"editbox-popup-tag", "ui:editbox"},
-                                                                         {"editbox-placement", "overlay"},
-                                                                         {"is-editbox-full", "1"},
-                                                                         {"placement", "overlay"},
-                                                                         {"width", "100%"},
-                                                                         {"height", "100%"}})
-    attributes.findOrInsert(a.first)->value.setText(a.second);
-  zan::CTextView* view = nullptr;
-  ASSERT_EQ(firstLine(holder->createChild(view, zan::CString("ui:textview"), zan::CString("names"), false, nullptr,
-                                          &attributes)),
-            "");
-  ASSERT_EQ(firstLine(view->requestParagraphEdit(0, false)), "");
-  ASSERT_EQ(firstLine(find<zan::CView>("")->updateLayout()), "");
+  zan::CTextView* view = namesWithEditBox();
+  ASSERT_NE(view, nullptr);
   ASSERT_NE(dynamic_cast<zan::CFrame*>(view->findObject(".temp-editbox")), nullptr);
   auto* readout = dynamic_cast<zan::CTextView*>(view->findObject(".temp-editbox.readout"));
   ASSERT_NE(readout, nullptr);
@@ -1383,26 +1393,8 @@ TEST_F(ProductWindows, OnScreenKeyboardTypesIntoTheFocusedEditBox)
   ASSERT_NE(flag, nullptr);
   ASSERT_EQ(firstLine(flag->setValue(zan::CString("1"))), "");
   settle();
-  zan::CView* holder = find<zan::CView>("header.product-name");
-  ASSERT_NE(holder, nullptr);
-  zan::CAttrList attributes;
-  for (const auto& a : std::vector<std::pair<const char*, const char*>>{{"title", "Hall"},
-                                                                         {"font-name", "shared::font.small"},
-                                                                         {"text-color", "Text"},
-                                                                         {"is-read-only", "1"},
-                                                                         {"editbox-popup-tag", "ui:editbox"},
-                                                                         {"editbox-placement", "overlay"},
-                                                                         {"is-editbox-full", "1"},
-                                                                         {"placement", "overlay"},
-                                                                         {"width", "100%"},
-                                                                         {"height", "100%"}})
-    attributes.findOrInsert(a.first)->value.setText(a.second);
-  zan::CTextView* view = nullptr;
-  ASSERT_EQ(firstLine(holder->createChild(view, zan::CString("ui:textview"), zan::CString("names"), false, nullptr,
-                                          &attributes)),
-            "");
-  ASSERT_EQ(firstLine(view->requestParagraphEdit(0, false)), "");
-  ASSERT_EQ(firstLine(find<zan::CView>("")->updateLayout()), "");
+  zan::CTextView* view = namesWithEditBox();
+  ASSERT_NE(view, nullptr);
   auto* readout = dynamic_cast<zan::CTextView*>(view->findObject(".temp-editbox.readout"));
   ASSERT_NE(readout, nullptr);
   ASSERT_NE(readout->sharedData(), nullptr);
