@@ -3,6 +3,8 @@
 
 #include "Sources/UI/Controls/Surface/ControlSurfaceVisual.h"
 
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/UI/Layout/ViewArea.h"
 #include "Sources/UI/Logic/UIParam.h"
 
 #include <algorithm>
@@ -53,7 +55,16 @@ void CControlSurfaceVisual::selectAt(bool toggle, bool editableOnly, bool trySeg
     if (trySegments) {
       mSelection->segmentIndex = findSegmentAt(x, y);
       if (mSelection->segmentIndex >= 0) {
-        isHorizontalDragLocked = true;
+        // Only vertical movement from here: every recorded drag point keeps
+        // its present x.
+        if (!pointDrag.holdX) {
+          pointDrag.holdX = true;
+          for (int32_t i = 0; i < pointDrag.pointCount(); ++i) {
+            CDragPoint* p = pointDrag.point(i);
+            p->heldX = p->x;
+            p->heldTotalX = p->totalX;
+          }
+        }
         const CDisplaySegment& s = displaySegments[size_t(mSelection->segmentIndex)];
         selectPoint(s.from, false);
         selectPoint(s.to, false);
@@ -146,7 +157,7 @@ void CControlSurfaceVisual::restorePreClickSelection()
   mSelection->segmentPoints.clear();
 }
 
-void CControlSurfaceVisual::updateSelectionArea(double x, double y)
+CError* CControlSurfaceVisual::updateSelectionArea(double x, double y)
 {
   double cx = x;
   double cy = y;
@@ -156,7 +167,26 @@ void CControlSurfaceVisual::updateSelectionArea(double x, double y)
     cy += 1.0;
   selectionArea = CLayoutRect{std::min(areaAnchor[0], cx), std::min(areaAnchor[1], cy), std::fabs(cx - areaAnchor[0]),
                               std::fabs(cy - areaAnchor[1])};
+  if (areaClipSlot >= 2) {
+    setClipArea(areaClipSlot, selectionArea);
+    const int32_t align[4][2] = {{50, -1}, {60, -1}, {50, 1}, {60, 1}};
+    for (int32_t i = 0; i < 4; ++i)
+      getAlignedImageCoords(align[i][0], true, align[i][1], align[i][1], areaClipSlot, areaCornerImages[i][0],
+                            areaCornerImages[i][1]);
+  }
   redraw();
+  CView* label = isZoomRectangle ? mZoomInLabel.find() : nullptr;
+  if (!label)
+    return nullptr;
+  const double d = std::hypot(selectionArea.width, selectionArea.height);
+  if (CError* e = label->setAttrInt(CString("is-hidden"), d < 10.0 ? 1 : 0, true))
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (d >= 10.0 && label->area()) {
+    const double scale = drawingScaleOf();
+    label->area()->setOuterBorderLeft(selectionArea.x + 4.0 * scale);
+    label->area()->setOuterBorderTop(selectionArea.y + 1.0 * scale);
+  }
+  return nullptr;
 }
 
 void CControlSurfaceVisual::selectInArea()

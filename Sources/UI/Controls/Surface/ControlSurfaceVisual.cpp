@@ -50,6 +50,18 @@ CError* CControlSurfaceVisual::init()
     minDistToSegmentVertex = getAttrDouble("min-dist-to-segment-vertex");
   maxPointNumberShown = getAttrInt("max-point-number-shown");
   maxPointNumberShownGroups = getAttrInt("max-point-number-shown-groups");
+  if (!getAttrString("brush-size-segment").isEmpty())
+    mBrushSegment = getAttrDouble("brush-size-segment");
+  if (!getAttrString("brush-size-hovered-segment").isEmpty())
+    mBrushHoveredSegment = getAttrDouble("brush-size-hovered-segment");
+  if (!getAttrString("brush-size-horizon-segment").isEmpty())
+    mBrushHorizon = getAttrDouble("brush-size-horizon-segment");
+  mIsDrawSegments = getAttrBool("is-draw-segments");
+  areaClipSlot = addClipArea();
+  hLineClipSlot = addClipArea();
+  vLineClipSlot = addClipArea();
+  if (getAttrBool("is-zooming-enabled"))
+    mZoomInLabel.init(this, gEmptyString, gEmptyString, nullptr, CString("zoom-in-label"));
   return nullptr;
 }
 
@@ -75,6 +87,8 @@ CError* CControlSurfaceVisual::handleViewAreaUpdate(const CLayoutRect& total, co
   areaH = total.height;
   updatePlotArea();
   if (CError* e = updatePointViews())
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (CError* e = updateSliderHairlines())
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
 }
@@ -109,10 +123,14 @@ void CControlSurfaceVisual::updatePlotArea()
     insetX = useX ? halfW : 0.0;
     insetY = useY ? halfH : 0.0;
   }
+  const CLayoutRect old = plotRect;
   plotRect.x = insetX;
   plotRect.y = insetY;
   plotRect.width = std::max(kMinPlotSize, areaW - 2.0 * insetX);
   plotRect.height = std::max(kMinPlotSize, areaH - 2.0 * insetY);
+  if (surfaceValuesDiffer(old.x, plotRect.x) || surfaceValuesDiffer(old.y, plotRect.y) ||
+      surfaceValuesDiffer(old.width, plotRect.width) || surfaceValuesDiffer(old.height, plotRect.height))
+    updateRulerSpans();
 }
 
 CError* CControlSurfaceVisual::updatePointViews()
@@ -247,18 +265,15 @@ CError* CControlSurfaceVisual::updatePointViews()
     }
   }
 
+  if (maxPointNumberShown > 0)
+    if (CError* e = updatePointNumberViews())
+      return ZAN_ERROR_PASS(e, getFullName());
   if (sliderTracks.size() != previousTracks)
     if (CError* e = runEventBridged(CString("slider-count-changed"), false))
       return ZAN_ERROR_PASS(e, getFullName());
   if (CError* e = requestExportedReadoutsUpdate())
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
-}
-
-bool CControlSurfaceVisual::prepare()
-{
-  prepareModel();
-  return CControlSurfaceEvents::prepare();
 }
 
 void CControlSurfaceVisual::projectOntoSegment(const double line[4], double x, double y, double& t, double& distance)

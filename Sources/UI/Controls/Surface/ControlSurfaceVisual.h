@@ -2,9 +2,20 @@
 // The control surface's painting and display geometry. The display records
 // (displayPoints, sliderTracks, plotRect) live in the model; this layer
 // builds them from the points after every layout change and whenever the
-// geometry is pending at a prepare pass.
+// geometry is pending at a prepare pass, keeps the point-number and slider
+// hairlines views in step with them, and paints them: prepare decides
+// everything once a frame into a list of draw records, draw replays that
+// list on the tile workers (several tiles at once; they only read it).
 
+#include "Sources/Other/Raster/CurveInfo.h"
 #include "Sources/UI/Controls/Surface/ControlSurfaceEvents.h"
+#include "Sources/UI/Views/DragInfo.h"
+
+#include <memory>
+
+namespace zan {
+class CRuler;
+}
 
 namespace zan {
 
@@ -25,8 +36,47 @@ public:
   // Rebuilds displayPoints, displaySegments and sliderTracks from the
   // layers, the last layer first so that the first is drawn on top.
   [[nodiscard]] CError* updatePointViews() override;
-  // The model's pass first (selection set, read-out point, flags).
+  // The model's pass first (selection set, read-out point, flags), then
+  // the draw list; false with nothing to draw.
   bool prepare() override;
+  // Replays the draw list into the tile.
+  void draw(CSector* context) override;
+
+  // Painting --------------------------------------------------------------------
+
+  // One entry of the draw list: an image of the image set at a position, a
+  // fill of a clip slot, or a stroked polyline.
+  struct CDrawRecord
+  {
+    enum Kind : uint32_t { kImage, kFill, kCurve };
+    uint32_t kind = kImage;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t clipSlot = 1;
+    uint8_t tileX = 0;
+    uint8_t tileY = 0;
+    const CColor* fillColor = nullptr;
+    uint32_t shade = 255;
+    // Image: its index (before the range), the colour it was given and the
+    // opacity; what drawImageSet prepared.
+    int32_t imageIndex = 0;
+    const CColor* color = nullptr;
+    double opacity = 1.0;
+    CViewImageList image;
+    // Curve: the record's own copy of the points (the curve points at them
+    // when it is drawn).
+    CCurveInfo curve;
+    CCurvePoint points[4] = {};
+  };
+  const std::vector<std::unique_ptr<CDrawRecord>>& drawList() const { return mDrawList; }
+  size_t drawCount() const { return mDrawCount; }
+  // The read-out point, or a selected point; inside an open selection area
+  // (not a zoom) every point of an active shown editable layer.
+  bool isHighlightedPoint(const CDisplayPoint& d);
+  // The palette's colour of that name (null without a palette).
+  const CColor* paletteColor(const CString& name);
+  // The colour of one of the surface's colour slots in its current state.
+  const CColor* slotColor(int32_t slot);
 
   // Hit tests -------------------------------------------------------------------
 
@@ -78,7 +128,9 @@ public:
   void restorePreClickSelection();
   // The rubber band from the press at areaAnchor to (x, y), including the
   // pixel under the pointer.
-  void updateSelectionArea(double x, double y);
+  // The clip slot and corner images follow; a zoom rectangle shows its
+  // label from 10 px on.
+  [[nodiscard]] CError* updateSelectionArea(double x, double y);
   // Selects (explicitly) every displayed point of an editable layer inside
   // the selection bounds.
   void selectInArea();
@@ -97,7 +149,42 @@ public:
   // The running unhold timer, or null.
   CObject* unholdTimer() { return mUnholdTimer.find(); }
 
+  // Child views ------------------------------------------------------------------
+
+  // Point-number views ("point-num-tag") as many as points, labelled and
+  // placed at their points; surplus ones hidden, never deleted.
+  [[nodiscard]] CError* updatePointNumberViews();
+  // Slider mode: one hairlines view ("hairlines-tag") per track, with its
+  // two rulers among the ruler targets, placed at its track.
+  [[nodiscard]] CError* updateSliderHairlines();
+  // Every bound ruler gets the plot's span along its axis.
+  void updateRulerSpans();
+  // The views as they resolve now (null where one went away).
+  std::vector<CView*> pointNumberViews();
+  std::vector<CView*> hairlineViews();
+  const std::vector<CString>& rulerTargets() const { return mRulerTargets; }
+
   std::vector<CDisplaySegment> displaySegments;
+  // One band colour per displayed point, and the snap-add marker's.
+  std::vector<std::unique_ptr<CBandColor>> bandColors;
+  CBandColor snapBandColor;
+  // Clip slots of the crosshair lines, which the cursor read-out sets.
+  int32_t hLineClipSlot = -1;
+  int32_t vLineClipSlot = -1;
+  // The rubber band's clip slot and where its border images start: image
+  // 50 and 60 aligned top-left, then 50 and 60 aligned bottom-right.
+  int32_t areaClipSlot = -1;
+  int32_t areaCornerImages[4][2] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+  bool isSelectionAreaOpen = false;
+  bool isZoomRectangle = false;
+  // Pointer state the painting reads, kept by the pointer handlers.
+  bool isPointDragActive = false;
+  bool isDragTargetReordered = false;
+  bool isFreeformStrokeActive = false;
+  bool isSnapAddPending = false;
+  bool isButtonHeld = false;
+  // The point drag's tracker; a segment click pins its records' x.
+  CDragInfo pointDrag;
   int32_t hoveredSegment = -1;
   // The segment a press took, the fraction along it, and its two ends.
   int32_t dragTargetSegment = -1;
@@ -106,8 +193,6 @@ public:
   // The rubber band (area pixels) and the press that opened it.
   CLayoutRect selectionArea;
   double areaAnchor[2] = {0.0, 0.0};
-  // A segment click pins the drag to vertical movement.
-  bool isHorizontalDragLocked = false;
   int32_t maxPointNumberShown = 0;
   int32_t maxPointNumberShownGroups = 0;
   // The orientation of the last layer that had a point laid out.
@@ -118,12 +203,40 @@ public:
   double minDistToSegmentVertex = 11.0;
 
 protected:
+  // The sweep's point is not drawn, and nothing is while a sweep runs in
+  // simple-xy mode.
+  virtual bool isSweepPoint(const CPointRef&) const { return false; }
+  virtual bool isSweepRunning() const { return false; }
+
   double drawingScaleOf() const;
+  CDrawRecord& addDrawRecord();
+  void addImageRecord(int32_t n, int32_t x, int32_t y, int32_t clipSlot, const CColor* color, double opacity,
+                      bool tileX = false, bool tileY = false);
+  void addFillRecord(int32_t clipSlot, const CColor* color);
+  void addCurveRecord(const CCurvePoint* points, int32_t count, double width, const CColor* color, double opacity);
+  void prepareSlidersAndLines();
+  void preparePoints(bool bandHiding);
+  void prepareOverlays(bool bandHiding);
+  const CColor* bandColorFor(CBandColor& record, double hue);
+  void resizeBandColors();
+  int32_t pointClipSlot(size_t index);
   void measureImage(int32_t n, double& w, double& h);
 
   // Clip slots of the slider tracks, by track index, kept for the surface's
   // lifetime.
   std::vector<int32_t> mTrackClipSlots;
+  // Clip slots of the anchor lines, by display-point index.
+  std::vector<int32_t> mPointClipSlots;
+  // Records are reused from frame to frame; the first mDrawCount are the list.
+  std::vector<std::unique_ptr<CDrawRecord>> mDrawList;
+  size_t mDrawCount = 0;
+  std::vector<std::unique_ptr<CTarget<CView*>>> mPointNumberViews;
+  std::vector<std::unique_ptr<CTarget<CView*>>> mHairlineViews;
+  CTarget<CView*> mZoomInLabel;
+  double mBrushSegment = 1.8;
+  double mBrushHoveredSegment = 2.5;
+  double mBrushHorizon = 1.8;
+  bool mIsDrawSegments = false;
   CTarget<CObject*> mUnholdTimer;
   CPointRef mSavedReadoutPoint;
 };

@@ -2,8 +2,7 @@
 // segments, slider tracks) and its hit tests, over a small image set whose
 // knob is 10 x 14 units at the world's scale 2.
 
-#include "tests/ui/ImageTestUtil.h"
-#include "tests/ui/controls/surface/SurfaceTestUtil.h"
+#include "tests/ui/controls/surface/SurfaceImageWorld.h"
 
 #include "Sources/Other/Raster/ImageSet.h"
 #include "Sources/UI/Window/WindowSharedData.h"
@@ -20,82 +19,8 @@ using surfacetest::firstLine;
 using zan::CControlSurface;
 using CPointRef = CStructs::CPointRef;
 
-int gSliderCountChanges = 0;
-
-// Counts "slider-count-changed".
-struct CountSink : zan::CObject
+class SurfaceGeometry : public surfacetest::SurfaceImageWorld
 {
-  static zan::CObject* createObject() { return createInPool<CountSink>(); }
-  static void initObjectClass(zan::CObjectClass* record)
-  {
-    zan::CObject::initObjectClass(record);
-    record->events.bindPlain("slider-count-changed", [](zan::CObject*) -> zan::CError* {
-      ++gSliderCountChanges;
-      return nullptr;
-    });
-  }
-};
-
-class SurfaceGeometry : public surfacetest::SurfaceWorld
-{
-protected:
-  void SetUp() override
-  {
-    SurfaceWorld::SetUp();
-    static const zan::CCreatorEntry table[] = {
-        {"test:count-sink", &CountSink::createObject, &CountSink::initObjectClass},
-        {"", nullptr, nullptr}};
-    ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
-    gSliderCountChanges = 0;
-    sink = makeIn(editor.top, "sink", "test:count-sink", {});
-    describedParam("plugin.modMain.modes", "Modes", "0", "4", "0,2,0,1", "shared::real", false);
-    bridge("modes-bridge", "plugin.modMain.modes");
-    // Unit sizes; the world draws at scale 2.
-    image(0, 8, 8);
-    image(30, 6, 6);
-    image(100, 10, 14);
-    image(102, 6, 4);
-    image(103, 6, 4);
-    image(104, 6, 8);
-    image(200, 14, 10);
-    image(202, 4, 6);
-    image(204, 8, 6);
-  }
-
-  void image(uint32_t n, int32_t w, int32_t h)
-  {
-    auto* made = new zan::CImage;
-    zan::CImageLayer* layer = made->layers.addNew();
-    zantest::Bytes px(size_t(w * h * 4), 255);
-    zantest::setEncoded(*layer, w, h, 4, zantest::encodePixels(px, w, h, 4));
-    ASSERT_EQ(firstLine(set.setImage(n, made)), "");
-  }
-
-  CControlSurface* surface(const Attrs& attrs, const Attrs& layerAttrs, bool withLayer = true)
-  {
-    CControlSurface* s = makeSurface(attrs);
-    s->setImageSet(&set);
-    sink->listenObject(s->getFullName(), "slider-count-changed", "slider-count-changed");
-    if (withLayer)
-      makeLayer(s, "layer", layerAttrs, {bound("ui-param-count", "count-bridge"), bound("ui-param-y", "ys-bridge")});
-    return s;
-  }
-
-  CControlSurface* sliders(const Attrs& layerAttrs = {{"is-editable", "true"}})
-  {
-    Attrs all = {{"is-vertical", "true"}, {"is-balanced", "true"}};
-    all.insert(all.end(), layerAttrs.begin(), layerAttrs.end());
-    return surface({{"is-slider-mode", "true"}}, all);
-  }
-
-  static std::string layout(CControlSurface* s, double w, double h)
-  {
-    const zan::CLayoutRect r{0.0, 0.0, w, h};
-    return firstLine(s->handleViewAreaUpdate(r, r));
-  }
-
-  zan::CImageSet set;
-  zan::CObject* sink = nullptr;
 };
 
 TEST_F(SurfaceGeometry, SliderModeInsetsThePlotAndLaysOutTracks)
@@ -142,17 +67,17 @@ TEST_F(SurfaceGeometry, TrackCountChangesAreRaisedOnceAndTracksGrowPastThirty)
 {
   CControlSurface* s = sliders();
   ASSERT_EQ(layout(s, 320, 160), "");
-  EXPECT_EQ(gSliderCountChanges, 1);
+  EXPECT_EQ(surfacetest::sliderCountChanges(), 1);
   ASSERT_EQ(firstLine(s->updatePointViews()), "");
-  EXPECT_EQ(gSliderCountChanges, 1);
+  EXPECT_EQ(surfacetest::sliderCountChanges(), 1);
   ASSERT_EQ(firstLine(s->setPointCount(0, 3)), "");
   ASSERT_EQ(firstLine(s->updatePointViews()), "");
   EXPECT_EQ(s->sliderTracks.size(), 3u);
-  EXPECT_EQ(gSliderCountChanges, 2);
+  EXPECT_EQ(surfacetest::sliderCountChanges(), 2);
   ASSERT_EQ(firstLine(s->setPointCount(0, 64)), "");
   ASSERT_EQ(firstLine(s->updatePointViews()), "");
   EXPECT_EQ(s->sliderTracks.size(), 64u);
-  EXPECT_EQ(gSliderCountChanges, 3);
+  EXPECT_EQ(surfacetest::sliderCountChanges(), 3);
   std::set<int32_t> slots;
   for (const auto& t : s->sliderTracks)
     slots.insert(t.clipSlot);
@@ -162,7 +87,7 @@ TEST_F(SurfaceGeometry, TrackCountChangesAreRaisedOnceAndTracksGrowPastThirty)
   ASSERT_EQ(firstLine(s->updatePointViews()), "");
   EXPECT_TRUE(s->displayPoints.empty());
   EXPECT_TRUE(s->sliderTracks.empty());
-  EXPECT_EQ(gSliderCountChanges, 4);
+  EXPECT_EQ(surfacetest::sliderCountChanges(), 4);
 }
 
 TEST_F(SurfaceGeometry, ReadOnlySliderLayerGetsKnobsWithoutTracks)
@@ -171,7 +96,7 @@ TEST_F(SurfaceGeometry, ReadOnlySliderLayerGetsKnobsWithoutTracks)
   ASSERT_EQ(layout(s, 320, 160), "");
   EXPECT_EQ(s->displayPoints.size(), 16u);
   EXPECT_TRUE(s->sliderTracks.empty());
-  EXPECT_EQ(gSliderCountChanges, 0);
+  EXPECT_EQ(surfacetest::sliderCountChanges(), 0);
 }
 
 TEST_F(SurfaceGeometry, LayersAreListedLastFirstAndHiddenOnesLeftOut)
@@ -512,13 +437,19 @@ TEST_F(SurfaceSelecting, SegmentClickSelectsBothEndsUntilTheRelease)
   CControlSurface* s = selectable();
   s->currentSelection()->select(CPointRef{0, 9}, true);
   s->currentSelection()->preClickPoints = selected(s);
+  zan::CDragPoint* dragged = s->pointDrag.addPoint();
+  dragged->x = 12.5;
+  dragged->totalX = 14.0;
   // Halfway between points 2 and 3 on their segment.
   const CStructs::CDisplaySegment seg = s->displaySegments[2];
   s->selectAt(false, true, true, (seg.line[0] + seg.line[2]) / 2, (seg.line[1] + seg.line[3]) / 2);
   EXPECT_EQ(s->currentSelection()->segmentIndex, 2);
   EXPECT_EQ(selected(s), (std::vector<CPointRef>{CPointRef{0, 9}, CPointRef{0, 2}, CPointRef{0, 3}}));
   EXPECT_EQ(s->currentSelection()->segmentPoints, (std::vector<CPointRef>{CPointRef{0, 2}, CPointRef{0, 3}}));
-  EXPECT_TRUE(s->isHorizontalDragLocked);
+  // The drag may only move vertically: its record keeps the x it had.
+  EXPECT_TRUE(s->pointDrag.holdX);
+  EXPECT_DOUBLE_EQ(dragged->heldX, 12.5);
+  EXPECT_DOUBLE_EQ(dragged->heldTotalX, 14.0);
   s->restorePreClickSelection();
   EXPECT_EQ(selected(s), (std::vector<CPointRef>{CPointRef{0, 9}}));
   EXPECT_EQ(s->currentSelection()->segmentIndex, -1);
@@ -559,7 +490,7 @@ TEST_F(SurfaceSelecting, AreaIncludesThePixelUnderThePointerAndSelectsExplicitly
   for (const Case& c : cases) {
     s->areaAnchor[0] = c.anchor[0];
     s->areaAnchor[1] = c.anchor[1];
-    s->updateSelectionArea(c.to[0], c.to[1]);
+    ASSERT_EQ(firstLine(s->updateSelectionArea(c.to[0], c.to[1])), "");
     const zan::CLayoutRect& r = s->selectionArea;
     EXPECT_EQ((std::vector<double>{r.x, r.y, r.width, r.height}),
               (std::vector<double>(std::begin(c.rect), std::end(c.rect))));
@@ -567,7 +498,7 @@ TEST_F(SurfaceSelecting, AreaIncludesThePixelUnderThePointerAndSelectsExplicitly
   const CStructs::CDisplayPoint d = s->displayPoints[7];
   s->areaAnchor[0] = d.x - 2;
   s->areaAnchor[1] = d.y - 2;
-  s->updateSelectionArea(d.x + 2, d.y + 2);
+  ASSERT_EQ(firstLine(s->updateSelectionArea(d.x + 2, d.y + 2)), "");
   s->selectInArea();
   EXPECT_EQ(selected(s), (std::vector<CPointRef>{CPointRef{0, 7}}));
   EXPECT_TRUE(s->currentSelection()->isExplicit(CPointRef{0, 7}));
