@@ -1,0 +1,196 @@
+// The surface's child views: point-number labels made from "point-num-tag"
+// and, in slider mode, one hairlines view per track from "hairlines-tag",
+// whose two rulers take the plot's span. The hairlines template here is a
+// plain overlay holding two rulers, as the product's; its width is the
+// surface's to give (a template's own attributes would override it).
+
+#include "tests/ui/controls/surface/SurfaceImageWorld.h"
+
+#include "Sources/UI/Controls/Ruler/Ruler.h"
+#include "Sources/UI/Layout/ViewArea.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using surfacetest::Attrs;
+using surfacetest::CStructs;
+using surfacetest::firstLine;
+using surfacetest::text;
+using zan::CControlSurface;
+
+// The hairlines view: its attributes, then "ruler1" on the left and
+// "ruler2" on the right, drawing hairlines only.
+struct HairlinesBody : windowtest::AttrBody
+{
+  using AttrBody::AttrBody;
+  zan::CError* readChildren(zan::CObject* o) override
+  {
+    for (const char* side : {"left", "right"}) {
+      zan::CObject* made = nullptr;
+      const char* name = std::string(side) == "left" ? "ruler1" : "ruler2";
+      if (zan::CError* e = o->addChild(made, "ui:ruler", name, false))
+        return e;
+      const std::pair<const char*, const char*> attrs[] = {
+          {"placement", side},          {"height", "100%"},          {"ruled-view", "^"},
+          {"hairline-lengths", "2 3 4 5"}, {"is-show-hairlines", "true"}, {"is-show-labels", "false"},
+          {"ruler-size", "4"},          {"ruler-stepping", "10%/20%"}};
+      for (const auto& a : attrs)
+        if (zan::CError* e = made->setAttribute(a.first, a.second, false))
+          return e;
+      if (zan::CError* e = made->init())
+        return e;
+      if (zan::CError* e = made->initAttrs())
+        return e;
+      if (zan::CError* e = made->initChilds())
+        return e;
+    }
+    return nullptr;
+  }
+};
+
+class SurfaceViews : public surfacetest::SurfaceImageWorld
+{
+protected:
+  void SetUp() override
+  {
+    SurfaceImageWorld::SetUp();
+    templ("test:point-num", new (zan::CMemPool::allocateOrAbort(sizeof(windowtest::AttrBody))) windowtest::AttrBody(
+                                "ui:view", {{"placement", "overlay"}, {"width", "20"}, {"height", "20"},
+                                            {"is-hidden", "1"}}));
+    templ("test:hairlines", new (zan::CMemPool::allocateOrAbort(sizeof(HairlinesBody))) HairlinesBody(
+                                "ui:view", {{"placement", "overlay"}, {"height", "100%"}}));
+  }
+
+  void templ(const char* name, zan::CTemplateBody* body)
+  {
+    zan::CObject* t = add(root, name, "template");
+    t->templateBody.reset(body);
+    root->templates.findOrAdd(name)->value = t;
+  }
+
+  static std::vector<zan::CObject*> childrenNamed(zan::CObject* o, const std::string& prefix)
+  {
+    std::vector<zan::CObject*> out;
+    for (int32_t i = 0; i < o->children.count(); ++i)
+      if (text(o->children[i]->getName()).rfind(prefix, 0) == 0)
+        out.push_back(o->children[i]);
+    return out;
+  }
+
+  // Runs what the surface posted to itself (releases of children).
+  void deliver()
+  {
+    for (int i = 0; i < 4; ++i)
+      loop.runPending();
+  }
+};
+
+TEST_F(SurfaceViews, PointNumbersLabelTheFirstPointsAndHideTheRest)
+{
+  CControlSurface* s = surface({{"max-point-number-shown", "4"}, {"max-point-number-shown-groups", "1"},
+                                {"point-num-tag", "test:point-num"}},
+                               {{"is-editable", "true"}});
+  ASSERT_EQ(layout(s, 320, 160), "");
+  // One view a point at least (the list only grows).
+  std::vector<zan::CView*> views = s->pointNumberViews();
+  ASSERT_EQ(s->displayPoints.size(), 16u);
+  ASSERT_GE(views.size(), 16u);
+  for (size_t i = 0; i < views.size(); ++i) {
+    ASSERT_NE(views[i], nullptr);
+    const bool shown = i < 4;
+    EXPECT_EQ(views[i]->getAttrInt("is-hidden"), shown ? 0 : 1) << i;
+    if (!shown)
+      continue;
+    EXPECT_EQ(text(views[i]->getAttrString("title")), std::string(1, char('1' + i)));
+    const CStructs::CDisplayPoint& d = s->displayPoints[i];
+    EXPECT_DOUBLE_EQ(views[i]->area()->value(zan::CViewArea::kOuterLeft), d.ix - s->areaX) << i;
+    EXPECT_DOUBLE_EQ(views[i]->area()->value(zan::CViewArea::kOuterTop), d.iy - s->areaY) << i;
+  }
+  // Fewer points: the surplus views are hidden, never deleted.
+  ASSERT_EQ(firstLine(s->setPointCount(0, 3)), "");
+  ASSERT_EQ(firstLine(s->updatePointViews()), "");
+  const size_t made = views.size();
+  views = s->pointNumberViews();
+  ASSERT_EQ(views.size(), made);
+  EXPECT_EQ(views[2]->getAttrInt("is-hidden"), 0);
+  EXPECT_EQ(views[3]->getAttrInt("is-hidden"), 1);
+  EXPECT_EQ(childrenNamed(s, "point-num").size(), made);
+}
+
+TEST_F(SurfaceViews, NoPointNumberViewsWhenNoneAreShown)
+{
+  CControlSurface* s = surface({{"max-point-number-shown", "0"}, {"point-num-tag", "test:point-num"}},
+                               {{"is-editable", "true"}});
+  ASSERT_EQ(layout(s, 320, 160), "");
+  EXPECT_TRUE(s->pointNumberViews().empty());
+  EXPECT_TRUE(childrenNamed(s, "point-num").empty());
+}
+
+TEST_F(SurfaceViews, HairlinesFollowTheTracksAndTheirRulersThePlot)
+{
+  CControlSurface* s = sliders({{"is-editable", "true"}}, {{"hairlines-tag", "test:hairlines"},
+                                                           {"ruler-stepping", "10%/20%"}});
+  ASSERT_EQ(firstLine(s->setPointCount(0, 5)), "");
+  ASSERT_EQ(layout(s, 320, 160), "");
+  std::vector<zan::CView*> views = s->hairlineViews();
+  ASSERT_EQ(views.size(), 5u);
+  ASSERT_EQ(s->rulerTargets().size(), 10u);
+  EXPECT_EQ(text(s->rulerTargets()[0]), text(views[0]->getFullName()) + ".ruler1");
+  EXPECT_EQ(text(s->rulerTargets()[9]), text(views[4]->getFullName()) + ".ruler2");
+  for (size_t i = 0; i < views.size(); ++i) {
+    const CStructs::CSliderTrack& t = s->sliderTracks[i];
+    EXPECT_DOUBLE_EQ(views[i]->area()->value(zan::CViewArea::kOuterLeft),
+                     t.knobPos[0] - s->areaX - t.trackRect.width / 2.0)
+        << i;
+    EXPECT_EQ(text(views[i]->getAttrString("ruler-stepping")), "10%/20%");
+  }
+  // Laid out, each is as wide as its track.
+  ASSERT_EQ(firstLine(panel->updateLayout()), "");
+  for (size_t i = 0; i < views.size(); ++i)
+    EXPECT_DOUBLE_EQ(views[i]->area()->totalRect().width, s->sliderTracks[i].trackRect.width) << i;
+  // Every ruler spans the plot, top to bottom.
+  for (const zan::CString& path : s->rulerTargets()) {
+    auto* ruler = dynamic_cast<zan::CRuler*>(s->findObject(path));
+    ASSERT_NE(ruler, nullptr) << text(path);
+    EXPECT_TRUE(ruler->isSpanExternal());
+    EXPECT_DOUBLE_EQ(ruler->scale().startPos, s->plotRect.y);
+    EXPECT_DOUBLE_EQ(ruler->scale().endPos, s->plotRect.y + s->plotRect.height - 1.0);
+  }
+
+  // Five tracks to three: the last two views go with their four rulers.
+  const std::string fourth = text(views[3]->getFullName());
+  ASSERT_EQ(firstLine(s->setPointCount(0, 3)), "");
+  ASSERT_EQ(layout(s, 320, 160), "");
+  EXPECT_EQ(s->hairlineViews().size(), 3u);
+  EXPECT_EQ(s->rulerTargets().size(), 6u);
+  for (const zan::CString& path : s->rulerTargets())
+    EXPECT_NE(text(path).rfind(fourth, 0), 0u) << text(path);
+  deliver();
+  EXPECT_EQ(childrenNamed(s, "hairlines").size(), 3u);
+  // And back to five: two new ones.
+  ASSERT_EQ(firstLine(s->setPointCount(0, 5)), "");
+  ASSERT_EQ(layout(s, 320, 160), "");
+  EXPECT_EQ(s->hairlineViews().size(), 5u);
+  EXPECT_EQ(s->rulerTargets().size(), 10u);
+  EXPECT_EQ(childrenNamed(s, "hairlines").size(), 5u);
+
+  // A new plot size reaches every ruler.
+  ASSERT_EQ(layout(s, 320, 200), "");
+  auto* last = dynamic_cast<zan::CRuler*>(s->findObject(s->rulerTargets().back()));
+  ASSERT_NE(last, nullptr);
+  EXPECT_DOUBLE_EQ(last->scale().endPos, s->plotRect.y + s->plotRect.height - 1.0);
+}
+
+TEST_F(SurfaceViews, LeavingSliderModeLeavesTheHairlinesAlone)
+{
+  CControlSurface* s = sliders({{"is-editable", "true"}}, {{"hairlines-tag", "test:hairlines"}});
+  ASSERT_EQ(firstLine(s->setPointCount(0, 4)), "");
+  ASSERT_EQ(layout(s, 320, 160), "");
+  ASSERT_EQ(firstLine(s->setAttribute("is-slider-mode", "false", true)), "");
+  ASSERT_EQ(firstLine(s->setPointCount(0, 2)), "");
+  ASSERT_EQ(layout(s, 320, 160), "");
+  EXPECT_EQ(s->hairlineViews().size(), 4u);
+}
+
+} // namespace
