@@ -9,6 +9,7 @@
 #include "tests/ui/controls/surface/SurfaceTestUtil.h"
 
 #include "Sources/Other/Raster/ImageSet.h"
+#include "Sources/UI/Controls/Ruler/Ruler.h"
 
 #include <functional>
 #include <string>
@@ -34,6 +35,48 @@ struct CountSink : zan::CObject
       ++sliderCountChanges();
       return nullptr;
     });
+  }
+};
+
+// The hairlines view as the product's template makes it: its attributes,
+// then "ruler1" on the left and "ruler2" on the right drawing hairlines
+// only, over 0..1 and in the colour "Hair". The template leaves the width
+// to the surface (a template's own attributes would override it).
+struct HairlinesBody : windowtest::AttrBody
+{
+  using AttrBody::AttrBody;
+  zan::CError* readChildren(zan::CObject* o) override
+  {
+    for (const char* side : {"left", "right"}) {
+      zan::CObject* made = nullptr;
+      if (zan::CError* e = o->addChild(made, "ui:ruler", std::string(side) == "left" ? "ruler1" : "ruler2", false))
+        return e;
+      const std::pair<const char*, const char*> attrs[] = {
+          {"placement", side},           {"height", "100%"},          {"ruled-view", "^"},
+          {"hairline-lengths", "2 3 3 4"}, {"is-show-hairlines", "true"}, {"is-show-labels", "false"},
+          {"ruler-size", "8"},           {"color", "Hair"}};
+      for (const auto& a : attrs)
+        if (zan::CError* e = made->setAttribute(a.first, a.second, false))
+          return e;
+      // Beside the track, where the hairlines are drawn, clipped by the
+      // surface rather than by the narrow view.
+      if (zan::CError* e = made->setAttribute("outer-border", std::string(side) == "left" ? "l-8" : "r-8", false))
+        return e;
+      if (zan::CError* e = made->setAttribute("unclip-level", "1", false))
+        return e;
+      if (zan::CError* e = made->setAttribute("ruler-stepping", o->getAttrString("ruler-stepping"), false))
+        return e;
+      if (zan::CError* e = made->init())
+        return e;
+      auto* ruler = static_cast<zan::CRuler*>(made);
+      ruler->scale().minValue = 0.0;
+      ruler->scale().maxValue = 1.0;
+      if (zan::CError* e = made->initAttrs())
+        return e;
+      if (zan::CError* e = made->initChilds())
+        return e;
+    }
+    return nullptr;
   }
 };
 
@@ -87,6 +130,23 @@ protected:
       }
     zantest::setEncoded(*layer, w, h, 2, zantest::encodePixels(px, w, h, 2), -originX, -originY);
     ASSERT_EQ(firstLine(set.setImage(n, made)), "");
+  }
+
+  // "test:point-num" (a hidden 20 x 20 overlay) and "test:hairlines".
+  void childTemplates()
+  {
+    templ("test:point-num", new (zan::CMemPool::allocateOrAbort(sizeof(windowtest::AttrBody))) windowtest::AttrBody(
+                                "ui:view", {{"placement", "overlay"}, {"width", "20"}, {"height", "20"},
+                                            {"is-hidden", "1"}}));
+    templ("test:hairlines", new (zan::CMemPool::allocateOrAbort(sizeof(HairlinesBody))) HairlinesBody(
+                                "ui:view", {{"placement", "overlay"}, {"height", "100%"}}));
+  }
+
+  void templ(const char* name, zan::CTemplateBody* body)
+  {
+    zan::CObject* t = add(root, name, "template");
+    t->templateBody.reset(body);
+    root->templates.findOrAdd(name)->value = t;
   }
 
   zan::CControlSurface* surface(const Attrs& attrs, const Attrs& layerAttrs, bool withLayer = true)

@@ -1,12 +1,9 @@
 // The surface's child views: point-number labels made from "point-num-tag"
 // and, in slider mode, one hairlines view per track from "hairlines-tag",
-// whose two rulers take the plot's span. The hairlines template here is a
-// plain overlay holding two rulers, as the product's; its width is the
-// surface's to give (a template's own attributes would override it).
+// whose two rulers take the plot's span.
 
 #include "tests/ui/controls/surface/SurfaceImageWorld.h"
 
-#include "Sources/UI/Controls/Ruler/Ruler.h"
 #include "Sources/UI/Layout/ViewArea.h"
 
 #include <gtest/gtest.h>
@@ -19,54 +16,13 @@ using surfacetest::firstLine;
 using surfacetest::text;
 using zan::CControlSurface;
 
-// The hairlines view: its attributes, then "ruler1" on the left and
-// "ruler2" on the right, drawing hairlines only.
-struct HairlinesBody : windowtest::AttrBody
-{
-  using AttrBody::AttrBody;
-  zan::CError* readChildren(zan::CObject* o) override
-  {
-    for (const char* side : {"left", "right"}) {
-      zan::CObject* made = nullptr;
-      const char* name = std::string(side) == "left" ? "ruler1" : "ruler2";
-      if (zan::CError* e = o->addChild(made, "ui:ruler", name, false))
-        return e;
-      const std::pair<const char*, const char*> attrs[] = {
-          {"placement", side},          {"height", "100%"},          {"ruled-view", "^"},
-          {"hairline-lengths", "2 3 4 5"}, {"is-show-hairlines", "true"}, {"is-show-labels", "false"},
-          {"ruler-size", "4"},          {"ruler-stepping", "10%/20%"}};
-      for (const auto& a : attrs)
-        if (zan::CError* e = made->setAttribute(a.first, a.second, false))
-          return e;
-      if (zan::CError* e = made->init())
-        return e;
-      if (zan::CError* e = made->initAttrs())
-        return e;
-      if (zan::CError* e = made->initChilds())
-        return e;
-    }
-    return nullptr;
-  }
-};
-
 class SurfaceViews : public surfacetest::SurfaceImageWorld
 {
 protected:
   void SetUp() override
   {
     SurfaceImageWorld::SetUp();
-    templ("test:point-num", new (zan::CMemPool::allocateOrAbort(sizeof(windowtest::AttrBody))) windowtest::AttrBody(
-                                "ui:view", {{"placement", "overlay"}, {"width", "20"}, {"height", "20"},
-                                            {"is-hidden", "1"}}));
-    templ("test:hairlines", new (zan::CMemPool::allocateOrAbort(sizeof(HairlinesBody))) HairlinesBody(
-                                "ui:view", {{"placement", "overlay"}, {"height", "100%"}}));
-  }
-
-  void templ(const char* name, zan::CTemplateBody* body)
-  {
-    zan::CObject* t = add(root, name, "template");
-    t->templateBody.reset(body);
-    root->templates.findOrAdd(name)->value = t;
+    childTemplates();
   }
 
   static std::vector<zan::CObject*> childrenNamed(zan::CObject* o, const std::string& prefix)

@@ -1,0 +1,143 @@
+// Golden pictures of the product's slider row on the test image set (round
+// knobs, a selected knob as a ring, pits with round ends, soft shadows):
+// 16 sliders, one selected and one hovered, with their hairlines, at
+// scales 1 and 2, and 64 sliders at scale 1. Tiles painted as the renderer
+// paints them.
+
+#include "tests/ui/GoldenImage.h"
+#include "tests/ui/controls/surface/SurfaceImageWorld.h"
+#include "tests/ui/views/ViewTestUtil.h"
+
+#include "Sources/Other/Raster/BrushCache.h"
+#include "Sources/UI/Palette/DynamicPalette.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using surfacetest::CStructs;
+using surfacetest::firstLine;
+using zan::CControlSurface;
+using CPointRef = CStructs::CPointRef;
+
+const zantest::GoldenLimits kWithinOne{1, 0.0, 1};
+
+class SurfaceGolden : public surfacetest::SurfaceImageWorld
+{
+protected:
+  void SetUp() override
+  {
+    SurfaceImageWorld::SetUp();
+    childTemplates();
+    auto* palette = static_cast<zan::CDynamicPalette*>(editor.top->findChild("palette"));
+    const struct
+    {
+      const char* name;
+      double opacity;
+      int r, g, b;
+    } colours[] = {{"Off", 1.0, 214, 196, 150},  {"Off_Hover", 1.0, 250, 236, 196}, {"CSSliderBarPit", 1.0, 52, 58, 70},
+                   {"Shadow", 0.6, 0, 0, 0},     {"Hair", 0.7, 150, 160, 180}};
+    for (const auto& c : colours) {
+      owned.push_back(std::make_unique<zan::CColor>());
+      owned.back()->setLinear(c.r, c.g, c.b);
+      owned.back()->setOpacity(c.opacity);
+      palette->registerColor(owned.back().get(), c.name, "");
+    }
+    // Knob 10 units round, the selected one a ring; pits 4 units wide with
+    // round ends and a long body; a shadow a little larger, a little lower.
+    const auto disc = [](double cx, double cy, double r) {
+      return [=](double x, double y) { return r + 0.5 - std::hypot(x - cx, y - cy); };
+    };
+    shaped(100, 10, 10, 5, 5, disc(5, 5, 5));
+    shaped(101, 10, 10, 5, 5, [=](double x, double y) {
+      const double d = std::hypot(x - 5, y - 5);
+      return std::min(5.5 - d, d - 1.5);
+    });
+    shaped(102, 4, 4, 2, 2, [](double x, double y) { return y >= 2 ? 1.0 : 2.5 - std::hypot(x - 2, y - 2); });
+    shaped(103, 4, 400, 2, 0, [](double, double) { return 1.0; });
+    shaped(104, 4, 4, 2, 2, [](double x, double y) { return y <= 2 ? 1.0 : 2.5 - std::hypot(x - 2, y - 2); });
+    shaped(105, 14, 14, 7, 6, [](double x, double y) {
+      const double d = std::hypot(x - 7, y - 7) - 4.0;
+      const double t = d <= 0 ? 1.0 : std::max(0.0, 1.0 - d / 3.0);
+      return t * t;
+    });
+    ownsBrushes = zan::gBrushCache == nullptr;
+    if (ownsBrushes)
+      zan::createBrushCache();
+  }
+
+  void TearDown() override
+  {
+    SurfaceImageWorld::TearDown();
+    if (ownsBrushes)
+      zan::destroyBrushCache();
+  }
+
+  // A row of sliders at scale s: count of them, point 5 selected and point
+  // 9 hovered; painted by tiles.
+  std::vector<uint8_t> row(double s, int32_t count, int32_t w, int32_t h)
+  {
+    viewtest::setWindowScale(panel, s);
+    EXPECT_EQ(firstLine(panel->setAttribute("width", std::to_string(w).c_str(), true)), "");
+    EXPECT_EQ(firstLine(panel->setAttribute("height", std::to_string(h).c_str(), true)), "");
+    const std::string width = std::to_string(w - 20);
+    const std::string height = std::to_string(h - 20);
+    CControlSurface* surface =
+        this->surface({{"is-slider-mode", "true"}, {"placement", "overlay"}, {"outer-border", "l10 t10"},
+                       {"width", width}, {"height", height}, {"hairlines-tag", "test:hairlines"},
+                       {"ruler-stepping", "10%/20%"}},
+                      {}, false);
+    // count sliders rising from 0.05 to 0.95.
+    std::string values;
+    for (int32_t k = 0; k < count; ++k)
+      values += (k ? "," : "") + std::to_string(0.05 + 0.9 * k / (count - 1));
+    describedParam("plugin.modMain.row", "Row", "0", "1", values.c_str(), "shared::real", false);
+    describedParam("plugin.modMain.row-count", "Row count", "0", "64", std::to_string(count).c_str(), "shared::real",
+                   false);
+    bridge("row-bridge", "plugin.modMain.row");
+    bridge("row-count-bridge", "plugin.modMain.row-count");
+    makeLayer(surface, "layer", {{"is-vertical", "true"}, {"is-balanced", "true"}, {"is-editable", "true"}},
+              {bound("ui-param-count", "row-count-bridge"), bound("ui-param-y", "row-bridge")});
+    surface->currentSelection()->select(CPointRef{0, 5}, true);
+    surface->hoveredPoint = CPointRef{0, 9};
+    surface->draggedPoints = {CPointRef{0, 9}};
+    EXPECT_EQ(firstLine(panel->updateLayout()), "");
+    EXPECT_EQ(firstLine(panel->updateLayout()), ""); // the hairlines views placed
+    const zan::CLayoutRect& r = panel->area()->clipRect();
+    pixelsW = int32_t(r.width);
+    pixelsH = int32_t(r.height);
+    panel->sectorMap()->resize(panel, r.width, r.height, s);
+    EXPECT_EQ(surface->hairlineViews().size(), size_t(count));
+    return viewtest::paintTiles(panel, shared(), 0, s, pixelsW, pixelsH);
+  }
+
+  std::vector<std::unique_ptr<zan::CColor>> owned;
+  bool ownsBrushes = false;
+  int32_t pixelsW = 0;
+  int32_t pixelsH = 0;
+};
+
+class SurfaceRowGolden : public SurfaceGolden, public testing::WithParamInterface<double>
+{
+};
+
+TEST_P(SurfaceRowGolden, SixteenSlidersOneSelectedOneHovered)
+{
+  const double s = GetParam();
+  const std::vector<uint8_t> picture = row(s, 16, 340, 100);
+  EXPECT_TRUE(zantest::matchesGoldenWithin(s == 1.0 ? "surface_sliders16_scale1" : "surface_sliders16_scale2",
+                                           picture.data(), pixelsW, pixelsH, pixelsW * 4, kWithinOne));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, SurfaceRowGolden, testing::Values(1.0, 2.0));
+
+TEST_F(SurfaceGolden, SixtyFourSliders)
+{
+  const std::vector<uint8_t> picture = row(1.0, 64, 858, 120);
+  EXPECT_TRUE(zantest::matchesGoldenWithin("surface_sliders64_scale1", picture.data(), pixelsW, pixelsH, pixelsW * 4,
+                                           kWithinOne));
+}
+
+} // namespace
