@@ -6,22 +6,40 @@
 // flushPointWrites64: 64 moved sliders written through the bridge, the
 // interface client and the audio side's base as one run, with the change
 // coming back to the points inside the call.
+// Painting, the surface filling an 858 x 168 point editor at pixel scale 2
+// (24 tiles) with the renderer's worker limit forced to 2, on a small image
+// set shaped like the slider pieces:
+// paintSliders64: prepare and draw of the 64 sliders over every tile
+// (target under 1 ms);
+// repaintOneSlider: one slider's value changes and its track is repainted
+// (target under 0.2 ms).
 
 #include "Sources/Audio/Interface/AudioInterfaceClient.h"
 #include "Sources/Audio/Params/AudioParam.h"
 #include "Sources/Audio/Params/AudioParamCollector.h"
 #include "Sources/Audio/Params/AudioParamInfo.h"
 #include "Sources/Core/Objects/UpdateNotifier.h"
+#include "Sources/Other/Raster/BrushCache.h"
+#include "Sources/Other/Raster/Image.h"
+#include "Sources/Other/Raster/ImageSet.h"
+#include "Sources/Other/Raster/Renditions.h"
 #include "Sources/Other/Interface/ParamInterfaceConnector.h"
 #include "Sources/Platform/MainLoop.h"
 #include "Sources/UI/Controls/Surface/ControlSurface.h"
+#include "Sources/UI/Layout/ViewArea.h"
+#include "Sources/UI/Layout/ViewAreaScale.h"
 #include "Sources/UI/Logic/UIParam.h"
+#include "Sources/UI/Window/WindowRenderer.h"
 #include "bench/BenchObjects.h"
+#include "tests/ui/window/FakeSurface.h"
+#include "tests/ui/window/ShellRenderer.h"
 #include "product/TypeTables.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,12 +51,61 @@ using zanbench::must;
 
 constexpr int32_t kSliders = 64;
 
+struct NullPresenter : zan::CBitmapPresenter
+{
+  void present(const zan::CPresentedBitmap&, const zan::CPresentRect&, const zan::CPresentRect&) override {}
+};
+
+// One raw image of w x h with its origin at (ox, oy): white, alpha from
+// the shape's coverage.
+template <class F>
+zan::CImage* shape(int32_t w, int32_t h, int32_t ox, int32_t oy, F coverage)
+{
+  auto* image = new zan::CImage;
+  zan::CImageLayer* layer = image->layers.addNew();
+  layer->setScale(1.0);
+  layer->width = w;
+  layer->height = h;
+  layer->offsetX = -ox;
+  layer->offsetY = -oy;
+  layer->bytesPerPixel = 4;
+  layer->ownedPixels.setSize(size_t(w) * h * 4);
+  uint8_t* p = layer->ownedPixels.data();
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x, p += 4) {
+      const double a = std::max(0.0, std::min(1.0, coverage(x + 0.5, y + 0.5)));
+      p[0] = p[1] = p[2] = 255;
+      p[3] = uint8_t(std::lround(a * 255.0));
+    }
+  return image;
+}
+
+// The slider pieces: knob, selected knob, pit ends and body, shadow.
+zan::CImageSet* sliderImages()
+{
+  static zan::CImageSet* set = nullptr;
+  if (set)
+    return set;
+  set = new zan::CImageSet;
+  const auto disc = [](double r) { return [=](double x, double y) { return r + 0.5 - std::hypot(x - r, y - r); }; };
+  const auto solid = [](double, double) { return 1.0; };
+  must(set->setImage(100, shape(10, 10, 5, 5, disc(5))));
+  must(set->setImage(101, shape(10, 10, 5, 5, disc(5))));
+  must(set->setImage(102, shape(4, 4, 2, 2, disc(2))));
+  must(set->setImage(103, shape(4, 400, 2, 0, solid)));
+  must(set->setImage(104, shape(4, 4, 2, 2, disc(2))));
+  must(set->setImage(105, shape(14, 14, 7, 6, disc(7))));
+  return set;
+}
+
 // An instance with a base and the two slider parameters (count 1..64, 64
 // times 0..1), an editor with its client, and a surface whose one layer
 // binds them as the product's does.
 struct SurfaceWorld
 {
-  SurfaceWorld() : loop(&clock)
+  // painted: the panel is an 858 x 168 editor at scale 2 with a renderer,
+  // the surface fills it.
+  explicit SurfaceWorld(bool painted = false) : loop(&clock)
   {
     zan::createLiveNotifierTable();
     static const zan::CCreatorEntry none[] = {{"", nullptr, nullptr}};
@@ -78,10 +145,26 @@ struct SurfaceWorld
     make(ui, "ui:param-bridge", "count-bridge", {{"interface-client", "^interface-client"}, {"param", "plugin.modMain.count"}});
     make(ui, "ui:param-bridge", "times-bridge", {{"interface-client", "^interface-client"}, {"param", "plugin.modMain.times"}});
     pull();
-    zan::CObject* panel = make(ui, "ui:view", "panel", {{"is-root-view", "1"}, {"width", "640"}, {"height", "200"}});
-    surface = dynamic_cast<zan::CControlSurface*>(
-        make(panel, "ui:control-surface", "surface",
-             {{"width", "640"}, {"height", "200"}, {"is-slider-mode", "true"}, {"interface-client", "ui.interface-client"}}));
+    if (!painted) {
+      panel = dynamic_cast<zan::CView*>(
+          make(ui, "ui:view", "panel", {{"is-root-view", "1"}, {"width", "640"}, {"height", "200"}}));
+      surface = dynamic_cast<zan::CControlSurface*>(make(
+          panel, "ui:control-surface", "surface",
+          {{"width", "640"}, {"height", "200"}, {"is-slider-mode", "true"}, {"interface-client", "ui.interface-client"}}));
+    } else {
+      panel = dynamic_cast<zan::CView*>(make(
+          ui, "ui:view", "panel",
+          {{"is-root-view", "1"}, {"width", "858"}, {"height", "168"}, {"window", "ui.panel.renderer"}}));
+      zan::CViewAreaScale* record = panel->area()->scaleRecord();
+      record->pixelScale = record->drawingScale = 2.0;
+      record->invPixelScale = record->invDrawingScale = 0.5;
+      panel->area()->setPixelScale(2.0, 2.0);
+      surface = dynamic_cast<zan::CControlSurface*>(
+          make(panel, "ui:control-surface", "surface",
+               {{"placement", "overlay"}, {"width", "858"}, {"height", "168"}, {"is-slider-mode", "true"},
+                {"interface-client", "ui.interface-client"}}));
+      surface->setImageSet(sliderImages());
+    }
     zan::CObject* layer = nullptr;
     must(surface->addChild(layer, "ui:control-surface-layer", "sliders", false));
     for (const char* flag : {"is-vertical", "is-fixed-x", "is-balanced", "is-editable"})
@@ -91,16 +174,59 @@ struct SurfaceWorld
     make(layer, "ui:ui-param", "ui-param-count", {{"bridge", "ui.count-bridge"}});
     make(layer, "ui:ui-param", "ui-param-y", {{"bridge", "ui.times-bridge"}});
     must(layer->initChilds());
+    if (painted)
+      openWindow();
+  }
+
+  // A renderer on a native view that takes the tiles without copying them,
+  // two workers, the layout done and one first paint.
+  void openWindow()
+  {
+    zan::setupRenditionStates();
+    zan::createBrushCache();
+    static const zan::CCreatorEntry table[] = {
+        {"bench:renderer", &viewtest::ShellRenderer::createObject, &zan::CWindowRenderer::initObjectClass},
+        {"", nullptr, nullptr}};
+    must(zan::CCreatorRegistry::registerCreators(table));
+    renderer = static_cast<zan::CWindowRenderer*>(make(panel, "bench:renderer", "renderer", {}));
+    native.target = &sink;
+    native.scale = 2.0;
+    renderer->nativeView = &native;
+    renderer->forcedRenderLimit = 2;
+    must(panel->updateLayout());
+    const zan::CLayoutRect& r = panel->area()->clipRect();
+    panel->sectorMap()->resize(panel, r.width, r.height, 2.0);
+    if (surface->sliderTracks.size() != size_t(kSliders) || panel->sectorMap()->rows() * panel->sectorMap()->columns() != 24) {
+      std::fprintf(stderr, "the editor was not laid out as planned\n");
+      std::abort();
+    }
+    paintArea(0, 0, 858, 168);
+  }
+
+  void paintArea(double x, double y, double w, double h)
+  {
+    zan::CAttrList list;
+    list.findOrInsert("x")->value.setDouble(x);
+    list.findOrInsert("y")->value.setDouble(y);
+    list.findOrInsert("width")->value.setDouble(w);
+    list.findOrInsert("height")->value.setDouble(h);
+    must(renderer->onPaint(list));
   }
 
   ~SurfaceWorld()
   {
+    if (renderer)
+      renderer->nativeView = nullptr;
     zan::CObject::destroyObject(root);
     loop.runPending();
     zan::CObject::destroyObject(shared);
     zan::CObject::setSharedObject(nullptr);
     zan::CCreatorRegistry::reset();
     zan::destroyLiveNotifierTable();
+    if (renderer) {
+      zan::destroyBrushCache();
+      zan::teardownRenditionStates();
+    }
   }
 
   void describe(const char* name, const char* lo, const char* hi, const char* defs)
@@ -129,7 +255,11 @@ struct SurfaceWorld
   zan::CObject* ui = nullptr;
   zan::CAudioParamCollector* collector = nullptr;
   zan::CAudioInterfaceClient* client = nullptr;
+  zan::CView* panel = nullptr;
   zan::CControlSurface* surface = nullptr;
+  zan::CWindowRenderer* renderer = nullptr;
+  NullPresenter sink;
+  windowtest::FakeSurface native;
 };
 
 void syncFromParam64(benchmark::State& state)
@@ -164,8 +294,46 @@ void flushPointWrites64(benchmark::State& state)
   state.counters["last y"] = layer->points[kSliders - 1]->baseY;
 }
 
+// Every tile dirty, without its background copy: the surface prepares once
+// and its list is replayed into 24 tiles by the main thread and two workers.
+void paintSliders64(benchmark::State& state)
+{
+  SurfaceWorld world(true);
+  zan::CSectorMap* map = world.panel->sectorMap();
+  for (auto _ : state) {
+    for (int32_t r = 0; r < map->rows(); ++r)
+      for (int32_t c = 0; c < map->columns(); ++c)
+        map->tileAt(c, r)->staticList.clear();
+    map->invalidateRect(zan::CLayoutRect{0, 0, 858 * 2.0, 168 * 2.0}, nullptr);
+    world.paintArea(0, 0, 858, 168);
+  }
+  state.counters["records"] = double(world.surface->drawCount());
+  state.counters["workers"] = world.renderer->lastPaintWorkers;
+}
+
+// Slider 20 moves: its point changes, the band states invalidate its
+// track, and the paint of that rectangle rebuilds the list and draws the
+// tiles it touches.
+void repaintOneSlider(benchmark::State& state)
+{
+  SurfaceWorld world(true);
+  zan::CControlSurface* s = world.surface;
+  zan::CControlSurfaceStructs::CPointData* p = s->getLayer(0)->points[20].get();
+  const zan::CLayoutRect& area = s->area()->totalRect();
+  double y = 0.25;
+  for (auto _ : state) {
+    p->baseY = p->liveY = y;
+    s->updateBandStates();
+    const zan::CLayoutRect& t = s->sliderTracks[20].trackRect;
+    world.paintArea((area.x + t.x) / 2.0, area.y / 2.0, t.width / 2.0, area.height / 2.0);
+    y = 0.75 - y;
+  }
+}
+
 } // namespace
 
 BENCHMARK(syncFromParam64);
 BENCHMARK(flushPointWrites64);
+BENCHMARK(paintSliders64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(repaintOneSlider)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
