@@ -196,7 +196,8 @@ struct SurfaceWorld
     must(panel->updateLayout());
     const zan::CLayoutRect& r = panel->area()->clipRect();
     panel->sectorMap()->resize(panel, r.width, r.height, 2.0);
-    if (surface->sliderTracks.size() != size_t(kSliders) || panel->sectorMap()->rows() * panel->sectorMap()->columns() != 24) {
+    const zan::CSectorMap* map = panel->sectorMap();
+    if (surface->sliderTracks.size() != size_t(kSliders) || map->rows() * map->columns() != 24) {
       std::fprintf(stderr, "the editor was not laid out as planned\n");
       std::abort();
     }

@@ -24,6 +24,7 @@
 #include "Sources/UI/Controls/Knob.h"
 #include "Sources/UI/Controls/KnobLabels.h"
 #include "Sources/UI/Controls/MouseMoveNotifier.h"
+#include "Sources/UI/Controls/Ruler/Ruler.h"
 #include "Sources/UI/Controls/ScrollerBar.h"
 #include "Sources/UI/Controls/SpotlightBase.h"
 #include "Sources/UI/Controls/StatusLineController.h"
@@ -1658,6 +1659,46 @@ TEST_F(ProductWindows, TheVersionHistoryShowsItsScrollBarWhichFollowsTheWheel)
   EXPECT_GT(bar->thumbStart(), thumbBefore) << "and the thumb";
   for (const std::string& line : console.lines)
     EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+}
+
+
+// The control surface's two child templates: a hidden point number whose
+// caption shows its title, and a hairlines view taking the width and
+// stepping it is given, with two rulers drawing hairlines only.
+TEST_F(ProductEditor, ControlSurfaceChildTemplates)
+{
+  build();
+  zan::CView* holder = find<zan::CView>("header.product-name");
+  ASSERT_NE(holder, nullptr);
+  zan::CView* number = nullptr;
+  ASSERT_EQ(firstLine(holder->createChild(number, zan::CString("ui:control-surface-point-num"),
+                                          zan::CString("point-num"), true, nullptr, nullptr)),
+            "");
+  ASSERT_NE(number, nullptr);
+  EXPECT_TRUE(number->getAttrBool("is-hidden"));
+  ASSERT_EQ(firstLine(number->setAttrString(zan::CString("title"), zan::CString("7"), true)), "");
+  auto* label = dynamic_cast<zan::CCaption*>(number->findChild(zan::CString("label")));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(text(label->getAttrString("title")), "7");
+
+  zan::CAttrList attrs;
+  attrs.findOrInsert("ruler-stepping")->value.setText(zan::CString("10%/20%"));
+  attrs.findOrInsert("width")->value.setDouble(6.0);
+  zan::CView* hairlines = nullptr;
+  ASSERT_EQ(firstLine(holder->createChild(hairlines, zan::CString("ui:control-surface-hairlines"),
+                                          zan::CString("hairlines"), true, nullptr, &attrs)),
+            "");
+  ASSERT_NE(hairlines, nullptr);
+  for (const char* name : {"ruler1", "ruler2"}) {
+    auto* ruler = dynamic_cast<zan::CRuler*>(hairlines->findChild(zan::CString(name)));
+    ASSERT_NE(ruler, nullptr) << name;
+    EXPECT_TRUE(ruler->getAttrBool("is-show-hairlines")) << name;
+    EXPECT_FALSE(ruler->getAttrBool("is-show-labels")) << name;
+    EXPECT_EQ(text(ruler->getAttrString("ruler-stepping")), "10%/20%") << name;
+  }
+  ASSERT_EQ(firstLine(find<zan::CView>("")->updateLayout()), "");
+  EXPECT_DOUBLE_EQ(hairlines->area()->totalRect().width, 6.0 * holder->drawingScale());
+  EXPECT_DOUBLE_EQ(hairlines->area()->totalRect().height, holder->area()->totalRect().height);
 }
 
 } // namespace

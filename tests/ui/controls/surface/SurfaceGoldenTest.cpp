@@ -90,17 +90,21 @@ protected:
                        {"ruler-stepping", "10%/20%"}},
                       {}, false);
     // count sliders rising from 0.05 to 0.95.
-    std::string values;
+    std::string values = "0.5";
     for (int32_t k = 0; k < count; ++k)
-      values += (k ? "," : "") + std::to_string(0.05 + 0.9 * k / (count - 1));
-    describedParam("plugin.modMain.row", "Row", "0", "1", values.c_str(), "shared::real", false);
-    describedParam("plugin.modMain.row-count", "Row count", "0", "64", std::to_string(count).c_str(), "shared::real",
-                   false);
-    bridge("row-bridge", "plugin.modMain.row");
-    bridge("row-count-bridge", "plugin.modMain.row-count");
+      values = (k ? values + "," : "") + std::to_string(0.05 + 0.9 * k / std::max(1, count - 1));
+    // Parameters and bridges of their own for each row size.
+    const std::string n = std::to_string(count);
+    const std::string row = "plugin.modMain.row" + n, rowCount = "plugin.modMain.row-count" + n;
+    describedParam(row.c_str(), "Row", "0", "1", values.c_str(), "shared::real", false);
+    describedParam(rowCount.c_str(), "Row count", "0", "64", n.c_str(), "shared::real", false);
+    bridge(("row-bridge" + n).c_str(), row.c_str());
+    bridge(("row-count-bridge" + n).c_str(), rowCount.c_str());
     makeLayer(surface, "layer", {{"is-vertical", "true"}, {"is-balanced", "true"}, {"is-editable", "true"}},
-              {bound("ui-param-count", "row-count-bridge"), bound("ui-param-y", "row-bridge")});
-    surface->currentSelection()->select(CPointRef{0, 5}, true);
+              {bound("ui-param-count", ("row-count-bridge" + n).c_str()),
+               bound("ui-param-y", ("row-bridge" + n).c_str())});
+    if (count > 5)
+      surface->currentSelection()->select(CPointRef{0, 5}, true);
     surface->hoveredPoint = CPointRef{0, 9};
     surface->draggedPoints = {CPointRef{0, 9}};
     EXPECT_EQ(firstLine(panel->updateLayout()), "");
@@ -138,6 +142,21 @@ TEST_F(SurfaceGolden, SixtyFourSliders)
   const std::vector<uint8_t> picture = row(1.0, 64, 858, 120);
   EXPECT_TRUE(zantest::matchesGoldenWithin("surface_sliders64_scale1", picture.data(), pixelsW, pixelsH, pixelsW * 4,
                                            kWithinOne));
+}
+
+} // namespace
+
+namespace {
+
+// A surface of 1 x 1 pixel with 64 sliders, and one whose layer is empty,
+// paint without a fault (the sanitizers watch).
+TEST_F(SurfaceGolden, TinyAndEmptySurfacesPaint)
+{
+  for (int32_t count : {64, 0}) {
+    const std::vector<uint8_t> picture = row(1.0, count, count ? 21 : 200, 21);
+    EXPECT_EQ(picture.size(), size_t(pixelsW) * pixelsH * 4);
+    zan::CObject::destroyObject(panel->findChild("surface"));
+  }
 }
 
 } // namespace

@@ -149,4 +149,26 @@ TEST_F(SurfaceViews, LeavingSliderModeLeavesTheHairlinesAlone)
   EXPECT_EQ(s->hairlineViews().size(), 4u);
 }
 
+TEST_F(SurfaceViews, ZoomLabelShowsFromTenPixelsBesideTheRectangle)
+{
+  zan::CView* label = static_cast<zan::CView*>(
+      makeIn(panel, "zoom-label", "ui:view", {{"placement", "overlay"}, {"width", "30"}, {"height", "10"}}));
+  CControlSurface* s = surface({{"is-zooming-enabled", "true"}, {"zoom-in-label", "^zoom-label"}},
+                               {{"is-editable", "true"}});
+  ASSERT_EQ(layout(s, 320, 160), "");
+  s->areaAnchor[0] = 20;
+  s->areaAnchor[1] = 30;
+  // A rubber band that is no zoom leaves the label alone.
+  ASSERT_EQ(firstLine(s->updateSelectionArea(60, 70)), "");
+  EXPECT_TRUE(label->getAttrString("is-hidden").isEmpty());
+  s->isZoomRectangle = true;
+  ASSERT_EQ(firstLine(s->updateSelectionArea(25, 35)), ""); // 6 x 6: shorter than 10
+  EXPECT_EQ(label->getAttrInt("is-hidden"), 1);
+  ASSERT_EQ(firstLine(s->updateSelectionArea(40, 50)), "");
+  EXPECT_EQ(label->getAttrInt("is-hidden"), 0);
+  // 4 and 1 layout units right of and below the corner, at scale 2.
+  EXPECT_DOUBLE_EQ(label->area()->value(zan::CViewArea::kOuterLeft), 28.0);
+  EXPECT_DOUBLE_EQ(label->area()->value(zan::CViewArea::kOuterTop), 32.0);
+}
+
 } // namespace
