@@ -2,7 +2,7 @@
 // knobs, a selected knob as a ring, pits with round ends, soft shadows):
 // 16 sliders, one selected and one hovered, with their hairlines, at
 // scales 1 and 2, and 64 sliders at scale 1. Tiles painted as the renderer
-// paints them.
+// paints them, and the 64 again by a thread a tile (threaded).
 
 #include "tests/ui/GoldenImage.h"
 #include "tests/ui/controls/surface/SurfaceImageWorld.h"
@@ -12,6 +12,8 @@
 #include "Sources/UI/Palette/DynamicPalette.h"
 
 #include <cmath>
+#include <cstring>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,33 @@ TEST_F(SurfaceGolden, SixtyFourSliders)
   const std::vector<uint8_t> picture = row(1.0, 64, 858, 120);
   EXPECT_TRUE(zantest::matchesGoldenWithin("surface_sliders64_scale1", picture.data(), pixelsW, pixelsH, pixelsW * 4,
                                            kWithinOne));
+
+  // The list that prepare left, replayed into every tile by a thread of its
+  // own at once, gives the tiles they had.
+  zan::CSectorMap* map = panel->sectorMap();
+  std::vector<zan::CSector*> tiles;
+  std::vector<std::vector<uint8_t>> before;
+  for (int32_t r = 0; r < map->rows(); ++r)
+    for (int32_t c = 0; c < map->columns(); ++c) {
+      zan::CSector* tile = map->tileAt(c, r);
+      const size_t bytes = size_t(tile->bitmap.getStride()) * tile->bitmap.getHeight();
+      before.emplace_back(tile->bitmap.getPixels(), tile->bitmap.getPixels() + bytes);
+      std::memset(tile->bitmap.getPixels(), 0, bytes);
+      tiles.push_back(tile);
+    }
+  ASSERT_GT(tiles.size(), 1u);
+  std::vector<std::thread> threads;
+  for (zan::CSector* tile : tiles)
+    threads.emplace_back([tile] {
+      for (auto& node : tile->viewsByZ)
+        for (zan::CViewBase* base : node.value)
+          if (auto* v = static_cast<zan::CView*>(base); v->isPrepared())
+            v->drawView(tile);
+    });
+  for (std::thread& t : threads)
+    t.join();
+  for (size_t i = 0; i < tiles.size(); ++i)
+    EXPECT_EQ(std::memcmp(tiles[i]->bitmap.getPixels(), before[i].data(), before[i].size()), 0) << "tile " << i;
 }
 
 } // namespace
