@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <thread>
 
 namespace {
 
@@ -29,36 +27,7 @@ protected:
 
   // Every tile cleared and drawn again, one thread a tile, with what the
   // last render prepared; then the tiles must hold what they held.
-  void redrawInParallel()
-  {
-    zan::CSectorMap* map = rootView->sectorMap();
-    std::vector<zan::CSector*> tiles;
-    std::vector<std::vector<uint8_t>> before;
-    for (int32_t r = 0; r < map->rows(); ++r)
-      for (int32_t c = 0; c < map->columns(); ++c) {
-        zan::CSector* tile = map->tileAt(c, r);
-        const size_t bytes = size_t(tile->bitmap.getStride()) * tile->bitmap.getHeight();
-        before.emplace_back(tile->bitmap.getPixels(), tile->bitmap.getPixels() + bytes);
-        std::memset(tile->bitmap.getPixels(), 0, bytes);
-        tiles.push_back(tile);
-      }
-    std::vector<std::thread> threads;
-    for (zan::CSector* tile : tiles)
-      threads.emplace_back([tile] {
-        for (auto& node : tile->viewsByZ)
-          for (zan::CViewBase* base : node.value) {
-            auto* v = static_cast<zan::CView*>(base);
-            if (v->isPrepared())
-              v->drawView(tile);
-          }
-      });
-    for (std::thread& t : threads)
-      t.join();
-    for (size_t i = 0; i < tiles.size(); ++i) {
-      const uint8_t* now = tiles[i]->bitmap.getPixels();
-      EXPECT_TRUE(std::memcmp(now, before[i].data(), before[i].size()) == 0) << "tile " << i;
-    }
-  }
+  void redrawInParallel() { EXPECT_EQ(viewtest::redrawTilesInParallel(rootView), std::vector<size_t>{}); }
 };
 
 TEST_P(OverlayGolden, GradientOverAGreyRamp)

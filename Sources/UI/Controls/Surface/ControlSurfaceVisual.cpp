@@ -50,12 +50,9 @@ CError* CControlSurfaceVisual::init()
     minDistToSegmentVertex = getAttrDouble("min-dist-to-segment-vertex");
   maxPointNumberShown = getAttrInt("max-point-number-shown");
   maxPointNumberShownGroups = getAttrInt("max-point-number-shown-groups");
-  if (!getAttrString("brush-size-segment").isEmpty())
-    mBrushSegment = getAttrDouble("brush-size-segment");
-  if (!getAttrString("brush-size-hovered-segment").isEmpty())
-    mBrushHoveredSegment = getAttrDouble("brush-size-hovered-segment");
-  if (!getAttrString("brush-size-horizon-segment").isEmpty())
-    mBrushHorizon = getAttrDouble("brush-size-horizon-segment");
+  mBrushSegment = getAttrDouble("brush-size-segment");
+  mBrushHoveredSegment = getAttrDouble("brush-size-hovered-segment");
+  mBrushHorizon = getAttrDouble("brush-size-horizon-segment");
   mIsDrawSegments = getAttrBool("is-draw-segments");
   areaClipSlot = addClipArea();
   hLineClipSlot = addClipArea();

@@ -14,10 +14,6 @@
 #include <memory>
 
 namespace zan {
-class CRuler;
-}
-
-namespace zan {
 
 class CControlSurfaceVisual : public CControlSurfaceEvents
 {
@@ -233,9 +229,10 @@ protected:
   std::vector<std::unique_ptr<CTarget<CView*>>> mPointNumberViews;
   std::vector<std::unique_ptr<CTarget<CView*>>> mHairlineViews;
   CTarget<CView*> mZoomInLabel;
-  double mBrushSegment = 1.8;
-  double mBrushHoveredSegment = 2.5;
-  double mBrushHorizon = 1.8;
+  // Stroke widths in layout units ("brush-size-…"; 0 draws nothing).
+  double mBrushSegment = 0.0;
+  double mBrushHoveredSegment = 0.0;
+  double mBrushHorizon = 0.0;
   bool mIsDrawSegments = false;
   CTarget<CObject*> mUnholdTimer;
   CPointRef mSavedReadoutPoint;

@@ -8,12 +8,8 @@
 #include "tests/ui/controls/surface/SurfaceImageWorld.h"
 #include "tests/ui/views/ViewTestUtil.h"
 
-#include "Sources/Other/Raster/BrushCache.h"
-#include "Sources/UI/Palette/DynamicPalette.h"
 
 #include <cmath>
-#include <cstring>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -33,20 +29,15 @@ protected:
   {
     SurfaceImageWorld::SetUp();
     childTemplates();
-    auto* palette = static_cast<zan::CDynamicPalette*>(editor.top->findChild("palette"));
     const struct
     {
       const char* name;
       double opacity;
       int r, g, b;
-    } colours[] = {{"Off", 1.0, 214, 196, 150},  {"Off_Hover", 1.0, 250, 236, 196}, {"CSSliderBarPit", 1.0, 52, 58, 70},
+    } shades[] = {{"Off", 1.0, 214, 196, 150},  {"Off_Hover", 1.0, 250, 236, 196}, {"CSSliderBarPit", 1.0, 52, 58, 70},
                    {"Shadow", 0.6, 0, 0, 0},     {"Hair", 0.7, 150, 160, 180}};
-    for (const auto& c : colours) {
-      owned.push_back(std::make_unique<zan::CColor>());
-      owned.back()->setLinear(c.r, c.g, c.b);
-      owned.back()->setOpacity(c.opacity);
-      palette->registerColor(owned.back().get(), c.name, "");
-    }
+    for (const auto& c : shades)
+      paint(c.name, c.opacity, c.r, c.g, c.b);
     // Knob 10 units round, the selected one a ring; pits 4 units wide with
     // round ends and a long body; a shadow a little larger, a little lower.
     const auto disc = [](double cx, double cy, double r) {
@@ -65,16 +56,6 @@ protected:
       const double t = d <= 0 ? 1.0 : std::max(0.0, 1.0 - d / 3.0);
       return t * t;
     });
-    ownsBrushes = zan::gBrushCache == nullptr;
-    if (ownsBrushes)
-      zan::createBrushCache();
-  }
-
-  void TearDown() override
-  {
-    SurfaceImageWorld::TearDown();
-    if (ownsBrushes)
-      zan::destroyBrushCache();
   }
 
   // A row of sliders at scale s: count of them, point 5 selected and point
@@ -119,8 +100,6 @@ protected:
     return viewtest::paintTiles(panel, shared(), 0, s, pixelsW, pixelsH);
   }
 
-  std::vector<std::unique_ptr<zan::CColor>> owned;
-  bool ownsBrushes = false;
   int32_t pixelsW = 0;
   int32_t pixelsH = 0;
 };
@@ -147,30 +126,8 @@ TEST_F(SurfaceGolden, SixtyFourSliders)
 
   // The list that prepare left, replayed into every tile by a thread of its
   // own at once, gives the tiles they had.
-  zan::CSectorMap* map = panel->sectorMap();
-  std::vector<zan::CSector*> tiles;
-  std::vector<std::vector<uint8_t>> before;
-  for (int32_t r = 0; r < map->rows(); ++r)
-    for (int32_t c = 0; c < map->columns(); ++c) {
-      zan::CSector* tile = map->tileAt(c, r);
-      const size_t bytes = size_t(tile->bitmap.getStride()) * tile->bitmap.getHeight();
-      before.emplace_back(tile->bitmap.getPixels(), tile->bitmap.getPixels() + bytes);
-      std::memset(tile->bitmap.getPixels(), 0, bytes);
-      tiles.push_back(tile);
-    }
-  ASSERT_GT(tiles.size(), 1u);
-  std::vector<std::thread> threads;
-  for (zan::CSector* tile : tiles)
-    threads.emplace_back([tile] {
-      for (auto& node : tile->viewsByZ)
-        for (zan::CViewBase* base : node.value)
-          if (auto* v = static_cast<zan::CView*>(base); v->isPrepared())
-            v->drawView(tile);
-    });
-  for (std::thread& t : threads)
-    t.join();
-  for (size_t i = 0; i < tiles.size(); ++i)
-    EXPECT_EQ(std::memcmp(tiles[i]->bitmap.getPixels(), before[i].data(), before[i].size()), 0) << "tile " << i;
+  ASSERT_GT(panel->sectorMap()->columns(), 1);
+  EXPECT_EQ(viewtest::redrawTilesInParallel(panel), std::vector<size_t>{});
 }
 
 } // namespace

@@ -1,17 +1,21 @@
 #pragma once
 // The surface world with an image set of its own (the surface's indices
 // are not in a generated set yet) and a sink counting
-// "slider-count-changed". Unit sizes; the world draws at scale 2. The plain
+// "slider-count-changed", the brush cache, and palette colours by name.
+// Unit sizes; the world draws at scale 2. The plain
 // images are white blocks at their top-left corner; shaped() draws a
 // picture centred as the set's real images will be.
 
 #include "tests/ui/ImageTestUtil.h"
 #include "tests/ui/controls/surface/SurfaceTestUtil.h"
 
+#include "Sources/Other/Raster/BrushCache.h"
 #include "Sources/Other/Raster/ImageSet.h"
+#include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Controls/Ruler/Ruler.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -102,6 +106,26 @@ protected:
     image(200, 14, 10);
     image(202, 4, 6);
     image(204, 8, 6);
+    ownsBrushes = zan::gBrushCache == nullptr;
+    if (ownsBrushes)
+      zan::createBrushCache();
+  }
+
+  void TearDown() override
+  {
+    SurfaceWorld::TearDown();
+    if (ownsBrushes)
+      zan::destroyBrushCache();
+  }
+
+  // A palette colour by name, kept by the world.
+  const zan::CColor* paint(const char* name, double opacity, int r, int g, int b)
+  {
+    colours.push_back(std::make_unique<zan::CColor>());
+    colours.back()->setLinear(r, g, b);
+    colours.back()->setOpacity(opacity);
+    static_cast<zan::CDynamicPalette*>(editor.top->findChild("palette"))->registerColor(colours.back().get(), name, "");
+    return colours.back().get();
   }
 
   void image(uint32_t n, int32_t w, int32_t h)
@@ -176,6 +200,8 @@ protected:
 
   zan::CImageSet set;
   zan::CObject* sink = nullptr;
+  std::vector<std::unique_ptr<zan::CColor>> colours;
+  bool ownsBrushes = false;
 };
 
 } // namespace surfacetest

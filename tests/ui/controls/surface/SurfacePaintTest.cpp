@@ -7,7 +7,6 @@
 
 #include "Sources/Other/Raster/BrushCache.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
-#include "Sources/UI/Views/ViewColors.h"
 
 #include <sstream>
 
@@ -35,21 +34,8 @@ protected:
     SurfaceImageWorld::SetUp();
     palette = static_cast<zan::CDynamicPalette*>(editor.top->findChild("palette"));
     ASSERT_NE(palette, nullptr);
-    for (const char* name : kNames) {
-      colours.push_back(std::make_unique<zan::CColor>());
-      colours.back()->setLinear(10 + int(colours.size()), 20, 30);
-      palette->registerColor(colours.back().get(), name, "");
-    }
-    ownsBrushes = zan::gBrushCache == nullptr;
-    if (ownsBrushes)
-      zan::createBrushCache();
-  }
-
-  void TearDown() override
-  {
-    SurfaceImageWorld::TearDown();
-    if (ownsBrushes)
-      zan::destroyBrushCache();
+    for (const char* name : kNames)
+      paint(name, 1.0, 10 + int(colours.size()), 20, 30);
   }
 
   std::string colourName(const zan::CColor* c)
@@ -116,8 +102,6 @@ protected:
   }
 
   zan::CDynamicPalette* palette = nullptr;
-  std::vector<std::unique_ptr<zan::CColor>> colours;
-  bool ownsBrushes = false;
 };
 
 TEST_F(SurfacePaint, SliderTracksThenShadowedKnobsAndTheSelectedKnobWithoutShadow)
@@ -243,7 +227,9 @@ TEST_F(SurfacePaint, SnapAddMarkerIsImageZeroAtHalfOpacityInSliderModeToo)
 
 TEST_F(SurfacePaint, SegmentsAreStrokedAndTheHoveredOneThicker)
 {
-  CControlSurface* s = points({{"is-draw-segments", "true"}},
+  // The product's widths, times the world's scale 2.
+  CControlSurface* s = points({{"is-draw-segments", "true"}, {"brush-size-segment", "1.8"},
+                               {"brush-size-hovered-segment", "2.5"}},
                               {{"is-editable", "true"}, {"is-drag-segments", "true"}});
   ASSERT_EQ(s->displaySegments.size(), 3u);
   s->hoveredSegment = 1;
