@@ -11,8 +11,8 @@
 // set shaped like the slider pieces:
 // paintSliders64: prepare and draw of the 64 sliders over every tile
 // (target under 1 ms);
-// repaintOneSlider: one slider's value changes and its track is repainted
-// (target under 0.2 ms).
+// repaintOneSlider: one slider's value changes and its track is repainted,
+// on the main thread alone and with two workers (target under 0.2 ms).
 
 #include "Sources/Audio/Interface/AudioInterfaceClient.h"
 #include "Sources/Audio/Params/AudioParam.h"
@@ -27,6 +27,7 @@
 #include "Sources/Platform/MainLoop.h"
 #include "Sources/UI/Controls/Surface/ControlSurface.h"
 #include "Sources/UI/Layout/ViewArea.h"
+#include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Layout/ViewAreaScale.h"
 #include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Window/WindowRenderer.h"
@@ -159,11 +160,26 @@ struct SurfaceWorld
       record->pixelScale = record->drawingScale = 2.0;
       record->invPixelScale = record->invDrawingScale = 0.5;
       panel->area()->setPixelScale(2.0, 2.0);
+      // The knobs' colour swatch: one colour for every band.
+      zan::CObject* swatch = nullptr;
+      must(ui->addChild(swatch, "ui:color-swatch", "swatch", false));
+      must(swatch->init());
+      must(swatch->initAttrs());
+      make(swatch, "content", "c0", {{"is-color", "1"}, {"index", "0"}, {"color", "CSSliderBar"}});
+      must(swatch->initChilds());
       surface = dynamic_cast<zan::CControlSurface*>(
           make(panel, "ui:control-surface", "surface",
                {{"placement", "overlay"}, {"width", "858"}, {"height", "168"}, {"is-slider-mode", "true"},
-                {"interface-client", "ui.interface-client"}}));
+                {"interface-client", "ui.interface-client"}, {"color-swatch", "ui.swatch"}}));
       surface->setImageSet(sliderImages());
+      // The colours the sliders are painted with, as the product's palette
+      // has them.
+      auto* palette = static_cast<zan::CDynamicPalette*>(ui->findChild("palette"));
+      for (const char* name : {"CSSliderBar", "CSSliderBar_Hover", "CSSliderBarPit", "Shadow"}) {
+        colours.push_back(std::make_unique<zan::CColor>());
+        colours.back()->setLinear(200, 190, 170);
+        palette->registerColor(colours.back().get(), name, "");
+      }
     }
     zan::CObject* layer = nullptr;
     must(surface->addChild(layer, "ui:control-surface-layer", "sliders", false));
@@ -261,6 +277,7 @@ struct SurfaceWorld
   zan::CWindowRenderer* renderer = nullptr;
   NullPresenter sink;
   windowtest::FakeSurface native;
+  std::vector<std::unique_ptr<zan::CColor>> colours;
 };
 
 void syncFromParam64(benchmark::State& state)
@@ -318,6 +335,8 @@ void paintSliders64(benchmark::State& state)
 void repaintOneSlider(benchmark::State& state)
 {
   SurfaceWorld world(true);
+  // A few tiles: the main thread alone, as the renderer's limit allows.
+  world.renderer->forcedRenderLimit = int32_t(state.range(0));
   zan::CControlSurface* s = world.surface;
   zan::CControlSurfaceStructs::CPointData* p = s->getLayer(0)->points[20].get();
   const zan::CLayoutRect& area = s->area()->totalRect();
@@ -336,5 +355,5 @@ void repaintOneSlider(benchmark::State& state)
 BENCHMARK(syncFromParam64);
 BENCHMARK(flushPointWrites64);
 BENCHMARK(paintSliders64)->Unit(benchmark::kMicrosecond);
-BENCHMARK(repaintOneSlider)->Unit(benchmark::kMicrosecond);
+BENCHMARK(repaintOneSlider)->ArgName("workers")->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

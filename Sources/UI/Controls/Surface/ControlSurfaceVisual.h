@@ -229,6 +229,8 @@ protected:
   std::vector<std::unique_ptr<CTarget<CView*>>> mPointNumberViews;
   std::vector<std::unique_ptr<CTarget<CView*>>> mHairlineViews;
   CTarget<CView*> mZoomInLabel;
+  // The palette while prepare builds the list.
+  CDynamicPalette* mFramePalette = nullptr;
   // Stroke widths in layout units ("brush-size-…"; 0 draws nothing).
   double mBrushSegment = 0.0;
   double mBrushHoveredSegment = 0.0;

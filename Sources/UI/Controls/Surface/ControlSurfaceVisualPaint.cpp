@@ -45,7 +45,9 @@ int32_t roundPixel(double v) { return int32_t(roundHalfAwayToInt64(v)); }
 
 const CColor* CControlSurfaceVisual::paletteColor(const CString& name)
 {
-  CDynamicPalette* palette = mPalette.find();
+  // Found once a frame by prepare; a look-up by path costs more than the
+  // colour itself.
+  CDynamicPalette* palette = mFramePalette ? mFramePalette : mPalette.find();
   return palette ? palette->getColor(name, 0.0) : nullptr;
 }
 
@@ -163,9 +165,11 @@ bool CControlSurfaceVisual::prepare()
   const bool bandHiding = mIsBandHidingEnabled && isPointDragActive && !isSelectionAreaOpen;
   mDrawCount = 0;
   resizeBandColors();
+  mFramePalette = mPalette.find();
   prepareSlidersAndLines();
   preparePoints(bandHiding);
   prepareOverlays(bandHiding);
+  mFramePalette = nullptr;
   return true;
 }
 
