@@ -42,7 +42,7 @@ public:
                                     const std::vector<int32_t>* groups);
   // Simple-xy: orders the layer's points by x (with an optional new point,
   // normalised parameter x and y) and writes the list when the order changed.
-  [[nodiscard]] CError* sortSimpleXYPoints(int32_t layer, bool write, int32_t group, const double* newPoint);
+  [[nodiscard]] CError* sortSimpleXYPoints(int32_t layer, bool write, int32_t group, const double* newPoint) override;
   // Simple-xy: the point's y back to its parameter default.
   [[nodiscard]] CError* resetPointY(const CPointRef& ref);
 

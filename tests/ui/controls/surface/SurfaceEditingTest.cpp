@@ -4,6 +4,7 @@
 
 #include "tests/ui/controls/surface/SurfaceTestUtil.h"
 
+#include "Sources/UI/Layout/ViewArea.h"
 #include "Sources/UI/Lists/ValueList.h"
 #include "Sources/UI/Logic/ParamBridge.h"
 
@@ -649,6 +650,125 @@ TEST_F(SurfaceSweep, AFailedStartIsCleanedUpByTheRelease)
   EXPECT_EQ(count(s, 1), 4.0);
   EXPECT_EQ(count(s, 2), 2.0);
   EXPECT_FALSE(s->sweep().isSweeping());
+}
+
+} // namespace
+
+namespace {
+
+// Order after writes --------------------------------------------------------------
+
+TEST_F(SurfaceEditing, AWriteThatPassesANeighbourReordersTheSimpleXYList)
+{
+  CControlSurface* s = makeSurface({{"is-simple-xy-param-mode", "true"}});
+  makeLayer(s, "layer", {{"is-editable", "true"}}, {bound("ui-param-xy", "xy-bridge")});
+  s->isPointDragMoved = true;
+  s->getPointData(CPointRef{0, 0})->liveX = 0.4;
+  s->markPointForWrite(CPointRef{0, 0});
+  takeBaseLog();
+  ASSERT_EQ(firstLine(s->flushPointWrites()), "");
+  const Strings written = changes();
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(written.back(), "change g0 0+3 replace 3,4,4,2,5,6");
+  EXPECT_EQ(xs(s), (std::vector<double>{0.3, 0.4, 0.5}));
+}
+
+TEST_F(SurfaceEditing, AnEmptySimpleXYLayerTakesTheFirstPoint)
+{
+  CControlSurface* s = makeSurface({{"is-simple-xy-param-mode", "true"}});
+  makeLayer(s, "layer", {{"is-editable", "true"}}, {bound("ui-param-xy", "xy-bridge")});
+  s->plotRect = zan::CLayoutRect{0.0, 0.0, 1000.0, 100.0};
+  slot(s, 0, CStructs::kParamXY)->setNormValues(0, 0, nullptr, true, -1);
+  ASSERT_EQ(s->getLayer(0)->pointCount, 0);
+  ASSERT_EQ(firstLine(s->addPoint(0, false, -1, 250.0, 25.0)), "");
+  EXPECT_EQ(s->lastAddedPoint, (CPointRef{0, 0}));
+  EXPECT_EQ(xs(s), (std::vector<double>{0.25}));
+}
+
+TEST_F(SurfaceEditing, AGroupCopyResetsItsDynamicsInItsOwnGroup)
+{
+  CControlSurface* s = makeSurface();
+  bands(s);
+  ASSERT_EQ(firstLine(s->addPoint(0, true, 2, 500.0, 50.0)), "");
+  EXPECT_EQ(s->lastAddedPoint, (CPointRef{0, 2}));
+  Strings resets;
+  for (const std::string& line : takeBaseLog())
+    if (line.rfind("reset", 0) == 0)
+      resets.push_back(line);
+  EXPECT_EQ(resets, (Strings{"reset #- g2 e2 first"}));
+  EXPECT_EQ(plain(s, CStructs::kParamCount, 0, 2), 3.0);
+  EXPECT_EQ(plain(s, CStructs::kParamCount, 0, 0), 4.0);
+}
+
+// Scrolling ------------------------------------------------------------------------
+
+class SurfaceScroll : public SurfaceEditing
+{
+protected:
+  // A plane four times as wide as what shows; the surface follows it.
+  CControlSurface* scrolled()
+  {
+    scroller = dynamic_cast<zan::CView*>(makeIn(panel, "plane", "ui:view",
+                                                 {{"is-scrollable", "1"}, {"placement", "overlay"},
+                                                  {"width", "400"}, {"height", "100"}, {"ratio-x", "0.25"}}));
+    EXPECT_EQ(firstLine(panel->updateLayout()), "");
+    CControlSurface* s = makeSurface({{"scroller-base-view-x", text(scroller->getFullName())}});
+    bands(s);
+    s->initState = zan::CObject::kNodeRead;
+    s->areaW = 400.0;
+    s->areaH = 100.0;
+    return s;
+  }
+  double offset() { return scroller->area()->value(zan::CViewArea::kOffsetX); }
+  zan::CView* scroller = nullptr;
+};
+
+TEST_F(SurfaceScroll, ADraggedPointIsBroughtTwentyPixelsInside)
+{
+  CControlSurface* s = scrolled();
+  // 10 px from the visible right edge, in the scroller's own units.
+  const double size = scroller->area()->totalRect().width;
+  ASSERT_GT(size, 100.0);
+  s->getPointData(CPointRef{0, 1})->baseX = (0.25 * size - 10.0) / size;
+  s->currentSelection()->select(CPointRef{0, 1}, true);
+  s->updateScrollOffsets();
+  ASSERT_EQ(firstLine(s->onAutoScrollTimer()), "");
+  const double target = 10.0 / size; // 20 px inside
+  EXPECT_NEAR(s->autoScrollTarget[0], target, 1e-12);
+  EXPECT_NEAR(offset(), target * 0.15, 1e-12);
+  int ticks = 1;
+  while (s->isAutoScrolling && ticks < 1000) {
+    ASSERT_EQ(firstLine(s->onAutoScrollTimer()), "");
+    ++ticks;
+  }
+  EXPECT_FALSE(s->isAutoScrolling);
+  EXPECT_NEAR(offset(), target, 1e-9);
+
+  // Never past the end; panning stops there too.
+  s->getPointData(CPointRef{0, 1})->baseX = 1.0;
+  s->updateScrollOffsets();
+  for (int i = 0; i < 1000 && s->isAutoScrolling; ++i)
+    ASSERT_EQ(firstLine(s->onAutoScrollTimer()), "");
+  EXPECT_NEAR(offset(), 0.75, 1e-9);
+  ASSERT_EQ(firstLine(s->panScroll(0.5, 0.0)), "");
+  EXPECT_NEAR(offset(), 0.75, 1e-12);
+  ASSERT_EQ(firstLine(s->panScroll(-0.5, 0.0)), "");
+  EXPECT_NEAR(offset(), 0.25, 1e-12);
+}
+
+TEST_F(SurfaceScroll, SliderModeAndStrokesDoNotScroll)
+{
+  CControlSurface* s = scrolled();
+  s->getPointData(CPointRef{0, 1})->baseX = 0.99;
+  s->currentSelection()->select(CPointRef{0, 1}, true);
+  s->updateScrollOffsets();
+  s->isFreeformStroke = true;
+  ASSERT_EQ(firstLine(s->onAutoScrollTimer()), "");
+  EXPECT_EQ(offset(), 0.0);
+  s->isFreeformStroke = false;
+  set(s, "is-slider-mode", "true");
+  ASSERT_EQ(firstLine(s->onAutoScrollTimer()), "");
+  EXPECT_EQ(offset(), 0.0);
 }
 
 } // namespace
