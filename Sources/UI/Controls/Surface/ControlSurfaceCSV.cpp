@@ -19,17 +19,6 @@ namespace zan {
 
 namespace {
 
-// One accepted row.
-struct CCSVPoint
-{
-  double x = 0.0;
-  CString yText;
-  double y = 0.0;
-  double bw = 0.0;
-  double dyn = 0.0;
-  CString modeName;
-};
-
 CString fileNameOf(CAttrList& parameters)
 {
   CString name;
@@ -79,23 +68,9 @@ CError* readBoundedTable(const CString& path, CCSVTable& table)
 
 } // namespace
 
-CError* CControlSurfaceEditing::onPerformCsvLoad(CAttrList& parameters)
+void CControlSurfaceEditing::collectCsvPoints(CCSVTable& table, int32_t layout, double dynDefault, int32_t maximum,
+                                              std::vector<CCSVPoint>& points)
 {
-  const CString path = fileNameOf(parameters);
-  const int32_t layout = getAttrInt("csv-table-format");
-  if (layout != 1 && layout != 2)
-    return nullptr;
-  CLayerData* r = getLayer(mCurrentLayer);
-  CCSVTable table;
-  if (CError* e = readBoundedTable(path, table)) {
-    CError::destroy(e);
-    if (CError* failed = runCommand(CString("error-csv-load"), nullptr))
-      return ZAN_ERROR_PASS(failed, getFullName());
-    return nullptr;
-  }
-  if (!r)
-    return nullptr;
-
   if (layout == 1) {
     bool low = false, high = false;
     for (int32_t i = 0; i < table.count(); ++i) {
@@ -115,17 +90,7 @@ CError* CControlSurfaceEditing::onPerformCsvLoad(CAttrList& parameters)
   }
   table.sortByColumn(0, true);
 
-  CUIParam* dynParam = r->param(kParamDyn);
-  double dynDefault = 0.0;
-  if (dynParam) {
-    CString text;
-    dynParam->getDefaultValueText(text, 0, 0, -1);
-    bool ok = false;
-    dynDefault = parseDouble(text, &ok);
-    if (!ok)
-      dynDefault = 0.0;
-  }
-  std::vector<CCSVPoint> points;
+  points.clear();
   for (int32_t i = 0; i < table.count(); ++i) {
     const CStringArray& row = table[i];
     const int32_t cells = cellCount(row);
@@ -160,15 +125,47 @@ CError* CControlSurfaceEditing::onPerformCsvLoad(CAttrList& parameters)
     }
   }
 
+  // Never more points than the layer can hold: the rows past it are
+  // dropped.
+  if (maximum > 0 && int32_t(points.size()) > maximum)
+    points.resize(size_t(maximum));
+}
+
+CError* CControlSurfaceEditing::onPerformCsvLoad(CAttrList& parameters)
+{
+  const CString path = fileNameOf(parameters);
+  const int32_t layout = getAttrInt("csv-table-format");
+  if (layout != 1 && layout != 2)
+    return nullptr;
+  CLayerData* r = getLayer(mCurrentLayer);
+  CCSVTable table;
+  if (CError* e = readBoundedTable(path, table)) {
+    CError::destroy(e);
+    if (CError* failed = runCommand(CString("error-csv-load"), nullptr))
+      return ZAN_ERROR_PASS(failed, getFullName());
+    return nullptr;
+  }
+  if (!r)
+    return nullptr;
+
+  CUIParam* dynParam = r->param(kParamDyn);
+  double dynDefault = 0.0;
+  if (dynParam) {
+    CString text;
+    dynParam->getDefaultValueText(text, 0, 0, -1);
+    bool ok = false;
+    dynDefault = parseDouble(text, &ok);
+    if (!ok)
+      dynDefault = 0.0;
+  }
+  int32_t count = 0, maximum = 0;
+  CError::printAndDestroy(getPointCount(mCurrentLayer, -1, count, maximum));
+  std::vector<CCSVPoint> points;
+  collectCsvPoints(table, layout, dynDefault, maximum, points);
+
   if (CError* e = setFreeformDrawing(mCurrentLayer, false))
     return ZAN_ERROR_PASS(e, getFullName());
 
-  // Never more points than the layer can hold: the rows past it are
-  // dropped.
-  int32_t count = 0, maximum = 0;
-  CError::printAndDestroy(getPointCount(mCurrentLayer, -1, count, maximum));
-  if (maximum > 0 && int32_t(points.size()) > maximum)
-    points.resize(size_t(maximum));
   const int32_t n = int32_t(points.size());
 
   std::vector<int32_t> slots;

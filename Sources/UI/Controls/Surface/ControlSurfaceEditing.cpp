@@ -15,9 +15,10 @@ namespace zan {
 
 namespace {
 
+// Not a number gives 0.
 double clamp01(double v)
 {
-  return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+  return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
 }
 
 CParamValue record(double v)
@@ -71,6 +72,23 @@ bool CControlSurfaceEditing::plainX(int32_t layer, double u, double& f, bool xOn
 
 // Points -----------------------------------------------------------------------
 
+CError* CControlSurfaceEditing::startPointListEdit(int32_t layer)
+{
+  draggedPoints.clear();
+  hoveredPoint = CPointRef{};
+  isPointsChanged = true;
+  redraw();
+  clearSelectionPublished();
+  // A layer last read whole is written whole before its list changes.
+  if (mIsSimpleXY && mIsLayerReadWhole) {
+    mWholeLayerWrites.insert(layer);
+    dropScheduledPoints(layer);
+    if (CError* e = flushPointWrites())
+      return ZAN_ERROR_PASS(e, getFullName());
+  }
+  return nullptr;
+}
+
 CError* CControlSurfaceEditing::addPoint(int32_t layer, bool isGroupCopy, int32_t group, double x, double y)
 {
   lastAddedPoint = CPointRef{};
@@ -81,18 +99,8 @@ CError* CControlSurfaceEditing::addPoint(int32_t layer, bool isGroupCopy, int32_
   if (!count && !mIsSimpleXY)
     return nullptr;
 
-  draggedPoints.clear();
-  hoveredPoint = CPointRef{};
-  isPointsChanged = true;
-  redraw();
-  clearSelectionPublished();
-
-  if (mIsSimpleXY && mIsLayerReadWhole) {
-    mWholeLayerWrites.insert(layer);
-    dropScheduledPoints(layer);
-    if (CError* e = flushPointWrites())
-      return ZAN_ERROR_PASS(e, getFullName());
-  }
+  if (CError* e = startPointListEdit(layer))
+    return ZAN_ERROR_PASS(e, getFullName());
 
   const double u = plotRect.width != 0.0 ? (x - plotRect.x) / plotRect.width : 0.0;
   const double v = plotRect.height != 0.0 ? (y - plotRect.y) / plotRect.height : 0.0;
@@ -222,18 +230,8 @@ CError* CControlSurfaceEditing::removePoint(const CPointRef& ref, bool temporary
     return nullptr;
   const std::vector<int32_t> targets = groups ? *groups : std::vector<int32_t>{group};
 
-  draggedPoints.clear();
-  hoveredPoint = CPointRef{};
-  isPointsChanged = true;
-  redraw();
-  clearSelectionPublished();
-
-  if (mIsSimpleXY && mIsLayerReadWhole) {
-    mWholeLayerWrites.insert(ref.layer);
-    dropScheduledPoints(ref.layer);
-    if (CError* e = flushPointWrites())
-      return ZAN_ERROR_PASS(e, getFullName());
-  }
+  if (CError* e = startPointListEdit(ref.layer))
+    return ZAN_ERROR_PASS(e, getFullName());
 
   const bool counted = !mIsSimpleXY || (temporary && ref.layer == mSweep.tempPointLayer);
   std::vector<int32_t> counts;
@@ -312,14 +310,16 @@ CError* CControlSurfaceEditing::sortSimpleXYPoints(int32_t layer, bool write, in
     double y;
     int32_t previous;
   };
-  std::map<int32_t, CEntry> ordered;
+  std::map<int64_t, CEntry> ordered;
   auto insert = [&ordered](const CEntry& entry) {
-    int64_t key = int64_t(std::llround(entry.x * 10000.0));
-    key = key < INT32_MIN ? INT32_MIN : (key > INT32_MAX - 1 ? INT32_MAX - 1 : key);
-    int32_t k = int32_t(key);
-    while (ordered.count(k))
-      ++k;
-    ordered.emplace(k, entry);
+    // Kept far inside the key's range (not a number goes first), so that
+    // making a key unique never overflows.
+    double scaled = entry.x * 10000.0;
+    scaled = scaled > -1e15 ? (scaled < 1e15 ? scaled : 1e15) : -1e15;
+    int64_t key = std::llround(scaled);
+    while (ordered.count(key))
+      ++key;
+    ordered.emplace(key, entry);
   };
   for (int32_t i = 0; i < count; ++i) {
     CEntry e{0.0, 0.0, i};
@@ -483,15 +483,24 @@ CError* CControlSurfaceEditing::openFilterTypePopup(double x, double y)
   selectAt(false, true, true, x, y);
   isFilterTypePopupPending = true;
 
-  const double scale = drawingScaleOf() > 0.0 ? drawingScaleOf() : 1.0;
   CAttrList parameters;
+  filterTypePopupParameters(x, y, r->filterModeValueList, parameters);
+  if (CError* e = runEvent(CString("popup-toggle"), parameters))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+void CControlSurfaceEditing::filterTypePopupParameters(double x, double y, const CString& valueList,
+                                                       CAttrList& parameters)
+{
+  const double scale = drawingScaleOf() > 0.0 ? drawingScaleOf() : 1.0;
   parameters.findOrInsert("popup-tag")->value.setString(getAttrString("popup-list-tag"));
   parameters.findOrInsert("is-manual-coords")->value.setInt(1);
   parameters.findOrInsert("is-popup-toggle-always-create")->value.setInt(1);
   parameters.findOrInsert("shift-x")->value.setDouble((areaX + x) / scale);
   parameters.findOrInsert("shift-y")->value.setDouble((areaY + y) / scale);
   parameters.findOrInsert("popup-inner-border")->value.setString(CString("LR6"));
-  parameters.findOrInsert("popup-text-source")->value.setString(r->filterModeValueList);
+  parameters.findOrInsert("popup-text-source")->value.setString(valueList);
   if (mSelection && mSelection->entries().size() == 1) {
     const CPointRef one = mSelection->entries()[0].ref;
     const CLayerData* owner = getLayer(one.layer);
@@ -501,9 +510,6 @@ CError* CControlSurfaceEditing::openFilterTypePopup(double x, double y)
       parameters.findOrInsert("selected-item")->value.setInt(list->fixedCount +
                                                              surfaceRound(mode->getValue(one.point, -1)[0]));
   }
-  if (CError* e = runEvent(CString("popup-toggle"), parameters))
-    return ZAN_ERROR_PASS(e, getFullName());
-  return nullptr;
 }
 
 CError* CControlSurfaceEditing::updateCurrentGraphPoint(bool force)

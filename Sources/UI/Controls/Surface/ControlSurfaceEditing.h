@@ -12,6 +12,7 @@
 
 namespace zan {
 
+class CCSVTable;
 class CView;
 
 class CControlSurfaceEditing : public CControlSurfaceVisual
@@ -53,6 +54,9 @@ public:
   [[nodiscard]] CError* toggleBand(const CPointRef& ref, bool onlyOn, bool submit, bool& glued);
   // The filter-type list for the band under (x, y) view pixels.
   [[nodiscard]] CError* openFilterTypePopup(double x, double y);
+  // What "popup-toggle" gets for a popup at (x, y) listing valueList, with
+  // the single selected band's mode preselected.
+  void filterTypePopupParameters(double x, double y, const CString& valueList, CAttrList& parameters);
   // "current-graph-point": the hovered or read-out band while it is on
   // (or forced), else -1.
   [[nodiscard]] CError* updateCurrentGraphPoint(bool force);
@@ -105,6 +109,21 @@ public:
   [[nodiscard]] CError* onPerformCsvSave(CAttrList& parameters);
   // The largest CSV file an import reads.
   static constexpr int64_t kMaxCsvBytes = 16 * 1024 * 1024;
+  // One accepted row of an import.
+  struct CCSVPoint
+  {
+    double x = 0.0;
+    CString yText;
+    double y = 0.0;
+    double bw = 0.0;
+    double dyn = 0.0;
+    CString modeName;
+  };
+  // The rows of a table that fit the layout (1 or 2), in frequency order,
+  // at most maximum of them (above 0); layout 1 completes its two end
+  // points first. dynDefault stands for a missing dynamics cell.
+  static void collectCsvPoints(CCSVTable& table, int32_t layout, double dynDefault, int32_t maximum,
+                               std::vector<CCSVPoint>& points);
 
   // The point made by the last addPoint; none during a call.
   CPointRef lastAddedPoint;
@@ -126,6 +145,9 @@ public:
   bool isBandwidthDrag = false;
   bool isDynamicsDrag = false;
   bool isPointDragActive = false;
+  // The pointer's last event had Ctrl (Command) held: the gain read-out
+  // shows even when "is-gain-shown" is off.
+  bool isCtrlHeld = false;
   // Read-out crosshair rectangles (x, y, width, height).
   double crosshairV[4] = {0.0, -1.0, 0.0, 1.0};
   double crosshairH[4] = {-1.0, 0.0, 1.0, 0.0};
@@ -140,6 +162,9 @@ public:
   bool plainX(int32_t layer, double u, double& f, bool xOnly = false);
 
 protected:
+  // Before a point is added or removed: no hover, drag or selection, and a
+  // layer last read whole written whole.
+  [[nodiscard]] CError* startPointListEdit(int32_t layer);
   // The view named by a scroller attribute, or null.
   CView* scrollerView(const char* attr);
 

@@ -13,9 +13,17 @@ namespace zan {
 
 namespace {
 
+// Not a number gives 0.
 double clamp01(double v)
 {
-  return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+  return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
+}
+
+// The point's position across its layer's spread: y on a vertical layer.
+void setAlong(CControlSurfaceStructs::CPointData& point, bool vertical, double v)
+{
+  (vertical ? point.liveY : point.liveX) = v;
+  (vertical ? point.baseY : point.baseX) = clamp01(v);
 }
 
 // Distance of b from the line through a and c; not a number when a and c
@@ -152,27 +160,14 @@ CError* CControlSurfaceEditing::freeformStep(bool resetToDefault, double x, doub
                         : (t * dx + prevX - plotRect.x) / plotRect.width;
     CUIParam* param = r->param(kParamXY) ? r->param(kParamXY) : r->param(vertical ? kParamY : kParamX);
     CPointData* point = getPointData(d.ref);
-    if (vertical) {
-      point->liveY = v;
-      point->baseY = clamp01(v);
-    } else {
-      point->liveX = v;
-      point->baseX = clamp01(v);
-    }
+    setAlong(*point, vertical, v);
     bool glued = false;
     if (CError* e = toggleBand(d.ref, true, true, glued))
       return ZAN_ERROR_PASS(e, getFullName());
     // The live value is what gets written, so the default goes there too.
     if (resetToDefault)
       if (CUIParam* py = r->param(kParamY)) {
-        v = paramToDisplay(vertical ? 1 : 0, d.ref.layer, py->getDefaultNormValue(d.ref.point, 0));
-        if (vertical) {
-          point->liveY = v;
-          point->baseY = clamp01(v);
-        } else {
-          point->liveX = v;
-          point->baseX = clamp01(v);
-        }
+        setAlong(*point, vertical, paramToDisplay(vertical ? 1 : 0, d.ref.layer, py->getDefaultNormValue(d.ref.point, 0)));
       }
     markPointForWrite(d.ref);
     if (editedParams.empty() && param) {

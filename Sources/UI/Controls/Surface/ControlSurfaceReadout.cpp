@@ -6,6 +6,7 @@
 
 #include "Sources/Audio/Converters/AudioParamConverterFreq.h"
 #include "Sources/Core/Runtime/Error.h"
+#include "Sources/UI/Layout/ViewArea.h"
 #include "Sources/UI/Logic/MinMax.h"
 #include "Sources/UI/Logic/UIParam.h"
 
@@ -17,9 +18,10 @@ namespace zan {
 
 namespace {
 
+// Not a number gives 0.
 double clamp01(double v)
 {
-  return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+  return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
 }
 
 void setRect(double r[4], double x, double y, double w, double h)
@@ -227,7 +229,7 @@ CError* CControlSurfaceEditing::updateExportedReadouts()
     } else if (CMinMax* range = r->rangeY.owner ? r->rangeY.find() : nullptr) {
       text = rangeTenths(range, yn);
     }
-    if (!getAttrBool("is-gain-shown") && !getAttrBool("is-ctrl")) {
+    if (!getAttrBool("is-gain-shown") && !isCtrlHeld) {
       if (CError* e = setText("curpos-y", CString()))
         return ZAN_ERROR_PASS(e, getFullName());
       if (CError* e = setAttrDouble(CString("curpos-y-opacity"), 0.0, true))
@@ -240,9 +242,12 @@ CError* CControlSurfaceEditing::updateExportedReadouts()
     }
     CString alternative;
     CMinMax* alt = r->rangeYAlt.owner ? r->rangeYAlt.find() : nullptr;
-    if (alt) {
-      const double ya = point ? (1.0 - point->baseY) * plotH1 + offY : py;
-      const double height = areaH - 1.0;
+    CView* altView = alt ? scrollerView("scroller-base-view-y-alt") : nullptr;
+    if (altView && altView->area() && area()) {
+      // In the alternative axis view's coordinates.
+      const double shift = area()->totalRect().y - altView->area()->totalRect().y;
+      const double ya = (point ? (1.0 - point->baseY) * plotH1 + offY : py) + shift;
+      const double height = altView->area()->totalRect().height - 1.0;
       const double an = surfaceValuesDiffer(height, 0.0) ? clamp01(1.0 - ya / height) : 0.0;
       alternative = rangeTenths(alt, an);
     }

@@ -138,20 +138,22 @@ CError* CControlSurfaceEditing::applyScroll()
 
 CError* CControlSurfaceEditing::panScroll(double dx, double dy)
 {
-  if (CView* view = scrollerView("scroller-base-view-x")) {
-    const CScrollState s = scrollState(view, 0);
-    double fresh = std::max(0.0, s.offset + dx);
+  // The alternative y view pans, not the y view auto-scroll follows.
+  const struct
+  {
+    const char* scroller;
+    int32_t axis;
+    double delta;
+  } moves[2] = {{"scroller-base-view-x", 0, dx}, {"scroller-base-view-y-alt", 1, dy}};
+  for (const auto& m : moves) {
+    CView* view = scrollerView(m.scroller);
+    if (!view)
+      continue;
+    const CScrollState s = scrollState(view, m.axis);
+    double fresh = std::max(0.0, s.offset + m.delta);
     if (fresh + s.visible > 1.0)
       fresh = 1.0 - s.visible;
-    if (CError* e = view->setAttrDouble(CString("offset-x"), fresh, true))
-      return ZAN_ERROR_PASS(e, getFullName());
-  }
-  if (CView* view = scrollerView("scroller-base-view-y-alt")) {
-    const CScrollState s = scrollState(view, 1);
-    double fresh = std::max(0.0, s.offset + dy);
-    if (fresh + s.visible > 1.0)
-      fresh = 1.0 - s.visible;
-    if (CError* e = view->setAttrDouble(CString("offset-y"), fresh, true))
+    if (CError* e = view->setAttrDouble(CString(kOffsetAttrs[m.axis]), fresh, true))
       return ZAN_ERROR_PASS(e, getFullName());
   }
   return nullptr;

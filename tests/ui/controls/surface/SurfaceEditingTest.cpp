@@ -368,6 +368,18 @@ TEST_F(SurfaceEditing, FilterTypePopupPreselectsTheModeAfterTheLeadingItems)
   zan::CError::destroy(e);
   EXPECT_TRUE(s->isFilterTypePopupPending);
   EXPECT_TRUE(s->currentSelection()->contains(CPointRef{0, 3}));
+  // Band 3 has mode 5; the list leads with one item.
+  zan::CAttrList parameters;
+  s->filterTypePopupParameters(800.0, 50.0, list->getFullName(), parameters);
+  ASSERT_NE(parameters.find("selected-item"), nullptr);
+  EXPECT_EQ(parameters.find("selected-item")->value.getInt(), 6);
+  EXPECT_EQ(text(parameters.find("popup-tag")->value.getString()), "ui:window-app-popup-list");
+  EXPECT_EQ(text(parameters.find("popup-inner-border")->value.getString()), "LR6");
+  // Two selected bands preselect nothing.
+  s->currentSelection()->select(CPointRef{0, 1}, true);
+  zan::CAttrList two;
+  s->filterTypePopupParameters(800.0, 50.0, list->getFullName(), two);
+  EXPECT_EQ(two.find("selected-item"), nullptr);
 
   // Slider and simple-xy surfaces open nothing.
   for (const char* mode : {"is-slider-mode", "is-simple-xy-param-mode"}) {
