@@ -590,6 +590,33 @@ TEST_F(SurfaceEditing, ReadOutThroughARangeNamesTheNote)
   EXPECT_EQ(text(s->getAttrString("curpos-alignment")), "top");
 }
 
+TEST_F(SurfaceEditing, ReadOutOfGainBandwidthAndDynamicsForTheReportedPoint)
+{
+  CControlSurface* s = makeSurface({{"is-export-y", "true"}, {"is-export-bw", "true"}, {"is-export-dyn", "true"}});
+  bands(s);
+  s->isPointerOutside = false;
+  s->hoveredPoint = CPointRef{0, 1};
+  ASSERT_EQ(firstLine(s->updateExportedReadouts()), "");
+  // The gain hides unless it is shown or Ctrl is held; the others show.
+  EXPECT_EQ(text(s->getAttrString("curpos-y")), "");
+  EXPECT_EQ(s->getAttrDouble("curpos-y-opacity"), 0.0);
+  EXPECT_FALSE(text(s->getAttrString("curpos-bw")).empty());
+  EXPECT_EQ(s->getAttrDouble("curpos-bw-opacity"), 1.0);
+  EXPECT_FALSE(text(s->getAttrString("curpos-dyn")).empty());
+  EXPECT_EQ(s->getAttrDouble("curpos-dyn-opacity"), 1.0);
+  // The horizontal line at the point's height.
+  EXPECT_NEAR(s->crosshairH[1], (1.0 - s->getPointData(CPointRef{0, 1})->baseY) * 99.0, 1e-9);
+  s->isCtrlHeld = true;
+  ASSERT_EQ(firstLine(s->updateExportedReadouts()), "");
+  EXPECT_FALSE(text(s->getAttrString("curpos-y")).empty());
+  EXPECT_EQ(s->getAttrDouble("curpos-y-opacity"), 1.0);
+  // No reported point: no bandwidth.
+  s->hoveredPoint = CPointRef{};
+  ASSERT_EQ(firstLine(s->updateExportedReadouts()), "");
+  EXPECT_EQ(text(s->getAttrString("curpos-bw")), "");
+  EXPECT_EQ(s->getAttrDouble("curpos-bw-opacity"), 0.0);
+}
+
 // Sweep -------------------------------------------------------------------------------
 
 class SurfaceSweep : public SurfaceEditing
