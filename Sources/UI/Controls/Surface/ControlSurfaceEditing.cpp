@@ -43,6 +43,9 @@ CError* CControlSurfaceEditing::initChilds()
 {
   if (CError* e = CControlSurfaceVisual::initChilds())
     return ZAN_ERROR_PASS(e, getFullName());
+  // The file dialog answers with these.
+  listenObject(getFullName(), CString("on-csv-load"), CString("perform-csv-load"));
+  listenObject(getFullName(), CString("on-csv-save"), CString("perform-csv-save"));
   mSweep.initSweep(this);
   return nullptr;
 }

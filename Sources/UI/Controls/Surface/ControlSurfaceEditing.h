@@ -24,7 +24,7 @@ public:
   // The base's names, then "perform-csv-load", "perform-csv-save" and
   // "auto-scroll-timer".
   static void initObjectClass(CObjectClass* record);
-  // Sets up the sweep record.
+  // Follows its own "on-csv-load"/"on-csv-save"; sets up the sweep record.
   [[nodiscard]] CError* initChilds() override;
 
   // Points ----------------------------------------------------------------------

@@ -169,6 +169,14 @@ TEST_F(SurfaceCsv, LayoutTwoReadsFullRowsWithDefaults)
   EXPECT_EQ(submits, (Strings{"'CSV file load (1)'"}));
 }
 
+TEST_F(SurfaceCsv, TheFileDialogsAnswerRunsTheImport)
+{
+  CControlSurface* s = table(1);
+  zan::CAttrList p = pathParams(folder.writeFile("in.csv", "1000;3\n"));
+  ASSERT_EQ(firstLine(s->runEventBridged(zan::CString("on-csv-load"), p, false)), "");
+  EXPECT_EQ(eqPoints(s), (std::vector<std::string>{"20/0", "1000/3", "20000/0"}));
+}
+
 TEST_F(SurfaceCsv, OtherFormatsTouchNothing)
 {
   const std::string missing = folder.path() + "/missing.csv";
