@@ -24,7 +24,8 @@ public:
   // The base's names, then "perform-csv-load", "perform-csv-save" and
   // "auto-scroll-timer".
   static void initObjectClass(CObjectClass* record);
-  // Follows its own "on-csv-load"/"on-csv-save"; sets up the sweep record.
+  // Follows the window's render tick ("auto-scroll-timer") and its own
+  // "on-csv-load"/"on-csv-save"; sets up the sweep record.
   [[nodiscard]] CError* initChilds() override;
 
   // Points ----------------------------------------------------------------------

@@ -771,7 +771,8 @@ TEST_F(SurfaceScroll, ADraggedPointIsBroughtTwentyPixelsInside)
   s->getPointData(CPointRef{0, 1})->baseX = (0.25 * size - 10.0) / size;
   s->currentSelection()->select(CPointRef{0, 1}, true);
   s->updateScrollOffsets();
-  ASSERT_EQ(firstLine(s->onAutoScrollTimer()), "");
+  // The window's render tick runs the step.
+  ASSERT_EQ(firstLine(window->runEventBridged(zan::CString("render"), false)), "");
   const double target = 10.0 / size; // 20 px inside
   EXPECT_NEAR(s->autoScrollTarget[0], target, 1e-12);
   EXPECT_NEAR(offset(), target * 0.15, 1e-12);
