@@ -9,7 +9,7 @@ CObject* CControlSurface::createObject()
 
 void CControlSurface::initObjectClass(CObjectClass* record)
 {
-  CControlSurfaceVisual::initObjectClass(record);
+  CControlSurfaceEditing::initObjectClass(record);
 }
 
 } // namespace zan

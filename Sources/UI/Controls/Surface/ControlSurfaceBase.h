@@ -51,6 +51,8 @@ public:
 
   virtual void updateScrollOffsets() {}
   [[nodiscard]] virtual CError* updatePointViews() { return nullptr; }
+  // Simple-xy: the x order after writes (the editing layer fills it).
+  [[nodiscard]] virtual CError* sortSimpleXYPoints(int32_t, bool, int32_t, const double*) { return nullptr; }
 
   [[nodiscard]] virtual CError* attrColorizedBandsEnable(CAttrValue& value);
   [[nodiscard]] virtual CError* attrIsBandHidingEnabled(CAttrValue& value);

@@ -160,6 +160,10 @@ CError* CControlSurfaceBase::flushPointWrites()
       entry.first->setNormValues(first, int32_t(run.size()), run.data(), false, -1);
     }
   }
+  if (mIsSimpleXY)
+    for (int32_t layer : xWritten)
+      if (CError* e = sortSimpleXYPoints(layer, true, -1, nullptr))
+        return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
 }
 
