@@ -2,12 +2,9 @@
 // bw, type) through a generator array, the grid, the filter count, the
 // summary, weighted curves and what marks curves dirty.
 
-#include "Sources/Audio/Filters/AudioFilterGenArray.h"
-#include "Sources/UI/Analysis/FilterResponse.h"
-#include "Sources/UI/Analysis/SampleRateMonitor.h"
-#include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Window/WindowSharedData.h"
 #include "tests/ui/analysis/AnalysisTestUtil.h"
+#include "tests/ui/analysis/FilterResponseTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -19,131 +16,33 @@
 namespace {
 
 using analysistest::EventCounter;
-using zan::CDoubleBuffer;
+using responsetest::gridFreq;
+using responsetest::valuesOf;
 using zan::CFilterResponse;
-using zantest::firstLine;
 
-constexpr double kPi = 3.14159265358979323846;
-
-std::vector<double> valuesOf(const CDoubleBuffer* b)
-{
-  return b ? std::vector<double>(b->begin(), b->end()) : std::vector<double>{};
-}
-
-class FilterResponseTest : public analysistest::AnalysisWorld
+class FilterResponseTest : public responsetest::FilterBandsWorld<analysistest::AnalysisWorld>
 {
 protected:
   void SetUp() override
   {
     AnalysisWorld::SetUp();
-    static const zan::CCreatorEntry table[] = {
-        {"test:filter-response", &CFilterResponse::createObject, &CFilterResponse::initObjectClass},
-        {"", nullptr, nullptr}};
-    ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
-    // Types: 0 off, 1 peaking, 2 low shelf.
-    makeIn(editor.top, "flt-off", "audio:fltgen-bypass", {});
-    makeIn(editor.top, "flt-peak", "audio:fltgen-magnus", {{"type", "1"}});
-    makeIn(editor.top, "flt-shelf", "audio:fltgen-rbj", {{"type", "7"}});
-    zan::CObject* array = nullptr;
-    ASSERT_EQ(firstLine(editor.top->addChild(array, "audio:fltgen-array", "gens", false)), "");
-    ASSERT_EQ(firstLine(array->init()), "");
-    const char* gens[] = {"flt-off", "flt-peak", "flt-shelf"};
-    for (int i = 0; i < 3; ++i)
-      makeIn(array, ("item" + std::to_string(i)).c_str(), "audio:fltgen-array-item",
-             {{"index", std::to_string(i)}, {"fltgen", "^^" + std::string(gens[i])}});
-    ASSERT_EQ(firstLine(array->initChilds()), "");
-    genArray = dynamic_cast<zan::CAudioFilterGenArray*>(array);
-
-    describedParam("plugin.modMain.band-freq", "Freq", "10", "30000", "100,1000,5000", "shared::real", true);
-    describedParam("plugin.modMain.band-gain", "Gain", "0.01", "100", "1,2,0.5", "shared::real", true);
-    describedParam("plugin.modMain.band-bw", "BW", "0.01", "10", "1,1,2", "shared::real", true);
-    describedParam("plugin.modMain.band-type", "Type", "0", "2", "1,1,2", "shared::real", true);
-    describedParam("plugin.modMain.band-count", "Count", "0", "8", "3", "shared::real", true);
-    for (const char* name : {"band-freq", "band-gain", "band-bw", "band-type", "band-count"})
-      bridges.push_back(bridge(name, ("plugin.modMain." + std::string(name)).c_str()));
     sendSampleRate(48000.0);
-    monitor = dynamic_cast<zan::CSampleRateMonitor*>(
-        makeIn(editor.top, "monitor", "test:sample-rate-monitor", {{"interface-client", "^interface-client"}}));
+    makeBands();
     shared = dynamic_cast<zan::CWindowSharedData*>(editor.top->findChild("window-shared-data"));
     ASSERT_NE(shared, nullptr);
   }
 
-  struct Param
+  void addResponseChildren(zan::CObject* made) override
   {
-    const char* name;
-    const char* bridge;
-    Attrs attrs;
-  };
-
-  static std::vector<Param> bandParams()
-  {
-    return {{"freq", "ui.band-freq", {{"genname", "freq"}}},
-            {"gain", "ui.band-gain", {{"genname", "gain"}}},
-            {"bw", "ui.band-bw", {{"genname", "bw"}}},
-            {"filter-type-param", "ui.band-type", {}}};
-  }
-
-  // A response made as the loader makes it: attributes, init, the UI
-  // parameter children, initChilds.
-  CFilterResponse* response(const Attrs& attrs, const std::vector<Param>& params = bandParams(),
-                            bool withListener = false)
-  {
-    zan::CObject* made = nullptr;
-    EXPECT_EQ(firstLine(editor.top->addChild(made, "test:filter-response", "response", false)), "");
     updates = counter(made, "update");
-    Attrs all = {{"sample-rate-monitor", "^monitor"}, {"gen-array", "^gens"}, {"combo-mode", "max"},
-                 {"combo-mode-peak", "max"}};
-    all.insert(all.end(), attrs.begin(), attrs.end());
-    for (const auto& a : all)
-      set(made, a.first, a.second.c_str(), false);
-    EXPECT_EQ(firstLine(made->init()), "");
-    EXPECT_EQ(firstLine(made->initAttrs()), "");
-    for (const Param& p : params) {
-      Attrs pa = {{"bridge", p.bridge}, {"element", "0"}};
-      pa.insert(pa.end(), p.attrs.begin(), p.attrs.end());
-      uiParam(made, p.name, pa);
-    }
     if (withListener)
       dynamic_cast<zan::CLevelMeterListener*>(makeIn(made, "listener", "test:level-meter-listener", listenerAttrs()))
           ->clock = &analysistest::meterClock;
-    EXPECT_EQ(firstLine(made->initChilds()), "");
-    return dynamic_cast<CFilterResponse*>(made);
   }
 
-  void setBand(const char* what, int32_t element, double v)
-  {
-    const int i = std::string(what) == "freq" ? 0 : std::string(what) == "gain" ? 1 : std::string(what) == "bw" ? 2 : 3;
-    bridges[size_t(i)]->setPlainValues(0, element, value(v));
-  }
-
-  // |H| of the generator's section for band values at f Hz.
-  double reference(int32_t type, double freq, double gain, double bw, double f, double rate = 48000.0)
-  {
-    zan::CFilterNameMap names;
-    names.findOrAdd("freq")->value = 0;
-    names.findOrAdd("gain")->value = 1;
-    names.findOrAdd("bw")->value = 2;
-    const double v[] = {freq, gain, bw};
-    zan::CFilterPoints points;
-    genArray->getGen(type)->generateFilter(points, zan::CFilterParamSet{&names, 3, v}, nullptr, rate);
-    if (points.isEmpty())
-      return 1.0;
-    const double* b = points[0].numerator;
-    const double* a = points[0].denominator;
-    const std::complex<double> z1 = std::polar(1.0, -2 * kPi * f / rate), z2 = z1 * z1;
-    return std::abs((b[0] + b[1] * z1 + b[2] * z2) / (1.0 + a[0] * z1 + a[1] * z2));
-  }
-
-  static double gridFreq(int32_t n, double f0, double f1, int32_t k)
-  {
-    return f0 * std::exp(std::log(f1 / f0) / (n - 1) * k);
-  }
-
-  zan::CAudioFilterGenArray* genArray = nullptr;
-  zan::CSampleRateMonitor* monitor = nullptr;
   zan::CWindowSharedData* shared = nullptr;
-  std::vector<zan::CParamBridge*> bridges;
   EventCounter* updates = nullptr;
+  bool withListener = false;
 };
 
 TEST_F(FilterResponseTest, CurvesFollowTheGeneratorsOnTheGrid)
@@ -253,7 +152,7 @@ TEST_F(FilterResponseTest, FilterCountFromTheParameterAndTheSplineNames)
 TEST_F(FilterResponseTest, AttributeFilterCountBelowTwoGivesOne)
 {
   for (const char* count : {"0", "-3", "1", "x"}) {
-    CFilterResponse* r = response({{"filter-count", count}});
+    CFilterResponse* r = response({{"filter-count", count}}, bandParams(), count);
     EXPECT_EQ(r->getFilterCount(), 1) << count;
     zan::CObject::destroyObject(r);
   }
@@ -313,7 +212,8 @@ TEST_F(FilterResponseTest, WeightedCurves)
 TEST_F(FilterResponseTest, BandLevelsWeighTheCurves)
 {
   makeMeterWorld();
-  CFilterResponse* r = response({{"filter-count", "3"}, {"inactive-timeout", "1"}}, bandParams(), true);
+  withListener = true;
+  CFilterResponse* r = response({{"filter-count", "3"}, {"inactive-timeout", "1"}});
   r->setFrequencyRange(20, 20.0, 20000.0);
   const auto weights = [r]() {
     std::vector<double> w;

@@ -1,0 +1,305 @@
+// The response graph over three filter bands, behind a control surface in
+// the parameter controls' window (drawing scale 2): the current graph and
+// its cross-fade on a virtual frame time, the curve records and the draw
+// list, the surface's two queries, and the surface gluing to the curves.
+
+#include "Sources/Other/Raster/BrushCache.h"
+#include "Sources/UI/Analysis/Graph.h"
+#include "Sources/UI/Layout/ViewArea.h"
+#include "Sources/UI/Window/WindowSharedData.h"
+#include "tests/ui/analysis/FilterResponseTestUtil.h"
+#include "tests/ui/controls/surface/SurfaceTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using responsetest::valuesOf;
+using zantest::firstLine;
+using zan::CGraph;
+using zan::CGraphCurve;
+
+class GraphTest : public responsetest::FilterBandsWorld<surfacetest::SurfaceWorld>
+{
+protected:
+  void SetUp() override
+  {
+    SurfaceWorld::SetUp();
+    static const zan::CCreatorEntry table[] = {{"test:graph", &CGraph::createObject, &CGraph::initObjectClass},
+                                               {"", nullptr, nullptr}};
+    ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+    makeBands();
+    selector = makeIn(editor.top, "groups", "ui:param-group-selector", {{"group-index", "0"}});
+    makeIn(editor.top, "freq-range", "ui:min-max", {{"is-log", "true"}, {"min", "20"}, {"max", "20000"}, {"scale-power", "1"}});
+    makeIn(editor.top, "gain-range", "ui:min-max", {{"min", "-24"}, {"max", "24"}, {"scale-power", "1"}});
+    makeIn(editor.top, "fade", "ui:update-timer", {});
+    main = response({{"filter-count", "3"}});
+    if (!zan::gBrushCache) {
+      zan::createBrushCache();
+      ownsBrushes = true;
+    }
+    console.lines.clear();
+  }
+
+  void TearDown() override
+  {
+    SurfaceWorld::TearDown();
+    if (ownsBrushes)
+      zan::destroyBrushCache();
+  }
+
+  // The frame time of the window.
+  void at(double seconds) { shared()->frameTime = seconds; }
+
+  CGraph* graph(const Attrs& attrs = {}, const char* width = "150")
+  {
+    Attrs all = {{"width", width},
+                 {"height", "80"},
+                 {"group-selector", "ui.groups"},
+                 {"filter-response", "ui.response"},
+                 {"fade-timer", "ui.fade"},
+                 {"min-max-freq", "ui.freq-range"},
+                 {"min-max-gain", "ui.gain-range"},
+                 {"brush-size-current", "1.5"},
+                 {"brush-size-summary", "2"},
+                 {"brush-size-weighted", "1"},
+                 {"fade-time", "0.5"}};
+    all.insert(all.end(), attrs.begin(), attrs.end());
+    auto* made = dynamic_cast<CGraph*>(makeIn(panel, "graph", "test:graph", all));
+    EXPECT_NE(made, nullptr);
+    EXPECT_EQ(firstLine(panel->updateLayout()), "");
+    return made;
+  }
+
+  static std::vector<int32_t> list(const zan::CArray<int32_t, 16>& l) { return std::vector<int32_t>(l.begin(), l.end()); }
+
+  // "kind band start end" per record.
+  static std::vector<std::string> records(CGraph* g)
+  {
+    std::vector<std::string> out;
+    for (const CGraphCurve* c : g->curves()) {
+      char b[96];
+      std::snprintf(b, sizeof b, "%s%s %d %g %g", c->isSummary ? "sum" : (c->colorSlot == CGraph::kWeightedColor ? "w" : "band"),
+                    c->isFlat ? "(flat)" : "", c->band, c->startOpacity, c->endOpacity);
+      out.push_back(b);
+    }
+    return out;
+  }
+
+  zan::CObject* selector = nullptr;
+  zan::CFilterResponse* main = nullptr;
+  bool ownsBrushes = false;
+};
+
+TEST_F(GraphTest, ANewCurrentGraphFadesInUnlessAGroupChangeWasJustBefore)
+{
+  at(1.0);
+  CGraph* g = graph({{"current-graph", "0"}});
+  EXPECT_EQ(g->currentGraph(), 0);
+  EXPECT_FALSE(g->isFading()); // within 0.1 s of the set-up
+  at(2.0);
+  set(g, "current-graph", "1");
+  EXPECT_EQ(g->currentGraph(), 1);
+  EXPECT_EQ(g->previousGraph(), 0);
+  EXPECT_EQ(list(g->currentList()), (std::vector<int32_t>{1}));
+  EXPECT_EQ(list(g->previousList()), (std::vector<int32_t>{0}));
+  EXPECT_TRUE(g->isFading());
+  EXPECT_EQ(g->fadeFactor(), 0.0);
+  at(2.25);
+  EXPECT_EQ(firstLine(g->onFadeTimer()), "");
+  EXPECT_DOUBLE_EQ(g->fadeFactor(), 0.5);
+  // The same value again changes neither the lists nor the fade.
+  set(g, "current-graph", "1");
+  EXPECT_TRUE(g->isFading());
+  EXPECT_DOUBLE_EQ(g->fadeFactor(), 0.5);
+  at(2.6);
+  EXPECT_EQ(firstLine(g->onFadeTimer()), "");
+  EXPECT_FALSE(g->isFading());
+  EXPECT_EQ(g->fadeFactor(), 1.0);
+  EXPECT_EQ(g->previousGraph(), -1);
+  EXPECT_TRUE(g->previousList().isEmpty());
+
+  // A group change empties both lists; a change within 0.1 s shows at once.
+  at(3.0);
+  EXPECT_EQ(firstLine(g->onGroupChange()), "");
+  EXPECT_EQ(list(g->currentList()), (std::vector<int32_t>{1}));
+  EXPECT_EQ(g->previousGraph(), -1);
+  EXPECT_FALSE(g->isFading());
+  at(3.05);
+  set(g, "current-graph", "2");
+  EXPECT_FALSE(g->isFading());
+  EXPECT_EQ(g->fadeFactor(), 1.0);
+  at(3.2);
+  set(g, "current-graph", "0");
+  EXPECT_TRUE(g->isFading());
+}
+
+TEST_F(GraphTest, FadeTimeZeroEndsAtTheFirstTick)
+{
+  at(1.0);
+  CGraph* g = graph({{"fade-time", "0"}});
+  at(2.0);
+  set(g, "current-graph", "2");
+  ASSERT_TRUE(g->isFading());
+  EXPECT_EQ(firstLine(g->onFadeTimer()), "");
+  EXPECT_FALSE(g->isFading());
+  EXPECT_EQ(g->fadeFactor(), 1.0);
+  EXPECT_EQ(g->previousGraph(), -1);
+}
+
+TEST_F(GraphTest, CurrentIsLastTakesTheLastFilter)
+{
+  CGraph* g = graph({{"current-graph", "0"}});
+  set(g, "is-sweep-mode", "true");
+  EXPECT_EQ(g->currentGraph(), 2);
+  set(g, "current-graph", "0");
+  EXPECT_EQ(g->currentGraph(), 2);
+  set(g, "is-sweep-mode", "false");
+  EXPECT_EQ(g->currentGraph(), 0);
+
+  // A response without filters (an inactive parameter): -1.
+  std::vector<Param> params = bandParams();
+  bridge("dead-bridge", "plugin.modMain.nothing-here");
+  params.push_back({"late", "ui.dead-bridge", {{"genname", "late"}}});
+  zan::CFilterResponse* none = response({}, params, "none");
+  EXPECT_EQ(none->getFilterCount(), 0);
+  set(g, "filter-response", "ui.none");
+  set(g, "is-sweep-mode", "true");
+  EXPECT_EQ(g->currentGraph(), -1);
+}
+
+TEST_F(GraphTest, BandModeChangedShowsTheBandsWeightedCurve)
+{
+  CGraph* g = graph();
+  at(7.0);
+  for (int32_t i = 0; i < 3; ++i) {
+    main->getCurve(i)->activityTime = 1.0;
+    main->getCurve(i)->weight = 0.3;
+  }
+  struct Case
+  {
+    const char* index; // null: absent
+    int32_t band;      // the band that shows, -1 none
+  };
+  for (const Case& c : {Case{"5", -1}, Case{"-1", -1}, Case{"2", 2}, Case{nullptr, 0}}) {
+    zan::CAttrList parameters;
+    if (c.index)
+      parameters.findOrInsert("index")->value.setText(c.index);
+    EXPECT_EQ(firstLine(g->onBandModeChanged(parameters)), "");
+    for (int32_t i = 0; i < 3; ++i) {
+      const bool shown = i == c.band;
+      EXPECT_EQ(main->getCurve(i)->activityTime, shown ? 7.0 : 1.0) << c.band << " " << i;
+      EXPECT_EQ(main->getCurve(i)->weight, shown ? 1.0 : 0.3) << c.band << " " << i;
+      main->getCurve(i)->activityTime = 1.0;
+      main->getCurve(i)->weight = 0.3;
+    }
+  }
+}
+
+// One point per visible pixel column from the visible origin; the summary
+// first with weights; all bands shown at 0.5 while not current.
+TEST_F(GraphTest, RecordsOnePointPerColumn)
+{
+  CGraph* g = graph({{"is-use-weights", "true"}, {"current-graph", "1"}});
+  // A visible width of 300.4 pixels.
+  const zan::CLayoutRect total{10.0, 20.0, 300.4, 160.0};
+  ASSERT_EQ(firstLine(g->handleViewAreaUpdate(total, total)), "");
+  ASSERT_TRUE(g->prepare());
+  const zan::CLayoutRect& clip = g->lastClipRect();
+  // The weighted curve of a band that never reported activity is missing.
+  EXPECT_EQ(records(g), (std::vector<std::string>{"sum -1 1 1", "w(flat) -1 0 1", "band 1 0 1", "sum -1 1 1"}));
+  for (const CGraphCurve* c : g->curves()) {
+    if (c->isFlat)
+      continue;
+    ASSERT_EQ(c->points.count(), 300);
+    EXPECT_EQ(c->points[0].x, clip.x);
+    EXPECT_EQ(c->points[299].x, clip.x + 299);
+  }
+  // The summary's y: gmax at the top, gmin at the bottom.
+  const std::vector<double> sum = valuesOf(main->getSummaryCurve(false));
+  EXPECT_NEAR(g->curves()[3].points[10].y, total.y + total.height * (24 - sum[10]) / 48, 1e-9);
+
+  set(g, "is-all-bands-shown", "true");
+  setBand("type", 2, 0); // band 2 off: a flat curve
+  ASSERT_TRUE(g->prepare());
+  EXPECT_EQ(records(g), (std::vector<std::string>{"sum -1 1 1", "w(flat) -1 0 1", "band 0 0.5 0.5", "band 1 0.5 1",
+                                                  "band(flat) 2 0.5 0.5", "sum -1 1 1"}));
+  // Neither the flat band nor the missing weighted curve is drawn: 4
+  // strokes, and no fills without colorized bands.
+  EXPECT_EQ(g->drawItems().count(), 4);
+}
+
+TEST_F(GraphTest, ColorizedFillsLieUnderAllStrokes)
+{
+  zan::CControlSurface* s = makeSurface({{"graph", "ui.panel.graph"}, {"colorized-bands-enable", "true"}});
+  makeLayer(s, "bands", {{"point-count", "3"}}, {});
+  CGraph* g = graph({{"control-surface", "ui.panel.surface"},
+                     {"is-all-bands-shown", "true"},
+                     {"is-stacked-fills", "true"},
+                     {"colorized-bands-opacity", "0.5"},
+                     {"current-graph", "1"}});
+  ASSERT_TRUE(s->isColorizedBands());
+  ASSERT_TRUE(g->prepare());
+  bool strokes = false;
+  int fills = 0;
+  for (const zan::CCurveInfo* item : g->drawItems()) {
+    const bool fill = item->pen == nullptr;
+    if (fill) {
+      EXPECT_FALSE(strokes) << "a fill after a stroke";
+      ++fills;
+      EXPECT_EQ(item->betweenCurves, 1);
+      EXPECT_NE(item->secondPoints, nullptr);
+    }
+    strokes |= !fill;
+  }
+  EXPECT_EQ(fills, 1); // only the current band is colorized
+}
+
+// A stacked fill never reads past the summary, which can be shorter than
+// the band (a summary without the last filter computed on another grid).
+TEST_F(GraphTest, StackedFillStopsAtTheSummarysLength)
+{
+  CGraph* g = graph({{"is-stacked-fills", "true"}, {"current-graph", "0"}});
+  ASSERT_TRUE(g->prepare());
+  for (const CGraphCurve* c : g->curves())
+    if (!c->isSummary) {
+      EXPECT_EQ(c->secondPoints.count(), c->points.count());
+    }
+}
+
+TEST_F(GraphTest, CurveLevelAndNearestPoint)
+{
+  CGraph* g = graph({{"current-graph", "1"}});
+  ASSERT_TRUE(g->prepare());
+  const zan::CLayoutRect& total = g->lastTotalRect();
+  const CGraphCurve& sum = g->curves()[g->curves().count() - 1];
+  ASSERT_TRUE(sum.isSummary);
+  uint8_t found = 9;
+  // Past the right edge: the fallback.
+  EXPECT_EQ(g->getCurveLevel(-1, &found, 1.5, -7.0), -7.0);
+  EXPECT_EQ(found, 0);
+  // Left of the visible part: the first point's level.
+  EXPECT_NEAR(g->getCurveLevel(-1, &found, -0.5, -7.0), (total.y - sum.points[0].y) / total.height + 1.0, 1e-12);
+  EXPECT_EQ(found, 1);
+  // On a point: its level (x runs over the m points' width).
+  const int32_t m = sum.points.count();
+  EXPECT_NEAR(g->getCurveLevel(-1, &found, 100.0 * m / ((m - 1) * total.width), -7.0),
+              (total.y - sum.points[100].y) / total.height + 1.0, 1e-9);
+  EXPECT_EQ(g->getCurveLevel(7, &found, 0.5, -7.0), -7.0); // no such band
+  EXPECT_EQ(found, 0);
+
+  double result[2] = {5, 5};
+  const double far[2] = {50, sum.points[50].y - total.y + 40.0}; // 40 px below the curve
+  g->findNearestCurvePoint(far, result, false, 12.0);          // 12 layout units = 24 px
+  EXPECT_EQ(result[0], 0.0);
+  EXPECT_EQ(result[1], 0.0);
+  const double near[2] = {50, sum.points[50].y - total.y + 10.0};
+  g->findNearestCurvePoint(near, result, false, 12.0);
+  EXPECT_LT(std::hypot(result[0] - 50, result[1] - (sum.points[50].y - total.y)), 10.0);
+}
+
+} // namespace
