@@ -19,6 +19,7 @@ namespace zan {
 namespace {
 
 constexpr double kEps = 2.2204461e-16;
+constexpr double kFarPixels = 1048576.0;
 
 bool isZero(double a)
 {
@@ -89,10 +90,11 @@ void CGraph::addCurve(CFilterResponse* response, int32_t n, bool weighted, int32
   const CLayoutRect& clip = lastClipRect();
   const double ax = total.y, ah = total.height;
   const double off = ah > 0.0 ? (clip.y - ax) / ah : 0.0;
-  // A level that is not finite, or far outside the range, must not reach
-  // the rasteriser's integer coordinates: held a little beyond the area,
-  // where only the clipped part of a 1 px step is drawn.
-  const double yLow = ax - 2.0 * ah - 64.0, yHigh = ax + 3.0 * ah + 64.0;
+  // A level that is not finite, or absurdly far outside the range (a -2000
+  // dB stop band over a narrow range), must not reach the rasteriser's
+  // fixed-point coordinates: held a million pixels beyond the area, where
+  // only the clipped part of a 1 px step is drawn.
+  const double yLow = ax - kFarPixels, yHigh = ax + ah + kFarPixels;
   const auto toY = [&](double v) {
     const double y = mClipY - off * ah + ah * ((gmin - v) / span + 1.0);
     if (!(y == y))

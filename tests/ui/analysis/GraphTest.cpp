@@ -302,4 +302,35 @@ TEST_F(GraphTest, CurveLevelAndNearestPoint)
   EXPECT_LT(std::hypot(result[0] - 50, result[1] - (sum.points[50].y - total.y)), 10.0);
 }
 
+// The surface glues its points to the drawn curves: the summary's level at
+// each point, and a slope factor from the band's own curve around it.
+TEST_F(GraphTest, GluedPointsFollowTheDrawnCurves)
+{
+  using surfacetest::SurfaceWorld;
+  zan::CControlSurface* s = makeSurface({{"graph", "ui.panel.graph"}, {"is-slider-mode", "true"}, {"is-glued-mode", "true"}});
+  makeLayer(s, "layer", {{"is-vertical", "true"}, {"is-balanced", "true"}, {"is-editable", "true"}},
+            {bound("ui-param-count", "count-bridge"), bound("ui-param-y", "ys-bridge")});
+  s->areaW = 160;
+  s->areaH = 80;
+  setBand("type", 0, 0); // band 0 off: flat
+  CGraph* g = graph({{"control-surface", "ui.panel.surface"}, {"is-all-bands-shown", "true"}});
+  ASSERT_TRUE(g->prepare());
+  ASSERT_TRUE(s->isGlued());
+  const zan::CControlSurfaceStructs::CPointData* p0 = point(s, 0, 0);
+  const zan::CControlSurfaceStructs::CPointData* p1 = point(s, 0, 1);
+  EXPECT_EQ(p0->curveValue, g->getCurveLevel(-1, nullptr, p0->liveX, p0->liveY));
+  EXPECT_EQ(p0->slopeFactor, 1.0);
+  EXPECT_EQ(point(s, 0, 5)->slopeFactor, 1.0); // no curve of its own
+
+  // Band 1 peaks half an octave above point 1; over a range of 0.02 dB its
+  // skirt there falls by far more than 3 pixels per pixel.
+  setBand("freq", 1, 20.0 * std::pow(1000.0, p1->liveX) * std::sqrt(2.0));
+  zan::CObject* gain = editor.top->findChild("gain-range");
+  set(gain, "min", "-0.01");
+  set(gain, "max", "0.01");
+  ASSERT_TRUE(g->prepare());
+  EXPECT_NEAR(p1->slopeFactor, std::pow(10.0, -0.25), 1e-12);
+  EXPECT_EQ(p0->slopeFactor, 1.0);
+}
+
 } // namespace
