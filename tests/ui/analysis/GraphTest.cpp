@@ -333,4 +333,45 @@ TEST_F(GraphTest, GluedPointsFollowTheDrawnCurves)
   EXPECT_EQ(p0->slopeFactor, 1.0);
 }
 
+// The surface's snapped add position follows the nearest point of the
+// drawn summary, unless one of its own points lies within 12 pixels there.
+TEST_F(GraphTest, SnapFollowsTheNearestSummaryPoint)
+{
+  set(settings, "is-curve-drag-adds-points", "true");
+  zan::CControlSurface* s = makeSurface(
+      {{"graph", "ui.panel.graph"}, {"is-snap-add-band", "true"}, {"placement", "overlay"}, {"width", "150"}});
+  makeLayer(s, "layer", {{"is-editable", "true"}}, {bound("ui-param-count", "count-bridge"), bound("ui-param-y", "ys-bridge")});
+  CGraph* g = graph({{"placement", "overlay"}, {"current-graph", "1"}});
+  ASSERT_EQ(firstLine(panel->updateLayout()), "");
+  ASSERT_TRUE(g->prepare());
+  ASSERT_EQ(s->lastTotalRect().x, g->lastTotalRect().x);
+  ASSERT_EQ(s->lastTotalRect().y, g->lastTotalRect().y);
+  const CGraphCurve& sum = g->curves()[g->curves().count() - 1];
+  ASSERT_TRUE(sum.isSummary);
+  const double top = g->lastTotalRect().y;
+  // The pointer 5 pixels below the summary at column 200 (window pixels,
+  // the window's content at (100, 50) screen points, 2 pixels a point).
+  const double px = 200.0, py = sum.points[200].y - top + 5.0;
+  user(100.0 + px / 2, 50.0 + (py + top) / 2);
+  s->isPointerOutside = false;
+  s->updateSnapPoint();
+  const double pointer[2] = {px, py};
+  double nearest[2] = {0, 0};
+  g->findNearestCurvePoint(pointer, nearest, false, 12.0);
+  ASSERT_NE(nearest[0], 0.0);
+  EXPECT_LT(std::hypot(nearest[0] - px, nearest[1] - (py - 5.0)), 5.0);
+  EXPECT_NEAR(s->snapAddPos()[0], nearest[0] / s->areaW, 1e-12);
+  EXPECT_NEAR(s->snapAddPos()[1], 1.0 - nearest[1] / s->areaH, 1e-12);
+
+  // A point of the surface within 12 pixels of that curve point: no snap.
+  zan::CControlSurfaceStructs::CDisplayPoint d;
+  d.x = nearest[0] + 6.0;
+  d.y = nearest[1];
+  d.ref = zan::CControlSurfaceStructs::CPointRef{0, 0};
+  s->displayPoints.push_back(d);
+  s->updateSnapPoint();
+  EXPECT_EQ(s->snapAddPos()[0], 0.0);
+  EXPECT_EQ(s->snapAddPos()[1], 0.0);
+}
+
 } // namespace
