@@ -260,14 +260,32 @@ TEST_F(GraphTest, ColorizedFillsLieUnderAllStrokes)
 }
 
 // A stacked fill never reads past the summary, which can be shorter than
-// the band (a summary without the last filter computed on another grid).
+// the band: here a summary left from an earlier, coarser grid.
 TEST_F(GraphTest, StackedFillStopsAtTheSummarysLength)
 {
-  CGraph* g = graph({{"is-stacked-fills", "true"}, {"current-graph", "0"}});
+  zan::CControlSurface* s = makeSurface({{"graph", "ui.panel.graph"}, {"colorized-bands-enable", "true"}});
+  makeLayer(s, "bands", {{"point-count", "3"}}, {});
+  CGraph* g = graph({{"control-surface", "ui.panel.surface"},
+                     {"is-stacked-fills", "true"},
+                     {"colorized-bands-opacity", "0.5"},
+                     {"current-graph", "0"}});
   ASSERT_TRUE(g->prepare());
+  const int32_t columns = int32_t(valuesOf(main->getSummaryCurve(false)).size());
+  main->setFrequencyRange(uint32_t(columns + 40), 20.0, 20000.0);
+  main->isSummaryDirty = 0;
+  ASSERT_TRUE(g->prepare());
+  int fills = 0;
+  for (const zan::CCurveInfo* item : g->drawItems()) {
+    if (!item->betweenCurves)
+      continue;
+    ++fills;
+    EXPECT_EQ(item->count, columns);
+  }
+  EXPECT_EQ(fills, 1);
   for (const CGraphCurve* c : g->curves())
-    if (!c->isSummary) {
-      EXPECT_EQ(c->secondPoints.count(), c->points.count());
+    if (c->band == 0) {
+      EXPECT_EQ(c->points.count(), columns + 40);
+      EXPECT_EQ(c->secondPoints.count(), columns);
     }
 }
 
