@@ -3,15 +3,11 @@
 // fading, at two scales; and hostile bands, ranges and grids that must be
 // evaluated, prepared and painted without a sanitizer report.
 
-#include "Sources/Other/Raster/BrushCache.h"
 #include "Sources/Other/Raster/LinearBitmap.h"
-#include "Sources/UI/Analysis/Graph.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Views/SectorMap.h"
-#include "Sources/UI/Window/WindowSharedData.h"
 #include "tests/ui/GoldenImage.h"
-#include "tests/ui/analysis/FilterResponseTestUtil.h"
-#include "tests/ui/controls/surface/SurfaceTestUtil.h"
+#include "tests/ui/analysis/GraphTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -27,25 +23,12 @@ namespace {
 using zan::CGraph;
 using zantest::firstLine;
 
-class GraphPaint : public responsetest::FilterBandsWorld<surfacetest::SurfaceWorld>
+class GraphPaint : public graphtest::GraphWorld
 {
 protected:
   void SetUp() override
   {
-    SurfaceWorld::SetUp();
-    static const zan::CCreatorEntry table[] = {{"test:graph", &CGraph::createObject, &CGraph::initObjectClass},
-                                               {"", nullptr, nullptr}};
-    ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
-    makeBands();
-    makeIn(editor.top, "groups", "ui:param-group-selector", {{"group-index", "0"}});
-    makeIn(editor.top, "freq-range", "ui:min-max", {{"is-log", "true"}, {"min", "20"}, {"max", "20000"}, {"scale-power", "1"}});
-    makeIn(editor.top, "gain-range", "ui:min-max", {{"min", "-12"}, {"max", "12"}, {"scale-power", "1"}});
-    makeIn(editor.top, "fade", "ui:update-timer", {});
-    main = response({{"filter-count", "3"}});
-    if (!zan::gBrushCache) {
-      zan::createBrushCache();
-      ownsBrushes = true;
-    }
+    GraphWorld::SetUp();
     auto* palette = dynamic_cast<zan::CDynamicPalette*>(editor.top->findChild("palette"));
     ASSERT_NE(palette, nullptr);
     const struct
@@ -65,12 +48,7 @@ protected:
     console.lines.clear();
   }
 
-  void TearDown() override
-  {
-    SurfaceWorld::TearDown();
-    if (ownsBrushes)
-      zan::destroyBrushCache();
-  }
+  int gainLimit() const override { return 12; }
 
   void setScale(double s)
   {
@@ -81,19 +59,10 @@ protected:
     EXPECT_EQ(firstLine(panel->updateLayout()), "");
   }
 
-  CGraph* graph(const Attrs& attrs)
+  // The graph in the palette's colours, 180 x 90.
+  CGraph* paintedGraph(const Attrs& attrs)
   {
-    Attrs all = {{"width", "180"},
-                 {"height", "90"},
-                 {"group-selector", "ui.groups"},
-                 {"filter-response", "ui.response"},
-                 {"fade-timer", "ui.fade"},
-                 {"min-max-freq", "ui.freq-range"},
-                 {"min-max-gain", "ui.gain-range"},
-                 {"brush-size-current", "1.5"},
-                 {"brush-size-summary", "2"},
-                 {"brush-size-weighted", "1"},
-                 {"fade-time", "0.4"},
+    Attrs all = {{"fade-time", "0.4"},
                  {"current-color", "/GraphCurrentLines"},
                  {"current-alt-color", "/GraphCurrentAltLines"},
                  {"summary-color", "/GraphSummaryLines"},
@@ -101,10 +70,7 @@ protected:
                  {"weighted-color", "/GraphWeightedLines"},
                  {"line-color", "/GraphLines"}};
     all.insert(all.end(), attrs.begin(), attrs.end());
-    auto* made = dynamic_cast<CGraph*>(makeIn(panel, "graph", "test:graph", all));
-    EXPECT_NE(made, nullptr);
-    EXPECT_EQ(firstLine(panel->updateLayout()), "");
-    return made;
+    return graph(all, "180", "90");
   }
 
   // The graph's draw list painted into w x h pixels in tiles of 64, each
@@ -130,9 +96,7 @@ protected:
     return picture;
   }
 
-  zan::CFilterResponse* main = nullptr;
   std::vector<std::unique_ptr<zan::CColor>> colours;
-  bool ownsBrushes = false;
 };
 
 class GraphGolden : public GraphPaint, public testing::WithParamInterface<double>
@@ -146,7 +110,7 @@ TEST_P(GraphGolden, ThreeColorizedBandsWithStackedFillsAndAFade)
   zan::CControlSurface* surface = makeSurface({{"graph", "ui.panel.graph"}, {"colorized-bands-enable", "true"}});
   makeLayer(surface, "bands", {{"point-count", "3"}}, {});
   shared()->frameTime = 1.0;
-  CGraph* g = graph({{"control-surface", "ui.panel.surface"},
+  CGraph* g = paintedGraph({{"control-surface", "ui.panel.surface"},
                      {"is-stacked-fills", "true"},
                      {"colorized-bands-opacity", "0.45"},
                      {"colorized-bands-opacity-damping", "0.2"},
@@ -175,7 +139,7 @@ TEST_F(GraphPaint, HostileBandsRangesAndGridsPaintSafely)
 {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  CGraph* g = graph({{"is-all-bands-shown", "true"}, {"is-stacked-fills", "true"}, {"current-graph", "0"},
+  CGraph* g = paintedGraph({{"is-all-bands-shown", "true"}, {"is-stacked-fills", "true"}, {"current-graph", "0"},
                      {"is-use-weights", "true"}, {"is-empty-filter-response-shown", "true"}});
   const double bandValues[] = {nan, inf, -inf, 1e308, -1e308, 0.0, 1e-308};
   zan::CObject* freq = editor.top->findChild("freq-range");

@@ -3,12 +3,7 @@
 // its cross-fade on a virtual frame time, the curve records and the draw
 // list, the surface's two queries, and the surface gluing to the curves.
 
-#include "Sources/Other/Raster/BrushCache.h"
-#include "Sources/UI/Analysis/Graph.h"
-#include "Sources/UI/Layout/ViewArea.h"
-#include "Sources/UI/Window/WindowSharedData.h"
-#include "tests/ui/analysis/FilterResponseTestUtil.h"
-#include "tests/ui/controls/surface/SurfaceTestUtil.h"
+#include "tests/ui/analysis/GraphTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -23,57 +18,11 @@ using zantest::firstLine;
 using zan::CGraph;
 using zan::CGraphCurve;
 
-class GraphTest : public responsetest::FilterBandsWorld<surfacetest::SurfaceWorld>
+class GraphTest : public graphtest::GraphWorld
 {
 protected:
-  void SetUp() override
-  {
-    SurfaceWorld::SetUp();
-    static const zan::CCreatorEntry table[] = {{"test:graph", &CGraph::createObject, &CGraph::initObjectClass},
-                                               {"", nullptr, nullptr}};
-    ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
-    makeBands();
-    selector = makeIn(editor.top, "groups", "ui:param-group-selector", {{"group-index", "0"}});
-    makeIn(editor.top, "freq-range", "ui:min-max", {{"is-log", "true"}, {"min", "20"}, {"max", "20000"}, {"scale-power", "1"}});
-    makeIn(editor.top, "gain-range", "ui:min-max", {{"min", "-24"}, {"max", "24"}, {"scale-power", "1"}});
-    makeIn(editor.top, "fade", "ui:update-timer", {});
-    main = response({{"filter-count", "3"}});
-    if (!zan::gBrushCache) {
-      zan::createBrushCache();
-      ownsBrushes = true;
-    }
-    console.lines.clear();
-  }
-
-  void TearDown() override
-  {
-    SurfaceWorld::TearDown();
-    if (ownsBrushes)
-      zan::destroyBrushCache();
-  }
-
   // The frame time of the window.
   void at(double seconds) { shared()->frameTime = seconds; }
-
-  CGraph* graph(const Attrs& attrs = {}, const char* width = "150")
-  {
-    Attrs all = {{"width", width},
-                 {"height", "80"},
-                 {"group-selector", "ui.groups"},
-                 {"filter-response", "ui.response"},
-                 {"fade-timer", "ui.fade"},
-                 {"min-max-freq", "ui.freq-range"},
-                 {"min-max-gain", "ui.gain-range"},
-                 {"brush-size-current", "1.5"},
-                 {"brush-size-summary", "2"},
-                 {"brush-size-weighted", "1"},
-                 {"fade-time", "0.5"}};
-    all.insert(all.end(), attrs.begin(), attrs.end());
-    auto* made = dynamic_cast<CGraph*>(makeIn(panel, "graph", "test:graph", all));
-    EXPECT_NE(made, nullptr);
-    EXPECT_EQ(firstLine(panel->updateLayout()), "");
-    return made;
-  }
 
   static std::vector<int32_t> list(const zan::CArray<int32_t, 16>& l) { return std::vector<int32_t>(l.begin(), l.end()); }
 
@@ -90,9 +39,6 @@ protected:
     return out;
   }
 
-  zan::CObject* selector = nullptr;
-  zan::CFilterResponse* main = nullptr;
-  bool ownsBrushes = false;
 };
 
 TEST_F(GraphTest, ANewCurrentGraphFadesInUnlessAGroupChangeWasJustBefore)
