@@ -338,4 +338,39 @@ TEST_F(GraphTest, SnapFollowsTheNearestSummaryPoint)
   EXPECT_EQ(s->snapAddPos()[1], 0.0);
 }
 
+// The alt responses: the alt-current band first while its index and
+// activity are set, the alt summary while its activity is set; both at full
+// opacity in their own colour slots.
+TEST_F(GraphTest, AltCurvesComeFirstAndOnlyWhileActive)
+{
+  zan::CFilterResponse* alt = response({{"filter-count", "3"}}, bandParams(), "alt");
+  CGraph* g = graph({{"filter-response-alt-current", "ui.alt"},
+                     {"filter-response-alt-summary", "ui.alt"},
+                     {"current-graph", "0"},
+                     {"alt-current-graph", "2"},
+                     {"alt-current-active", "-1"},
+                     {"alt-summary-active", "-1"}});
+  ASSERT_TRUE(g->prepare());
+  EXPECT_EQ(g->curves().count(), 2); // band 0 and the summary
+  set(g, "alt-current-active", "1");
+  set(g, "alt-summary-active", "0");
+  ASSERT_TRUE(g->prepare());
+  ASSERT_EQ(g->curves().count(), 4);
+  const CGraphCurve& altBand = g->curves()[0];
+  const CGraphCurve& altSum = g->curves()[1];
+  EXPECT_TRUE(altBand.isAlt && !altBand.isSummary);
+  EXPECT_EQ(altBand.colorSlot, CGraph::kCurrentAltColor);
+  EXPECT_EQ(altBand.startOpacity, 1.0);
+  EXPECT_EQ(altBand.endOpacity, 1.0);
+  EXPECT_EQ(altBand.points.count(), int32_t(valuesOf(alt->getFilterCurve(2)).size()));
+  EXPECT_TRUE(altSum.isAlt && altSum.isSummary);
+  EXPECT_EQ(altSum.colorSlot, CGraph::kSummaryAltColor);
+  // A level query for band -1 takes the first summary record: the alt one
+  // while it is shown.
+  uint8_t found = 0;
+  const zan::CLayoutRect& total = g->lastTotalRect();
+  EXPECT_NEAR(g->getCurveLevel(-1, &found, -1.0, 0.0), (total.y - altSum.points[0].y) / total.height + 1.0, 1e-12);
+  EXPECT_EQ(found, 1);
+}
+
 } // namespace
