@@ -8,6 +8,7 @@
 #include "Sources/Audio/Filters/KELDABiquad.h"
 #include "Sources/Core/Streams/ResourceReader.h"
 #include "product/TypeTables.h"
+#include "tests/audio/FilterMeasureTestUtil.h"
 #include "tests/audio/SignalTestUtil.h"
 #include "tests/core/ObjectTestUtil.h"
 
@@ -391,34 +392,7 @@ TEST_F(FilterGenerators, DesignsThatAreNotFiniteYieldNothing)
 
 // Designs ---------------------------------------------------------------------
 
-// The amplitude of a sine at f through the section run by its block set,
-// by a least-squares fit once the section has settled.
-double measure(CAudioBufferPoolSet& context, const zan::CFilterPoint& point, double f)
-{
-  zan::CAudioBufferPool* pool = context.getPool(0);
-  void* state = pool->alloc(int32_t(point.blockSet->stateSize));
-  auto* coefficients = static_cast<double*>(pool->alloc(40));
-  point.copyCoefficients(coefficients);
-  zan::runKELDABlock(&context, point.blockSet->init, 0, state, coefficients, 48000);
-  zan::CAudioBufferPool::release(coefficients);
-  constexpr int32_t kSettle = 6000, kFit = 6000, kBlock = 500;
-  auto* buffer = static_cast<double*>(pool->alloc(kBlock * 8));
-  double cc = 0, ss = 0, cs = 0, yc = 0, ys = 0;
-  for (int32_t at = 0; at < kSettle + kFit; at += kBlock) {
-    for (int32_t i = 0; i < kBlock; ++i)
-      buffer[i] = std::cos(2 * kPi * f * (at + i));
-    zan::runKELDABlock3(&context, point.blockSet->process, kBlock, buffer, state, buffer);
-    for (int32_t i = 0; i < kBlock && at >= kSettle; ++i) {
-      const double c = std::cos(2 * kPi * f * (at + i)), s = std::sin(2 * kPi * f * (at + i));
-      cc += c * c, ss += s * s, cs += c * s, yc += buffer[i] * c, ys += buffer[i] * s;
-    }
-  }
-  zan::CAudioBufferPool::release(buffer);
-  zan::CAudioBufferPool::release(state);
-  const double det = cc * ss - cs * cs;
-  const double a = (yc * ss - ys * cs) / det, b = (ys * cc - yc * cs) / det;
-  return std::hypot(a, b);
-}
+using filtertest::measure;
 
 TEST_F(FilterGenerators, EveryDesignSoundsAsItsCoefficientsSay)
 {
