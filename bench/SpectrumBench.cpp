@@ -3,14 +3,26 @@
 // 20 Hz..20 kHz, without smoothing (/0, target under 200 us), at 1/3 octave
 // (/4) and at 1/48 octave (/15), reported. CurveFloor is the reference: one
 // logarithm per bin and one exponential per column into plain arrays.
+// AnalyzeFile: the offline analysis of 60 s of 48 kHz stereo (32-bit float
+// WAV written once) at N 4096 with overlap 0.5, reading included, against
+// FftwFrames: FFTW's r2c of the same frames (every hop of 2048 samples of
+// both channels, from memory). Target: AnalyzeFile within 3x FftwFrames.
 
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Other/AudioFiles/WaveFile.h"
 #include "Sources/Other/Interface/AudioVizData.h"
 #include "Sources/UI/Analysis/SpectrumCurve.h"
+#include "Sources/UI/Analysis/SpectrumFiles.h"
 
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -73,6 +85,108 @@ void BM_CurveFloor(benchmark::State& state)
   }
 }
 BENCHMARK(BM_CurveFloor)->Unit(benchmark::kMicrosecond);
+
+constexpr int kRate = 48000;
+constexpr int kFrames = 60 * kRate;
+constexpr int kFftSize = 4096;
+constexpr int kHop = kFftSize / 2;
+
+std::vector<double> noise(uint32_t seed)
+{
+  std::vector<double> samples(kFrames);
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> value(-0.5, 0.5);
+  for (double& s : samples)
+    s = value(random);
+  return samples;
+}
+
+// The stereo file, written once and removed at exit; empty when it could
+// not be made.
+struct StereoFile
+{
+  std::string path;
+  StereoFile()
+  {
+    char pattern[] = "/tmp/zan-bench-spectrum-XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd < 0)
+      return;
+    close(fd);
+    const std::vector<double> left = noise(1), right = noise(2);
+    const double* planes[2] = {left.data(), right.data()};
+    zan::CWaveFile writer;
+    writer.setFormat(kRate, 2, 32, 32, true);
+    zan::CError* e = writer.createFile(zan::CString(pattern));
+    if (!e)
+      e = writer.writeSamples(planes, kFrames);
+    if (!e)
+      e = writer.finishFile();
+    if (e) {
+      zan::CError::destroy(e);
+      std::remove(pattern);
+      return;
+    }
+    path = pattern;
+  }
+  ~StereoFile()
+  {
+    if (!path.empty())
+      std::remove(path.c_str());
+  }
+};
+
+const std::string& stereoFile()
+{
+  static const StereoFile file;
+  return file.path;
+}
+
+void BM_AnalyzeFile(benchmark::State& state)
+{
+  if (stereoFile().empty()) {
+    state.SkipWithError("no temporary file");
+    return;
+  }
+  zan::CSpectrumAnalysisSettings settings;
+  settings.fftSize = kFftSize;
+  settings.overlap = 0.5;
+  for (auto _ : state) {
+    zan::CWaveFile file;
+    zan::CError* e = file.openFile(zan::CString(stereoFile().c_str()));
+    zan::CAudioVizDataSpectrum result;
+    bool isDone = false;
+    if (!e)
+      e = zan::CSpectrumFiles::analyze(file, settings, nullptr, nullptr, result, isDone);
+    if (e || !isDone) {
+      zan::CError::destroy(e);
+      state.SkipWithError("analysis failed");
+      return;
+    }
+    benchmark::DoNotOptimize(result.values.data());
+  }
+}
+BENCHMARK(BM_AnalyzeFile)->Unit(benchmark::kMillisecond);
+
+void BM_FftwFrames(benchmark::State& state)
+{
+  const std::vector<double> channels[2] = {noise(1), noise(2)};
+  double* in = fftw_alloc_real(kFftSize);
+  fftw_complex* out = fftw_alloc_complex(kFftSize / 2 + 1);
+  fftw_plan plan = fftw_plan_dft_r2c_1d(kFftSize, in, out, FFTW_MEASURE);
+  for (auto _ : state) {
+    for (const std::vector<double>& c : channels)
+      for (int start = 0; start + kFftSize <= kFrames; start += kHop) {
+        std::copy(c.begin() + start, c.begin() + start + kFftSize, in);
+        fftw_execute(plan);
+      }
+    benchmark::DoNotOptimize(out);
+  }
+  fftw_destroy_plan(plan);
+  fftw_free(in);
+  fftw_free(out);
+}
+BENCHMARK(BM_FftwFrames)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
