@@ -1,6 +1,7 @@
 #include "Sources/UI/Analysis/SpectrumCurve.h"
 
 #include "Sources/UI/Analysis/AnalysisMath.h"
+#include "Sources/UI/Controls/Surface/ControlSurfaceGraphLink.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +80,18 @@ void CSpectrumCurve::setChannelCount(int32_t n)
   while (int32_t(channels.size()) < n)
     channels.push_back(new CAudioVizDataSpectrum());
   channelEnabled.resize(size_t(n), 0);
+}
+
+void CSpectrumCurve::getDisplayCurve(CSpectrumDisplayCurve& out) const
+{
+  out.columns = getPointCount();
+  out.xy = mPoints.data();
+  // level = a0 - (a1 - a0) (y - hi) / (hi - lo): levelMax at top, levelMin
+  // at bottom.
+  out.a0 = levelMax;
+  out.a1 = levelMin;
+  out.hi = top;
+  out.lo = bottom;
 }
 
 void CSpectrumCurve::setPointCount(int32_t n)

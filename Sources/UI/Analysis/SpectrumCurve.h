@@ -19,6 +19,8 @@
 
 namespace zan {
 
+struct CSpectrumDisplayCurve;
+
 class CSpectrumCurve
 {
 public:
@@ -74,6 +76,10 @@ public:
   const std::vector<double>& getLinear() const { return mLinear; }
   const std::vector<double>& getSmoothed() const { return mSmoothed; }
   const std::vector<double>& getTilt() const { return mTilt; }
+
+  // The polyline with the limits that map a point's y back to dB, as the
+  // control surface's level read-out takes it.
+  void getDisplayCurve(CSpectrumDisplayCurve& out) const;
 
   // Monotone cubic through x[0..n-1] at p >= 0: x[i] at p = i.
   static double interpolate(const double* x, int32_t n, double p);

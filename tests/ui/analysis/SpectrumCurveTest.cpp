@@ -4,6 +4,7 @@
 
 #include "Sources/Other/Interface/AudioVizData.h"
 #include "Sources/UI/Analysis/SpectrumCurve.h"
+#include "Sources/UI/Controls/Surface/ControlSurfaceGraphLink.h"
 
 #include <gtest/gtest.h>
 
@@ -381,6 +382,31 @@ TEST(SpectrumCurve, CubicMeetsItsValuesAndFollowsFlatsAndRamps)
   }
   const std::vector<double> ramp = {0, 1, 2, 3, 4, 5};
   EXPECT_NEAR(CSpectrumCurve::interpolate(ramp.data(), 6, 2.5), 2.5, 1e-12);
+}
+
+TEST(SpectrumCurve, DisplayCurveMapsPointsBackToTheirLevels)
+{
+  // The control surface reads levels back with the display curve's limits.
+  CSpectrumCurve curve;
+  std::vector<double> mags(513);
+  for (size_t i = 0; i < mags.size(); ++i)
+    mags[i] = magnitude(-90.0 + 0.1 * double(i));
+  feed(curve, 0, mags, 48000.0, 1024);
+  setView(curve, 100.0, 10000.0, 64);
+  curve.levelMin = -96.0;
+  curve.levelMax = 6.0;
+  curve.top = 7.0;
+  curve.bottom = 106.0;
+  curve.update();
+  zan::CSpectrumDisplayCurve shown;
+  curve.getDisplayCurve(shown);
+  ASSERT_EQ(shown.columns, 64);
+  ASSERT_EQ(shown.xy, curve.getPoints());
+  // The top row reads levelMax, the bottom row levelMin.
+  const double atTop = shown.a0 - (shown.a1 - shown.a0) * (7.0 - shown.hi) / (shown.hi - shown.lo);
+  const double atBottom = shown.a0 - (shown.a1 - shown.a0) * (106.0 - shown.hi) / (shown.hi - shown.lo);
+  EXPECT_DOUBLE_EQ(atTop, 6.0);
+  EXPECT_DOUBLE_EQ(atBottom, -96.0);
 }
 
 TEST(SpectrumCurve, ChannelCountKeepsOldPacketsAndAddsDisabledOnes)
