@@ -248,12 +248,12 @@ CError* CSpectrumFiles::analyze(CWaveFile& file, const CSpectrumAnalysisSettings
   int64_t count = 0, frames = 0, read = 0, nextProgress = 0, steps = 0;
   bool ended = false;
   int64_t needed = hop;
-  int32_t write = 0;
+  int32_t ringPos = 0;
   auto takeFrame = [&]() {
     for (int32_t c = 0; c < channels; ++c) {
       const double* ring = rings[size_t(c)].data();
       for (int32_t i = 0; i < n; ++i) {
-        const int32_t at = write + i < n ? write + i : write + i - n;
+        const int32_t at = ringPos + i < n ? ringPos + i : ringPos + i - n;
         work[size_t(i)] = window[size_t(i)] * ring[at];
       }
       fftFwdReal(work.data(), work.data(), setup->fftSpec(), setup->work());
@@ -296,14 +296,14 @@ CError* CSpectrumFiles::analyze(CWaveFile& file, const CSpectrumAnalysisSettings
       for (int32_t c = 0; c < channels; ++c) {
         const double* from = blocks[size_t(c)].data() + at;
         double* ring = rings[size_t(c)].data();
-        int32_t p = write;
+        int32_t p = ringPos;
         for (int32_t i = 0; i < take; ++i) {
           ring[p] = from[i];
           if (++p == n)
             p = 0;
         }
       }
-      write = int32_t((write + take) % n);
+      ringPos = int32_t((ringPos + take) % n);
       at += take;
       needed -= take;
       if (needed == 0) {

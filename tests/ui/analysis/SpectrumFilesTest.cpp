@@ -9,6 +9,7 @@
 #include "Sources/UI/Analysis/SpectrumData.h"
 #include "Sources/UI/Analysis/SpectrumFiles.h"
 #include "Sources/UI/Presets/PresetFiles.h"
+#include "tests/core/FileSizeLimit.h"
 #include "tests/core/StreamTestUtil.h"
 #include "tests/core/TempFolder.h"
 
@@ -16,12 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 using testing::HasSubstr;
@@ -265,16 +264,10 @@ TEST(SpectrumFile, AFailedWriteKeepsTheEarlierFile)
 {
   zantest::TempFolder folder;
   const std::string file = folder.writeFile("kept.aspc", "earlier");
-  struct rlimit old = {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  struct rlimit limited = old;
-  limited.rlim_cur = 4096;
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const std::string failure =
-      takeMessage(CSpectrumFiles::writeFile(path(file), randomPacket(40001), CString("1"), CString("C")));
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous);
+  std::string failure;
+  ASSERT_TRUE(zantest::withFileSizeLimit(4096, [&] {
+    failure = takeMessage(CSpectrumFiles::writeFile(path(file), randomPacket(40001), CString("1"), CString("C")));
+  }));
   EXPECT_NE(failure, "");
   std::ifstream again(file, std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), "earlier");
