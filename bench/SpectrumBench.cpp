@@ -7,12 +7,14 @@
 // WAV written once) at N 4096 with overlap 0.5, reading included, against
 // FftwFrames: FFTW's r2c of the same frames (every hop of 2048 samples of
 // both channels, from memory). Target: AnalyzeFile within 3x FftwFrames.
+// The FFT engine runs the build its start-up dispatch picks, as in the module.
 
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "Sources/Other/Interface/AudioVizData.h"
 #include "Sources/UI/Analysis/SpectrumCurve.h"
 #include "Sources/UI/Analysis/SpectrumFiles.h"
+#include "fft/Fft.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -144,6 +146,8 @@ const std::string& stereoFile()
 
 void BM_AnalyzeFile(benchmark::State& state)
 {
+  // The build the module's start-up picks for this processor.
+  zan::fftInitDispatch();
   if (stereoFile().empty()) {
     state.SkipWithError("no temporary file");
     return;

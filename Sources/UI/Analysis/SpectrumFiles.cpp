@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zan {
 
@@ -57,6 +60,71 @@ public:
 private:
   double mTwoCos, mPrev, mNow;
 };
+
+// count samples into a ring of n at position at, wrapping (count may
+// exceed n: only the last n stay).
+void copyIntoRing(const double* from, int32_t count, double* ring, int32_t n, int32_t at)
+{
+  if (count > n) {
+    from += count - n;
+    at = int32_t((int64_t(at) + count - n) % n);
+    count = n;
+  }
+  const int32_t first = std::min(count, n - at);
+  std::copy(from, from + first, ring + at);
+  std::copy(from + first, from + count, ring);
+}
+
+// The windowing, the magnitudes and the sums run two values at a time:
+// at the build's optimisation level the compiler leaves these loops scalar.
+
+// out[i] = a[i] * b[i].
+void multiply(const double* a, const double* b, double* out, int32_t n)
+{
+  int32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 2 <= n; i += 2)
+    _mm_storeu_pd(out + i, _mm_mul_pd(_mm_loadu_pd(a + i), _mm_loadu_pd(b + i)));
+#endif
+  for (; i < n; ++i)
+    out[i] = a[i] * b[i];
+}
+
+// acc[k] += m[k], or the larger of the two for peaks.
+void accumulate(const double* m, double* acc, size_t n, bool isPeak)
+{
+  size_t k = 0;
+#if defined(__SSE2__)
+  if (isPeak)
+    for (; k + 2 <= n; k += 2)
+      _mm_storeu_pd(acc + k, _mm_max_pd(_mm_loadu_pd(acc + k), _mm_loadu_pd(m + k)));
+  else
+    for (; k + 2 <= n; k += 2)
+      _mm_storeu_pd(acc + k, _mm_add_pd(_mm_loadu_pd(acc + k), _mm_loadu_pd(m + k)));
+#endif
+  for (; k < n; ++k)
+    acc[k] = isPeak ? std::max(acc[k], m[k]) : acc[k] + m[k];
+}
+
+// m[k] = |X_k| of a packed real spectrum (DC, Nyquist, then re, im of bins
+// 1 .. bins - 2).
+void magnitudesOf(const double* packed, double* m, size_t bins)
+{
+  m[0] = std::fabs(packed[0]);
+  m[bins - 1] = std::fabs(packed[1]);
+  size_t k = 1;
+#if defined(__SSE2__)
+  for (; k + 2 < bins; k += 2) {
+    const __m128d a = _mm_loadu_pd(packed + 2 * k);
+    const __m128d b = _mm_loadu_pd(packed + 2 * k + 2);
+    const __m128d a2 = _mm_mul_pd(a, a);
+    const __m128d b2 = _mm_mul_pd(b, b);
+    _mm_storeu_pd(m + k, _mm_sqrt_pd(_mm_add_pd(_mm_unpacklo_pd(a2, b2), _mm_unpackhi_pd(a2, b2))));
+  }
+#endif
+  for (; k + 1 < bins; ++k)
+    m[k] = std::sqrt(packed[2 * k] * packed[2 * k] + packed[2 * k + 1] * packed[2 * k + 1]);
+}
 
 } // namespace
 
@@ -249,25 +317,23 @@ CError* CSpectrumFiles::analyze(CWaveFile& file, const CSpectrumAnalysisSettings
   bool ended = false;
   int64_t needed = hop;
   int32_t ringPos = 0;
+  std::vector<double> magnitudes(bins);
   auto takeFrame = [&]() {
     for (int32_t c = 0; c < channels; ++c) {
+      // The n latest samples, oldest first: from the ring position to the
+      // end, then from the start (two plain loops the compiler vectorises).
       const double* ring = rings[size_t(c)].data();
-      for (int32_t i = 0; i < n; ++i) {
-        const int32_t at = ringPos + i < n ? ringPos + i : ringPos + i - n;
-        work[size_t(i)] = window[size_t(i)] * ring[at];
-      }
+      const int32_t head = n - ringPos;
+      multiply(window.data(), ring + ringPos, work.data(), head);
+      multiply(window.data() + head, ring, work.data() + head, n - head);
       fftFwdReal(work.data(), work.data(), setup->fftSpec(), setup->work());
       // Packed: DC, Nyquist, then (re, im) of bins 1 .. n/2 - 1.
-      auto accumulate = [&](size_t k, double m) {
-        if (isPeak)
-          sums[k] = std::max(sums[k], m);
-        else
-          sums[k] += m;
-      };
-      accumulate(0, std::fabs(work[0]));
-      accumulate(bins - 1, std::fabs(work[1]));
-      for (size_t k = 1; k + 1 < bins; ++k)
-        accumulate(k, std::sqrt(work[2 * k] * work[2 * k] + work[2 * k + 1] * work[2 * k + 1]));
+      const double* packed = work.data();
+      double* m = magnitudes.data();
+      m[0] = std::fabs(packed[0]);
+      m[bins - 1] = std::fabs(packed[1]);
+      magnitudesOf(packed, m, bins);
+      accumulate(m, sums.data(), bins, isPeak);
       if (!isPeak)
         ++count;
     }
@@ -293,16 +359,8 @@ CError* CSpectrumFiles::analyze(CWaveFile& file, const CSpectrumAnalysisSettings
     bool finished = false;
     while (at < delivered && !finished) {
       const int32_t take = int32_t(std::min<int64_t>(needed, delivered - at));
-      for (int32_t c = 0; c < channels; ++c) {
-        const double* from = blocks[size_t(c)].data() + at;
-        double* ring = rings[size_t(c)].data();
-        int32_t p = ringPos;
-        for (int32_t i = 0; i < take; ++i) {
-          ring[p] = from[i];
-          if (++p == n)
-            p = 0;
-        }
-      }
+      for (int32_t c = 0; c < channels; ++c)
+        copyIntoRing(blocks[size_t(c)].data() + at, take, rings[size_t(c)].data(), n, ringPos);
       ringPos = int32_t((ringPos + take) % n);
       at += take;
       needed -= take;
