@@ -382,6 +382,28 @@ TEST(SpectrumAnalysis, AShortFileGivesOneFrameOfZerosSamplesAndZeros)
   EXPECT_NEAR(a.packet.scalar4, 100.0 / 48000.0, 1e-15);
 }
 
+TEST(SpectrumAnalysis, AHopLongerThanAFrameKeepsTheLatestSamples)
+{
+  // Overlap -1: a hop of 2N, so each frame holds the second half of what
+  // the hop read. Zeros then ones: the first frame is all ones (its DC the
+  // window's sum), the second (in the block of zeros) all zeros.
+  constexpr int32_t kN = 256;
+  std::vector<double> samples(2 * kN, 0.0);
+  std::fill(samples.begin() + kN, samples.end(), 1.0);
+  zantest::TempFolder folder;
+  const std::string file = writeWave(folder, "halves.wav", {samples});
+  std::vector<double> w(kN);
+  CSpectrumFiles::makeWindow(0, kN, w.data());
+  double sum = 0.0;
+  for (double v : w)
+    sum += v;
+  const Analysis a = analyze(file, settingsOf(0, kN, 0, -1.0));
+  ASSERT_EQ(a.message, "");
+  EXPECT_NEAR(a.packet.values[0], sum / 2.0, 1e-12);
+  const Analysis p = analyze(file, settingsOf(1, kN, 0, -1.0));
+  EXPECT_NEAR(p.packet.values[0], sum, 1e-12);
+}
+
 TEST(SpectrumAnalysis, PeakKeepsTheLargestFrameAverageTheMean)
 {
   // A loud first half and a quiet second half, over two channels.
