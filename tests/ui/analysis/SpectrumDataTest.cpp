@@ -5,18 +5,17 @@
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
 #include "Sources/Other/Interface/AudioVizData.h"
 #include "Sources/UI/Analysis/SpectrumData.h"
+#include "tests/core/FileSizeLimit.h"
 #include "tests/core/StreamTestUtil.h"
 #include "tests/core/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 using zan::CAudioVizDataSpectrum;
@@ -313,15 +312,8 @@ TEST(SpectrumData, FileRoundTripAndAFailedSaveKeepsTheEarlierFile)
   // A file size limit stops the write of a larger spectrum half way.
   CSpectrumData large;
   large.fromVizData(packetOf(std::vector<double>(20000, 0.5)), "Large", "L", true);
-  struct rlimit old = {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  struct rlimit limited = old;
-  limited.rlim_cur = 4096;
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const std::string failure = takeMessage(large.save(CString(path.c_str())));
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous);
+  std::string failure;
+  ASSERT_TRUE(zantest::withFileSizeLimit(4096, [&] { failure = takeMessage(large.save(CString(path.c_str()))); }));
   EXPECT_NE(failure, "");
   std::ifstream again(path, std::ios::binary);
   EXPECT_EQ(Bytes((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), earlier);

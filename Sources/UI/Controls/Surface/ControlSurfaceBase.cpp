@@ -447,6 +447,7 @@ void CControlSurfaceBase::prepareModel()
   isPointsChanged = false;
   if (isGeometryPending)
     CError::printAndDestroy(updatePointViews());
+  CError::printAndDestroy(updateLevelDeltaReadout());
 }
 
 void CControlSurfaceBase::clearSelection()

@@ -167,6 +167,14 @@ public:
   // Errors go to the console.
   void prepareModel();
 
+  // Level difference read-out: how many dB the spectrum container's second
+  // (or replacing) spectrum lies above its first at the pointer's column,
+  // as "curpos-db-delta" (one decimal) and "curpos-db-delta-opacity" (1
+  // when valid; when not, only the opacity drops to 0). Nothing without a
+  // container. publishLevelDelta takes the pointer's x relative to the view.
+  [[nodiscard]] CError* updateLevelDeltaReadout();
+  [[nodiscard]] CError* publishLevelDelta(double pointerX);
+
   CUIParamUndoGroup& undoGroup() { return mUndoGroup; }
   bool isSimpleXY() const { return mIsSimpleXY; }
   bool isGlued() const { return mIsGlued; }
