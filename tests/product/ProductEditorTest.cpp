@@ -1673,6 +1673,7 @@ TEST_F(ProductWindows, TheVersionHistoryShowsItsScrollBarWhichFollowsTheWheel)
 #include "Sources/UI/Presets/PresetFiles.h"
 #include "Sources/UI/Presets/PresetManager.h"
 
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -1784,15 +1785,19 @@ protected:
     return dynamic_cast<zan::CAudioParamRegistry*>(instanceRoot->findObject(zan::CString("plugin.param-registry")));
   }
 
-  // Adds a user bank named name and selects it; "" when done.
+  // Adds a user bank and types its name into the name editor that opens.
   std::string addBank(zan::CPresetManager* m, const char* name)
   {
     if (std::string f = firstLine(m->runEvent("bank-add")); !f.empty())
       return f;
-    settle(); // the store's notice rebuilds the lists
-    const int32_t k = m->bankList()->layout()->SelectedParagraph;
-    m->bankList()->layout()->setParagraphText(k, zan::CString(name));
-    return firstLine(m->runEvent("bank-rename"));
+    settle(); // the store's notice rebuilds the lists and opens the editor
+    zan::CObject* box = m->bankList()->findChild(zan::CString("temp-editbox"));
+    auto* readout = box ? dynamic_cast<zan::CTextView*>(box->findChild(zan::CString("readout"))) : nullptr;
+    if (!readout)
+      return "no name editor";
+    std::string failure = typeIntoEditBox(readout, name);
+    settle();
+    return failure;
   }
 
   // Runs a dialog event on the manager and answers its dialog with path.
@@ -2148,6 +2153,240 @@ TEST_F(ProductPresets, APresetSavedToAFileLoadsBackEqualAndBadFilesChangeNothing
                                               session));
   EXPECT_EQ(session.getPresetCount(), registry()->getProgramCount());
   EXPECT_EQ(m->requests().count(), 0);
+}
+
+
+// The button table: which buttons each selection leaves enabled.
+TEST_F(ProductPresets, ButtonsFollowTheSelection)
+{
+  build();
+  zan::CPresetManager* m = openManager();
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(addBank(m, "Empty"), "");
+  ASSERT_EQ(addBank(m, "Full"), "");
+  settle();
+  for (int i = 0; i < 2; ++i) {
+    zan::CAttrList none;
+    ASSERT_EQ(firstLine(m->runEvent("preset-add", none)), "");
+    settle();
+  }
+  ASSERT_EQ(m->banks()[1].getPresetCount(), 2);
+  using B = zan::CPresetManager;
+  struct Row
+  {
+    const char* name;
+    int32_t bank;
+    int32_t preset;
+    std::vector<B::Button> enabled;
+    int32_t sortHidden;
+  };
+  const int32_t current = registry()->getCurrentProgram();
+  const std::vector<B::Button> always = {B::kBankAdd, B::kBankLoad, B::kBankSave};
+  const Row rows[] = {
+      {"CurrentProgram", 0, current, {B::kPresetLoad, B::kPresetSave, B::kPresetActivate, B::kPresetSetDefault}, 1},
+      {"OtherProgram", 0, current + 1, {B::kPresetSave, B::kPresetActivate, B::kPresetSetDefault}, 1},
+      {"FactoryPreset", 1, 2, {B::kPresetSave, B::kPresetActivate, B::kPresetSetDefault}, 1},
+      {"EmptyUserBank", 2, 0, {B::kBankDelete, B::kPresetAdd, B::kPresetLoad}, 1},
+      {"UserPreset", 3, 1,
+       {B::kBankDelete, B::kPresetAdd, B::kPresetDelete, B::kPresetReplace, B::kPresetLoad, B::kPresetSave,
+        B::kPresetActivate, B::kPresetSetDefault},
+       0},
+  };
+  for (const Row& row : rows) {
+    select(m, row.bank, row.preset);
+    std::vector<B::Button> enabled = always;
+    enabled.insert(enabled.end(), row.enabled.begin(), row.enabled.end());
+    for (int32_t b = 0; b < B::kButtonCount; ++b) {
+      const bool on = std::find(enabled.begin(), enabled.end(), B::Button(b)) != enabled.end();
+      EXPECT_EQ(m->button(B::Button(b))->isDisabled(), !on) << row.name << " button " << b;
+    }
+    EXPECT_EQ(m->getAttrInt("is-sort-button-hidden"), row.sortHidden) << row.name;
+    auto* sort = dynamic_cast<zan::CView*>(m->findObject(zan::CString(".c.presets.head.sort")));
+    ASSERT_NE(sort, nullptr);
+    EXPECT_EQ(sort->getAttrBool("is-hidden"), row.sortHidden == 1) << row.name;
+  }
+  // The current program carries the list's arrow.
+  select(m, 0, 0);
+  EXPECT_EQ(m->presetList()->layout()->ActiveParagraph, current);
+}
+
+// Arriving presets, as the registry would answer the requests: names,
+// insertion and replacement, each at the paragraph selected when asked.
+TEST_F(ProductPresets, ArrivingPresetsAreNamedAndPlacedWhereTheyWereAskedFor)
+{
+  build();
+  zan::CPresetManager* m = openManager();
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(addBank(m, "Mine"), "");
+  settle();
+  auto answer = [&](const char* event, bool insert, const char* name) {
+    zan::CAttrList p;
+    if (insert)
+      p.findOrInsert("is-insert")->value.setBool(true);
+    const uint32_t before = uint32_t(m->requests().count());
+    EXPECT_EQ(firstLine(m->runEvent(zan::CString(event), p)), "") << event;
+    EXPECT_EQ(uint32_t(m->requests().count()), before + 1) << event;
+    return [this, m, name](uint32_t id, int32_t selectNow) {
+      if (selectNow >= 0)
+        m->presetList()->layout()->selectParagraph(selectNow);
+      zan::CAudioPreset preset;
+      preset.setName(zan::CString(name));
+      zan::CByteBuffer& marker = preset.findOrAddEntry(zan::CString("marker"))->value;
+      marker.resize(int32_t(std::strlen(name)));
+      std::memcpy(marker.data(), name, std::strlen(name));
+      EXPECT_EQ(firstLine(m->onPresetData(id, preset)), "");
+      settle(); // the registry's own answer finds no request; the notice rebuilds
+    };
+  };
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const zan::CAudioPreset* p : m->banks()[0].getPresets())
+      out.push_back(text(p->getName()));
+    return out;
+  };
+  // Ids run from 0 for a new manager.
+  answer("preset-add", false, "tbqz:Hall")(0, -1);
+  answer("preset-add", false, "")(1, -1);
+  answer("preset-add", false, "other:Room")(2, -1);
+  EXPECT_EQ(names(), (std::vector<std::string>{"tbqz:Hall", "tbqz:Preset", "tbqz:Room"}));
+  EXPECT_EQ(m->presetList()->layout()->SelectedParagraph, 2);
+  // Asked with paragraph 1 selected, answered after the user moved to 0:
+  // inserted before 1 all the same.
+  select(m, 2, 1);
+  answer("preset-add", true, "tbqz:Plate")(3, 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"tbqz:Hall", "tbqz:Plate", "tbqz:Preset", "tbqz:Room"}));
+  // Replace keeps the old name and takes the new state.
+  select(m, 2, 3);
+  answer("preset-replace", false, "tbqz:Cathedral")(4, -1);
+  EXPECT_EQ(names(), (std::vector<std::string>{"tbqz:Hall", "tbqz:Plate", "tbqz:Preset", "tbqz:Room"}));
+  const zan::CAudioPreset::CEntry* marker = m->banks()[0].getPreset(3).findEntry(zan::CString("marker"));
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(bytesOf(marker->value), "tbqz:Cathedral");
+  EXPECT_EQ(m->requests().count(), 0);
+
+  // Renaming: the prefix stays.
+  auto rename = [&](int32_t i, const char* to) {
+    m->presetList()->layout()->setParagraphText(i, zan::CString(to));
+    zan::CAttrList p;
+    p.findOrInsert("paragraph-index")->value.setInt(i);
+    EXPECT_EQ(firstLine(m->runEvent("preset-rename", p)), "");
+    settle();
+  };
+  rename(0, "Big Hall");
+  EXPECT_EQ(names()[0], "tbqz:Big Hall");
+  // Sorting orders by name and keeps the bank.
+  ASSERT_EQ(firstLine(m->runEvent("bank-sort")), "");
+  settle();
+  EXPECT_EQ(names(), (std::vector<std::string>{"tbqz:Big Hall", "tbqz:Plate", "tbqz:Preset", "tbqz:Room"}));
+  EXPECT_EQ(text(m->banks()[0].getName()), "Mine");
+  // Deleting the last presets leaves the no-items title; add and load stay.
+  for (int i = 0; i < 4; ++i) {
+    select(m, 2, 0);
+    ASSERT_EQ(firstLine(m->runEvent("preset-delete")), "");
+    settle();
+  }
+  EXPECT_EQ(m->banks()[0].getPresetCount(), 0);
+  EXPECT_TRUE(m->presetList()->hasNoItems());
+  EXPECT_FALSE(m->button(zan::CPresetManager::kPresetAdd)->isDisabled());
+  EXPECT_FALSE(m->button(zan::CPresetManager::kPresetLoad)->isDisabled());
+  EXPECT_TRUE(m->button(zan::CPresetManager::kPresetActivate)->isDisabled());
+}
+
+TEST_F(ProductPresets, TheSelectionIsRestoredOnlyFromTwoNumbers)
+{
+  build();
+  {
+    zan::CPresetManager* m = openManager();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(addBank(m, "Mine"), "");
+    settle();
+    for (int i = 0; i < 4; ++i) {
+      zan::CAttrList none;
+      ASSERT_EQ(firstLine(m->runEvent("preset-add", none)), "");
+      settle();
+    }
+    clickView(find<zan::CView>("header.presets")); // closes it
+    settle();
+  }
+  struct Row
+  {
+    const char* item;
+    int32_t bank;
+    int32_t preset;
+  };
+  for (const Row& row : {Row{"2 3", 2, 3}, Row{"2", 0, 0}, Row{"2 3 1", 0, 0}, Row{"7 1", 0, 0}, Row{"1 5", 1, 5}, Row{"2 9", 2, 0},
+                         Row{"x y", 0, 0}}) {
+    zan::gAppDataLocal->setString(zan::CString("preset-manager-selection"), zan::CString(row.item), nullptr);
+    zan::CPresetManager* m = openManager();
+    ASSERT_NE(m, nullptr) << row.item;
+    EXPECT_EQ(m->bankList()->layout()->SelectedParagraph, row.bank) << row.item;
+    EXPECT_EQ(m->presetList()->layout()->SelectedParagraph, row.preset) << row.item;
+    EXPECT_EQ(m->pendingPresetSelection(), -1) << row.item;
+    clickView(find<zan::CView>("header.presets"));
+    settle();
+    // Closing saved the selection it had.
+    zan::CString saved;
+    zan::gAppDataLocal->getString(saved, zan::CString("preset-manager-selection"), zan::CString());
+    EXPECT_EQ(text(saved), std::to_string(row.bank) + " " + std::to_string(row.preset)) << row.item;
+  }
+}
+
+// Bank files: the compatible id is taken in, a third registry's preset
+// refuses the whole bank, and an import lands below the selected bank.
+TEST_F(ProductPresets, BankFilesImportBelowTheSelectionAndRefuseOtherRegistries)
+{
+  build();
+  std::filesystem::create_directories(folder());
+  zan::CFileDialog::setChooser(&chooser);
+  zan::CPresetManager* m = openManager();
+  ASSERT_NE(m, nullptr);
+  auto bankFile = [&](const char* file, const char* bankName, std::vector<const char*> presets) {
+    zan::CAudioPresetBank bank;
+    bank.setName(zan::CString(bankName));
+    for (const char* n : presets)
+      bank.addPreset()->setName(zan::CString(n));
+    const std::string path = (folder() / file).string();
+    EXPECT_EQ(firstLine(zan::CPresetFiles::writeBankFile(zan::CString(path.c_str()), bank)), "");
+    return path;
+  };
+  const std::string compat = bankFile("compat.cbf", "Old", {"Bhpl:One", "tbqz:Two"});
+  const std::string mixed = bankFile("mixed.cbf", "Mixed", {"tbqz:One", "zzzz:Two"});
+  select(m, 1);
+  ASSERT_EQ(choose(m, "bank-load", compat), "");
+  ASSERT_EQ(m->banks().count(), 1);
+  EXPECT_EQ(text(m->banks()[0].getName()), "Old");
+  EXPECT_EQ(text(m->banks()[0].getPreset(0).getName()), "tbqz:One");
+  EXPECT_EQ(m->bankList()->layout()->SelectedParagraph, 2);
+  // With the last user bank selected the next goes to the end.
+  ASSERT_EQ(choose(m, "bank-load", compat), "");
+  ASSERT_EQ(m->banks().count(), 2);
+  EXPECT_EQ(m->bankList()->layout()->SelectedParagraph, 3);
+
+  ASSERT_EQ(choose(m, "bank-load", mixed), "");
+  EXPECT_EQ(m->banks().count(), 2);
+  zan::CView* error = newestPopup(m);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(text(error->getAttrString("title")), "Bank file load");
+  // A bank file the dialog proposes under the bank's own name.
+  select(m, 2);
+  ASSERT_EQ(choose(m, "bank-save", (folder() / "saved.cbf").string()), "");
+  EXPECT_EQ(chooser.requests.back().fileName, "BrindlehallPlus_Old");
+  ASSERT_EQ(chooser.requests.back().fileTypes.size(), 1u);
+  EXPECT_EQ(chooser.requests.back().fileTypes[0].first, "cbf");
+  EXPECT_EQ(chooser.requests.back().fileTypes[0].second, "Compressed bank files");
+  zan::CAudioPresetBank back;
+  ASSERT_TRUE(zan::CPresetFiles::readBankFile(zan::CString((folder() / "saved.cbf").c_str()), zan::CString("tbqz"),
+                                              zan::CString(), back));
+  EXPECT_EQ(back.getPresetCount(), 2);
+  // A write that fails keeps nothing half-written and says so.
+  ASSERT_EQ(choose(m, "bank-save", (folder() / "missing" / "x.cbf").string()), "");
+  // It replaces the load's message, which goes first.
+  for (int i = 0; i < 10 && !newestPopup(m); ++i)
+    settle();
+  error = newestPopup(m);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(text(error->getAttrString("title")), "Bank file save");
+  EXPECT_FALSE(std::filesystem::exists(folder() / "missing"));
 }
 
 } // namespace
