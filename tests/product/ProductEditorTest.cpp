@@ -1672,6 +1672,7 @@ TEST_F(ProductWindows, TheVersionHistoryShowsItsScrollBarWhichFollowsTheWheel)
 #include "Sources/UI/Presets/FileDialog.h"
 #include "Sources/UI/Presets/PresetFiles.h"
 #include "Sources/UI/Presets/PresetManager.h"
+#include "tests/ui/GoldenImage.h"
 
 #include <cstring>
 #include <filesystem>
@@ -2387,6 +2388,43 @@ TEST_F(ProductPresets, BankFilesImportBelowTheSelectionAndRefuseOtherRegistries)
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(text(error->getAttrString("title")), "Bank file save");
   EXPECT_FALSE(std::filesystem::exists(folder() / "missing"));
+}
+
+
+// The main preset window with a user bank of two presets selected, as its
+// window shows it, at UI scales 1 and 2.
+TEST_F(ProductPresets, MainWindowWithAUserBankMatchesItsGolden)
+{
+  for (double s : {1.0, 2.0}) {
+    SCOPED_TRACE(s);
+    if (root) {
+      zan::CObject::destroyObject(root);
+      root = nullptr;
+      clearStores();
+    }
+    build(s);
+    zan::CPresetManager* m = openManager();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(addBank(m, "Rooms"), "");
+    for (int i = 0; i < 2; ++i) {
+      zan::CAttrList none;
+      ASSERT_EQ(firstLine(m->runEvent("preset-add", none)), "");
+      settle();
+      ASSERT_EQ(typeIntoEditBox(dynamic_cast<zan::CTextView*>(
+                                    m->presetList()->findChild(zan::CString("temp-editbox"))->findChild(zan::CString("readout"))),
+                                i == 0 ? "Small Room" : "Large Room"),
+                "");
+      settle();
+    }
+    select(m, 2, 1);
+    zan::CHeadlessSurface* on = surfaceOf(m);
+    ASSERT_NE(on, nullptr);
+    on->requestRedraw({0, 0, on->fbWidth(), on->fbHeight()});
+    settle();
+    EXPECT_TRUE(zantest::matchesGoldenWithin(s == 1.0 ? "preset_manager_scale1" : "preset_manager_scale2",
+                                             on->framebuffer().data(), on->fbWidth(), on->fbHeight(),
+                                             on->fbWidth() * 4));
+  }
 }
 
 } // namespace
