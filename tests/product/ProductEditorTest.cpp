@@ -2427,4 +2427,77 @@ TEST_F(ProductPresets, MainWindowWithAUserBankMatchesItsGolden)
   }
 }
 
+
+// Without a preset list the manager refuses to start and listens to
+// nothing; without a registry the built-in banks stay empty and the
+// commands that need one send nothing.
+TEST_F(ProductPresets, WithoutPresetListOrRegistry)
+{
+  build();
+  zan::CView* main = mainView();
+  ASSERT_NE(main, nullptr);
+  // Made in steps as definition data makes it, its lists before initChilds.
+  auto make = [&](const char* name, const char* registry, bool withLists, zan::CObject*& made) {
+    made = nullptr;
+    if (std::string f = firstLine(main->addChild(made, zan::CString("ui:preset-manager"), zan::CString(name), false));
+        !f.empty())
+      return f;
+    for (const auto& kv : std::vector<std::pair<const char*, const char*>>{{"bank-list-path", "banks"},
+                                                                           {"preset-list-path", "presets"},
+                                                                           {"interface-client", "ui.interface-client"},
+                                                                           {"param-registry", registry},
+                                                                           {"placement", "overlay"},
+                                                                           {"width", "200"},
+                                                                           {"height", "200"}})
+      if (std::string f = firstLine(made->setAttribute(zan::CString(kv.first), zan::CString(kv.second), false));
+          !f.empty())
+        return f;
+    if (std::string f = firstLine(made->init()); !f.empty())
+      return f;
+    if (std::string f = firstLine(made->initAttrs()); !f.empty())
+      return f;
+    for (const char* list : withLists ? std::vector<const char*>{"banks", "presets"} : std::vector<const char*>{}) {
+      zan::CAttrList a;
+      a.findOrInsert("text-source")->value.setText(zan::CString((std::string("^") + list + "-values").c_str()));
+      a.findOrInsert("font-name")->value.setText(zan::CString("shared::font.small"));
+      a.findOrInsert("is-paragraph-selectable")->value.setText(zan::CString("1"));
+      zan::CObject* values = nullptr;
+      zan::CObject* view = nullptr;
+      if (std::string f = firstLine(made->createChild(values, zan::CString("ui:value-list-manual"),
+                                                        zan::CString((std::string(list) + "-values").c_str()), false, nullptr,
+                                                        nullptr));
+          !f.empty())
+        return f;
+      if (std::string f = firstLine(made->createChild(view, zan::CString("ui:textview"), zan::CString(list), false,
+                                                        nullptr, &a));
+          !f.empty())
+        return f;
+    }
+    return firstLine(made->initChilds());
+  };
+  zan::CObject* made = nullptr;
+  EXPECT_EQ(make("no-list", "plugin.param-registry", false, made), "No preset list view found.");
+  auto* m = dynamic_cast<zan::CPresetManager*>(made);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->registryListenId(), zan::CPresetManager::kNoListen);
+  zan::CObject::destroyObject(m);
+
+  ASSERT_EQ(make("no-registry", "", true, made), "");
+  m = dynamic_cast<zan::CPresetManager*>(made);
+  ASSERT_NE(m, nullptr);
+  settle();
+  EXPECT_EQ(m->registryListenId(), zan::CPresetManager::kNoListen);
+  EXPECT_EQ(titles(m->bankList()), (std::vector<std::string>{"Session Bank", "Factory ROM"}));
+  for (int32_t k : {0, 1}) {
+    select(m, k);
+    EXPECT_TRUE(titles(m->presetList()).empty()) << k;
+    zan::CAttrList none;
+    for (const char* event : {"preset-activate", "preset-set-default", "preset-replace"})
+      EXPECT_EQ(firstLine(m->runEvent(zan::CString(event))), "") << event;
+    EXPECT_EQ(firstLine(m->runEvent("preset-add", none)), "");
+    EXPECT_EQ(m->requests().count(), 0) << k;
+  }
+  zan::CObject::destroyObject(m);
+}
+
 } // namespace
