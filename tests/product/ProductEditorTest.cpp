@@ -2500,4 +2500,38 @@ TEST_F(ProductPresets, WithoutPresetListOrRegistry)
   zan::CObject::destroyObject(m);
 }
 
+
+// A factory preset saved to a file or set as the default is first asked of
+// the registry; it is written when it arrives.
+TEST_F(ProductPresets, BuiltInPresetsAreAskedOfTheRegistryThenWritten)
+{
+  build();
+  std::filesystem::create_directories(folder());
+  zan::CFileDialog::setChooser(&chooser);
+  zan::CPresetManager* m = openManager();
+  ASSERT_NE(m, nullptr);
+  zan::CStringArray factory;
+  registry()->getPresetNames(true, factory);
+  ASSERT_GT(factory.count(), 4);
+  select(m, 1, 4);
+  const std::string file = (folder() / "factory.cpf").string();
+  ASSERT_EQ(choose(m, "preset-save", file), "");
+  EXPECT_EQ(chooser.requests.back().fileName, "BrindlehallPlus_" + text(zan::CPresetManager::titleOf(*factory.data()[4])));
+  zan::CAudioPreset saved;
+  ASSERT_TRUE(zan::CPresetFiles::readPresetFile(zan::CString(file.c_str()), zan::CString("tbqz"), zan::CString(), saved));
+  EXPECT_EQ(text(saved.getName()), text(*factory.data()[4]));
+
+  ASSERT_EQ(firstLine(m->runEvent("preset-set-default")), "");
+  EXPECT_EQ(m->requests().count(), 1);
+  settle();
+  EXPECT_EQ(m->requests().count(), 0);
+  zan::CByteBuffer item;
+  zan::gAppDataLocal->readData(zan::CString("default-preset"), item, zan::kAppDataPresetId, true);
+  zan::CMemoryReader reader(item.data(), int32_t(item.size()));
+  zan::CAudioPreset stored;
+  ASSERT_EQ(firstLine(stored.load(reader)), "");
+  EXPECT_EQ(text(stored.getName()), text(*factory.data()[4]));
+  EXPECT_EQ(stored.getEntryCount(), saved.getEntryCount());
+}
+
 } // namespace

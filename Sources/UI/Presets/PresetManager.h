@@ -172,6 +172,9 @@ private:
     slots[index] = record;
     return record;
   }
+  // Asks the registry for session program or factory preset p, to be
+  // written to *path, or stored as the default preset without one.
+  void requestBuiltInPreset(bool factory, int32_t p, const CString* path);
   // A title of the list's selected paragraph, or its empty default.
   CString selectedTitle(CTextView* list) const;
 

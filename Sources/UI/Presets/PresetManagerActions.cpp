@@ -133,6 +133,21 @@ CError* CPresetManager::requestCurrentState(bool insert, bool replace)
   return nullptr;
 }
 
+void CPresetManager::requestBuiltInPreset(bool factory, int32_t p, const CString* path)
+{
+  CAudioInterfaceClient* c = hasRegistry() ? client() : nullptr;
+  if (!c)
+    return;
+  CPresetRequest& request = mRequests.create();
+  if (path) {
+    request.savePresetToFile = true;
+    request.path = *path;
+  } else {
+    request.setDefault = true;
+  }
+  c->requestPreset(mRegistryListenId, request.id, factory ? 1 : 0, uint32_t(p), CParamInterfaceClient::kNone);
+}
+
 CError* CPresetManager::onPresetAdd(CAttrList& parameters)
 {
   return requestCurrentState(boolParameter(parameters, "is-insert"), false);
@@ -196,12 +211,7 @@ CError* CPresetManager::onPresetSetDefault()
     return nullptr;
   const int32_t b = userBankIndex();
   if (b < 0) {
-    CAudioInterfaceClient* c = hasRegistry() ? client() : nullptr;
-    if (!c)
-      return nullptr;
-    CPresetRequest& request = mRequests.create();
-    request.setDefault = true;
-    c->requestPreset(mRegistryListenId, request.id, b == -1 ? 1 : 0, uint32_t(p), CParamInterfaceClient::kNone);
+    requestBuiltInPreset(b == -1, p, nullptr);
     return nullptr;
   }
   CAudioPresetBank* bank = userBank(b);

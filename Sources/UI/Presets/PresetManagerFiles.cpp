@@ -157,13 +157,7 @@ CError* CPresetManager::onPerformPresetSave(CAttrList& parameters)
     return nullptr;
   const int32_t b = userBankIndex();
   if (b < 0) {
-    CAudioInterfaceClient* c = hasRegistry() ? client() : nullptr;
-    if (!c)
-      return nullptr;
-    CPresetRequest& request = mRequests.create();
-    request.savePresetToFile = true;
-    request.path = path;
-    c->requestPreset(mRegistryListenId, request.id, b == -1 ? 1 : 0, uint32_t(p), CParamInterfaceClient::kNone);
+    requestBuiltInPreset(b == -1, p, &path);
     return nullptr;
   }
   CAudioPresetBank* bank = userBank(b);
