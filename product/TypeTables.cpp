@@ -80,6 +80,7 @@
 #include "Sources/UI/Palette/DynamicColor.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Palette/Style.h"
+#include "Sources/UI/Presets/PresetManager.h"
 #include "Sources/UI/Resources/FontObject.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/StdEventBridge.h"
@@ -189,6 +190,7 @@ const CCreatorEntry kTable5[] = {
     {"ui:control-surface-layer", &CControlSurfaceLayer::createObject, &CControlSurfaceLayer::initObjectClass},
     {"ui:global-settings", &CGlobalSettings::createObject, &CGlobalSettings::initObjectClass},
     {"ui:min-max", &CMinMax::createObject, &CMinMax::initObjectClass},
+    {"ui:preset-manager", &CPresetManager::createObject, &CPresetManager::initObjectClass},
     {"ui:selector-fps", &CSelectorFPS::createObject, &CSelectorFPS::initObjectClass},
     {"ui:style", &CStyle::createObject, &CStyle::initObjectClass},
     {"ui:update-timer-group", &CUpdateTimerGroup::createObject, &CUpdateTimerGroup::initObjectClass},

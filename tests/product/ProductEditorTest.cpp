@@ -1702,3 +1702,877 @@ TEST_F(ProductEditor, ControlSurfaceChildTemplates)
 }
 
 } // namespace
+
+// Preset windows --------------------------------------------------------------------------------
+
+#include "Sources/Audio/Params/AudioParamRegistry.h"
+#include "Sources/Audio/Params/AudioPresetBank.h"
+#include "Sources/Core/Streams/MemoryReader.h"
+#include "Sources/Core/Streams/WriteSeqBuffer.h"
+#include "Sources/Platform/FileChooser.h"
+#include "Sources/UI/Presets/FileDialog.h"
+#include "Sources/UI/Presets/PresetFiles.h"
+#include "Sources/UI/Presets/PresetManager.h"
+#include "tests/ui/GoldenImage.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+// A chooser that answers each request, when told, with the next path given.
+struct ScriptedChooser : zan::CFileChooser
+{
+  struct Pending
+  {
+    uint32_t id;
+    CAnswerCall answer;
+    void* context;
+  };
+  bool start(uint32_t id, const zan::CFileChooserRequest& request, CAnswerCall answer, void* context,
+             std::string&) override
+  {
+    requests.push_back(request);
+    pending.push_back(Pending{id, answer, context});
+    return true;
+  }
+  void shutdown() override { pending.clear(); }
+  void replyAll()
+  {
+    std::vector<Pending> now;
+    now.swap(pending);
+    for (const Pending& p : now) {
+      zan::CFileChooserAnswer reply;
+      reply.kind = zan::CFileChooserAnswer::kChosen;
+      if (!paths.empty()) {
+        reply.paths.push_back(paths.front());
+        paths.erase(paths.begin());
+      }
+      p.answer(p.context, p.id, reply);
+    }
+  }
+  std::vector<zan::CFileChooserRequest> requests;
+  std::vector<Pending> pending;
+  std::vector<std::string> paths;
+};
+
+class ProductPresets : public ProductWindows
+{
+protected:
+  void SetUp() override
+  {
+    ProductWindows::SetUp();
+    clearStores();
+  }
+  void TearDown() override
+  {
+    zan::CFileDialog::setChooser(nullptr);
+    if (root2)
+      zan::CObject::destroyObject(root2);
+    if (effect2) {
+      effect2->terminate();
+      static_cast<Steinberg::Vst::IAudioProcessor*>(effect2)->release();
+    }
+    ProductWindows::TearDown();
+    clearStores();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder(), ignored);
+  }
+
+  static void clearStores()
+  {
+    for (const char* item : {"shared-banks", "preset-manager-selection", "default-preset"})
+      zan::gAppDataLocal->writeData(zan::CString(item), zan::CByteBuffer(), nullptr, zan::kAppDataRawId);
+  }
+
+  static std::filesystem::path folder()
+  {
+    return std::filesystem::temp_directory_path() / ("zan-presets-" + std::to_string(getpid()));
+  }
+
+  // Clicks "Presets" and returns the manager it opened, names arrived.
+  zan::CPresetManager* openManager()
+  {
+    zan::CView* button = find<zan::CView>("header.presets");
+    EXPECT_NE(button, nullptr);
+    if (!button)
+      return nullptr;
+    clickView(button);
+    settle();
+    return dynamic_cast<zan::CPresetManager*>(newestPopup(button));
+  }
+
+  static std::vector<std::string> titles(zan::CTextView* list)
+  {
+    std::vector<std::string> out;
+    if (list && !list->hasNoItems())
+      for (int32_t i = 0; i < list->layout()->paragraphCount(); ++i)
+        out.push_back(text(list->layout()->paragraphAt(i).RawText));
+    return out;
+  }
+
+  // Selects bank paragraph k as a click would, then preset paragraph p.
+  void select(zan::CPresetManager* m, int32_t k, int32_t p = -1)
+  {
+    m->bankList()->layout()->selectParagraph(k);
+    ASSERT_EQ(firstLine(m->runEvent("preset-update")), "");
+    if (p >= 0) {
+      m->presetList()->layout()->selectParagraph(p);
+      ASSERT_EQ(firstLine(m->runEvent("preset-update")), "");
+    }
+  }
+
+  zan::CAudioParamRegistry* registry()
+  {
+    return dynamic_cast<zan::CAudioParamRegistry*>(instanceRoot->findObject(zan::CString("plugin.param-registry")));
+  }
+
+  // Adds a user bank and types its name into the name editor that opens.
+  std::string addBank(zan::CPresetManager* m, const char* name)
+  {
+    if (std::string f = firstLine(m->runEvent("bank-add")); !f.empty())
+      return f;
+    settle(); // the store's notice rebuilds the lists and opens the editor
+    zan::CObject* box = m->bankList()->findChild(zan::CString("temp-editbox"));
+    auto* readout = box ? dynamic_cast<zan::CTextView*>(box->findChild(zan::CString("readout"))) : nullptr;
+    if (!readout)
+      return "no name editor";
+    std::string failure = typeIntoEditBox(readout, name);
+    settle();
+    return failure;
+  }
+
+  // Runs a dialog event on the manager and answers its dialog with path.
+  std::string choose(zan::CPresetManager* m, const char* event, const std::string& path)
+  {
+    chooser.paths = {path};
+    std::string failure = firstLine(m->runEvent(zan::CString(event)));
+    settle(); // the dialog opens from the loop
+    chooser.replyAll();
+    settle(); // the result event, then the store's notice
+    return failure;
+  }
+
+  ScriptedChooser chooser;
+  zan::CAudioWrapperVST3* effect2 = nullptr;
+  zan::CObject* root2 = nullptr;
+};
+
+std::string bytesOf(const zan::CByteBuffer& b)
+{
+  return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+// One row per fact the windows must carry: the window, an object in it,
+// and an attribute (or a parameter of a popup's holder) with its text.
+struct WindowFact
+{
+  const char* name;
+  const char* window;
+  const char* path; // below the window's root; "" for the root
+  const char* attr;
+  const char* expected;
+};
+
+const WindowFact kWindowFacts[] = {
+    {"MainTitle", "ui:win-preset-manager", "", "title", "Preset Manager"},
+    {"MainHint", "ui:win-preset-manager", "", "hint",
+     "[B]Preset manager[/B]. Preset manager contents are shared between other instances of this plug-in, and are "
+     "preserved between sessions without project dependency."},
+    {"MainRegistry", "ui:win-preset-manager", "", "param-registry", "plugin.param-registry"},
+    {"MainStore", "ui:win-preset-manager", "", "store-name", "shared-banks"},
+    {"MainFilenamePrefix", "ui:win-preset-manager", "", "filename-prefix", "BrindlehallPlus_"},
+    {"MainDefaultNames", "ui:win-preset-manager", "", "defbankname", "Bank"},
+    {"MainDefaultPresetName", "ui:win-preset-manager", "", "defpresetname", "Preset"},
+    {"BankListWidth", "ui:win-preset-manager", "c.banks.frame", "width", "160"},
+    {"BankListHeight", "ui:win-preset-manager", "c.banks.frame", "height", "216"},
+    {"BankNameLength", "ui:win-preset-manager", "c.banks.frame.list", "max-paragraph-length", "15"},
+    {"PresetNameLength", "ui:win-preset-manager", "c.presets.frame.list", "max-paragraph-length", "28"},
+    {"BankListRenameCheck", "ui:win-preset-manager", "c.banks.frame.list", "editbox-can-rename-event", "bank-can-rename"},
+    {"PresetListRenameCheck", "ui:win-preset-manager", "c.presets.frame.list", "editbox-can-rename-event",
+     "preset-can-rename"},
+    {"BankListHint", "ui:win-preset-manager", "c.banks.frame.list", "hint",
+     "[B]Bank list[/B]. [B]Session Bank[/B] lists programs directly visible to the host application. "
+     "[B]Factory ROM[/B] is a read-only bank of factory presets. [IMG=is.button#IconLMB:HIDIcon] and wait to change "
+     "bank's name (names of the [B]Session Bank[/B] and [B]Factory ROM[/B] banks cannot be changed)."},
+    {"PresetListHint", "ui:win-preset-manager", "c.presets.frame.list", "hint",
+     "Presets in the selected bank. [IMG=is.button#IconLMBD:HIDIcon] Left-double-click on the preset to activate it. "
+     "[IMG=is.button#IconLMB:HIDIcon] and wait to change preset's name (preset names in the [B]Factory ROM[/B] bank "
+     "cannot be changed). An arrow in the [B]Session Bank[/B] shows the current program."},
+    {"ActiveArrow", "ui:win-preset-manager", "c.presets.frame.list", "active-paragraph-prefix",
+     "[IMG=is.button#ListArrow] "},
+    {"BankAddTitle", "ui:win-preset-manager", "c.banks.buttons.add", "title", "+"},
+    {"BankAddHint", "ui:win-preset-manager", "c.banks.buttons.add", "hint",
+     "Add a new empty bank ([IMG=is.button#IconRMB:HIDIcon] to insert a new bank). This bank will be instantly "
+     "available to other instances of this plug-in."},
+    {"BankAddRightClickInserts", "ui:win-preset-manager", "c.banks.buttons.add.insert", "is-insert", "1"},
+    {"BankDeleteTitle", "ui:win-preset-manager", "c.banks.buttons.delete", "title", "`"},
+    {"BankDeleteConfirmTitle", "ui:win-preset-manager", "c.banks.buttons.delete.confirm", "title", "Delete bank?"},
+    {"BankDeleteConfirmMessage", "ui:win-preset-manager", "c.banks.buttons.delete.confirm", "title-message",
+     "Are you sure you want to delete selected bank?"},
+    {"BankDeleteConfirmButton", "ui:win-preset-manager", "c.banks.buttons.delete.confirm", "confirm-title", "Delete"},
+    {"BankDeleteConfirmEvent", "ui:win-preset-manager", "c.banks.buttons.delete.confirm", "confirm-event",
+     "bank-delete"},
+    {"BankLoadHint", "ui:win-preset-manager", "c.banks.buttons.load", "hint",
+     "Load bank from a disk file into a new bank slot. Load operation inserts a newly loaded bank below selected bank."},
+    {"BankSaveHint", "ui:win-preset-manager", "c.banks.buttons.save", "hint", "Save selected bank to a disk file."},
+    {"SortTitle", "ui:win-preset-manager", "c.presets.head.sort", "title", "Sort"},
+    {"SortHint", "ui:win-preset-manager", "c.presets.head.sort", "hint", "Sorts presets in alphabetical order."},
+    {"SortConfirmMessage", "ui:win-preset-manager", "c.presets.head.sort.confirm", "title-message",
+     "This function sorts presets in alphabetical order.[BR]This operation cannot be undone."},
+    {"SortConfirmButton", "ui:win-preset-manager", "c.presets.head.sort.confirm", "confirm-title", "Sort Presets"},
+    {"ActivateTitle", "ui:win-preset-manager", "c.presets.buttons.activate", "title", "Activate"},
+    {"ActivateHint", "ui:win-preset-manager", "c.presets.buttons.activate", "hint",
+     "Activate selected preset: data stored in this preset will be loaded into the current plug-in state."},
+    {"PresetAddHint", "ui:win-preset-manager", "c.presets.buttons.add", "hint",
+     "Add a new preset ([IMG=is.button#IconRMB:HIDIcon] to insert a new preset). The current state of the plug-in "
+     "will be stored in this preset."},
+    {"PresetDeleteConfirmTitle", "ui:win-preset-manager", "c.presets.buttons.delete.confirm", "title",
+     "Delete preset?"},
+    {"UpdateTitle", "ui:win-preset-manager", "c.presets.buttons.replace", "title", "Update"},
+    {"UpdateConfirmMessage", "ui:win-preset-manager", "c.presets.buttons.replace.confirm", "title-message",
+     "Are you sure you want to update selected preset?"},
+    {"PresetLoadHint", "ui:win-preset-manager", "c.presets.buttons.load", "hint",
+     "Load preset from a disk file into a new preset slot. Load operation inserts a newly loaded preset below "
+     "selected preset. In the [B]Session Bank[/B] a preset will be loaded into the current program (prefixed by an "
+     "arrow)."},
+    {"PresetSaveHint", "ui:win-preset-manager", "c.presets.buttons.save", "hint", "Save selected preset to a disk file."},
+    {"SetDefaultTitle", "ui:win-preset-manager", "c.presets.buttons.set-default", "title", "Set as Default"},
+    {"SetDefaultConfirm", "ui:win-preset-manager", "c.presets.buttons.set-default.confirm", "title-message",
+     "Use this preset as default preset?"},
+    {"ErrorBankLoadTitle", "ui:win-preset-manager", "error-bank-load", "title", "Bank file load"},
+    {"ErrorBankLoadMessage", "ui:win-preset-manager", "error-bank-load", "title-message",
+     "Unsupported file or file read error."},
+    {"ErrorBankSaveMessage", "ui:win-preset-manager", "error-bank-save", "title-message", "File write error."},
+    {"ErrorPresetLoadTitle", "ui:win-preset-manager", "error-preset-load", "title", "Preset file load"},
+    {"ErrorPresetSaveTitle", "ui:win-preset-manager", "error-preset-save", "title", "Preset file save"},
+    {"ErrorPresetTypeMessage", "ui:win-preset-manager", "error-preset-type", "title-message", "Unsupported preset type."},
+    {"ColorTitle", "ui:win-preset-manager-uicolor", "", "title", "UI Color Presets"},
+    {"ColorStoreIsGlobal", "ui:win-preset-manager-uicolor", "", "is-global-data", "true"},
+    {"ColorStore", "ui:win-preset-manager-uicolor", "", "store-name", "uicolor-presets-user"},
+    {"ColorListHint", "ui:win-preset-manager-uicolor", "c.presets.frame.list", "hint",
+     "Preset list. [IMG=is.button#IconLMBD:HIDIcon] Left-double-click on preset to activate it. "
+     "[IMG=is.button#IconLMB:HIDIcon] and wait to change preset's name."},
+    {"ModeTitle", "ui:win-preset-manager-mode", "", "title", "Reverb Mode Presets"},
+    {"ModeStore", "ui:win-preset-manager-mode", "", "store-name", "mode-presets-user"},
+    {"ModeRegistry", "ui:win-preset-manager-mode", "", "param-registry", "plugin.param-registry-mode"},
+    {"SpatialTitle", "ui:win-preset-manager-diff", "", "title", "Spatial Mode Presets"},
+    {"SpatialStore", "ui:win-preset-manager-diff", "", "store-name", "diff-presets-user"},
+    {"SpatialUpdateConfirm", "ui:win-preset-manager-diff", "c.presets.buttons.replace.confirm", "confirm-title",
+     "Update"},
+};
+
+// An attribute of the object, or the value of its "ui:param-data" child
+// for that attribute (a popup's parameters).
+std::string factOf(zan::CObject* object, const char* attr)
+{
+  for (zan::CObject* child : object->children)
+    if (child->tag == "ui:param-data" && text(child->getAttrString("attr")) == attr)
+      return text(child->getAttrString("value"));
+  return text(object->getAttrString(attr));
+}
+
+TEST_F(ProductPresets, EachWindowCarriesItsFacts)
+{
+  build();
+  zan::CView* main = mainView();
+  ASSERT_NE(main, nullptr);
+  std::map<std::string, zan::CView*> windows;
+  for (const WindowFact& fact : kWindowFacts) {
+    zan::CView*& window = windows[fact.window];
+    if (!window) {
+      zan::CAttrList p;
+      p.findOrInsert("popup-tag")->value.setText(zan::CString(fact.window));
+      p.findOrInsert("is-popup-toggle-always-create")->value.setText(zan::CString("1"));
+      ASSERT_EQ(firstLine(main->runEvent("popup-toggle", p)), "") << fact.window;
+      settle();
+      window = newestPopup(main);
+      ASSERT_NE(dynamic_cast<zan::CPresetManager*>(window), nullptr) << fact.window;
+    }
+    zan::CObject* object = *fact.path ? window->findObject(zan::CString(".") + fact.path) : window;
+    ASSERT_NE(object, nullptr) << fact.name;
+    EXPECT_EQ(factOf(object, fact.attr), fact.expected) << fact.name;
+  }
+  // The smaller windows: no bank list, four preset buttons and the sort button.
+  for (const char* tag : {"ui:win-preset-manager-uicolor", "ui:win-preset-manager-mode", "ui:win-preset-manager-diff"}) {
+    auto* m = dynamic_cast<zan::CPresetManager*>(windows[tag]);
+    ASSERT_NE(m, nullptr) << tag;
+    EXPECT_EQ(m->bankList(), nullptr) << tag;
+    for (int32_t b = 0; b < zan::CPresetManager::kButtonCount; ++b) {
+      const bool present = b == zan::CPresetManager::kPresetActivate || b == zan::CPresetManager::kPresetAdd ||
+                           b == zan::CPresetManager::kPresetDelete || b == zan::CPresetManager::kPresetReplace;
+      EXPECT_EQ(m->button(zan::CPresetManager::Button(b)) != nullptr, present) << tag << " button " << b;
+    }
+    EXPECT_NE(m->findObject(zan::CString(".c.presets.head.sort")), nullptr) << tag;
+  }
+  auto* m = dynamic_cast<zan::CPresetManager*>(windows["ui:win-preset-manager"]);
+  EXPECT_FALSE(m->getAttrBool("is-global-data")); // the main window's banks are local
+  for (int32_t b = 0; b < zan::CPresetManager::kButtonCount; ++b)
+    EXPECT_NE(m->button(zan::CPresetManager::Button(b)), nullptr) << b;
+  for (const std::string& line : console.lines)
+    EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+}
+
+TEST_F(ProductPresets, PresetsButtonOpensTheManagerBelowItWithTheFactoryBank)
+{
+  build();
+  zan::CView* button = find<zan::CView>("header.presets");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(text(button->getAttrString("hint")), "Open [B]Preset Manager[/B] window.");
+  zan::CPresetManager* m = openManager();
+  ASSERT_NE(m, nullptr);
+  zan::CHeadlessSurface* on = surfaceOf(m);
+  ASSERT_NE(on, nullptr);
+  EXPECT_GE(on->frame().y, surface->frame().y + button->area()->totalRect().y + button->area()->totalRect().height - 1);
+  EXPECT_GT(m->bankList()->area()->totalRect().width, 100);
+  EXPECT_EQ(titles(m->bankList()), (std::vector<std::string>{"Session Bank", "Factory ROM"}));
+  EXPECT_EQ(text(m->registryId()), "tbqz");
+
+  zan::CStringArray factory;
+  registry()->getPresetNames(true, factory);
+  ASSERT_EQ(factory.count(), 18);
+  select(m, 1);
+  std::vector<std::string> expected;
+  for (const zan::CString* name : factory)
+    expected.push_back(text(zan::CPresetManager::titleOf(*name)));
+  EXPECT_EQ(titles(m->presetList()), expected);
+  // A built-in bank: no sorting, no user-bank buttons.
+  EXPECT_EQ(m->getAttrInt("is-sort-button-hidden"), 1);
+  EXPECT_TRUE(m->button(zan::CPresetManager::kPresetAdd)->isDisabled());
+  EXPECT_FALSE(m->button(zan::CPresetManager::kPresetActivate)->isDisabled());
+  // A second click on the button closes it.
+  clickView(button);
+  settle();
+  EXPECT_EQ(newestPopup(button), nullptr);
+}
+
+TEST_F(ProductPresets, ActivatingAFactoryPresetMakesItTheStateInOneUndoEntry)
+{
+  build();
+  zan::CPresetManager* m = openManager();
+  ASSERT_NE(m, nullptr);
+  auto* client = dynamic_cast<zan::CParamInterfaceClient*>(root->findObject(zan::CString("ui.interface-client")));
+  ASSERT_NE(client, nullptr);
+  const int32_t undoBefore = client->getUndoHistory().count();
+  select(m, 1, 3);
+  // The activate button, clicked in its own window.
+  clickIn(surfaceOf(m), m->button(zan::CPresetManager::kPresetActivate));
+  settle();
+  EXPECT_EQ(client->getUndoHistory().count(), undoBefore + 1);
+
+  zan::CWriteSeqBuffer wanted;
+  ASSERT_EQ(firstLine(registry()->acquirePreset(true, 3, -1, wanted)), "");
+  zan::CByteBuffer bytes;
+  wanted.getData(bytes);
+  zan::CMemoryReader reader(bytes.data(), int32_t(bytes.size()));
+  zan::CAudioPreset factoryPreset;
+  ASSERT_EQ(firstLine(factoryPreset.load(reader)), "");
+  zan::CAudioPreset now;
+  registry()->capturePreset(now, -1);
+  ASSERT_GT(factoryPreset.getEntryCount(), 0u);
+  for (const auto& entry : factoryPreset.getStates()) {
+    const zan::CAudioPreset::CEntry* live = now.findEntry(entry.key);
+    ASSERT_NE(live, nullptr) << text(entry.key);
+    EXPECT_EQ(bytesOf(live->value), bytesOf(entry.value)) << text(entry.key);
+  }
+}
+
+TEST_F(ProductPresets, AUserBankAddedAndRenamedIsSharedWithASecondEditor)
+{
+  build();
+  zan::CPresetManager* m = openManager();
+  ASSERT_NE(m, nullptr);
+  select(m, 1); // from "Factory ROM" an inserted bank goes to the front
+  zan::CAttrList insert;
+  insert.findOrInsert("is-insert")->value.setBool(true);
+  ASSERT_EQ(firstLine(m->runEvent("bank-add", insert)), "");
+  settle(); // the store's notice rebuilds, then the name editor opens
+  EXPECT_EQ(m->bankList()->layout()->SelectedParagraph, 2);
+  EXPECT_EQ(titles(m->bankList()), (std::vector<std::string>{"Session Bank", "Factory ROM", "Bank"}));
+  zan::CObject* box = m->bankList()->findChild(zan::CString("temp-editbox"));
+  ASSERT_NE(box, nullptr) << "the name editor opened on the new bank";
+  auto* readout = dynamic_cast<zan::CTextView*>(box->findChild(zan::CString("readout")));
+  ASSERT_NE(readout, nullptr);
+  // Select what the box holds, then type over it.
+  EXPECT_EQ(typeIntoEditBox(readout, "Mine"), "");
+  settle();
+  EXPECT_EQ(titles(m->bankList()), (std::vector<std::string>{"Session Bank", "Factory ROM", "Mine"}));
+
+  zan::CPresetBankStore stored;
+  stored.attach(zan::gAppDataLocal, zan::CString("shared-banks"));
+  stored.load(true);
+  ASSERT_EQ(stored.getBanks().count(), 1);
+  EXPECT_EQ(text(stored.getBanks()[0].getName()), "Mine");
+
+  // A second instance's editor in this process lists it too.
+  effect2 = dynamic_cast<zan::CAudioWrapperVST3*>(zan::CAudioWrapperVST3::createInstance(nullptr));
+  ASSERT_NE(effect2, nullptr);
+  ASSERT_EQ(effect2->initialize(nullptr), Steinberg::kResultOk);
+  zan::CObject* instance2 = effect2->rootObject;
+  ASSERT_EQ(firstLine(zan::CAudioWrapperVST3Editor::buildUserInterface(
+                root2, &instance2, zan::headlessWindows().addParentWindow(), 1.0, "UserInterface.xml")),
+            "");
+  auto* button2 = dynamic_cast<zan::CView*>(root2->findObject(zan::CString("ui.main-window.header.presets")));
+  ASSERT_NE(button2, nullptr);
+  zan::CAttrList p;
+  p.findOrInsert("popup-tag")->value.setText(zan::CString("ui:win-preset-manager"));
+  ASSERT_EQ(firstLine(button2->runEvent("popup-toggle", p)), "");
+  settle();
+  auto* m2 = dynamic_cast<zan::CPresetManager*>(newestPopup(button2));
+  ASSERT_NE(m2, nullptr);
+  EXPECT_EQ(titles(m2->bankList()), (std::vector<std::string>{"Session Bank", "Factory ROM", "Mine"}));
+  // The second one deletes it; the first follows.
+  select(m2, 2);
+  ASSERT_EQ(firstLine(m2->runEvent("bank-delete")), "");
+  settle();
+  EXPECT_EQ(titles(m->bankList()), (std::vector<std::string>{"Session Bank", "Factory ROM"}));
+}
+
+TEST_F(ProductPresets, APresetSavedToAFileLoadsBackEqualAndBadFilesChangeNothing)
+{
+  build();
+  std::filesystem::create_directories(folder());
+  zan::CFileDialog::setChooser(&chooser);
+  zan::CPresetManager* m = openManager();
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(addBank(m, "Mine"), "");
+  settle();
+  zan::CAttrList none;
+  ASSERT_EQ(firstLine(m->runEvent("preset-add", none)), "");
+  settle(); // the registry's answer, then the store's notice
+  ASSERT_EQ(m->banks().count(), 1);
+  ASSERT_EQ(m->banks()[0].getPresetCount(), 1);
+  const zan::CAudioPreset& captured = m->banks()[0].getPreset(0);
+  EXPECT_EQ(text(captured.getName()).rfind("tbqz:", 0), 0u) << text(captured.getName());
+  EXPECT_GT(captured.getEntryCount(), 0u);
+
+  const std::string file = (folder() / "one.cpf").string();
+  select(m, 2, 0);
+  ASSERT_EQ(choose(m, "preset-save", file), "");
+  ASSERT_EQ(chooser.requests.size(), 1u);
+  EXPECT_EQ(chooser.requests[0].fileName,
+            "BrindlehallPlus_" + text(zan::CPresetManager::titleOf(captured.getName())));
+  ASSERT_TRUE(std::filesystem::exists(file));
+
+  // Loaded back below the selected preset: equal in name and state.
+  ASSERT_EQ(choose(m, "preset-load", file), "");
+  ASSERT_EQ(m->banks()[0].getPresetCount(), 2);
+  const zan::CAudioPreset& a = m->banks()[0].getPreset(0);
+  const zan::CAudioPreset& b = m->banks()[0].getPreset(1);
+  EXPECT_EQ(text(b.getName()), text(a.getName()));
+  ASSERT_EQ(b.getEntryCount(), a.getEntryCount());
+  for (const auto& entry : a.getStates()) {
+    const zan::CAudioPreset::CEntry* other = b.findEntry(entry.key);
+    ASSERT_NE(other, nullptr) << text(entry.key);
+    EXPECT_EQ(bytesOf(other->value), bytesOf(entry.value)) << text(entry.key);
+  }
+  EXPECT_EQ(m->presetList()->layout()->SelectedParagraph, 1);
+
+  // A cut file: the error window, and nothing stored.
+  const std::string cut = (folder() / "cut.cpf").string();
+  std::filesystem::copy_file(file, cut);
+  std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
+  ASSERT_EQ(choose(m, "preset-load", cut), "");
+  EXPECT_EQ(m->banks()[0].getPresetCount(), 2);
+  zan::CView* error = newestPopup(m);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(text(error->getAttrString("window-tag")), "ui:win-message");
+  EXPECT_EQ(text(error->getAttrString("title")), "Preset file load");
+  EXPECT_EQ(text(error->getAttrString("title-message")), "Unsupported file or file read error.");
+
+  // From "Factory ROM" a good file is read and then left alone.
+  select(m, 1, 0);
+  ASSERT_EQ(choose(m, "preset-load", file), "");
+  EXPECT_EQ(m->banks()[0].getPresetCount(), 2);
+
+  // The Session Bank saved to a bank file: its programs, as the registry gives them.
+  const std::string bankFile = (folder() / "session.cbf").string();
+  select(m, 0, 0);
+  ASSERT_EQ(choose(m, "bank-save", bankFile), "");
+  EXPECT_EQ(chooser.requests.back().fileName, "BrindlehallPlus_Session Bank");
+  zan::CAudioPresetBank session;
+  ASSERT_TRUE(zan::CPresetFiles::readBankFile(zan::CString(bankFile.c_str()), zan::CString("tbqz"), zan::CString(),
+                                              session));
+  EXPECT_EQ(session.getPresetCount(), registry()->getProgramCount());
+  EXPECT_EQ(m->requests().count(), 0);
+}
+
+
+// The button table: which buttons each selection leaves enabled.
+TEST_F(ProductPresets, ButtonsFollowTheSelection)
+{
+  build();
+  zan::CPresetManager* m = openManager();
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(addBank(m, "Empty"), "");
+  ASSERT_EQ(addBank(m, "Full"), "");
+  settle();
+  for (int i = 0; i < 2; ++i) {
+    zan::CAttrList none;
+    ASSERT_EQ(firstLine(m->runEvent("preset-add", none)), "");
+    settle();
+  }
+  ASSERT_EQ(m->banks()[1].getPresetCount(), 2);
+  using B = zan::CPresetManager;
+  struct Row
+  {
+    const char* name;
+    int32_t bank;
+    int32_t preset;
+    std::vector<B::Button> enabled;
+    int32_t sortHidden;
+  };
+  const int32_t current = registry()->getCurrentProgram();
+  const std::vector<B::Button> always = {B::kBankAdd, B::kBankLoad, B::kBankSave};
+  const Row rows[] = {
+      {"CurrentProgram", 0, current, {B::kPresetLoad, B::kPresetSave, B::kPresetActivate, B::kPresetSetDefault}, 1},
+      {"OtherProgram", 0, current + 1, {B::kPresetSave, B::kPresetActivate, B::kPresetSetDefault}, 1},
+      {"FactoryPreset", 1, 2, {B::kPresetSave, B::kPresetActivate, B::kPresetSetDefault}, 1},
+      {"EmptyUserBank", 2, 0, {B::kBankDelete, B::kPresetAdd, B::kPresetLoad}, 1},
+      {"UserPreset", 3, 1,
+       {B::kBankDelete, B::kPresetAdd, B::kPresetDelete, B::kPresetReplace, B::kPresetLoad, B::kPresetSave,
+        B::kPresetActivate, B::kPresetSetDefault},
+       0},
+  };
+  for (const Row& row : rows) {
+    select(m, row.bank, row.preset);
+    std::vector<B::Button> enabled = always;
+    enabled.insert(enabled.end(), row.enabled.begin(), row.enabled.end());
+    for (int32_t b = 0; b < B::kButtonCount; ++b) {
+      const bool on = std::find(enabled.begin(), enabled.end(), B::Button(b)) != enabled.end();
+      EXPECT_EQ(m->button(B::Button(b))->isDisabled(), !on) << row.name << " button " << b;
+    }
+    EXPECT_EQ(m->getAttrInt("is-sort-button-hidden"), row.sortHidden) << row.name;
+    auto* sort = dynamic_cast<zan::CView*>(m->findObject(zan::CString(".c.presets.head.sort")));
+    ASSERT_NE(sort, nullptr);
+    EXPECT_EQ(sort->getAttrBool("is-hidden"), row.sortHidden == 1) << row.name;
+  }
+  // The current program carries the list's arrow.
+  select(m, 0, 0);
+  EXPECT_EQ(m->presetList()->layout()->ActiveParagraph, current);
+}
+
+// Arriving presets, as the registry would answer the requests: names,
+// insertion and replacement, each at the paragraph selected when asked.
+TEST_F(ProductPresets, ArrivingPresetsAreNamedAndPlacedWhereTheyWereAskedFor)
+{
+  build();
+  zan::CPresetManager* m = openManager();
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(addBank(m, "Mine"), "");
+  settle();
+  auto answer = [&](const char* event, bool insert, const char* name) {
+    zan::CAttrList p;
+    if (insert)
+      p.findOrInsert("is-insert")->value.setBool(true);
+    const uint32_t before = uint32_t(m->requests().count());
+    EXPECT_EQ(firstLine(m->runEvent(zan::CString(event), p)), "") << event;
+    EXPECT_EQ(uint32_t(m->requests().count()), before + 1) << event;
+    return [this, m, name](uint32_t id, int32_t selectNow) {
+      if (selectNow >= 0)
+        m->presetList()->layout()->selectParagraph(selectNow);
+      zan::CAudioPreset preset;
+      preset.setName(zan::CString(name));
+      zan::CByteBuffer& marker = preset.findOrAddEntry(zan::CString("marker"))->value;
+      marker.resize(int32_t(std::strlen(name)));
+      std::memcpy(marker.data(), name, std::strlen(name));
+      EXPECT_EQ(firstLine(m->onPresetData(id, preset)), "");
+      settle(); // the registry's own answer finds no request; the notice rebuilds
+    };
+  };
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const zan::CAudioPreset* p : m->banks()[0].getPresets())
+      out.push_back(text(p->getName()));
+    return out;
+  };
+  // Ids run from 0 for a new manager.
+  answer("preset-add", false, "tbqz:Hall")(0, -1);
+  answer("preset-add", false, "")(1, -1);
+  answer("preset-add", false, "other:Room")(2, -1);
+  EXPECT_EQ(names(), (std::vector<std::string>{"tbqz:Hall", "tbqz:Preset", "tbqz:Room"}));
+  EXPECT_EQ(m->presetList()->layout()->SelectedParagraph, 2);
+  // Asked with paragraph 1 selected, answered after the user moved to 0:
+  // inserted before 1 all the same.
+  select(m, 2, 1);
+  answer("preset-add", true, "tbqz:Plate")(3, 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"tbqz:Hall", "tbqz:Plate", "tbqz:Preset", "tbqz:Room"}));
+  // Replace keeps the old name and takes the new state.
+  select(m, 2, 3);
+  answer("preset-replace", false, "tbqz:Cathedral")(4, -1);
+  EXPECT_EQ(names(), (std::vector<std::string>{"tbqz:Hall", "tbqz:Plate", "tbqz:Preset", "tbqz:Room"}));
+  const zan::CAudioPreset::CEntry* marker = m->banks()[0].getPreset(3).findEntry(zan::CString("marker"));
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(bytesOf(marker->value), "tbqz:Cathedral");
+  EXPECT_EQ(m->requests().count(), 0);
+
+  // Renaming: the prefix stays.
+  auto rename = [&](int32_t i, const char* to) {
+    m->presetList()->layout()->setParagraphText(i, zan::CString(to));
+    zan::CAttrList p;
+    p.findOrInsert("paragraph-index")->value.setInt(i);
+    EXPECT_EQ(firstLine(m->runEvent("preset-rename", p)), "");
+    settle();
+  };
+  rename(0, "Big Hall");
+  EXPECT_EQ(names()[0], "tbqz:Big Hall");
+  // Sorting orders by name and keeps the bank.
+  ASSERT_EQ(firstLine(m->runEvent("bank-sort")), "");
+  settle();
+  EXPECT_EQ(names(), (std::vector<std::string>{"tbqz:Big Hall", "tbqz:Plate", "tbqz:Preset", "tbqz:Room"}));
+  EXPECT_EQ(text(m->banks()[0].getName()), "Mine");
+  // Deleting the last presets leaves the no-items title; add and load stay.
+  for (int i = 0; i < 4; ++i) {
+    select(m, 2, 0);
+    ASSERT_EQ(firstLine(m->runEvent("preset-delete")), "");
+    settle();
+  }
+  EXPECT_EQ(m->banks()[0].getPresetCount(), 0);
+  EXPECT_TRUE(m->presetList()->hasNoItems());
+  EXPECT_FALSE(m->button(zan::CPresetManager::kPresetAdd)->isDisabled());
+  EXPECT_FALSE(m->button(zan::CPresetManager::kPresetLoad)->isDisabled());
+  EXPECT_TRUE(m->button(zan::CPresetManager::kPresetActivate)->isDisabled());
+}
+
+TEST_F(ProductPresets, TheSelectionIsRestoredOnlyFromTwoNumbers)
+{
+  build();
+  {
+    zan::CPresetManager* m = openManager();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(addBank(m, "Mine"), "");
+    settle();
+    for (int i = 0; i < 4; ++i) {
+      zan::CAttrList none;
+      ASSERT_EQ(firstLine(m->runEvent("preset-add", none)), "");
+      settle();
+    }
+    clickView(find<zan::CView>("header.presets")); // closes it
+    settle();
+  }
+  struct Row
+  {
+    const char* item;
+    int32_t bank;
+    int32_t preset;
+  };
+  for (const Row& row : {Row{"2 3", 2, 3}, Row{"2", 0, 0}, Row{"2 3 1", 0, 0}, Row{"7 1", 0, 0}, Row{"1 5", 1, 5}, Row{"2 9", 2, 0},
+                         Row{"x y", 0, 0}}) {
+    zan::gAppDataLocal->setString(zan::CString("preset-manager-selection"), zan::CString(row.item), nullptr);
+    zan::CPresetManager* m = openManager();
+    ASSERT_NE(m, nullptr) << row.item;
+    EXPECT_EQ(m->bankList()->layout()->SelectedParagraph, row.bank) << row.item;
+    EXPECT_EQ(m->presetList()->layout()->SelectedParagraph, row.preset) << row.item;
+    EXPECT_EQ(m->pendingPresetSelection(), -1) << row.item;
+    clickView(find<zan::CView>("header.presets"));
+    settle();
+    // Closing saved the selection it had.
+    zan::CString saved;
+    zan::gAppDataLocal->getString(saved, zan::CString("preset-manager-selection"), zan::CString());
+    EXPECT_EQ(text(saved), std::to_string(row.bank) + " " + std::to_string(row.preset)) << row.item;
+  }
+}
+
+// Bank files: the compatible id is taken in, a third registry's preset
+// refuses the whole bank, and an import lands below the selected bank.
+TEST_F(ProductPresets, BankFilesImportBelowTheSelectionAndRefuseOtherRegistries)
+{
+  build();
+  std::filesystem::create_directories(folder());
+  zan::CFileDialog::setChooser(&chooser);
+  zan::CPresetManager* m = openManager();
+  ASSERT_NE(m, nullptr);
+  auto bankFile = [&](const char* file, const char* bankName, std::vector<const char*> presets) {
+    zan::CAudioPresetBank bank;
+    bank.setName(zan::CString(bankName));
+    for (const char* n : presets)
+      bank.addPreset()->setName(zan::CString(n));
+    const std::string path = (folder() / file).string();
+    EXPECT_EQ(firstLine(zan::CPresetFiles::writeBankFile(zan::CString(path.c_str()), bank)), "");
+    return path;
+  };
+  const std::string compat = bankFile("compat.cbf", "Old", {"Bhpl:One", "tbqz:Two"});
+  const std::string mixed = bankFile("mixed.cbf", "Mixed", {"tbqz:One", "zzzz:Two"});
+  select(m, 1);
+  ASSERT_EQ(choose(m, "bank-load", compat), "");
+  ASSERT_EQ(m->banks().count(), 1);
+  EXPECT_EQ(text(m->banks()[0].getName()), "Old");
+  EXPECT_EQ(text(m->banks()[0].getPreset(0).getName()), "tbqz:One");
+  EXPECT_EQ(m->bankList()->layout()->SelectedParagraph, 2);
+  // With the last user bank selected the next goes to the end.
+  ASSERT_EQ(choose(m, "bank-load", compat), "");
+  ASSERT_EQ(m->banks().count(), 2);
+  EXPECT_EQ(m->bankList()->layout()->SelectedParagraph, 3);
+
+  ASSERT_EQ(choose(m, "bank-load", mixed), "");
+  EXPECT_EQ(m->banks().count(), 2);
+  zan::CView* error = newestPopup(m);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(text(error->getAttrString("title")), "Bank file load");
+  // A bank file the dialog proposes under the bank's own name.
+  select(m, 2);
+  ASSERT_EQ(choose(m, "bank-save", (folder() / "saved.cbf").string()), "");
+  EXPECT_EQ(chooser.requests.back().fileName, "BrindlehallPlus_Old");
+  ASSERT_EQ(chooser.requests.back().fileTypes.size(), 1u);
+  EXPECT_EQ(chooser.requests.back().fileTypes[0].first, "cbf");
+  EXPECT_EQ(chooser.requests.back().fileTypes[0].second, "Compressed bank files");
+  zan::CAudioPresetBank back;
+  ASSERT_TRUE(zan::CPresetFiles::readBankFile(zan::CString((folder() / "saved.cbf").c_str()), zan::CString("tbqz"),
+                                              zan::CString(), back));
+  EXPECT_EQ(back.getPresetCount(), 2);
+  // A write that fails keeps nothing half-written and says so.
+  ASSERT_EQ(choose(m, "bank-save", (folder() / "missing" / "x.cbf").string()), "");
+  // It replaces the load's message, which goes first.
+  for (int i = 0; i < 10 && !newestPopup(m); ++i)
+    settle();
+  error = newestPopup(m);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(text(error->getAttrString("title")), "Bank file save");
+  EXPECT_FALSE(std::filesystem::exists(folder() / "missing"));
+}
+
+
+// The main preset window with a user bank of two presets selected, as its
+// window shows it, at UI scales 1 and 2.
+TEST_F(ProductPresets, MainWindowWithAUserBankMatchesItsGolden)
+{
+  for (double s : {1.0, 2.0}) {
+    SCOPED_TRACE(s);
+    if (root) {
+      zan::CObject::destroyObject(root);
+      root = nullptr;
+      clearStores();
+    }
+    build(s);
+    zan::CPresetManager* m = openManager();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(addBank(m, "Rooms"), "");
+    for (int i = 0; i < 2; ++i) {
+      zan::CAttrList none;
+      ASSERT_EQ(firstLine(m->runEvent("preset-add", none)), "");
+      settle();
+      ASSERT_EQ(typeIntoEditBox(dynamic_cast<zan::CTextView*>(
+                                    m->presetList()->findChild(zan::CString("temp-editbox"))->findChild(zan::CString("readout"))),
+                                i == 0 ? "Small Room" : "Large Room"),
+                "");
+      settle();
+    }
+    select(m, 2, 1);
+    zan::CHeadlessSurface* on = surfaceOf(m);
+    ASSERT_NE(on, nullptr);
+    on->requestRedraw({0, 0, on->fbWidth(), on->fbHeight()});
+    settle();
+    EXPECT_TRUE(zantest::matchesGoldenWithin(s == 1.0 ? "preset_manager_scale1" : "preset_manager_scale2",
+                                             on->framebuffer().data(), on->fbWidth(), on->fbHeight(),
+                                             on->fbWidth() * 4));
+  }
+}
+
+
+// Without a preset list the manager refuses to start and listens to
+// nothing; without a registry the built-in banks stay empty and the
+// commands that need one send nothing.
+TEST_F(ProductPresets, WithoutPresetListOrRegistry)
+{
+  build();
+  zan::CView* main = mainView();
+  ASSERT_NE(main, nullptr);
+  // Made in steps as definition data makes it, its lists before initChilds.
+  auto make = [&](const char* name, const char* registry, bool withLists, zan::CObject*& made) {
+    made = nullptr;
+    if (std::string f = firstLine(main->addChild(made, zan::CString("ui:preset-manager"), zan::CString(name), false));
+        !f.empty())
+      return f;
+    for (const auto& kv : std::vector<std::pair<const char*, const char*>>{{"bank-list-path", "banks"},
+                                                                           {"preset-list-path", "presets"},
+                                                                           {"interface-client", "ui.interface-client"},
+                                                                           {"param-registry", registry},
+                                                                           {"placement", "overlay"},
+                                                                           {"width", "200"},
+                                                                           {"height", "200"}})
+      if (std::string f = firstLine(made->setAttribute(zan::CString(kv.first), zan::CString(kv.second), false));
+          !f.empty())
+        return f;
+    if (std::string f = firstLine(made->init()); !f.empty())
+      return f;
+    if (std::string f = firstLine(made->initAttrs()); !f.empty())
+      return f;
+    for (const char* list : withLists ? std::vector<const char*>{"banks", "presets"} : std::vector<const char*>{}) {
+      zan::CAttrList a;
+      a.findOrInsert("text-source")->value.setText(zan::CString((std::string("^") + list + "-values").c_str()));
+      a.findOrInsert("font-name")->value.setText(zan::CString("shared::font.small"));
+      a.findOrInsert("is-paragraph-selectable")->value.setText(zan::CString("1"));
+      zan::CObject* values = nullptr;
+      zan::CObject* view = nullptr;
+      if (std::string f = firstLine(made->createChild(values, zan::CString("ui:value-list-manual"),
+                                                        zan::CString((std::string(list) + "-values").c_str()), false, nullptr,
+                                                        nullptr));
+          !f.empty())
+        return f;
+      if (std::string f = firstLine(made->createChild(view, zan::CString("ui:textview"), zan::CString(list), false,
+                                                        nullptr, &a));
+          !f.empty())
+        return f;
+    }
+    return firstLine(made->initChilds());
+  };
+  zan::CObject* made = nullptr;
+  EXPECT_EQ(make("no-list", "plugin.param-registry", false, made), "No preset list view found.");
+  auto* m = dynamic_cast<zan::CPresetManager*>(made);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->registryListenId(), zan::CPresetManager::kNoListen);
+  zan::CObject::destroyObject(m);
+
+  ASSERT_EQ(make("no-registry", "", true, made), "");
+  m = dynamic_cast<zan::CPresetManager*>(made);
+  ASSERT_NE(m, nullptr);
+  settle();
+  EXPECT_EQ(m->registryListenId(), zan::CPresetManager::kNoListen);
+  EXPECT_EQ(titles(m->bankList()), (std::vector<std::string>{"Session Bank", "Factory ROM"}));
+  for (int32_t k : {0, 1}) {
+    select(m, k);
+    EXPECT_TRUE(titles(m->presetList()).empty()) << k;
+    zan::CAttrList none;
+    for (const char* event : {"preset-activate", "preset-set-default", "preset-replace"})
+      EXPECT_EQ(firstLine(m->runEvent(zan::CString(event))), "") << event;
+    EXPECT_EQ(firstLine(m->runEvent("preset-add", none)), "");
+    EXPECT_EQ(m->requests().count(), 0) << k;
+  }
+  zan::CObject::destroyObject(m);
+}
+
+
+// A factory preset saved to a file or set as the default is first asked of
+// the registry; it is written when it arrives.
+TEST_F(ProductPresets, BuiltInPresetsAreAskedOfTheRegistryThenWritten)
+{
+  build();
+  std::filesystem::create_directories(folder());
+  zan::CFileDialog::setChooser(&chooser);
+  zan::CPresetManager* m = openManager();
+  ASSERT_NE(m, nullptr);
+  zan::CStringArray factory;
+  registry()->getPresetNames(true, factory);
+  ASSERT_GT(factory.count(), 4);
+  select(m, 1, 4);
+  const std::string file = (folder() / "factory.cpf").string();
+  ASSERT_EQ(choose(m, "preset-save", file), "");
+  EXPECT_EQ(chooser.requests.back().fileName, "BrindlehallPlus_" + text(zan::CPresetManager::titleOf(*factory.data()[4])));
+  zan::CAudioPreset saved;
+  ASSERT_TRUE(zan::CPresetFiles::readPresetFile(zan::CString(file.c_str()), zan::CString("tbqz"), zan::CString(), saved));
+  EXPECT_EQ(text(saved.getName()), text(*factory.data()[4]));
+
+  ASSERT_EQ(firstLine(m->runEvent("preset-set-default")), "");
+  EXPECT_EQ(m->requests().count(), 1);
+  settle();
+  EXPECT_EQ(m->requests().count(), 0);
+  zan::CByteBuffer item;
+  zan::gAppDataLocal->readData(zan::CString("default-preset"), item, zan::kAppDataPresetId, true);
+  zan::CMemoryReader reader(item.data(), int32_t(item.size()));
+  zan::CAudioPreset stored;
+  ASSERT_EQ(firstLine(stored.load(reader)), "");
+  EXPECT_EQ(text(stored.getName()), text(*factory.data()[4]));
+  EXPECT_EQ(stored.getEntryCount(), saved.getEntryCount());
+}
+
+} // namespace

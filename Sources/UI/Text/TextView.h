@@ -155,6 +155,8 @@ public:
   void updateRemoveGlyphHover(double x, double y);
   [[nodiscard]] CError* updateScrollRatios();
   [[nodiscard]] CError* scrollToParagraph(double onlyBelowTop);
+  // Scrolls the selected paragraph into view.
+  [[nodiscard]] CError* revealSelectedParagraph();
   void placeRemoveGlyph(bool alsoPrepare);
 
   // A right press keeps the key focus on a text view, and only text views

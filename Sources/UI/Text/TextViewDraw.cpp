@@ -171,6 +171,12 @@ CError* CTextView::updateScrollRatios()
   return nullptr;
 }
 
+CError* CTextView::revealSelectedParagraph()
+{
+  mScrollParagraph = mLayout->SelectedParagraph;
+  return scrollToParagraph(0.0);
+}
+
 CError* CTextView::scrollToParagraph(double onlyBelowTop)
 {
   CViewArea* a = area();

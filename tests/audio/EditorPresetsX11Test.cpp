@@ -1,0 +1,117 @@
+// The preset manager under Xvfb (label x11), with the product's editor in a
+// host window at (100, 50): "Presets" opens it as a top-level X window right
+// below the button, and XTest clicks on a factory preset and on "Activate"
+// bring that preset's values to the host.
+
+#include "tests/audio/EditorTestUtil.h"
+
+#include "Sources/Platform/NativeWindow.h"
+#include "Sources/UI/Presets/PresetManager.h"
+#include "Sources/UI/Text/TextView.h"
+#include "Sources/UI/Text/TextWrapper.h"
+#include "Sources/UI/Views/View.h"
+#include "Sources/UI/Window/WindowRenderer.h"
+#include "tools/vst3host/ComponentHandler.h"
+
+#include <X11/extensions/XTest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Steinberg;
+
+class EditorPresetsX11 : public editortest::EditorX11World
+{
+protected:
+  void TearDown() override
+  {
+    if (view)
+      view->removed();
+    view = nullptr;
+    EditorX11World::TearDown();
+  }
+
+  void clickAt(int x, int y)
+  {
+    XTestFakeMotionEvent(host, DefaultScreen(host), x, y, CurrentTime);
+    XSync(host, False);
+    frame->pump(20);
+    XTestFakeButtonEvent(host, 1, True, CurrentTime);
+    XSync(host, False);
+    frame->pump(20);
+    XTestFakeButtonEvent(host, 1, False, CurrentTime);
+    XSync(host, False);
+    frame->pump(20);
+  }
+
+  IPtr<zan::CAudioWrapperVST3Editor> view;
+};
+
+TEST_F(EditorPresetsX11, FactoryPresetActivatedByClicksReachesTheHost)
+{
+  IPtr<zan::CRecordingComponentHandler> handler = owned(new zan::CRecordingComponentHandler);
+  ASSERT_EQ(effect->setComponentHandler(handler.get()), kResultOk);
+  const Window parent = makeParent();
+  view = createEditor();
+  ASSERT_EQ(attach(view.get(), parent), kResultOk);
+  zan::CWindowRenderer* renderer = view->windowRenderer();
+  ASSERT_TRUE(pumpUntil([&] { return renderer->paintCount > 0; }));
+  auto* button = dynamic_cast<zan::CView*>(
+      view->userInterfaceRoot()->findObject(zan::CString("ui.main-window.header.presets")));
+  ASSERT_NE(button, nullptr);
+  const zan::CLayoutRect b = button->area()->totalRect();
+  clickAt(100 + int(b.x + b.width / 2), 50 + int(b.y + b.height / 2));
+
+  zan::CPresetManager* manager = nullptr;
+  zan::CWindowRenderer* r = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    for (zan::CObject* child : button->children)
+      if (zantest::text(child->getName()).rfind("popup-", 0) == 0)
+        manager = dynamic_cast<zan::CPresetManager*>(child);
+    r = manager ? dynamic_cast<zan::CWindowRenderer*>(manager->findChild(zan::CString("window-renderer"))) : nullptr;
+    return r && r->paintCount > 0 && r->nativeSurface() && manager->factoryNames().count() > 0;
+  }));
+  // A top-level window whose corner lies right below the button.
+  const Window w = Window(r->nativeSurface()->id());
+  Window rootReturn = 0, parentReturn = 0;
+  Window* list = nullptr;
+  unsigned count = 0;
+  ASSERT_NE(XQueryTree(host, w, &rootReturn, &parentReturn, &list, &count), 0);
+  if (list)
+    XFree(list);
+  EXPECT_EQ(parentReturn, DefaultRootWindow(host));
+  int ox = 0, oy = 0;
+  Window child = 0;
+  XSync(host, False);
+  ASSERT_TRUE(XTranslateCoordinates(host, w, DefaultRootWindow(host), 0, 0, &ox, &oy, &child));
+  EXPECT_GE(oy, 50 + int(b.y + b.height) - 1);
+
+  auto clickIn = [&](zan::CView* v, double dy) {
+    const zan::CLayoutRect& a = v->area()->totalRect();
+    clickAt(ox + int(a.x + a.width / 2), oy + int(a.y + dy));
+  };
+  // "Factory ROM", then its third preset, then "Activate".
+  zan::CTextView* banks = manager->bankList();
+  const zan::TextParagraph& rom = banks->layout()->paragraphAt(1);
+  clickIn(banks, rom.StartY + rom.Height / 2);
+  ASSERT_TRUE(pumpUntil([&] { return manager->presetList()->layout()->paragraphCount() == 18; }));
+  zan::CTextView* presets = manager->presetList();
+  const zan::TextParagraph& third = presets->layout()->paragraphAt(2);
+  clickIn(presets, third.StartY + third.Height / 2);
+  ASSERT_TRUE(pumpUntil([&] { return presets->layout()->SelectedParagraph == 2; }));
+  handler->clear();
+  clickIn(manager->button(zan::CPresetManager::kPresetActivate),
+          manager->button(zan::CPresetManager::kPresetActivate)->area()->totalRect().height / 2);
+  // The preset's values arrive at the host.
+  ASSERT_TRUE(pumpUntil([&] {
+    for (const auto& c : handler->calls())
+      if (c.kind == zan::CRecordingComponentHandler::CCall::kPerformEdit ||
+          c.kind == zan::CRecordingComponentHandler::CCall::kRestartComponent)
+        return true;
+    return false;
+  }));
+}
+
+} // namespace
