@@ -48,5 +48,7 @@ function(zan_embed_resources target)
     COMMENT "Embedding resources ${R_NAME} into ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE "${source}")
+  # Each embedded set names its blobs alike, so it stays a source of its own.
+  set_source_files_properties("${source}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_link_libraries(${target} PRIVATE zan_core)
 endfunction()

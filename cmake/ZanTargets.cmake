@@ -9,6 +9,11 @@ function(zan_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # A program's sources are compiled as one: parsing the same headers once
+  # per source was most of the build. GCC would flag every fixture in an
+  # anonymous namespace, as the sources are now included files.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   # A test's own code is compiled without optimisation: the optimiser spent
   # most of a build on the test sources' expanded assertions, and the
   # libraries keep their level. The slow tests keep it too: their own loops

@@ -23,11 +23,11 @@ using zan::CIntRect;
 using zan::CLinearBitmap;
 using zan::CPixel;
 using zantest::pixelsOf;
+using zantest::kBlack;
 using zantest::prepare;
 
 namespace {
 
-const CPixel kBlack{0, 0, 0, 255};
 
 // The bitmap as rows of '#' (changed from the background) and '.'.
 std::vector<std::string> marks(const CLinearBitmap& bitmap, CPixel background = kBlack)

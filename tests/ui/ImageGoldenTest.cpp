@@ -113,7 +113,7 @@ CImage* newImage(int32_t bytesPerPixel, int32_t layers)
   return image;
 }
 
-void drawScene(CLinearBitmap& scene)
+void drawImageScene(CLinearBitmap& scene)
 {
   // The set goes through its stream form, so the layers draw from the body.
   CImageSet built;
@@ -155,7 +155,7 @@ void drawScene(CLinearBitmap& scene)
 TEST(ImageGolden, HandBuiltSetMatchesTheCommittedPicture)
 {
   CLinearBitmap scene;
-  drawScene(scene);
+  drawImageScene(scene);
   if (HasFatalFailure())
     return;
   EXPECT_TRUE(zantest::matchesGolden("image-blit", scene.getPixels(), int32_t(scene.getWidth()),

@@ -27,6 +27,8 @@ inline void PrintTo(const CIntRect& r, std::ostream* os)
 
 namespace zantest {
 
+const zan::CPixel kBlack{0, 0, 0, 255};
+
 // A distinct pixel for every position, so a misplaced copy shows.
 inline zan::CPixel patternPixel(int32_t x, int32_t y, int32_t seed = 0)
 {

@@ -29,11 +29,11 @@ using zan::CLinearBitmap;
 using zan::CPixel;
 using zan::CStrokeCoverage;
 using zantest::pixelsOf;
+using zantest::kBlack;
 using zantest::prepare;
 
 namespace {
 
-const CPixel kBlack{0, 0, 0, 255};
 
 // A pen read from a record: size s, sub-pixel bits, radius field, width and
 // the stamp bytes.

@@ -10,6 +10,13 @@
 
 namespace layouttest {
 
+// Distinct owner addresses: the solver compares them and never reads through them.
+inline zan::CViewArea* owner(int i)
+{
+  static char bytes[512];
+  return reinterpret_cast<zan::CViewArea*>(&bytes[i]);
+}
+
 // Records what the layout engine tells a view.
 struct RecordingHandler : zan::CViewAreaUpdateHandler
 {

@@ -21,14 +21,9 @@ using zan::CViewArea;
 using zan::CViewAreaExpr;
 using zan::CViewAreaSolver;
 using layouttest::listOf;
+using layouttest::owner;
 
 namespace {
-
-char gOwnerBytes[512];
-CViewArea* owner(int i)
-{
-  return reinterpret_cast<CViewArea*>(&gOwnerBytes[i]);
-}
 
 // One word of a formula: "v3" reads variable 3, "+", "-", "*", "max",
 // "min", "round", "half" are opcodes, anything else a number.

@@ -16,16 +16,11 @@ using zan::CViewArea;
 using zan::CViewAreaExpr;
 using zan::CViewAreaSolver;
 using layouttest::listOf;
+using layouttest::owner;
 
 namespace {
 
 // The solver only files owners; it never looks into them.
-char gOwnerBytes[8];
-CViewArea* owner(int i)
-{
-  return reinterpret_cast<CViewArea*>(&gOwnerBytes[i]);
-}
-
 // A word of test code: a number (pooled as a constant), a variable or an opcode.
 struct Tok
 {
