@@ -6,6 +6,7 @@
 #include "Sources/Other/Interface/AudioVizData.h"
 #include "Sources/UI/Analysis/SpectrumData.h"
 #include "tests/core/FileSizeLimit.h"
+#include "tests/core/ObjectTestUtil.h"
 #include "tests/core/StreamTestUtil.h"
 #include "tests/core/TempFolder.h"
 
@@ -23,16 +24,12 @@ using zan::CByteBuffer;
 using zan::CSpectrumData;
 using zan::CString;
 using zantest::takeLines;
+using zantest::text;
 using zantest::takeMessage;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string text(const CString& s)
-{
-  return s.getNarrow().narrow();
-}
 
 CAudioVizDataSpectrum packetOf(const std::vector<double>& values)
 {

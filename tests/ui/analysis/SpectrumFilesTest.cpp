@@ -10,6 +10,7 @@
 #include "Sources/UI/Analysis/SpectrumFiles.h"
 #include "Sources/UI/Presets/PresetFiles.h"
 #include "tests/core/FileSizeLimit.h"
+#include "tests/core/ObjectTestUtil.h"
 #include "tests/core/StreamTestUtil.h"
 #include "tests/core/TempFolder.h"
 
@@ -33,17 +34,14 @@ using zan::CString;
 using zan::CWaveFile;
 using zantest::takeMessage;
 
+using zantest::text;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using Channels = std::vector<std::vector<double>>;
 
 constexpr double kRms = 0.70710678118654752;
-
-std::string text(const CString& s)
-{
-  return s.getNarrow().narrow();
-}
 
 CString path(const std::string& p)
 {

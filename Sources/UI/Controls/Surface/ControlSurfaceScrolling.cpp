@@ -69,7 +69,8 @@ CError* CControlSurfaceEditing::onAutoScrollTimer()
     computeScrollTargets(true, px / areaW, 1.0 - py / areaH);
     if (CError* e = applyScroll())
       return ZAN_ERROR_PASS(e, getFullName());
-    updateSelectionArea(px, py);
+    if (CError* e = updateSelectionArea(px, py))
+      return ZAN_ERROR_PASS(e, getFullName());
     return nullptr;
   }
   if (!isAutoScrolling)
