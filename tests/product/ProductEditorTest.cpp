@@ -1661,3 +1661,91 @@ TEST_F(ProductWindows, TheVersionHistoryShowsItsScrollBarWhichFollowsTheWheel)
 }
 
 } // namespace
+
+// The colour editor driven by the pointer alone: a click on a list entry
+// loads that colour, a drag in the square recolours it at the next tick
+// (the selectors staying where the drag left them when the palette's
+// reload comes back), and the palette's parameter keeps the new tone after
+// the window closed.
+TEST_F(ProductSettings, ColourEditorClickedAndDraggedRecoloursThePalette)
+{
+  build();
+  zan::CView* settings = openSettings();
+  ASSERT_NE(settings, nullptr);
+  clickIn(settingsSurface, in(settings, "buttons.colors"));
+  settle();
+  zan::CView* window = newestPopup(settings);
+  ASSERT_NE(window, nullptr);
+  zan::CHeadlessSurface* on = surfaceOf(window);
+  ASSERT_NE(on, nullptr);
+  // The server's first Expose: the window paints, and from then on its
+  // frames drive the picker's tick.
+  on->requestRedraw({0, 0, on->fbWidth(), on->fbHeight()});
+  settle();
+  auto* picker = dynamic_cast<zan::CColorPicker*>(in(window, "color-picker"));
+  auto* list = dynamic_cast<zan::CTextView*>(in(window, "color-picker.color-selector.list"));
+  auto* values = dynamic_cast<zan::CValueList*>(root->findObject(zan::CString("ui.palette.color-list")));
+  auto* palette = dynamic_cast<zan::CDynamicPalette*>(root->findObject(zan::CString("ui.palette")));
+  ASSERT_TRUE(picker && list && values && palette);
+  auto* param = dynamic_cast<zan::CUIParam*>(palette->findObject(".ui-param-palette"));
+  ASSERT_NE(param, nullptr);
+  auto value = [&] {
+    const zan::CByteBuffer* data = param->getValueData(0, 0);
+    return data ? std::vector<uint8_t>(data->data(), data->data() + data->size()) : std::vector<uint8_t>{};
+  };
+
+  // The first entry on show whose colour has a tone, clicked in its middle.
+  const zan::CLayoutRect& clip = list->area()->clipRect();
+  int32_t entry = -1;
+  std::string name;
+  for (int32_t i = 0; i < values->items.count() && entry < 0; ++i) {
+    const std::string item = text(values->items[i]);
+    const size_t semi = item.find(';');
+    if (semi == std::string::npos || item.find(';', semi + 1) != std::string::npos)
+      continue;
+    zan::CDynamicColor* c = palette->findColor(zan::CString(item.substr(semi + 1).c_str()));
+    if (c && c->hasFeature(zan::CDynamicColor::kFeatureTone) && i != list->layout()->SelectedParagraph) {
+      entry = i;
+      name = item.substr(semi + 1);
+    }
+  }
+  ASSERT_GE(entry, 0);
+  const zan::TextParagraph& paragraph = list->layout()->paragraphAt(entry);
+  const double entryY = clip.y + paragraph.StartY + paragraph.Height / 2;
+  ASSERT_LT(entryY, clip.y + clip.height) << "the entry is on show";
+  click(on, clip.x + 20, entryY);
+  ASSERT_EQ(list->layout()->SelectedParagraph, entry);
+  ASSERT_EQ(text(picker->colorPath()), "ui.palette." + name);
+  zan::CDynamicColor* colour = picker->color();
+  ASSERT_NE(colour, nullptr);
+  const std::string toneBefore = text(colour->getAttrString("tone"));
+  const std::vector<uint8_t> before = value();
+
+  // Press a quarter in from the square's left and top, drag to its middle.
+  auto* grad = dynamic_cast<zan::CView*>(in(window, "color-picker.color-editor.grad-frame.grad"));
+  ASSERT_NE(grad, nullptr);
+  const zan::CLayoutRect g = grad->area()->totalRect();
+  pointer(on, zan::CX11RecordType::kMotion, g.x + 64, g.y + 64, 0);
+  pointer(on, zan::CX11RecordType::kButtonPress, g.x + 64, g.y + 64, 0);
+  for (int i = 1; i <= 8; ++i)
+    pointer(on, zan::CX11RecordType::kMotion, g.x + 64 + 8 * i, g.y + 64 + 8 * i, kButton1Held);
+  pointer(on, zan::CX11RecordType::kButtonRelease, g.x + 128, g.y + 128, kButton1Held);
+  settle();
+  EXPECT_FALSE(picker->isSquareDrag());
+  EXPECT_DOUBLE_EQ(picker->saturation(), 0.5) << "the drag's own point, not the rounded tone's";
+  EXPECT_DOUBLE_EQ(picker->value(), 0.5);
+  zan::CString expected;
+  zan::toneFromModel(picker->hueColor(), 0.5, 0.5, &expected);
+  EXPECT_EQ(text(colour->getAttrString("tone")), text(expected));
+  EXPECT_NE(text(colour->getAttrString("tone")), toneBefore);
+
+  ASSERT_EQ(firstLine(window->runEvent("close-window")), "");
+  settle();
+  EXPECT_EQ(newestPopup(settings), nullptr);
+  zan::CByteBuffer now;
+  palette->writeBlob(now);
+  EXPECT_NE(value(), before);
+  EXPECT_EQ(value(), std::vector<uint8_t>(now.data(), now.data() + now.size()))
+      << "the parameter holds the palette as it is now";
+  EXPECT_EQ(text(colour->getAttrString("tone")), text(expected));
+}
