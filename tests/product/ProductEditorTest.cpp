@@ -4,6 +4,7 @@
 // run loop would drive it, and given pointer records as the X server would.
 
 #include "tests/audio/WrapperTestUtil.h"
+#include "tests/ui/GoldenImage.h"
 
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
 #include "Sources/Audio/VST/AudioWrapperVST3View.h"
@@ -1285,6 +1286,26 @@ protected:
     return text(value);
   }
 
+  // The first entry of the colour list ("title;name") whose colour has a
+  // tone, and its name; -1 without one.
+  int32_t firstToneEntry(std::string& name)
+  {
+    auto* values = dynamic_cast<zan::CValueList*>(root->findObject(zan::CString("ui.palette.color-list")));
+    auto* palette = dynamic_cast<zan::CDynamicPalette*>(root->findObject(zan::CString("ui.palette")));
+    for (int32_t i = 0; values && palette && i < values->items.count(); ++i) {
+      const std::string item = text(values->items[i]);
+      const size_t semi = item.find(';');
+      if (semi == std::string::npos || item.find(';', semi + 1) != std::string::npos)
+        continue;
+      zan::CDynamicColor* c = palette->findColor(zan::CString(item.substr(semi + 1).c_str()));
+      if (c && c->hasFeature(zan::CDynamicColor::kFeatureTone)) {
+        name = item.substr(semi + 1);
+        return i;
+      }
+    }
+    return -1;
+  }
+
   zan::CHeadlessSurface* settingsSurface = nullptr;
 };
 
@@ -1694,22 +1715,12 @@ TEST_F(ProductSettings, ColourEditorClickedAndDraggedRecoloursThePalette)
     return data ? std::vector<uint8_t>(data->data(), data->data() + data->size()) : std::vector<uint8_t>{};
   };
 
-  // The first entry on show whose colour has a tone, clicked in its middle.
+  // The first entry whose colour has a tone, clicked in its middle.
   const zan::CLayoutRect& clip = list->area()->clipRect();
-  int32_t entry = -1;
   std::string name;
-  for (int32_t i = 0; i < values->items.count() && entry < 0; ++i) {
-    const std::string item = text(values->items[i]);
-    const size_t semi = item.find(';');
-    if (semi == std::string::npos || item.find(';', semi + 1) != std::string::npos)
-      continue;
-    zan::CDynamicColor* c = palette->findColor(zan::CString(item.substr(semi + 1).c_str()));
-    if (c && c->hasFeature(zan::CDynamicColor::kFeatureTone) && i != list->layout()->SelectedParagraph) {
-      entry = i;
-      name = item.substr(semi + 1);
-    }
-  }
+  const int32_t entry = firstToneEntry(name);
   ASSERT_GE(entry, 0);
+  ASSERT_NE(entry, list->layout()->SelectedParagraph);
   const zan::TextParagraph& paragraph = list->layout()->paragraphAt(entry);
   const double entryY = clip.y + paragraph.StartY + paragraph.Height / 2;
   ASSERT_LT(entryY, clip.y + clip.height) << "the entry is on show";
@@ -1749,3 +1760,67 @@ TEST_F(ProductSettings, ColourEditorClickedAndDraggedRecoloursThePalette)
       << "the parameter holds the palette as it is now";
   EXPECT_EQ(text(colour->getAttrString("tone")), text(expected));
 }
+
+// The square and the strip as the colour editor paints them, for hue 0.5
+// with the selectors at s 0.25, v 0.75, at UI scales 1 and 2.
+class ProductColourGolden : public ProductSettings, public ::testing::WithParamInterface<double>
+{
+};
+
+TEST_P(ProductColourGolden, SquareAndStrip)
+{
+  const double s = GetParam();
+  build(s);
+  zan::CView* settings = openSettings();
+  ASSERT_NE(settings, nullptr);
+  clickIn(settingsSurface, in(settings, "buttons.colors"));
+  settle();
+  zan::CView* window = newestPopup(settings);
+  ASSERT_NE(window, nullptr);
+  zan::CHeadlessSurface* on = surfaceOf(window);
+  ASSERT_NE(on, nullptr);
+  auto* picker = dynamic_cast<zan::CColorPicker*>(in(window, "color-picker"));
+  ASSERT_NE(picker, nullptr);
+  auto* list = dynamic_cast<zan::CTextView*>(in(window, "color-picker.color-selector.list"));
+  ASSERT_NE(list, nullptr);
+  std::string name;
+  list->layout()->SelectedParagraph = firstToneEntry(name);
+  ASSERT_EQ(firstLine(list->runEventBridged("selected-paragraph-changed", false)), "");
+  ASSERT_EQ(text(picker->colorPath()), "ui.palette." + name);
+  double x = 0.0, y = 0.0;
+  zan::squarePointOfModel(0.25, 0.75, s, x, y);
+  picker->setGradPosition(x, y);
+  picker->setSpecPosition(0.0, zan::stripPointOfHue(0.5, s));
+  on->requestRedraw({0, 0, on->fbWidth(), on->fbHeight()});
+  settle();
+  EXPECT_DOUBLE_EQ(picker->saturation(), 0.25);
+  EXPECT_DOUBLE_EQ(picker->value(), 0.75);
+
+  const zantest::GoldenLimits withinOne{1, 0.0, 1};
+  const std::string scale = s == 1.0 ? "scale1" : "scale2";
+  for (const char* part : {"grad", "spec"}) {
+    SCOPED_TRACE(part);
+    auto* view = in(window, (std::string("color-picker.color-editor.") + part + "-frame." + part).c_str());
+    ASSERT_NE(view, nullptr);
+    const zan::CLayoutRect& r = view->area()->totalRect();
+    ASSERT_DOUBLE_EQ(r.height, 256 * s);
+    const int32_t left = int32_t(r.x), top = int32_t(r.y), w = int32_t(r.width), h = int32_t(r.height);
+    ASSERT_LE(left + w, on->fbWidth());
+    ASSERT_LE(top + h, on->fbHeight());
+    std::vector<uint8_t> picture(size_t(w) * size_t(h) * 4);
+    const std::vector<uint8_t>& fb = on->framebuffer();
+    for (int32_t row = 0; row < h; ++row)
+      for (int32_t col = 0; col < w; ++col) {
+        const uint8_t* from = &fb[(size_t(top + row) * size_t(on->fbWidth()) + size_t(left + col)) * 4];
+        uint8_t* to = &picture[(size_t(row) * size_t(w) + size_t(col)) * 4];
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+        to[3] = 255;
+      }
+    const std::string name = std::string("colour_editor_") + (part[0] == 'g' ? "square_" : "strip_") + scale;
+    EXPECT_TRUE(zantest::matchesGoldenWithin(name, picture.data(), w, h, w * 4, withinOne));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ProductColourGolden, ::testing::Values(1.0, 2.0));
