@@ -1286,6 +1286,25 @@ protected:
     return text(value);
   }
 
+  // The colour editor opened through the settings window's button and
+  // painted once, as the server's first Expose asks; from then on its frames
+  // drive the picker's tick. Null when it did not open.
+  zan::CView* openColourEditor(zan::CView*& settings)
+  {
+    settings = openSettings();
+    if (!settings || !settingsSurface)
+      return nullptr;
+    clickIn(settingsSurface, in(settings, "buttons.colors"));
+    settle();
+    zan::CView* window = newestPopup(settings);
+    zan::CHeadlessSurface* on = window ? surfaceOf(window) : nullptr;
+    if (!on)
+      return nullptr;
+    on->requestRedraw({0, 0, on->fbWidth(), on->fbHeight()});
+    settle();
+    return window;
+  }
+
   // The first entry of the colour list ("title;name") whose colour has a
   // tone, and its name; -1 without one.
   int32_t firstToneEntry(std::string& name)
@@ -1691,18 +1710,10 @@ TEST_F(ProductWindows, TheVersionHistoryShowsItsScrollBarWhichFollowsTheWheel)
 TEST_F(ProductSettings, ColourEditorClickedAndDraggedRecoloursThePalette)
 {
   build();
-  zan::CView* settings = openSettings();
-  ASSERT_NE(settings, nullptr);
-  clickIn(settingsSurface, in(settings, "buttons.colors"));
-  settle();
-  zan::CView* window = newestPopup(settings);
+  zan::CView* settings = nullptr;
+  zan::CView* window = openColourEditor(settings);
   ASSERT_NE(window, nullptr);
   zan::CHeadlessSurface* on = surfaceOf(window);
-  ASSERT_NE(on, nullptr);
-  // The server's first Expose: the window paints, and from then on its
-  // frames drive the picker's tick.
-  on->requestRedraw({0, 0, on->fbWidth(), on->fbHeight()});
-  settle();
   auto* picker = dynamic_cast<zan::CColorPicker*>(in(window, "color-picker"));
   auto* list = dynamic_cast<zan::CTextView*>(in(window, "color-picker.color-selector.list"));
   auto* values = dynamic_cast<zan::CValueList*>(root->findObject(zan::CString("ui.palette.color-list")));
@@ -1771,14 +1782,10 @@ TEST_P(ProductColourGolden, SquareAndStrip)
 {
   const double s = GetParam();
   build(s);
-  zan::CView* settings = openSettings();
-  ASSERT_NE(settings, nullptr);
-  clickIn(settingsSurface, in(settings, "buttons.colors"));
-  settle();
-  zan::CView* window = newestPopup(settings);
+  zan::CView* settings = nullptr;
+  zan::CView* window = openColourEditor(settings);
   ASSERT_NE(window, nullptr);
   zan::CHeadlessSurface* on = surfaceOf(window);
-  ASSERT_NE(on, nullptr);
   auto* picker = dynamic_cast<zan::CColorPicker*>(in(window, "color-picker"));
   ASSERT_NE(picker, nullptr);
   auto* list = dynamic_cast<zan::CTextView*>(in(window, "color-picker.color-selector.list"));
