@@ -2,11 +2,15 @@
 // (target under 1 ms): a pointer move within the drag, then the update
 // timer's tick, which writes the tone into the chosen palette colour (the
 // colour recomputes, the palette writes its parameter and tells its views,
-// the picker's read-out and selectors follow), and what the tick posted to
-// the loop. The repaint is bench_render's.
+// the picker's read-out and selectors follow), and what it posted to the
+// loop. The palette parameter is shared through the application data, so
+// each write also stores its file (written, synced and renamed) before the
+// tick returns: TMPDIR chooses the folder the configuration goes to. The
+// repaint is bench_render's.
 
 #include "bench/ProductEditorBench.h"
 #include "Sources/UI/Controls/ColorPicker.h"
+#include "Sources/UI/Controls/ColorPickerMath.h"
 #include "Sources/UI/Layout/ViewArea.h"
 #include "Sources/UI/Lists/ValueList.h"
 #include "Sources/UI/Palette/DynamicColor.h"
@@ -78,8 +82,6 @@ public:
 void BM_ColourEditorTickAfterDrag(benchmark::State& state)
 {
   ColourEditor editor;
-  zan::CDynamicColor* colour = editor.picker->color();
-  const zan::CString start = colour->getAttrString("tone");
   int32_t step = 0;
   for (auto _ : state) {
     // Points whose tones all differ, so that every tick writes.
@@ -88,8 +90,10 @@ void BM_ColourEditorTickAfterDrag(benchmark::State& state)
     must(editor.picker->runEvent("update-timer"));
     editor.loop.runPending();
   }
-  if (colour->getAttrString("tone") == start)
-    state.SkipWithError("the tick wrote no tone");
+  zan::CString tone;
+  zan::toneFromModel(editor.picker->hueColor(), editor.picker->saturation(), editor.picker->value(), &tone);
+  if (!(editor.picker->color()->getAttrString("tone") == tone))
+    state.SkipWithError("the tick did not write the dragged tone");
 }
 BENCHMARK(BM_ColourEditorTickAfterDrag)->Unit(benchmark::kMicrosecond);
 
