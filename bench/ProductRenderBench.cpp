@@ -7,63 +7,25 @@
 // gradients at 0.66 and the spotlights), and the repaint of one knob after
 // its value changed (target 0.2 ms).
 
-#include "bench/BenchObjects.h"
-#include "Sources/Audio/VST/AudioWrapperVST3.h"
-#include "Sources/Audio/VST/AudioWrapperVST3View.h"
-#include "Sources/Core/Objects/Object.h"
-#include "Sources/Platform/HeadlessWindows.h"
-#include "Sources/Platform/MainLoop.h"
+#include "bench/ProductEditorBench.h"
 #include "Sources/UI/Controls/Knob.h"
 #include "Sources/UI/Palette/DynamicColor.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Views/SectorMap.h"
-#include "Sources/UI/Window/WindowRenderer.h"
-#include "product/Startup.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
 
 namespace {
 
 using zanbench::must;
 
-// Start-up once for the program, with a private configuration folder.
-void startOnce()
-{
-  static bool started = false;
-  if (started)
-    return;
-  started = true;
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("zan-bench-render-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-  zan::runStartup([](void (*)()) {});
-}
-
-class ProductWindow
+class ProductWindow : public zanbench::ProductEditor
 {
 public:
-  explicit ProductWindow(double scale)
+  explicit ProductWindow(double scale) : ProductEditor(scale)
   {
-    startOnce();
-    Steinberg::FUnknown* made = zan::CAudioWrapperVST3::createInstance(nullptr);
-    effect = dynamic_cast<zan::CAudioWrapperVST3*>(made);
-    if (!effect || effect->initialize(nullptr) != Steinberg::kResultOk)
-      std::abort();
-    zan::headlessWindows().reset();
-    const uint64_t parent = zan::headlessWindows().addParentWindow();
-    instanceRoot = effect->rootObject;
-    must(zan::CAudioWrapperVST3Editor::buildUserInterface(root, &instanceRoot, parent, scale, "UserInterface.xml"));
-    renderer = dynamic_cast<zan::CWindowRenderer*>(root->findObject(zan::CAudioWrapperVST3Editor::kRendererPath));
-    main = dynamic_cast<zan::CView*>(root->findObject(zan::CString("ui.main-window")));
-    if (!renderer || !main)
-      std::abort();
     renderer->forcedRenderLimit = 2;
     knob = dynamic_cast<zan::CKnob*>(root->findObject(zan::CString("ui.main-window.panels.reverb.groove.time.knob-base")));
     if (!knob)
@@ -75,15 +37,6 @@ public:
       if (!root->findObject(zan::CString("ui.main-window.") + path))
         std::abort();
     fullRepaint();
-  }
-
-  ~ProductWindow()
-  {
-    if (root)
-      zan::CObject::destroyObject(root);
-    zan::headlessWindows().reset();
-    effect->terminate();
-    static_cast<Steinberg::Vst::IAudioProcessor*>(effect)->release();
   }
 
   void paintArea(double x, double y, double w, double h)
@@ -124,14 +77,6 @@ public:
     paintArea(0, 0, r.width / s, r.height / s);
   }
 
-  // The editor's timers and bridges post to the loop of the thread that
-  // makes them.
-  zan::CMainLoop loop;
-  zan::CAudioWrapperVST3* effect = nullptr;
-  zan::CObject* instanceRoot = nullptr;
-  zan::CObject* root = nullptr;
-  zan::CWindowRenderer* renderer = nullptr;
-  zan::CView* main = nullptr;
   zan::CKnob* knob = nullptr;
 };
 

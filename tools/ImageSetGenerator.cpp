@@ -399,8 +399,9 @@ bool drawScroller(zan::CImageSet& set)
 
 // Colour editor -------------------------------------------------------------------------------
 
-// One full-colour image (red, green, blue, alpha a pixel) of w x h layer
-// pixels from a function of the pixel's centre; drawn from its top-left.
+// One full-colour image of w x h layer pixels from a function of the pixel's
+// centre giving red, green, blue and alpha; drawn from its top-left. Raw
+// four-byte layers hold blue, green, red, alpha, as the encoder reads them.
 template <class Pixel>
 zan::CImage* makeColorImage(int32_t w, int32_t h, const Pixel& pixel)
 {
@@ -409,8 +410,8 @@ zan::CImage* makeColorImage(int32_t w, int32_t h, const Pixel& pixel)
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       const std::array<double, 4> c = pixel(x + 0.5, y + 0.5);
-      for (double v : c)
-        pixels.push_back(uint8_t(std::min(255.0, std::max(0.0, std::floor(v + 0.5)))));
+      for (int32_t channel : {2, 1, 0, 3})
+        pixels.push_back(uint8_t(std::min(255.0, std::max(0.0, std::floor(c[size_t(channel)] + 0.5)))));
     }
   auto* image = new zan::CImage();
   zan::CImageLayer* layer = image->layers.addNew();

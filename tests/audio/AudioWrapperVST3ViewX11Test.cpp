@@ -12,12 +12,15 @@
 
 #include "Sources/Core/Runtime/Clipboard.h"
 #include "Sources/UI/Controls/Button.h"
+#include "Sources/UI/Controls/ColorPicker.h"
 #include "Sources/UI/Controls/Knob.h"
 #include "Sources/UI/Controls/UIParamController.h"
 #include "Sources/UI/Controls/StatusLineController.h"
+#include "Sources/UI/Lists/ValueList.h"
 #include "Sources/UI/Palette/DynamicColor.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Text/TextView.h"
+#include "Sources/UI/Text/TextWrapper.h"
 #include "Sources/UI/Window/KeyWindowHolder.h"
 #include "tools/vst3host/ComponentHandler.h"
 
@@ -762,3 +765,118 @@ TEST_F(EditorX11, HostValueRepaintsTheKnobAsTheHeadlessFrame)
 }
 
 } // namespace
+
+// The colour editor opens from the settings window as an X window of its
+// own; an XTest drag in its square recolours the chosen palette colour
+// (the panels'), and the main window's pixels change at its next paint.
+class EditorX11Colours : public EditorX11Buttons
+{
+protected:
+  static zan::CView* newestPopup(zan::CObject* owner)
+  {
+    zan::CView* found = nullptr;
+    for (zan::CObject* child : owner->children)
+      if (zantest::text(child->getName()).rfind("popup-", 0) == 0)
+        found = dynamic_cast<zan::CView*>(child);
+    return found;
+  }
+
+  static zan::CWindowRenderer* rendererOf(zan::CView* windowRoot)
+  {
+    return dynamic_cast<zan::CWindowRenderer*>(windowRoot->findChild(zan::CString("window-renderer")));
+  }
+
+  // The window's top-left corner on the screen, once it painted.
+  bool placeOf(zan::CView* windowRoot, int& x, int& y)
+  {
+    zan::CWindowRenderer* r = rendererOf(windowRoot);
+    if (!r || !pumpUntil([&] { return r->paintCount > 0 && r->nativeSurface(); }))
+      return false;
+    Window child = 0;
+    return XTranslateCoordinates(host, Window(r->nativeSurface()->id()), DefaultRootWindow(host), 0, 0, &x, &y,
+                                 &child) != 0;
+  }
+
+  void clickAt(int x, int y)
+  {
+    XTestFakeMotionEvent(host, DefaultScreen(host), x, y, CurrentTime);
+    XTestFakeButtonEvent(host, 1, True, CurrentTime);
+    XTestFakeButtonEvent(host, 1, False, CurrentTime);
+    XSync(host, False);
+  }
+};
+
+TEST_F(EditorX11Colours, DragInTheSquareRecoloursTheMainWindow)
+{
+  auto* opener = find<zan::CView>(".header.settings");
+  ASSERT_NE(opener, nullptr);
+  click(opener);
+  zan::CView* settings = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (settings = newestPopup(opener)) != nullptr; }));
+  int sx = 0, sy = 0;
+  ASSERT_TRUE(placeOf(settings, sx, sy));
+  auto* colours = dynamic_cast<zan::CView*>(settings->findObject(zan::CString(".buttons.colors")));
+  ASSERT_NE(colours, nullptr);
+  const zan::CLayoutRect b = colours->area()->totalRect();
+  clickAt(sx + int(b.x + b.width / 2), sy + int(b.y + b.height / 2));
+  zan::CView* editor = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (editor = newestPopup(settings)) != nullptr; }));
+  int ex = 0, ey = 0;
+  ASSERT_TRUE(placeOf(editor, ex, ey));
+  // A window of its own, straight under the screen's root.
+  Window rootReturn = 0, parentReturn = 0;
+  Window* list = nullptr;
+  unsigned count = 0;
+  ASSERT_NE(XQueryTree(host, Window(rendererOf(editor)->nativeSurface()->id()), &rootReturn, &parentReturn, &list,
+                       &count),
+            0);
+  if (list)
+    XFree(list);
+  EXPECT_EQ(parentReturn, DefaultRootWindow(host));
+
+  // The panels' colour chosen in the list.
+  auto* picker = dynamic_cast<zan::CColorPicker*>(editor->findObject(zan::CString(".color-picker")));
+  auto* listView = dynamic_cast<zan::CTextView*>(editor->findObject(zan::CString(".color-picker.color-selector.list")));
+  auto* values = dynamic_cast<zan::CValueList*>(main->findObject(zan::CString("ui.palette.color-list")));
+  ASSERT_TRUE(picker && listView && values);
+  int32_t entry = -1;
+  for (int32_t i = 0; i < values->items.count() && entry < 0; ++i) {
+    const std::string item = zantest::text(values->items[i]);
+    if (item.size() > 6 && item.compare(item.size() - 6, 6, ";Panel") == 0)
+      entry = i;
+  }
+  ASSERT_GE(entry, 0);
+  listView->layout()->SelectedParagraph = entry;
+  ASSERT_EQ(zantest::firstLine(listView->runEventBridged("selected-paragraph-changed", false)), "");
+  ASSERT_EQ(zantest::text(picker->colorPath()), "ui.palette.Panel");
+  zan::CDynamicColor* panel = picker->color();
+  ASSERT_NE(panel, nullptr);
+  const std::string toneBefore = zantest::text(panel->getAttrString("tone"));
+
+  const std::vector<Window> content = childrenOf(parent);
+  ASSERT_EQ(content.size(), 1u);
+  XWindowAttributes shown{};
+  ASSERT_NE(XGetWindowAttributes(host, content[0], &shown), 0);
+  auto mainPixels = [&] { return readWindow(content[0], 0, shown.width, shown.height); };
+  const std::vector<uint32_t> before = mainPixels();
+  ASSERT_FALSE(before.empty());
+
+  auto* grad = dynamic_cast<zan::CView*>(editor->findObject(zan::CString(".color-picker.color-editor.grad-frame.grad")));
+  ASSERT_NE(grad, nullptr);
+  const zan::CLayoutRect g = grad->area()->totalRect();
+  const int x = ex + int(g.x) + 200, y = ey + int(g.y) + 60;
+  XTestFakeMotionEvent(host, DefaultScreen(host), x, y, CurrentTime);
+  XTestFakeButtonEvent(host, 1, True, CurrentTime);
+  XSync(host, False);
+  ASSERT_TRUE(pumpUntil([&] { return picker->isSquareDrag(); }));
+  for (int i = 1; i <= 4; ++i) {
+    XTestFakeMotionEvent(host, DefaultScreen(host), x + 10 * i, y + 20 * i, CurrentTime);
+    XSync(host, False);
+    frame->pump(20);
+  }
+  XTestFakeButtonEvent(host, 1, False, CurrentTime);
+  XSync(host, False);
+  ASSERT_TRUE(pumpUntil([&] { return !picker->isSquareDrag(); }));
+  EXPECT_TRUE(pumpUntil([&] { return zantest::text(panel->getAttrString("tone")) != toneBefore; }));
+  EXPECT_TRUE(pumpUntil([&] { return mainPixels() != before; }));
+}

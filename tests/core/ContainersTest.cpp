@@ -186,6 +186,38 @@ TEST(StringArray, AssignmentReusesTheStringsItHolds)
   EXPECT_TRUE(a != four);
 }
 
+// Assignment skips texts the array holds already, but only where the units
+// and their width both agree: a narrow text over an equal wide one (and the
+// reverse) still takes the other's width. Equality ignores the width.
+TEST(StringArray, AssignmentAndEqualityFollowUnitsAndWidth)
+{
+  auto wide = [](const char* text) {
+    CString s(text);
+    s.makeWide(s.length());
+    return s;
+  };
+  struct Case
+  {
+    CString before;
+    CString after;
+  };
+  const Case cases[] = {{"ab", "ab"},           {"ab", "abc"},       {"abc", "abd"}, {wide("ab"), "ab"},
+                        {"ab", wide("ab")},     {wide("ab"), wide("ab")}, {"", ""},  {"x", ""}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.before.getNarrow().narrow()) + (k.before.isWide() ? " (wide)" : "") + " <- " +
+                 k.after.getNarrow().narrow() + (k.after.isWide() ? " (wide)" : ""));
+    CStringArray mine;
+    *mine.addNew() = k.before;
+    CStringArray theirs;
+    *theirs.addNew() = k.after;
+    EXPECT_EQ(mine == theirs, k.before == k.after);
+    mine = theirs;
+    EXPECT_TRUE(mine == theirs);
+    EXPECT_EQ(mine[0].isWide(), k.after.isWide());
+    EXPECT_EQ(mine[0].length(), k.after.length());
+  }
+}
+
 // --- byte buffers ---------------------------------------------------------------
 
 TEST(ByteBuffer, ResizeKeepsSetSizeDoesNot)

@@ -4,6 +4,7 @@
 // run loop would drive it, and given pointer records as the X server would.
 
 #include "tests/audio/WrapperTestUtil.h"
+#include "tests/ui/GoldenImage.h"
 
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
 #include "Sources/Audio/VST/AudioWrapperVST3View.h"
@@ -1284,6 +1285,45 @@ protected:
     zan::CString value;
     zan::gAppDataLocal->getString(value, zan::CString(key), zan::CString("-"));
     return text(value);
+  }
+
+  // The colour editor opened through the settings window's button and
+  // painted once, as the server's first Expose asks; from then on its frames
+  // drive the picker's tick. Null when it did not open.
+  zan::CView* openColourEditor(zan::CView*& settings)
+  {
+    settings = openSettings();
+    if (!settings || !settingsSurface)
+      return nullptr;
+    clickIn(settingsSurface, in(settings, "buttons.colors"));
+    settle();
+    zan::CView* window = newestPopup(settings);
+    zan::CHeadlessSurface* on = window ? surfaceOf(window) : nullptr;
+    if (!on)
+      return nullptr;
+    on->requestRedraw({0, 0, on->fbWidth(), on->fbHeight()});
+    settle();
+    return window;
+  }
+
+  // The first entry of the colour list ("title;name") whose colour has a
+  // tone, and its name; -1 without one.
+  int32_t firstToneEntry(std::string& name)
+  {
+    auto* values = dynamic_cast<zan::CValueList*>(root->findObject(zan::CString("ui.palette.color-list")));
+    auto* palette = dynamic_cast<zan::CDynamicPalette*>(root->findObject(zan::CString("ui.palette")));
+    for (int32_t i = 0; values && palette && i < values->items.count(); ++i) {
+      const std::string item = text(values->items[i]);
+      const size_t semi = item.find(';');
+      if (semi == std::string::npos || item.find(';', semi + 1) != std::string::npos)
+        continue;
+      zan::CDynamicColor* c = palette->findColor(zan::CString(item.substr(semi + 1).c_str()));
+      if (c && c->hasFeature(zan::CDynamicColor::kFeatureTone)) {
+        name = item.substr(semi + 1);
+        return i;
+      }
+    }
+    return -1;
   }
 
   zan::CHeadlessSurface* settingsSurface = nullptr;
@@ -2576,3 +2616,133 @@ TEST_F(ProductPresets, BuiltInPresetsAreAskedOfTheRegistryThenWritten)
 }
 
 } // namespace
+
+// The colour editor driven by the pointer alone: a click on a list entry
+// loads that colour, a drag in the square recolours it at the next tick
+// (the selectors staying where the drag left them when the palette's
+// reload comes back), and the palette's parameter keeps the new tone after
+// the window closed.
+TEST_F(ProductSettings, ColourEditorClickedAndDraggedRecoloursThePalette)
+{
+  build();
+  zan::CView* settings = nullptr;
+  zan::CView* window = openColourEditor(settings);
+  ASSERT_NE(window, nullptr);
+  zan::CHeadlessSurface* on = surfaceOf(window);
+  auto* picker = dynamic_cast<zan::CColorPicker*>(in(window, "color-picker"));
+  auto* list = dynamic_cast<zan::CTextView*>(in(window, "color-picker.color-selector.list"));
+  auto* values = dynamic_cast<zan::CValueList*>(root->findObject(zan::CString("ui.palette.color-list")));
+  auto* palette = dynamic_cast<zan::CDynamicPalette*>(root->findObject(zan::CString("ui.palette")));
+  ASSERT_TRUE(picker && list && values && palette);
+  auto* param = dynamic_cast<zan::CUIParam*>(palette->findObject(".ui-param-palette"));
+  ASSERT_NE(param, nullptr);
+  auto value = [&] {
+    const zan::CByteBuffer* data = param->getValueData(0, 0);
+    return data ? std::vector<uint8_t>(data->data(), data->data() + data->size()) : std::vector<uint8_t>{};
+  };
+
+  // The first entry whose colour has a tone, clicked in its middle.
+  const zan::CLayoutRect& clip = list->area()->clipRect();
+  std::string name;
+  const int32_t entry = firstToneEntry(name);
+  ASSERT_GE(entry, 0);
+  ASSERT_NE(entry, list->layout()->SelectedParagraph);
+  const zan::TextParagraph& paragraph = list->layout()->paragraphAt(entry);
+  const double entryY = clip.y + paragraph.StartY + paragraph.Height / 2;
+  ASSERT_LT(entryY, clip.y + clip.height) << "the entry is on show";
+  click(on, clip.x + 20, entryY);
+  ASSERT_EQ(list->layout()->SelectedParagraph, entry);
+  ASSERT_EQ(text(picker->colorPath()), "ui.palette." + name);
+  zan::CDynamicColor* colour = picker->color();
+  ASSERT_NE(colour, nullptr);
+  const std::string toneBefore = text(colour->getAttrString("tone"));
+  const std::vector<uint8_t> before = value();
+
+  // Press a quarter in from the square's left and top, drag to its middle.
+  auto* grad = dynamic_cast<zan::CView*>(in(window, "color-picker.color-editor.grad-frame.grad"));
+  ASSERT_NE(grad, nullptr);
+  const zan::CLayoutRect g = grad->area()->totalRect();
+  pointer(on, zan::CX11RecordType::kMotion, g.x + 64, g.y + 64, 0);
+  pointer(on, zan::CX11RecordType::kButtonPress, g.x + 64, g.y + 64, 0);
+  for (int i = 1; i <= 8; ++i)
+    pointer(on, zan::CX11RecordType::kMotion, g.x + 64 + 8 * i, g.y + 64 + 8 * i, kButton1Held);
+  pointer(on, zan::CX11RecordType::kButtonRelease, g.x + 128, g.y + 128, kButton1Held);
+  settle();
+  EXPECT_FALSE(picker->isSquareDrag());
+  EXPECT_DOUBLE_EQ(picker->saturation(), 0.5) << "the drag's own point, not the rounded tone's";
+  EXPECT_DOUBLE_EQ(picker->value(), 0.5);
+  zan::CString expected;
+  zan::toneFromModel(picker->hueColor(), 0.5, 0.5, &expected);
+  EXPECT_EQ(text(colour->getAttrString("tone")), text(expected));
+  EXPECT_NE(text(colour->getAttrString("tone")), toneBefore);
+
+  ASSERT_EQ(firstLine(window->runEvent("close-window")), "");
+  settle();
+  EXPECT_EQ(newestPopup(settings), nullptr);
+  zan::CByteBuffer now;
+  palette->writeBlob(now);
+  EXPECT_NE(value(), before);
+  EXPECT_EQ(value(), std::vector<uint8_t>(now.data(), now.data() + now.size()))
+      << "the parameter holds the palette as it is now";
+  EXPECT_EQ(text(colour->getAttrString("tone")), text(expected));
+}
+
+// The square and the strip as the colour editor paints them, for hue 0.5
+// with the selectors at s 0.25, v 0.75, at UI scales 1 and 2.
+class ProductColourGolden : public ProductSettings, public ::testing::WithParamInterface<double>
+{
+};
+
+TEST_P(ProductColourGolden, SquareAndStrip)
+{
+  const double s = GetParam();
+  build(s);
+  zan::CView* settings = nullptr;
+  zan::CView* window = openColourEditor(settings);
+  ASSERT_NE(window, nullptr);
+  zan::CHeadlessSurface* on = surfaceOf(window);
+  auto* picker = dynamic_cast<zan::CColorPicker*>(in(window, "color-picker"));
+  ASSERT_NE(picker, nullptr);
+  auto* list = dynamic_cast<zan::CTextView*>(in(window, "color-picker.color-selector.list"));
+  ASSERT_NE(list, nullptr);
+  std::string name;
+  list->layout()->SelectedParagraph = firstToneEntry(name);
+  ASSERT_EQ(firstLine(list->runEventBridged("selected-paragraph-changed", false)), "");
+  ASSERT_EQ(text(picker->colorPath()), "ui.palette." + name);
+  double x = 0.0, y = 0.0;
+  zan::squarePointOfModel(0.25, 0.75, s, x, y);
+  picker->setGradPosition(x, y);
+  picker->setSpecPosition(0.0, zan::stripPointOfHue(0.5, s));
+  on->requestRedraw({0, 0, on->fbWidth(), on->fbHeight()});
+  settle();
+  EXPECT_DOUBLE_EQ(picker->saturation(), 0.25);
+  EXPECT_DOUBLE_EQ(picker->value(), 0.75);
+
+  const zantest::GoldenLimits withinOne{1, 0.0, 1};
+  const std::string scale = s == 1.0 ? "scale1" : "scale2";
+  for (const char* part : {"grad", "spec"}) {
+    SCOPED_TRACE(part);
+    auto* view = in(window, (std::string("color-picker.color-editor.") + part + "-frame." + part).c_str());
+    ASSERT_NE(view, nullptr);
+    const zan::CLayoutRect& r = view->area()->totalRect();
+    ASSERT_DOUBLE_EQ(r.height, 256 * s);
+    const int32_t left = int32_t(r.x), top = int32_t(r.y), w = int32_t(r.width), h = int32_t(r.height);
+    ASSERT_LE(left + w, on->fbWidth());
+    ASSERT_LE(top + h, on->fbHeight());
+    std::vector<uint8_t> picture(size_t(w) * size_t(h) * 4);
+    const std::vector<uint8_t>& fb = on->framebuffer();
+    for (int32_t row = 0; row < h; ++row)
+      for (int32_t col = 0; col < w; ++col) {
+        const uint8_t* from = &fb[(size_t(top + row) * size_t(on->fbWidth()) + size_t(left + col)) * 4];
+        uint8_t* to = &picture[(size_t(row) * size_t(w) + size_t(col)) * 4];
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+        to[3] = 255;
+      }
+    const std::string name = std::string("colour_editor_") + (part[0] == 'g' ? "square_" : "strip_") + scale;
+    EXPECT_TRUE(zantest::matchesGoldenWithin(name, picture.data(), w, h, w * 4, withinOne));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ProductColourGolden, ::testing::Values(1.0, 2.0));

@@ -12,6 +12,13 @@ const CString kSenderParameter("sender");
 const CString kHash("#");
 const CString kSharedPrefix("shared::");
 
+// A child by its name alone (no "#" index).
+CObject* plainChild(const CObject& parent, const CString& name)
+{
+  const auto* entry = parent.childIndex.find(name);
+  return entry && !entry->value.isEmpty() ? entry->value.first()->value : nullptr;
+}
+
 // "knob#2" to ("knob", 2); a missing or non-numeric index counts as 0.
 void splitName(const CString& name, CString& base, int32_t& index)
 {
@@ -304,13 +311,12 @@ bool CObject::hasTemplate(const CString& name) const
 CObject* CObject::findChild(const CString& name) const
 {
   const int32_t hash = name.find(kHash);
-  const CString base = hash < 0 ? name : name.substr(0, uint32_t(hash));
-  const auto* entry = childIndex.find(base);
+  if (hash < 0)
+    return plainChild(*this, name);
+  const auto* entry = childIndex.find(name.substr(0, uint32_t(hash)));
   if (!entry || entry->value.isEmpty())
     return nullptr;
   const CChildIndexMap& indexes = entry->value;
-  if (hash < 0)
-    return indexes.first()->value;
   if (hash + 1 == name.length()) {
     const CChildIndexMap::Node* node = indexes.root();
     while (node->right)
@@ -393,6 +399,8 @@ CObject* CObject::findObject(const CString& path)
   if (!current)
     return nullptr;
   int32_t segment = start;
+  // Whether the segment names an index after "#"; the scan sees it anyway.
+  bool indexed = false;
   for (int32_t i = start; i <= path.length(); ++i) {
     const int32_t u = i < path.length() ? path.unitAt(i) : '.';
     if (u == '^') {
@@ -400,13 +408,18 @@ CObject* CObject::findObject(const CString& path)
       if (!current)
         return nullptr;
       segment = i + 1;
+      indexed = false;
     } else if (u == '.') {
       if (i > segment) {
-        current = current->findChild(path.substr(segment, uint32_t(i - segment)));
+        const CString name = path.substr(segment, uint32_t(i - segment));
+        current = indexed ? current->findChild(name) : plainChild(*current, name);
         if (!current)
           return nullptr;
       }
       segment = i + 1;
+      indexed = false;
+    } else if (u == '#') {
+      indexed = true;
     }
   }
   return current;

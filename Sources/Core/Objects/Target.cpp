@@ -107,7 +107,8 @@ void CTargetBase::notifyChanged()
 
 CObject* CTargetBase::lookUp()
 {
-  return owner->findObject(getPath());
+  // getPath without its copy: targets are looked up on every use.
+  return owner->findObject(attrName.isEmpty() ? defaultPath : owner->getAttrString(attrName));
 }
 
 CObject* CTargetBase::accept(CObject* candidate)

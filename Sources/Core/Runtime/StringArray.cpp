@@ -9,15 +9,39 @@ CStringArray::CStringArray(const CStringArray& other)
     add(*text);
 }
 
+namespace {
+
+// Two narrow strings, byte by byte in place: list texts are short, and a
+// call to memcmp costs more than comparing them.
+bool sameNarrowText(const CString& a, const CString& b)
+{
+  if (a.length() != b.length())
+    return false;
+  const char* p = a.narrow();
+  const char* q = b.narrow();
+  for (int32_t i = 0; i < a.length(); ++i)
+    if (p[i] != q[i])
+      return false;
+  return true;
+}
+
+} // namespace
+
 CStringArray& CStringArray::operator=(const CStringArray& other)
 {
   if (this == &other)
     return *this;
   // The strings here take the new texts in place: a list refreshed with as
-  // many texts as it holds allocates nothing.
+  // many texts as it holds allocates nothing, and a text it holds already
+  // (same units, same width) is not copied again.
   resize(other.count());
-  for (int32_t i = 0; i < other.count(); ++i)
-    (*this)[i] = other[i];
+  for (int32_t i = 0; i < other.count(); ++i) {
+    CString& mine = (*this)[i];
+    const CString& theirs = other[i];
+    if (!mine.isWide() && !theirs.isWide() && sameNarrowText(mine, theirs))
+      continue;
+    mine = theirs;
+  }
   return *this;
 }
 
@@ -39,9 +63,12 @@ bool CStringArray::operator==(const CStringArray& other) const
 {
   if (count() != other.count())
     return false;
-  for (int32_t i = 0; i < count(); ++i)
-    if ((*this)[i] != other[i])
+  for (int32_t i = 0; i < count(); ++i) {
+    const CString& a = (*this)[i];
+    const CString& b = other[i];
+    if (!a.isWide() && !b.isWide() ? !sameNarrowText(a, b) : a != b)
       return false;
+  }
   return true;
 }
 

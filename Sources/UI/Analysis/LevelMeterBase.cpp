@@ -262,11 +262,13 @@ CError* CLevelMeterBase::onLevelsUpdated()
 CError* CLevelMeterBase::publishSum(const char* name, double v, double& made, CString& text)
 {
   if (!(v == made)) {
-    const CString before = text;
-    text = formatValue(v);
+    CString next;
+    formatValue(v, next);
     made = v;
-    if (text != before)
+    if (next != text) {
+      text = next;
       return setAttrString(name, text, true);
+    }
   }
   // Set by someone else meanwhile?
   if (getAttrString(name) == text)
@@ -309,7 +311,7 @@ CError* CLevelMeterBase::exportValues()
     }
     if (mExportHasValue[c] && mExportValues[c] == value)
       continue;
-    mExportTexts[c] = formatValue(value);
+    formatValue(value, mExportTexts[c]);
     mExportValues[c] = value;
     mExportHasValue[c] = 1;
   }
@@ -322,9 +324,17 @@ CError* CLevelMeterBase::exportValues()
 
 CString CLevelMeterBase::formatValue(double v) const
 {
-  if (v < kInfinityLevel)
-    return CString("-inf");
   CString text;
+  formatValue(v, text);
+  return text;
+}
+
+void CLevelMeterBase::formatValue(double v, CString& text) const
+{
+  if (v < kInfinityLevel) {
+    text = "-inf";
+    return;
+  }
   mOutFormat.format(v, text);
   if (text.length() > 31)
     text = text.substr(0, 31);
@@ -336,7 +346,6 @@ CString CLevelMeterBase::formatValue(double v) const
     if (onlyZeros)
       text = text.substr(1);
   }
-  return text;
 }
 
 } // namespace zan

@@ -72,6 +72,7 @@ public:
   // "-inf" below kInfinityLevel, else the value in "out-format" (a format
   // of one float; any other gives the empty text), "-0.0" without its sign.
   CString formatValue(double v) const;
+  void formatValue(double v, CString& text) const;
 
   double getSumPeak() const { return mSumPeak; }
   double getSumLevel() const { return mSumLevel; }

@@ -24,6 +24,23 @@ namespace {
 
 using namespace readouttest;
 
+// Hands every palette update straight back as "palette-updated-from-param",
+// as a parameter bridge that answers within the write would.
+struct PaletteEcho : zan::CObject
+{
+  static zan::CObject* createObject() { return createInPool<PaletteEcho>(); }
+  static void initObjectClass(zan::CObjectClass* record)
+  {
+    zan::CObject::initObjectClass(record);
+    record->events.bindPlain("echo", [](zan::CObject* o) -> zan::CError* {
+      auto* self = static_cast<PaletteEcho*>(o);
+      self->count += 1;
+      return self->findObject(zan::CString("ui.palette"))->runEventBridged("palette-updated-from-param", false);
+    });
+  }
+  int count = 0;
+};
+
 class ColorPickerTest : public ReadOutWorld
 {
 protected:
@@ -36,6 +53,7 @@ protected:
         {"ui:color-picker", &zan::CColorPicker::createObject, &zan::CColorPicker::initObjectClass},
         {"ui:dynamic-color", &zan::CDynamicColor::createObject, &zan::CDynamicColor::initObjectClass},
         {"ui:picture", &zan::CPicture::createObject, &zan::CView::initObjectClass},
+        {"test:palette-echo", &PaletteEcho::createObject, &PaletteEcho::initObjectClass},
         {"ui:simple-slider", &zan::CSimpleSlider::createObject, &zan::CSimpleSlider::initObjectClass},
         {"", nullptr, nullptr}};
     ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
@@ -139,6 +157,15 @@ protected:
     listView->layout()->SelectedParagraph = selected;
     ASSERT_EQ(firstLine(picker->initChilds()), "");
     ASSERT_EQ(firstLine(troot->updateLayout()), "");
+  }
+
+  // The colours recompute on each write and the palette, as if read from
+  // its definition, raises "dynamic-palette-updated" for each.
+  void liveColours()
+  {
+    palette->initState = zan::CObject::kNodeRead;
+    for (const char* name : {"Tco", "Be", "Bcot"})
+      color(name)->setReady(true);
   }
 
   zan::CDynamicColor* color(const char* name)
@@ -262,6 +289,57 @@ TEST_F(ColorPickerTest, DragOutsideTheSquareClampsAndWritesTheToneOncePerTick)
   EXPECT_FALSE(picker->isSquareDrag());
   ASSERT_EQ(pointer("mouse-move", 10, 10), "");
   EXPECT_DOUBLE_EQ(picker->saturation(), 1.0);
+}
+
+// Each write of a colour recomputes it and raises "dynamic-palette-updated"
+// once: twenty moves inside one tick make one write.
+TEST_F(ColorPickerTest, TwentyMovesWithinOneTickWriteTheToneOnce)
+{
+  build(0);
+  liveColours();
+  ASSERT_EQ(tick(), "");
+  auto* writes = static_cast<WriteCounter*>(make(ui, "test:write-counter", "writes", {}));
+  writes->listenObject("ui.palette", "dynamic-palette-updated", "seen");
+  ASSERT_EQ(pointer("mouse-press", 10 + 20, 10 + 20), "");
+  for (int i = 1; i <= 20; ++i)
+    ASSERT_EQ(pointer("mouse-move", 10 + 20 + 10 * i, 10 + 20 + 5 * i), "");
+  EXPECT_EQ(writes->count, 0);
+  ASSERT_EQ(tick(), "");
+  EXPECT_EQ(writes->count, 1);
+  ASSERT_EQ(tick(), "");
+  EXPECT_EQ(writes->count, 1) << "a tick without moves writes nothing";
+  // The last move: x 220, y 120 of the square, at the hue of 336699.
+  zan::CString expected;
+  zan::toneFromModel(picker->hueColor(), 220 / 256.0, 1 - 120 / 256.0, &expected);
+  EXPECT_EQ(attr(color("Tco"), "tone"), zantest::text(expected));
+}
+
+// The tick's own tone write comes back as a palette reload; the selectors
+// stay where the drag put them instead of jumping to the rounded tone.
+TEST_F(ColorPickerTest, TheReloadOfTheTicksOwnToneWriteLeavesTheSelectors)
+{
+  build(0);
+  liveColours();
+  ASSERT_EQ(tick(), "");
+  auto* echo = static_cast<PaletteEcho*>(make(ui, "test:palette-echo", "echo", {}));
+  echo->listenObject("ui.palette", "dynamic-palette-updated", "echo");
+  ASSERT_EQ(pointer("mouse-press", 10 + 77, 10 + 101), "");
+  ASSERT_EQ(firstLine(troot->updateLayout()), "");
+  const double s = picker->saturation(), v = picker->value();
+  const double left = outerLeft(gradSelector), top = outerTop(gradSelector);
+  ASSERT_EQ(tick(), "");
+  ASSERT_EQ(echo->count, 1);
+  zan::CHSV rounded;
+  ASSERT_TRUE(zan::hsvFromToneText(color("Tco")->getAttrString("tone"), rounded));
+  ASSERT_NE(rounded.s, s) << "the tone text rounds the model";
+  ASSERT_EQ(firstLine(troot->updateLayout()), "");
+  EXPECT_EQ(picker->saturation(), s);
+  EXPECT_EQ(picker->value(), v);
+  EXPECT_EQ(outerLeft(gradSelector), left);
+  EXPECT_EQ(outerTop(gradSelector), top);
+  // Any other reload places them from the tone again.
+  ASSERT_EQ(firstLine(palette->runEventBridged("palette-updated-from-param", false)), "");
+  EXPECT_DOUBLE_EQ(picker->saturation(), rounded.s);
 }
 
 TEST_F(ColorPickerTest, StripDragSetsTheHueAndTheFill)
