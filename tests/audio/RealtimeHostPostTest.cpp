@@ -63,10 +63,12 @@ TEST_F(RealtimeHostPost, AudioThreadPostsWhileTheHostThreadPostsAndDelivers)
 
   std::atomic<bool> stop{false};
   std::atomic<int> posted{0};
+  std::atomic<bool> started{false};
   RealtimeViolations seen;
   std::thread audio([&] {
     zan::CAudioThreadScope scope;
     RealtimeProbe probe;
+    started = true;
     for (int i = 0; i < 20000 && !stop.load(std::memory_order_relaxed); ++i) {
       collector->beginParamUpdate();
       collector->postHostGesture(&bridge, 100, zan::CAudioParamCollector::EHostGesture::kBegin);
@@ -78,8 +80,13 @@ TEST_F(RealtimeHostPost, AudioThreadPostsWhileTheHostThreadPostsAndDelivers)
     seen = probe.stop();
   });
   // The host thread posts runs long enough to outgrow its lists, and
-  // delivers between them.
-  for (int round = 0; round < 200 && posted.load(std::memory_order_acquire) < 20000; ++round) {
+  // delivers between them, from when the audio thread runs: a thread slow
+  // to start must not find the rounds already over.
+  while (!started)
+    std::this_thread::yield();
+  for (int round = 0; (round < 200 || posted.load(std::memory_order_acquire) == 0) &&
+                      posted.load(std::memory_order_acquire) < 20000;
+       ++round) {
     collector->beginParamUpdate();
     for (int i = 0; i < 100 + round; ++i)
       collector->postHostNotification(&bridge, 1, double(i));
