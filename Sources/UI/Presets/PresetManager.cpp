@@ -1,6 +1,7 @@
 #include "Sources/UI/Presets/PresetManager.h"
 
 #include "Sources/Audio/Interface/AudioInterfaceClient.h"
+#include "Sources/Audio/Params/AudioParamRegistry.h"
 #include "Sources/Core/Objects/AppData.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
@@ -91,6 +92,9 @@ CError* CPresetManager::init()
   if (CError* e = findObjectByAttr(mGroupSelector, CString("group-selector"), false))
     return ZAN_ERROR_PASS(e, getFullName());
   mGlobalData = getAttrBool("is-global-data");
+  mCheckRouting = getAttrBool("is-check-routing-compatibility");
+  mMidSide = getAttrBool("is-mid-side");
+  mSidechain = getAttrBool("is-sidechain");
   for (const auto& pair : kResultEvents)
     listenObject(getFullName(), CString(pair[0]), CString(pair[1]));
   return nullptr;
@@ -181,6 +185,15 @@ CString CPresetManager::titleOf(const CString& name)
   return rest;
 }
 
+CString CPresetManager::userPresetTitle(const CAudioPreset& preset, bool checkRouting, bool midSide,
+                                        bool sidechain)
+{
+  CString title = titleOf(preset.getName());
+  if (checkRouting && !CAudioParamRegistry::checkPresetRouting(preset.getStates(), midSide, sidechain))
+    return CString("[N/A](n/a) ") + title;
+  return title;
+}
+
 CAppData* CPresetManager::dataStore() const
 {
   if (mGlobalData)
@@ -243,7 +256,7 @@ void CPresetManager::userBankTitles(int32_t b, CStringArray& titles)
 {
   if (CAudioPresetBank* bank = userBank(b))
     for (int32_t i = 0; i < bank->getPresetCount(); ++i)
-      titles.add(titleOf(bank->getPreset(i).getName()));
+      titles.add(userPresetTitle(bank->getPreset(i), mCheckRouting, mMidSide, mSidechain));
 }
 
 CError* CPresetManager::setListValues(CTextView* list, const CStringArray& values)

@@ -135,6 +135,9 @@ public:
 
   // The list title of a stored name: the part after the first ':'.
   static CString titleOf(const CString& name);
+  // A user preset's title; with the routing check on, one whose routing
+  // the instance does not offer is listed unavailable, marked "(n/a) ".
+  static CString userPresetTitle(const CAudioPreset& preset, bool checkRouting, bool midSide, bool sidechain);
 
 private:
   // The user banks' store: global with is-global-data, else local.
@@ -201,6 +204,9 @@ private:
   CTarget<CAudioInterfaceClient*> mInterfaceClient;
   CPresetManagerListListener mListener;
   bool mGlobalData = false;
+  bool mCheckRouting = false;
+  bool mMidSide = false;
+  bool mSidechain = false;
 };
 
 } // namespace zan
