@@ -130,22 +130,17 @@ public:
   CPointRef lastAddedPoint;
   // A point drag has moved points: their live positions are the truth.
   bool isPointDragMoved = false;
-  // A segment drag's ends were re-ordered (simple-xy).
-  bool isDragTargetReordered = false;
   // The next prepare pass keeps the current graph point.
   bool isFilterTypePopupPending = false;
   // Freeform stroke.
-  bool isFreeformStroke = false;
   double freeformLastPos[2] = {0.0, 0.0};
   double freeformDistance = 0.0;
   std::vector<CUIParam*> editedParams;
   // Auto-scroll, and the drags that stop it.
   bool isAutoScrolling = false;
   double autoScrollTarget[2] = {0.0, 0.0};
-  bool isSelectionAreaOpen = false;
   bool isBandwidthDrag = false;
   bool isDynamicsDrag = false;
-  bool isPointDragActive = false;
   // The pointer's last event had Ctrl (Command) held: the gain read-out
   // shows even when "is-gain-shown" is off.
   bool isCtrlHeld = false;

@@ -175,8 +175,9 @@ public:
   bool isZoomRectangle = false;
   // Pointer state the painting reads, kept by the pointer handlers.
   bool isPointDragActive = false;
+  // A segment drag's ends were re-ordered (simple-xy).
   bool isDragTargetReordered = false;
-  bool isFreeformStrokeActive = false;
+  bool isFreeformStroke = false;
   bool isSnapAddPending = false;
   bool isButtonHeld = false;
   // The point drag's tracker; a segment click pins its records' x.

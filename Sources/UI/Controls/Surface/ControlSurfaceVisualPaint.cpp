@@ -224,7 +224,7 @@ void CControlSurfaceVisual::preparePoints(bool bandHiding)
       addFillRecord(slot, slotColor(kSlotAnchorLine));
     }
     const bool hovered =
-        (isFreeformStrokeActive && layer->isEditable && !layer->isInactive) ||
+        (isFreeformStroke && layer->isEditable && !layer->isInactive) ||
         std::find(draggedPoints.begin(), draggedPoints.end(), d.ref) != draggedPoints.end() || d.ref == hoveredPoint;
     CString name = d.colorName;
     if (hovered)
