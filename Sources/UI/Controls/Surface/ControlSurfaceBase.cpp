@@ -100,11 +100,12 @@ CError* CControlSurfaceBase::initChilds()
 CError* CControlSurfaceBase::attrColorizedBandsEnable(CAttrValue& value)
 {
   // Band colours mean nothing to free x/y points: the flag only ever clears there.
-  const bool on = !isSimpleXYMode() && value.getBool();
+  const bool simpleXY = isSimpleXYMode();
+  const bool on = !simpleXY && value.getBool();
   if (on == mIsColorizedBands)
     return nullptr;
   mIsColorizedBands = on;
-  if (on)
+  if (!simpleXY)
     if (CError* e = requestExportedReadoutsUpdate())
       return ZAN_ERROR_PASS(e, getFullName());
   if (initState >= 3)
