@@ -5,6 +5,7 @@
 #include "Sources/Core/Runtime/StringArray.h"
 #include "Sources/UI/Controls/HandlerStubs.h"
 #include "Sources/UI/GlobalSettings.h"
+#include "Sources/UI/Layout/ViewArea.h"
 #include "Sources/UI/Logic/MinMax.h"
 #include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Palette/ColorSwatch.h"
@@ -98,39 +99,62 @@ CError* CControlSurfaceBase::initChilds()
 
 CError* CControlSurfaceBase::attrColorizedBandsEnable(CAttrValue& value)
 {
-  mIsColorizedBands = value.getBool();
+  // Band colours mean nothing to free x/y points: the flag only ever clears there.
+  const bool simpleXY = isSimpleXYMode();
+  const bool on = !simpleXY && value.getBool();
+  if (on == mIsColorizedBands)
+    return nullptr;
+  mIsColorizedBands = on;
+  if (!simpleXY)
+    if (CError* e = requestExportedReadoutsUpdate())
+      return ZAN_ERROR_PASS(e, getFullName());
+  if (initState >= 3)
+    if (CError* e = runEventBridged(CString("colorized-bands-enable-changed"), false))
+      return ZAN_ERROR_PASS(e, getFullName());
   redraw();
   return nullptr;
 }
 
 CError* CControlSurfaceBase::attrIsBandHidingEnabled(CAttrValue& value)
 {
-  mIsBandHidingEnabled = value.getBool();
+  const bool on = value.getBool();
+  if (on != mIsBandHidingEnabled) {
+    mIsBandHidingEnabled = on;
+    redraw();
+  }
   return nullptr;
 }
 
 CError* CControlSurfaceBase::attrIsCrosshairShown(CAttrValue& value)
 {
-  mIsCrosshairShown = value.getBool();
-  redraw();
+  const bool on = value.getBool();
+  if (on != mIsCrosshairShown) {
+    mIsCrosshairShown = on;
+    redraw();
+  }
   return nullptr;
 }
 
 CError* CControlSurfaceBase::attrIsGluedMode(CAttrValue& value)
 {
   const bool on = value.getBool();
-  if (on != mIsGluedMode)
-    mIsGlued = false;
+  if (on == mIsGluedMode)
+    return nullptr;
   mIsGluedMode = on;
-  redraw();
+  if (!on)
+    mIsGlued = false;
+  relayout();
   return nullptr;
 }
 
 CError* CControlSurfaceBase::attrIsSliderMode(CAttrValue& value)
 {
-  mIsSliderMode = value.getBool();
+  const bool on = value.getBool();
+  if (on == mIsSliderMode)
+    return nullptr;
+  mIsSliderMode = on;
   isGeometryPending = true;
-  redraw();
+  relayout();
   return nullptr;
 }
 
@@ -143,8 +167,33 @@ CError* CControlSurfaceBase::attrUiStyleShadowHidden(CAttrValue& value)
 
 CError* CControlSurfaceBase::attrUpdateFps(CAttrValue& value)
 {
-  mUpdateFps = value.getInt();
+  mUpdateFps = value.getString().toInt(0);
+  CObject* timer = mUpdateTimer.find();
+  if (mUpdateFps > 0 && timer) {
+    if (CError* e = timer->setAttrInt(CString("fps"), mUpdateFps, true))
+      return ZAN_ERROR_PASS(e, getFullName());
+    return nullptr;
+  }
+  if (mUpdateFps > 0) {
+    CAttrList attributes;
+    attributes.findOrInsert("fps")->value.setInt(mUpdateFps);
+    if (CError* e = createChild(timer, getAttrString("timer-tag"), CString("update-timer"), false, nullptr, &attributes))
+      return ZAN_ERROR_PASS(e, getFullName());
+    // Subscribed to only while a button is held.
+    mUpdateTimer.init(this, timer->getFullName(), gEmptyString, nullptr, gEmptyString);
+    return nullptr;
+  }
+  if (timer) {
+    mUpdateTimer.unlistenAll();
+    CObject::destroyObject(timer);
+  }
   return nullptr;
+}
+
+void CControlSurfaceBase::relayout()
+{
+  if (CViewArea* a = area())
+    a->requestRedraw();
 }
 
 void CControlSurfaceBase::redraw()

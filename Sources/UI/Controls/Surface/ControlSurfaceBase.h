@@ -178,6 +178,8 @@ public:
   CUIParamUndoGroup& undoGroup() { return mUndoGroup; }
   bool isSimpleXY() const { return mIsSimpleXY; }
   bool isGlued() const { return mIsGlued; }
+  bool isColorizedBands() const { return mIsColorizedBands; }
+  CObject* updateTimer() { return mUpdateTimer.find(); }
   int32_t currentLayer() const { return mCurrentLayer; }
   const std::vector<CAutoType>& autoTypes() const { return mAutoTypes; }
   const double* snapAddPos() const { return mSnapAddPos; }
@@ -202,6 +204,10 @@ public:
 protected:
   // A redraw of the whole surface.
   void redraw();
+  // The surface's area is placed and redrawn by the next layout pass.
+  void relayout();
+  // Simple-xy mode, also before init has read it.
+  bool isSimpleXYMode() { return mIsSimpleXY || getAttrBool("is-simple-xy-param-mode"); }
   CControlSurfaceGraph* graph();
   CControlSurfaceSpectra* spectra();
   // The UI parameter carrying an axis (xy first), with its component.
@@ -233,6 +239,8 @@ protected:
   CTarget<CColorSwatch*> mColorSwatch;
   CTarget<CDynamicPalette*> mPalette;
   CTarget<CObject*> mSpectrumContainer;
+  // The child "update-timer" made by a positive "update-fps".
+  CTarget<CObject*> mUpdateTimer;
 
   bool mIsExportedReadoutsPosted = false;
   bool mIsGlued = false;

@@ -34,9 +34,18 @@ void CControlSurfaceEditing::initObjectClass(CObjectClass* record)
 {
   CControlSurfaceVisual::initObjectClass(record);
   using S = CControlSurfaceEditing;
+  record->events.bindPlain("auto-scroll-timer", &controlPlainStub<S, &S::onAutoScrollTimer>);
+  record->events.bindWithParams("copy-group", &controlParamStub<S, &S::onCopyGroup>);
+  record->events.bindPlain("csv-load", &controlPlainStub<S, &S::onCsvLoad>);
+  record->events.bindPlain("csv-save", &controlPlainStub<S, &S::onCsvSave>);
+  record->events.bindPlain("disable-freeform-drawing", &controlPlainStub<S, &S::onDisableFreeformDrawing>);
   record->events.bindWithParams("perform-csv-load", &controlParamStub<S, &S::onPerformCsvLoad>);
   record->events.bindWithParams("perform-csv-save", &controlParamStub<S, &S::onPerformCsvSave>);
-  record->events.bindPlain("auto-scroll-timer", &controlPlainStub<S, &S::onAutoScrollTimer>);
+  record->events.bindWithParams("reset", &controlParamStub<S, &S::onReset>);
+  record->events.bindPlain("sel-next", &controlPlainStub<S, &S::onSelNext>);
+  record->events.bindPlain("sel-prev", &controlPlainStub<S, &S::onSelPrev>);
+  record->events.bindWithParams("toggle-freeform-drawing", &controlParamStub<S, &S::onToggleFreeformDrawing>);
+  record->events.bindPlain("update-timer", &controlPlainStub<S, &S::onUpdateTimer>);
 }
 
 CError* CControlSurfaceEditing::initChilds()

@@ -102,6 +102,29 @@ public:
   [[nodiscard]] CError* applyScroll();
   [[nodiscard]] CError* panScroll(double dx, double dy);
 
+  // Commands ---------------------------------------------------------------------
+
+  // "copy-group" (parameter "text": a 1-based group number): the first
+  // value parameter of every editable, active layer copied into that group.
+  [[nodiscard]] virtual CError* onCopyGroup(CAttrList& parameters);
+  // "csv-load", "csv-save": the file dialog, answering "on-csv-load" or
+  // "on-csv-save".
+  [[nodiscard]] virtual CError* onCsvLoad();
+  [[nodiscard]] virtual CError* onCsvSave();
+  // "disable-freeform-drawing": the current layer leaves freeform drawing.
+  [[nodiscard]] virtual CError* onDisableFreeformDrawing();
+  // "reset" (parameters "title", "group"): every editable, active layer's
+  // points back to their defaults, in one undo entry.
+  [[nodiscard]] virtual CError* onReset(CAttrList& parameters);
+  // "sel-next", "sel-prev": the single selection steps along the displayed
+  // points (not in simple-xy mode).
+  [[nodiscard]] virtual CError* onSelNext();
+  [[nodiscard]] virtual CError* onSelPrev();
+  // "toggle-freeform-drawing": the current layer's freeform drawing flips.
+  [[nodiscard]] virtual CError* onToggleFreeformDrawing(CAttrList& parameters);
+  // "update-timer": a drag's pending moves reach the parameters.
+  [[nodiscard]] virtual CError* onUpdateTimer();
+
   // CSV -------------------------------------------------------------------------
 
   // "perform-csv-load" and "perform-csv-save" (parameters "path" and

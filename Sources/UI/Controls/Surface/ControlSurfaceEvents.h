@@ -21,8 +21,16 @@ public:
 
   // "update-exported-readouts": the posted request ran.
   [[nodiscard]] virtual CError* onUpdateExportedReadouts();
-  // "min-max-update": a layer's range changed; every layer is read again.
+  // "min-max-update" (parameter "sender"): the layers ranged by that
+  // min-max object are read again; an unknown sender is a console line.
   [[nodiscard]] virtual CError* onMinMaxUpdate(CAttrList& parameters);
+  // "dynamic-palette-updated": only the exported read-outs follow.
+  [[nodiscard]] CError* onDynamicPaletteUpdated() override;
+  // "freq-notify-timer": the frequency notification goes away.
+  [[nodiscard]] virtual CError* onFreqNotifyTimer();
+
+  // The frequency notification view shown by a right-button copy.
+  CObject* freqNotification = nullptr;
 
   // How many read-out updates ran.
   uint32_t exportedReadoutUpdates() const { return mExportedReadoutUpdates; }

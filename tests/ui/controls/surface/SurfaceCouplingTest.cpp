@@ -175,6 +175,7 @@ TEST_F(SurfaceCoupling, GluedPointsFollowTheGraphOnlyInGluedMode)
   // Glued, positions are not clamped.
   EXPECT_EQ(s->clampPosition(1.5), 1.5);
   set(s, "is-glued-mode", "false");
+  EXPECT_FALSE(s->isGlued());
   EXPECT_EQ(s->clampPosition(1.5), 1.0);
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -809,6 +810,205 @@ TEST_F(SurfaceScroll, SliderModeAndStrokesDoNotScroll)
   set(s, "is-slider-mode", "true");
   ASSERT_EQ(firstLine(s->onAutoScrollTimer()), "");
   EXPECT_EQ(offset(), 0.0);
+}
+
+
+// Commands and attributes ------------------------------------------------------------
+
+class SurfaceCommands : public SurfaceEditing
+{
+protected:
+  static std::set<std::string> names(const zan::CObjectClass& c)
+  {
+    std::set<std::string> out;
+    for (auto* n = c.events.first(); n; n = zan::CEventMap::next(n))
+      out.insert("event " + text(n->key));
+    for (auto* n = c.attrHandlers.first(); n; n = zan::CAttrHandlerMap::next(n))
+      out.insert("attr " + text(n->key));
+    return out;
+  }
+  static const zan::CObjectClass& classOf(const char* type)
+  {
+    const zan::CCreator* c = zan::CCreatorRegistry::find(zan::CString(type));
+    EXPECT_NE(c, nullptr) << type;
+    return c ? *c->record : zan::CObjectClass::rootClass();
+  }
+  static zan::CError* run(zan::CObject* o, const char* event, const Attrs& params = {})
+  {
+    zan::CAttrList list;
+    for (const auto& p : params)
+      list.findOrInsert(p.first)->value.setString(zan::CString(p.second.c_str()));
+    return o->runEvent(zan::CString(event), list);
+  }
+};
+
+TEST_F(SurfaceCommands, TheClassAnswersItsNamesPlusTheViews)
+{
+  CControlSurface* s = makeSurface();
+  std::set<std::string> own = names(classOf("ui:control-surface"));
+  for (const std::string& n : names(classOf("ui:view")))
+    own.erase(n);
+  EXPECT_EQ(own, (std::set<std::string>{
+                     "attr colorized-bands-enable", "attr is-band-hiding-enabled", "attr is-crosshair-shown",
+                     "attr is-glued-mode", "attr is-slider-mode", "attr ui-style-shadow-hidden", "attr update-fps",
+                     "event auto-scroll-timer", "event copy-group", "event csv-load", "event csv-save",
+                     "event disable-freeform-drawing", "event freq-notify-timer", "event min-max-update",
+                     "event perform-csv-load", "event perform-csv-save", "event reset", "event sel-next",
+                     "event sel-prev", "event toggle-freeform-drawing", "event unhold-timer",
+                     "event update-exported-readouts", "event update-timer"}));
+  // The palette event is the surface's own: it asks for a read-out update.
+  const uint32_t before = s->exportedReadoutUpdates();
+  ASSERT_EQ(firstLine(s->runEvent(zan::CString("dynamic-palette-updated"))), "");
+  ASSERT_EQ(firstLine(s->onUpdateExportedReadouts()), "");
+  EXPECT_EQ(s->exportedReadoutUpdates(), before + 1);
+}
+
+TEST_F(SurfaceCommands, UpdateFpsMakesRetunesAndDeletesOneTimer)
+{
+  CControlSurface* s = makeSurface({{"timer-tag", "ui:update-timer"}});
+  EXPECT_EQ(s->updateTimer(), nullptr);
+  set(s, "update-fps", "15");
+  zan::CObject* timer = s->updateTimer();
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(text(timer->getFullName()), text(s->getFullName()) + ".update-timer");
+  EXPECT_EQ(timer->getAttrInt("fps"), 15);
+  set(s, "update-fps", "30");
+  EXPECT_EQ(s->updateTimer(), timer);
+  EXPECT_EQ(timer->getAttrInt("fps"), 30);
+  set(s, "update-fps", "0");
+  EXPECT_EQ(s->updateTimer(), nullptr);
+  size_t timers = 0;
+  for (int32_t i = 0; i < s->children.count(); ++i)
+    timers += text(s->children[i]->getFullName()).find("update-timer") != std::string::npos;
+  EXPECT_EQ(timers, 0u);
+  // Not a number: no timer either.
+  set(s, "update-fps", "fast");
+  EXPECT_EQ(s->updateTimer(), nullptr);
+}
+
+TEST_F(SurfaceCommands, ColorizedBandsStayOffInSimpleXYModeAndChangesAreAnnounced)
+{
+  for (bool simple : {false, true}) {
+    CControlSurface* s = makeSurface({{"is-simple-xy-param-mode", simple ? "true" : "false"}},
+                                     simple ? "xy-surface" : "band-surface");
+    events->listenObject(s->getFullName(), zan::CString("colorized-bands-enable-changed"),
+                         zan::CString("seen-value-changed"));
+    uiparamtest::takeEventLog();
+    set(s, "colorized-bands-enable", "true");
+    EXPECT_EQ(s->isColorizedBands(), !simple);
+    EXPECT_EQ(uiparamtest::takeEventLog(), simple ? Strings{} : Strings{"value-changed"});
+    // The same value again: nothing to announce.
+    set(s, "colorized-bands-enable", "true");
+    EXPECT_EQ(uiparamtest::takeEventLog(), Strings{});
+  }
+}
+
+TEST_F(SurfaceCommands, CopyGroupCopiesOnlyEachLayersFirstParameterIntoTheNumberedGroup)
+{
+  CControlSurface* s = makeSurface();
+  bands(s);
+  // Count and y: only the count; a layer that is not editable: nothing.
+  makeLayer(s, "sliders", {{"is-editable", "true"}},
+            {bound("ui-param-count", "count-bridge"), bound("ui-param-y", "ys-bridge")});
+  makeLayer(s, "fixed", {}, {bound("ui-param-x", "freq-bridge")});
+  takeBaseLog();
+  ASSERT_EQ(firstLine(run(s, "copy-group", {{"text", "2"}})), "");
+  EXPECT_EQ(changes(), (Strings{"change g1 0+1 replace 4", "change g1 0+1 replace 16"}));
+  // The current group itself, no number, or not a number: nothing.
+  for (const char* t : {"1", "", "two"}) {
+    ASSERT_EQ(firstLine(run(s, "copy-group", {{"text", t}})), "") << t;
+    EXPECT_EQ(changes(), Strings{}) << t;
+  }
+  ASSERT_EQ(firstLine(run(s, "copy-group")), "");
+  EXPECT_EQ(changes(), Strings{});
+}
+
+TEST_F(SurfaceCommands, MinMaxUpdateRereadsOnlyTheLayersItRanges)
+{
+  makeIn(editor.top, "range", "ui:min-max", {{"min", "20"}, {"max", "20000"}, {"is-log", "true"}});
+  makeIn(editor.top, "other", "ui:min-max", {{"min", "0"}, {"max", "1"}});
+  CControlSurface* s = makeSurface();
+  makeLayer(s, "ranged", {{"min-max-x", "ui.range"}, {"point-count", "4"}}, {bound("ui-param-x", "freq-bridge")});
+  const std::vector<double> read = xs(s);
+  ASSERT_EQ(read.size(), 4u);
+  point(s, 0, 1)->baseX = 0.9; // stale until re-read
+  console.lines.clear();
+  ASSERT_EQ(firstLine(run(s, "min-max-update", {{"sender", "ui.other"}})), "");
+  EXPECT_EQ(point(s, 0, 1)->baseX, 0.9);
+  ASSERT_EQ(firstLine(run(s, "min-max-update", {{"sender", "ui.range"}})), "");
+  EXPECT_EQ(xs(s), read);
+  EXPECT_EQ(console.lines, Strings{});
+
+  point(s, 0, 1)->baseX = 0.9;
+  ASSERT_EQ(firstLine(run(s, "min-max-update", {{"sender", "ui.nowhere"}})), "");
+  EXPECT_EQ(point(s, 0, 1)->baseX, 0.9);
+  EXPECT_EQ(console.lines,
+            Strings{"Unable to find min/max object: ui.nowhere // " + text(s->getFullName())});
+}
+
+TEST_F(SurfaceCommands, ResetIsOneEntryOverTheEditableActiveLayers)
+{
+  CControlSurface* s = makeSurface();
+  bands(s);
+  makeLayer(s, "fixed", {}, {bound("ui-param-x", "freq-bridge")});
+  makeLayer(s, "off", {{"is-editable", "true"}}, {bound("ui-param-y", "ys-bridge")});
+  s->setLayerInactive(2);
+  takeBaseLog();
+  ASSERT_EQ(firstLine(run(s, "reset", {{"title", "T"}, {"group", "1"}})), "");
+  Strings log = takeBaseLog();
+  // "create #n 'title'" and "submit #n ''": the one entry's number.
+  Strings undo = undoLines(log);
+  ASSERT_EQ(undo.size(), 2u);
+  const std::string id = undo.front().substr(7, undo.front().find(' ', 7) - 7);
+  EXPECT_EQ(undo.front(), "create " + id + " 'T (2) reset'");
+  EXPECT_EQ(undo.back(), "submit " + id + " ''");
+  // Only the band layer's parameters were reset, all inside the entry.
+  Strings resets;
+  for (const std::string& line : log)
+    if (line.rfind("reset", 0) == 0)
+      resets.push_back(line);
+  for (const std::string& line : resets)
+    EXPECT_EQ(line.substr(0, 6 + id.size()), "reset " + id) << line;
+  // The band layer's seven value parameters; the other two layers would add one each.
+  EXPECT_EQ(resets.size(), 7u);
+
+  ASSERT_EQ(firstLine(run(s, "reset")), "");
+  undo = undoLines(takeBaseLog());
+  ASSERT_FALSE(undo.empty());
+  EXPECT_NE(undo.front().find(" 'Control surface reset'"), std::string::npos) << undo.front();
+}
+
+TEST_F(SurfaceCommands, UpdateTimerWritesThePendingMoves)
+{
+  CControlSurface* s = makeSurface();
+  makeLayer(s, "layer", {{"is-editable", "true"}}, {bound("ui-param-count", "count-bridge"), bound("ui-param-y", "ys-bridge")});
+  takeBaseLog();
+  CStructs::CPointMove m;
+  m.dy = 0.1;
+  m.moveY = 1;
+  m.ref = CPointRef{0, 3};
+  s->addPointMove(m);
+  EXPECT_EQ(changes(), Strings{});
+  ASSERT_EQ(firstLine(s->runEvent(zan::CString("update-timer"))), "");
+  EXPECT_EQ(changes().size(), 1u);
+}
+
+TEST_F(SurfaceFreeform, CommandsToggleAndDisableFreeformDrawingAndSelNextDoesNothing)
+{
+  CControlSurface* s = curve();
+  zan::CAttrList none;
+  ASSERT_EQ(firstLine(s->runEvent(zan::CString("toggle-freeform-drawing"), none)), "");
+  EXPECT_TRUE(s->getLayer(0)->isFreeformDrawing);
+  ASSERT_EQ(firstLine(s->runEvent(zan::CString("toggle-freeform-drawing"), none)), "");
+  EXPECT_FALSE(s->getLayer(0)->isFreeformDrawing);
+  ASSERT_EQ(firstLine(s->runEvent(zan::CString("toggle-freeform-drawing"), none)), "");
+  ASSERT_EQ(firstLine(s->runEvent(zan::CString("disable-freeform-drawing"))), "");
+  EXPECT_FALSE(s->getLayer(0)->isFreeformDrawing);
+  // Simple-xy points are not stepped through.
+  s->currentSelection()->select(CPointRef{0, 1}, true);
+  ASSERT_EQ(firstLine(s->runEvent(zan::CString("sel-next"))), "");
+  ASSERT_EQ(firstLine(s->runEvent(zan::CString("sel-prev"))), "");
+  EXPECT_EQ(s->currentSelection()->refs(), (std::vector<CPointRef>{CPointRef{0, 1}}));
 }
 
 } // namespace
