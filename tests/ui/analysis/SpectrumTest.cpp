@@ -3,13 +3,16 @@
 // the own source and of export slots, holding, ageing, geometry, the draw
 // items and stored spectra.
 
+#include "Sources/Other/Raster/BrushCache.h"
 #include "Sources/UI/Analysis/Spectrum.h"
 #include "Sources/UI/Lists/ValueList.h"
+#include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Window/WindowSharedData.h"
 #include "tests/ui/analysis/AnalysisTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -42,7 +45,9 @@ protected:
 
   // A display made as the container makes it: attributes, init, its three
   // value lists (channels, names, group name), then initChilds.
-  zan::CSpectrum* display(const Attrs& more, const std::vector<const char*>& channels, std::string* failure = nullptr)
+  // params: UI parameter children of the definition data (name, bridge).
+  zan::CSpectrum* display(const Attrs& more, const std::vector<const char*>& channels, std::string* failure = nullptr,
+                          const std::vector<std::pair<const char*, const char*>>& params = {})
   {
     Attrs attrs = {{"is-root-view", "1"},   {"group-selector", "ui.groups"}, {"color-swatch", "ui.swatch"},
                    {"min-max", "ui.levels"}, {"min-max-freq", "ui.freq"}};
@@ -58,6 +63,8 @@ protected:
       list(made, "audio-channel-list", channels);
       list(made, "audio-channel-names", {"L", "R"});
       list(made, "audio-group-name", {"Main"});
+      for (const auto& p : params)
+        uiParam(made, p.first, {{"bridge", p.second}, {"element", "0"}});
       report = firstLine(made->initChilds());
     }
     if (failure)
@@ -253,6 +260,106 @@ TEST_F(SpectrumTest, GeometryCoversTheVisiblePartOnly)
   place(s, 0.5, 0.0, 0.5);
   EXPECT_FALSE(s->prepare());
   EXPECT_EQ(s->curve().freqMin, 0.0);
+}
+
+TEST_F(SpectrumTest, UIParametersSetTheCurveAndTheFill)
+{
+  bridge("mix-bridge", "plugin.modMain.mix");
+  bridge("solo-bridge", "plugin.modMain.solo");
+  zan::CSpectrum* s = display({{"viz-name", "spec"},
+                               {"export-slot", "-1"},
+                               {"slope-bridge", "ui.mix-bridge"},
+                               {"ui-param-tag", "ui:ui-param"},
+                               {"antialias-bridge", "ui.solo-bridge"},
+                               {"group-selector-base", "ui.groups"}},
+                              {"1"}, nullptr,
+                              {{"ui-param-filled-display", "ui.solo-bridge"},
+                               {"ui-param-static-filled-display", "ui.solo-bridge"}});
+  ASSERT_NE(s, nullptr);
+  zan::CUIParam* slope = s->param(zan::CSpectrum::kSlopeParam);
+  ASSERT_NE(slope, nullptr);
+  EXPECT_EQ(s->param(zan::CSpectrum::kSmoothingParam), nullptr); // no bridge, no child
+  EXPECT_EQ(s->curve().slope, slope->getValue(0)[0]);
+  slope->setValue(0, -1, zan::CParamValue{{3.0}});
+  EXPECT_EQ(s->curve().slope, 3.0);
+
+  // Filled display: the plain parameter decides, the static one does not.
+  zan::CUIParam* filled = s->param(zan::CSpectrum::kFilledParam);
+  ASSERT_NE(filled, nullptr);
+  filled->setValue(0, -1, zan::CParamValue{{1.0}});
+  EXPECT_TRUE(s->isFilled());
+  EXPECT_FALSE(s->isStaticFilled());
+  EXPECT_TRUE(s->isAntialiased());
+  sendSpectra({{0}});
+  place(s, 200.0, 0.0, 200.0);
+  ASSERT_TRUE(s->prepare());
+  EXPECT_EQ(s->itemCount(), 2);
+  EXPECT_EQ(s->lineItem().pen != nullptr, zan::gBrushCache != nullptr); // anti-aliased stroke
+  filled->setValue(0, -1, zan::CParamValue{{0.0}});
+  EXPECT_FALSE(s->isFilled());
+
+  // Static display: its own parameter decides (the slope's 3.0 above).
+  zan::CSpectrum* fixed = display({{"is-static", "1"}}, {"1"}, nullptr,
+                                  {{"ui-param-static-filled-display", "ui.mix-bridge"}});
+  EXPECT_TRUE(fixed->isStaticFilled());
+  fixed->param(zan::CSpectrum::kStaticFilledParam)->setValue(0, -1, zan::CParamValue{{0.0}});
+  EXPECT_FALSE(fixed->isStaticFilled());
+
+  // An imported display follows its own "is-filled" until it is no longer
+  // imported.
+  zan::CSpectrum* imported = display({{"viz-name", "spec"}, {"is-imported", "1"}, {"is-filled", "1"}}, {"1"},
+                                     nullptr, {{"ui-param-filled-display", "ui.solo-bridge"}});
+  EXPECT_TRUE(imported->isFilled());
+  imported->param(zan::CSpectrum::kFilledParam)->setValue(0, -1, zan::CParamValue{{0.0}});
+  EXPECT_TRUE(imported->isFilled());
+  ASSERT_EQ(firstLine(imported->setAttribute("is-imported", "0", true)), "");
+  EXPECT_FALSE(imported->isFilled());
+}
+
+TEST_F(SpectrumTest, StoredSpectraRoundTripThroughARawParameter)
+{
+  bound("plugin.modMain.spec", "", zan::kParamRaw, "shared::text");
+  bridge("spec-bridge", "plugin.modMain.spec");
+  zan::CUIParam* stored = uiParam(directOwner(), "stored", {{"bridge", "ui.spec-bridge"}, {"element", "0"}});
+  ASSERT_NE(stored, nullptr);
+
+  zan::CSpectrum* live = display({{"viz-name", "spec"}, {"export-slot", "-1"}}, {"1", "2"});
+  // Nothing combined yet: nothing stored.
+  ASSERT_EQ(firstLine(live->storeToParam(stored, 0)), "");
+  pull();
+  const zan::CByteBuffer* before = stored->getValueData(0, 0);
+  EXPECT_TRUE(before == nullptr || before->size() == 0);
+
+  sendSpectra({{0}, {1}});
+  live->updateCurve();
+  ASSERT_EQ(firstLine(live->storeToParam(stored, 0)), "");
+  pull();
+
+  zan::CSpectrum* fixed = display({{"is-static", "1"}}, {"1"});
+  ASSERT_EQ(firstLine(fixed->loadFromParam(stored, 0)), "");
+  EXPECT_EQ(enabled(fixed), (std::vector<int>{1}));
+  const zan::CAudioVizDataSpectrum* packet = fixed->getStaticPacket();
+  ASSERT_NE(packet, nullptr);
+  ASSERT_EQ(packet->values.count(), 9);
+  EXPECT_NEAR(packet->values[4], 0.5, 0.005); // 4096 level codes over -300..20 dB
+  EXPECT_EQ(packet->scalar1, 48000.0);
+  EXPECT_EQ(zantest::text(fixed->groupName()), "Main");
+  EXPECT_EQ(zantest::text(fixed->channelNames()), "L+R");
+  fixed->updateCurve();
+  EXPECT_TRUE(fixed->hasData());
+
+  // A cut data set: reported, and the curve stays as it was.
+  const zan::CByteBuffer* whole = stored->getValueData(0, 0);
+  ASSERT_NE(whole, nullptr);
+  ASSERT_GT(whole->size(), 12u);
+  zan::CByteBuffer cut;
+  cut.setSize(12);
+  std::copy(whole->data(), whole->data() + 12, cut.data());
+  stored->setValueData(0, 0, cut);
+  pull();
+  EXPECT_NE(firstLine(fixed->loadFromParam(stored, 0)), "");
+  EXPECT_EQ(enabled(fixed), (std::vector<int>{1}));
+  EXPECT_EQ(fixed->getStaticPacket()->values.count(), 9);
 }
 
 TEST_F(SpectrumTest, VizNameRules)
