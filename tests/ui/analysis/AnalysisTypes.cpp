@@ -2,6 +2,7 @@
 #include "Sources/UI/Analysis/LevelMeterBase.h"
 #include "Sources/UI/Analysis/LevelMeterListener.h"
 #include "Sources/UI/Analysis/SampleRateMonitor.h"
+#include "Sources/UI/Analysis/Spectrum.h"
 #include "tests/ui/analysis/AnalysisTestUtil.h"
 
 namespace analysistest {
@@ -15,6 +16,7 @@ void registerAnalysisTypes()
       {"test:level-meter", &zan::CLevelMeterBase::createObject, &zan::CLevelMeterBase::initObjectClass},
       {"test:level-meter-listener", &zan::CLevelMeterListener::createObject,
        &zan::CLevelMeterListener::initObjectClass},
+      {"test:spectrum", &zan::CSpectrum::createObject, &zan::CSpectrum::initObjectClass},
       {"test:meter-owner", &RecordingOwner::createObject, &zan::CObject::initObjectClass},
       {"test:event-counter", &EventCounter::createObject, &EventCounter::initObjectClass},
       {"", nullptr, nullptr}};
