@@ -3,8 +3,9 @@
 // (src = dst, the way the real transforms call them). Real: forward and
 // inverse out of place, unscaled, beside FFTW's r2c and c2r plans. FFTW's
 // plans are measured once, outside the timed loops.
-// The ratio cases ("real_ratio/...") run the build the dispatch picks and
-// FFTW in alternating rounds of one timed loop, so both see the same load;
+// The ratio cases ("real_ratio/...", orders 2 to 16: the small orders are the
+// real codelets) run the build the dispatch picks and FFTW in alternating
+// rounds of one timed loop, so both see the same load;
 // "ours_per_fftw" is our time over FFTW's, reported as the median of three
 // runs (at most 1 is the aim).
 
@@ -244,7 +245,7 @@ void registerRatios()
   if (!build)
     return;
   for (bool inverse : {false, true})
-    for (int32_t order = 6; order <= 16; ++order)
+    for (int32_t order = 2; order <= 16; ++order)
       benchmark::RegisterBenchmark((std::string(inverse ? "real_ratio/inv/" : "real_ratio/fwd/") + build->name + "/" +
                                     std::to_string(order))
                                      .c_str(),
