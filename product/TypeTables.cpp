@@ -80,6 +80,7 @@
 #include "Sources/UI/Palette/DynamicColor.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Palette/Style.h"
+#include "Sources/UI/Presets/PluginControl.h"
 #include "Sources/UI/Presets/PresetManager.h"
 #include "Sources/UI/Resources/FontObject.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
@@ -174,6 +175,7 @@ const CCreatorEntry kTable4[] = {
     {"ui:control-surface", &CControlSurface::createObject, &CControlSurface::initObjectClass},
     {"ui:frame-base", &CFrame::createObject, &CFrame::initObjectClass},
     {"ui:last-check-date", &CLastCheckDate::createObject, &CLastCheckDate::initObjectClass},
+    {"ui:plugin-control", &CPluginControl::createObject, &CPluginControl::initObjectClass},
     {"ui:scroller-bar", &CScrollerBar::createObject, &CScrollerBar::initObjectClass},
     {"ui:status-line-controller", &CStatusLineController::createObject, &CFrame::initObjectClass},
     {"ui:update-timer", &CUpdateTimer::createObject, &CUpdateTimer::initObjectClass},

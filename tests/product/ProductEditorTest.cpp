@@ -43,6 +43,7 @@
 #include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Palette/DynamicColor.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
+#include "Sources/UI/Presets/PluginControl.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/Text/ReadOut.h"
 #include "Sources/UI/Text/TextView.h"
@@ -2746,3 +2747,17 @@ TEST_P(ProductColourGolden, SquareAndStrip)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ProductColourGolden, ::testing::Values(1.0, 2.0));
+
+TEST_F(ProductButtons, ABPairSwapsStatesThroughThePluginControl)
+{
+  build();
+  ASSERT_NE(dynamic_cast<zan::CPluginControl*>(root->findObject(zan::CString("ui.plugin-control"))), nullptr);
+  setValue("ramp-type-bridge", 1.0);
+  clickView(find<zan::CView>("header.ab-pair.ab-copy"));
+  setValue("ramp-type-bridge", 0.0);
+  zan::CView* ab = find<zan::CView>("header.ab-pair.ab");
+  clickView(ab);
+  EXPECT_EQ(value("ramp-type-bridge"), 1.0);
+  clickView(ab);
+  EXPECT_EQ(value("ramp-type-bridge"), 0.0);
+}
