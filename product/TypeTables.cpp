@@ -80,6 +80,7 @@
 #include "Sources/UI/Palette/DynamicColor.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Palette/Style.h"
+#include "Sources/UI/Presets/DynListPresets.h"
 #include "Sources/UI/Presets/PluginControl.h"
 #include "Sources/UI/Presets/PresetManager.h"
 #include "Sources/UI/Resources/FontObject.h"
@@ -118,6 +119,7 @@ const CCreatorEntry kTable1[] = {
     {"audio:param-shared-storage", &CAudioParamSharedStorage::createObject, &CObject::initObjectClass},
     {"audio:process-link", &CAudioProcessLinkDef::createObject, &CObject::initObjectClass},
     {"ui:color-picker", &CColorPicker::createObject, &CColorPicker::initObjectClass},
+    {"ui:dynlist-presets", &CDynListPresets::createObject, &CDynListPresets::initObjectClass},
     {"ui:interval-timer", &CIntervalTimer::createObject, &CIntervalTimer::initObjectClass},
     {"ui:param-group-controller", &CParamGroupController::createObject, &CParamGroupController::initObjectClass},
     {"ui:readout-alt", &CReadOutAlt::createObject, &CReadOutAlt::initObjectClass},

@@ -1751,6 +1751,7 @@ TEST_F(ProductEditor, ControlSurfaceChildTemplates)
 #include "Sources/Core/Streams/MemoryReader.h"
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
 #include "Sources/Platform/FileChooser.h"
+#include "Sources/UI/Presets/DynListPresets.h"
 #include "Sources/UI/Presets/FileDialog.h"
 #include "Sources/UI/Presets/PresetFiles.h"
 #include "Sources/UI/Presets/PresetManager.h"
@@ -2760,4 +2761,46 @@ TEST_F(ProductButtons, ABPairSwapsStatesThroughThePluginControl)
   EXPECT_EQ(value("ramp-type-bridge"), 1.0);
   clickView(ab);
   EXPECT_EQ(value("ramp-type-bridge"), 0.0);
+}
+
+TEST_F(ProductPresets, QuickPresetPopupListsTheBanksAndAPickActivatesAFactoryPreset)
+{
+  build();
+  zan::CView* button = find<zan::CView>("header.button-popup-presets-quick");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(text(button->getAttrString("hint")), "Quick preset selector.");
+  auto* list = dynamic_cast<zan::CDynListPresets*>(button->findChild(zan::CString("dynlist-presets")));
+  ASSERT_NE(list, nullptr);
+  clickView(button);
+  settle();
+  auto* popup = dynamic_cast<zan::CView*>(newestPopup(button));
+  ASSERT_NE(popup, nullptr);
+  auto* shown = dynamic_cast<zan::CTextView*>(popup->findChild(zan::CString("list")));
+  EXPECT_EQ(titles(shown), (std::vector<std::string>{"Session Bank", "Factory ROM"}));
+
+  // Factory preset 3 is not the state yet.
+  auto differsFromFactory3 = [this] {
+    zan::CWriteSeqBuffer wanted;
+    EXPECT_EQ(firstLine(registry()->acquirePreset(true, 3, -1, wanted)), "");
+    zan::CByteBuffer bytes;
+    wanted.getData(bytes);
+    zan::CMemoryReader reader(bytes.data(), int32_t(bytes.size()));
+    zan::CAudioPreset factoryPreset;
+    EXPECT_EQ(firstLine(factoryPreset.load(reader)), "");
+    zan::CAudioPreset now;
+    registry()->capturePreset(now, -1);
+    int differing = 0;
+    for (const auto& entry : factoryPreset.getStates()) {
+      const zan::CAudioPreset::CEntry* live = now.findEntry(entry.key);
+      differing += !live || bytesOf(live->value) != bytesOf(entry.value);
+    }
+    return differing > 0;
+  };
+  EXPECT_TRUE(differsFromFactory3());
+  zan::CAttrList result;
+  result.findOrInsert("list-id")->value.setInt(2);
+  result.findOrInsert("index")->value.setInt(3);
+  ASSERT_EQ(firstLine(button->runEvent("popup-result", result)), "");
+  settle();
+  EXPECT_FALSE(differsFromFactory3());
 }
