@@ -81,6 +81,8 @@
 #include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Palette/Style.h"
 #include "Sources/UI/Presets/DynListPresets.h"
+#include "Sources/UI/Presets/History.h"
+#include "Sources/UI/Presets/InstancePresetSelector.h"
 #include "Sources/UI/Presets/PluginControl.h"
 #include "Sources/UI/Presets/PresetManager.h"
 #include "Sources/UI/Resources/FontObject.h"
@@ -230,6 +232,7 @@ const CCreatorEntry kTable7[] = {
     {"font", &CFontObject::createObject, &CObject::initObjectClass},
     {"ui:caption", &CCaption::createObject, &CCaption::initObjectClass},
     {"ui:dynamic-color", &CDynamicColor::createObject, &CDynamicColor::initObjectClass},
+    {"ui:history", &CHistory::createObject, &CHistory::initObjectClass},
     {"ui:param-bridge", &CParamBridge::createObject, &CParamBridge::initObjectClass},
     {"ui:shadow", &CFrame::createObject, &CFrame::initObjectClass},
     {"ui:textview", &CTextView::createObject, &CTextView::initObjectClass},
@@ -247,6 +250,8 @@ const CCreatorEntry kTable8[] = {
     {"imageset", &CImageSetObject::createObject, &CImageSetObject::initObjectClass},
     {"ui:color-fill", &CColorFill::createObject, &CView::initObjectClass},
     {"ui:dynamic-palette", &CDynamicPalette::createObject, &CObject::initObjectClass},
+    {"ui:instance-preset-selector", &CInstancePresetSelector::createObject,
+     &CInstancePresetSelector::initObjectClass},
     {"ui:param-data", &CObject::createObject, &CObject::initObjectClass},
     {"ui:readout", &CReadOut::createObject, &CReadOut::initObjectClass},
     {"ui:simple-slider", &CSimpleSlider::createObject, &CSimpleSlider::initObjectClass},

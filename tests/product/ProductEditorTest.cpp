@@ -1753,6 +1753,7 @@ TEST_F(ProductEditor, ControlSurfaceChildTemplates)
 #include "Sources/Platform/FileChooser.h"
 #include "Sources/UI/Presets/DynListPresets.h"
 #include "Sources/UI/Presets/FileDialog.h"
+#include "Sources/UI/Presets/InstancePresetSelector.h"
 #include "Sources/UI/Presets/PresetFiles.h"
 #include "Sources/UI/Presets/PresetManager.h"
 #include "tests/ui/GoldenImage.h"
@@ -2803,4 +2804,79 @@ TEST_F(ProductPresets, QuickPresetPopupListsTheBanksAndAPickActivatesAFactoryPre
   ASSERT_EQ(firstLine(button->runEvent("popup-result", result)), "");
   settle();
   EXPECT_FALSE(differsFromFactory3());
+}
+
+TEST_F(ProductKnobs, UndoRestoresAKnobEditAndRedoBringsItBack)
+{
+  // The status line leaves the footer once the pointer is there.
+  auto clickView = [this](zan::CView* view) {
+    const zan::CLayoutRect& r = view->area()->totalRect();
+    const double x = r.x + r.width / 2, y = r.y + r.height / 2;
+    moveTo(x, y);
+    ASSERT_TRUE(pumpUntilPresented());
+    settle();
+    pointer(surface, zan::CX11RecordType::kMotion, x, y, 0);
+    pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
+    pointer(surface, zan::CX11RecordType::kButtonRelease, x, y, kButton1Held);
+    settle();
+  };
+  build();
+  settle();
+  zan::CView* undo = find<zan::CView>("footer.history.button-undo");
+  zan::CView* redo = find<zan::CView>("footer.history.button-redo");
+  ASSERT_NE(undo, nullptr);
+  ASSERT_NE(redo, nullptr);
+  EXPECT_EQ(text(undo->getAttrString("hint")), "Undo change.");
+  const Steinberg::Vst::ParamID time = hostId("Time");
+  ASSERT_EQ(effect->setParamNormalized(time, 0.25), Steinberg::kResultOk);
+  settle();
+  zan::CKnob* knob = find<zan::CKnob>("panels.reverb.groove.time.knob-base");
+  ASSERT_NE(knob, nullptr);
+  const double before = effect->getParamNormalized(time);
+  zan::CAttrList parameters;
+  parameters.findOrInsert("delta")->value.setDouble(-500.0);
+  ASSERT_EQ(firstLine(knob->runEvent("adjust-value", parameters)), "");
+  settle();
+  const double edited = effect->getParamNormalized(time);
+  ASSERT_GT(edited, before);
+  EXPECT_EQ(undo->getAttrInt("is-disabled"), 0);
+  EXPECT_EQ(redo->getAttrInt("is-disabled"), 1);
+
+  clickView(undo);
+  settle();
+  EXPECT_NEAR(effect->getParamNormalized(time), before, 1e-9);
+  EXPECT_EQ(redo->getAttrInt("is-disabled"), 0);
+  clickView(redo);
+  settle();
+  EXPECT_NEAR(effect->getParamNormalized(time), edited, 1e-9);
+}
+
+TEST_F(ProductPresets, InstanceSelectorStepsThroughThePrograms)
+{
+  build();
+  auto* selector = dynamic_cast<zan::CInstancePresetSelector*>(
+      root->findObject(zan::CString("ui.main-window.footer.instance-preset-selector")));
+  ASSERT_NE(selector, nullptr);
+  settle();
+  zan::CStringArray programs;
+  registry()->getPresetNames(false, programs);
+  ASSERT_GT(programs.count(), 1);
+  const int32_t current = selector->currentProgram();
+  ASSERT_GE(current, 0);
+  auto* readout = root->findObject(zan::CString("ui.main-window.footer.instance-preset-selector.preset-name.readout"));
+  ASSERT_NE(readout, nullptr);
+  EXPECT_EQ(text(readout->getAttrString("title")), text(zan::CPresetManager::titleOf(programs[current])));
+
+  zan::CView* nextButton = find<zan::CView>("footer.instance-preset-selector.next");
+  ASSERT_NE(nextButton, nullptr);
+  // The status line leaves the footer once the pointer is there.
+  const zan::CLayoutRect& r = nextButton->area()->totalRect();
+  moveTo(r.x + r.width / 2, r.y + r.height / 2);
+  ASSERT_TRUE(pumpUntilPresented());
+  settle();
+  clickView(nextButton);
+  settle();
+  const int32_t next = (current + 1) % programs.count();
+  EXPECT_EQ(selector->currentProgram(), next);
+  EXPECT_EQ(text(readout->getAttrString("title")), text(zan::CPresetManager::titleOf(programs[next])));
 }

@@ -4,7 +4,8 @@
 // "plugin.sub-registry"), whose base writes each registry message it runs
 // as one line:
 //   "listen <registry>", "unlisten", "program <i>", "factory <i>",
-//   "activate <name> g<group>", "default <name>", "reset", "ab", "copy"
+//   "activate <name> g<group>", "default <name>", "reset", "ab", "copy",
+//   "rename <i> <name>", "undo-pos <p>"
 // The editor's client is "ui.editor0.interface-client"; objects made below
 // the editor reach it as "^interface-client".
 
@@ -68,6 +69,25 @@ struct RegistryLogBase : GestureBase
   {
     messages.push_back("copy");
     return GestureBase::onUpdateShadowPreset();
+  }
+  zan::CError* onRenamePreset() override
+  {
+    zan::CString name;
+    uint32_t a = 0, b = 0;
+    peek([&] {
+      EXPECT_EQ(firstLine(msgReader.readValue(a)), "");
+      EXPECT_EQ(firstLine(msgReader.readValue(b)), "");
+      EXPECT_EQ(firstLine(msgReader.readString(name)), "");
+    });
+    messages.push_back("rename " + std::to_string(b) + " " + text(name));
+    return GestureBase::onRenamePreset();
+  }
+  zan::CError* onSetUndoHistoryPos() override
+  {
+    uint32_t p = 0;
+    peek([&] { EXPECT_EQ(firstLine(msgReader.readValue(p)), ""); });
+    messages.push_back("undo-pos " + std::to_string(int32_t(p)));
+    return GestureBase::onSetUndoHistoryPos();
   }
 
   std::vector<std::string> take()
@@ -146,6 +166,37 @@ protected:
     zan::CWriteSeqBuffer out;
     EXPECT_EQ(firstLine(p.save(out)), "");
     return bufferOf(out);
+  }
+
+  // Made with its attributes, then init and initAttrs: its children come
+  // next, then finish runs initChilds.
+  zan::CObject* open(zan::CObject* parent, const char* name, const char* type, const Attrs& attrs)
+  {
+    zan::CObject* child = nullptr;
+    EXPECT_EQ(firstLine(parent->addChild(child, type, name, false)), "");
+    for (const auto& a : attrs)
+      set(child, a.first, a.second.c_str(), false);
+    EXPECT_EQ(firstLine(child->init()), "") << name;
+    EXPECT_EQ(firstLine(child->initAttrs()), "") << name;
+    return child;
+  }
+
+  // Runs a base message "update-undo-history" (position, titles) on the
+  // editor's client, as the connector would deliver it.
+  void deliverHistory(uint32_t position, const std::vector<const char*>& titles)
+  {
+    zan::CParamInterfaceClient* client = editors[0].client;
+    zan::CWriteSeqBuffer w;
+    EXPECT_EQ(firstLine(w.writeString("update-undo-history")), "");
+    EXPECT_EQ(firstLine(w.writeValue(position)), "");
+    EXPECT_EQ(firstLine(w.writeValue(uint32_t(titles.size()))), "");
+    for (const char* t : titles)
+      EXPECT_EQ(firstLine(w.writeString(t)), "");
+    zan::CByteBuffer block = bufferOf(w);
+    client->msgReader.setBlock(block.data(), int32_t(block.size()));
+    zan::CString name;
+    EXPECT_EQ(firstLine(client->msgReader.readString(name)), "");
+    EXPECT_EQ(firstLine(client->runEvent(name)), "");
   }
 
   RegistryLogBase* log = nullptr;
