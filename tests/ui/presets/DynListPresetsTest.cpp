@@ -192,4 +192,35 @@ TEST_F(DynListPresetsTest, StoreWritesAreFollowedAndADamagedItemKeepsTheHeldBank
   }
 }
 
+TEST_F(DynListPresetsTest, PresetsWhoseRoutingIsNotOfferedAreMarkedWhenAsked)
+{
+  zan::CPresetBankStore store;
+  store.attach(zan::gAppDataLocal, "shared-banks");
+  zan::CAudioPresetBank* bank = store.banks().addNew();
+  bank->setName("Mine");
+  bank->addPresetCopy(preset("tbqz:Plain", {{"time", 3}}));
+  zan::CAudioPreset* keyed = bank->addPreset();
+  keyed->setName("tbqz:Keyed");
+  keyed->findOrAddEntry("sidechain-mute")->value = zantest::blobOf("x", zan::kParamFloat, {{0, 1}});
+  store.save(nullptr);
+
+  struct Case
+  {
+    const char* sidechain;
+    Lines titles;
+  };
+  const Case cases[] = {{"false", {"Plain", "!(n/a) Keyed"}}, {"true", {"Plain", "Keyed"}}};
+  for (const Case& c : cases) {
+    auto* list = dynamic_cast<zan::CDynListPresets*>(
+        makeIn(editor, (std::string("list-") + c.sidechain).c_str(), "test:dynlist-presets",
+               {{"interface-client", "^interface-client"},
+                {"store-name", "shared-banks"},
+                {"is-show-banks", "true"},
+                {"is-check-routing-compatibility", "true"},
+                {"is-sidechain", c.sidechain}}));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(items(list, 3), c.titles) << c.sidechain;
+  }
+}
+
 } // namespace
