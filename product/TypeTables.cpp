@@ -80,6 +80,10 @@
 #include "Sources/UI/Palette/DynamicColor.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Palette/Style.h"
+#include "Sources/UI/Presets/DynListPresets.h"
+#include "Sources/UI/Presets/History.h"
+#include "Sources/UI/Presets/InstancePresetSelector.h"
+#include "Sources/UI/Presets/PluginControl.h"
 #include "Sources/UI/Presets/PresetManager.h"
 #include "Sources/UI/Resources/FontObject.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
@@ -117,6 +121,7 @@ const CCreatorEntry kTable1[] = {
     {"audio:param-shared-storage", &CAudioParamSharedStorage::createObject, &CObject::initObjectClass},
     {"audio:process-link", &CAudioProcessLinkDef::createObject, &CObject::initObjectClass},
     {"ui:color-picker", &CColorPicker::createObject, &CColorPicker::initObjectClass},
+    {"ui:dynlist-presets", &CDynListPresets::createObject, &CDynListPresets::initObjectClass},
     {"ui:interval-timer", &CIntervalTimer::createObject, &CIntervalTimer::initObjectClass},
     {"ui:param-group-controller", &CParamGroupController::createObject, &CParamGroupController::initObjectClass},
     {"ui:readout-alt", &CReadOutAlt::createObject, &CReadOutAlt::initObjectClass},
@@ -174,6 +179,7 @@ const CCreatorEntry kTable4[] = {
     {"ui:control-surface", &CControlSurface::createObject, &CControlSurface::initObjectClass},
     {"ui:frame-base", &CFrame::createObject, &CFrame::initObjectClass},
     {"ui:last-check-date", &CLastCheckDate::createObject, &CLastCheckDate::initObjectClass},
+    {"ui:plugin-control", &CPluginControl::createObject, &CPluginControl::initObjectClass},
     {"ui:scroller-bar", &CScrollerBar::createObject, &CScrollerBar::initObjectClass},
     {"ui:status-line-controller", &CStatusLineController::createObject, &CFrame::initObjectClass},
     {"ui:update-timer", &CUpdateTimer::createObject, &CUpdateTimer::initObjectClass},
@@ -226,6 +232,7 @@ const CCreatorEntry kTable7[] = {
     {"font", &CFontObject::createObject, &CObject::initObjectClass},
     {"ui:caption", &CCaption::createObject, &CCaption::initObjectClass},
     {"ui:dynamic-color", &CDynamicColor::createObject, &CDynamicColor::initObjectClass},
+    {"ui:history", &CHistory::createObject, &CHistory::initObjectClass},
     {"ui:param-bridge", &CParamBridge::createObject, &CParamBridge::initObjectClass},
     {"ui:shadow", &CFrame::createObject, &CFrame::initObjectClass},
     {"ui:textview", &CTextView::createObject, &CTextView::initObjectClass},
@@ -243,6 +250,8 @@ const CCreatorEntry kTable8[] = {
     {"imageset", &CImageSetObject::createObject, &CImageSetObject::initObjectClass},
     {"ui:color-fill", &CColorFill::createObject, &CView::initObjectClass},
     {"ui:dynamic-palette", &CDynamicPalette::createObject, &CObject::initObjectClass},
+    {"ui:instance-preset-selector", &CInstancePresetSelector::createObject,
+     &CInstancePresetSelector::initObjectClass},
     {"ui:param-data", &CObject::createObject, &CObject::initObjectClass},
     {"ui:readout", &CReadOut::createObject, &CReadOut::initObjectClass},
     {"ui:simple-slider", &CSimpleSlider::createObject, &CSimpleSlider::initObjectClass},

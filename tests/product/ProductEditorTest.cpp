@@ -43,6 +43,7 @@
 #include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Palette/DynamicColor.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
+#include "Sources/UI/Presets/PluginControl.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/Text/ReadOut.h"
 #include "Sources/UI/Text/TextView.h"
@@ -1750,7 +1751,9 @@ TEST_F(ProductEditor, ControlSurfaceChildTemplates)
 #include "Sources/Core/Streams/MemoryReader.h"
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
 #include "Sources/Platform/FileChooser.h"
+#include "Sources/UI/Presets/DynListPresets.h"
 #include "Sources/UI/Presets/FileDialog.h"
+#include "Sources/UI/Presets/InstancePresetSelector.h"
 #include "Sources/UI/Presets/PresetFiles.h"
 #include "Sources/UI/Presets/PresetManager.h"
 #include "tests/ui/GoldenImage.h"
@@ -2746,3 +2749,134 @@ TEST_P(ProductColourGolden, SquareAndStrip)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ProductColourGolden, ::testing::Values(1.0, 2.0));
+
+TEST_F(ProductButtons, ABPairSwapsStatesThroughThePluginControl)
+{
+  build();
+  ASSERT_NE(dynamic_cast<zan::CPluginControl*>(root->findObject(zan::CString("ui.plugin-control"))), nullptr);
+  setValue("ramp-type-bridge", 1.0);
+  clickView(find<zan::CView>("header.ab-pair.ab-copy"));
+  setValue("ramp-type-bridge", 0.0);
+  zan::CView* ab = find<zan::CView>("header.ab-pair.ab");
+  clickView(ab);
+  EXPECT_EQ(value("ramp-type-bridge"), 1.0);
+  clickView(ab);
+  EXPECT_EQ(value("ramp-type-bridge"), 0.0);
+}
+
+TEST_F(ProductPresets, QuickPresetPopupListsTheBanksAndAPickActivatesAFactoryPreset)
+{
+  build();
+  zan::CView* button = find<zan::CView>("header.button-popup-presets-quick");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(text(button->getAttrString("hint")), "Quick preset selector.");
+  auto* list = dynamic_cast<zan::CDynListPresets*>(button->findChild(zan::CString("dynlist-presets")));
+  ASSERT_NE(list, nullptr);
+  clickView(button);
+  settle();
+  auto* popup = dynamic_cast<zan::CView*>(newestPopup(button));
+  ASSERT_NE(popup, nullptr);
+  auto* shown = dynamic_cast<zan::CTextView*>(popup->findChild(zan::CString("list")));
+  EXPECT_EQ(titles(shown), (std::vector<std::string>{"Session Bank", "Factory ROM"}));
+
+  // Factory preset 3 is not the state yet.
+  auto differsFromFactory3 = [this] {
+    zan::CWriteSeqBuffer wanted;
+    EXPECT_EQ(firstLine(registry()->acquirePreset(true, 3, -1, wanted)), "");
+    zan::CByteBuffer bytes;
+    wanted.getData(bytes);
+    zan::CMemoryReader reader(bytes.data(), int32_t(bytes.size()));
+    zan::CAudioPreset factoryPreset;
+    EXPECT_EQ(firstLine(factoryPreset.load(reader)), "");
+    zan::CAudioPreset now;
+    registry()->capturePreset(now, -1);
+    int differing = 0;
+    for (const auto& entry : factoryPreset.getStates()) {
+      const zan::CAudioPreset::CEntry* live = now.findEntry(entry.key);
+      differing += !live || bytesOf(live->value) != bytesOf(entry.value);
+    }
+    return differing > 0;
+  };
+  EXPECT_TRUE(differsFromFactory3());
+  zan::CAttrList result;
+  result.findOrInsert("list-id")->value.setInt(2);
+  result.findOrInsert("index")->value.setInt(3);
+  ASSERT_EQ(firstLine(button->runEvent("popup-result", result)), "");
+  settle();
+  EXPECT_FALSE(differsFromFactory3());
+}
+
+TEST_F(ProductKnobs, UndoRestoresAKnobEditAndRedoBringsItBack)
+{
+  // The status line leaves the footer once the pointer is there.
+  auto clickView = [this](zan::CView* view) {
+    const zan::CLayoutRect& r = view->area()->totalRect();
+    const double x = r.x + r.width / 2, y = r.y + r.height / 2;
+    moveTo(x, y);
+    ASSERT_TRUE(pumpUntilPresented());
+    settle();
+    pointer(surface, zan::CX11RecordType::kMotion, x, y, 0);
+    pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
+    pointer(surface, zan::CX11RecordType::kButtonRelease, x, y, kButton1Held);
+    settle();
+  };
+  build();
+  settle();
+  zan::CView* undo = find<zan::CView>("footer.history.button-undo");
+  zan::CView* redo = find<zan::CView>("footer.history.button-redo");
+  ASSERT_NE(undo, nullptr);
+  ASSERT_NE(redo, nullptr);
+  EXPECT_EQ(text(undo->getAttrString("hint")), "Undo change.");
+  const Steinberg::Vst::ParamID time = hostId("Time");
+  ASSERT_EQ(effect->setParamNormalized(time, 0.25), Steinberg::kResultOk);
+  settle();
+  zan::CKnob* knob = find<zan::CKnob>("panels.reverb.groove.time.knob-base");
+  ASSERT_NE(knob, nullptr);
+  const double before = effect->getParamNormalized(time);
+  zan::CAttrList parameters;
+  parameters.findOrInsert("delta")->value.setDouble(-500.0);
+  ASSERT_EQ(firstLine(knob->runEvent("adjust-value", parameters)), "");
+  settle();
+  const double edited = effect->getParamNormalized(time);
+  ASSERT_GT(edited, before);
+  EXPECT_EQ(undo->getAttrInt("is-disabled"), 0);
+  EXPECT_EQ(redo->getAttrInt("is-disabled"), 1);
+
+  clickView(undo);
+  settle();
+  EXPECT_NEAR(effect->getParamNormalized(time), before, 1e-9);
+  EXPECT_EQ(redo->getAttrInt("is-disabled"), 0);
+  clickView(redo);
+  settle();
+  EXPECT_NEAR(effect->getParamNormalized(time), edited, 1e-9);
+}
+
+TEST_F(ProductPresets, InstanceSelectorStepsThroughThePrograms)
+{
+  build();
+  auto* selector = dynamic_cast<zan::CInstancePresetSelector*>(
+      root->findObject(zan::CString("ui.main-window.footer.instance-preset-selector")));
+  ASSERT_NE(selector, nullptr);
+  settle();
+  zan::CStringArray programs;
+  registry()->getPresetNames(false, programs);
+  ASSERT_GT(programs.count(), 1);
+  const int32_t current = selector->currentProgram();
+  ASSERT_GE(current, 0);
+  auto* readout = root->findObject(zan::CString("ui.main-window.footer.instance-preset-selector.preset-name.readout"));
+  ASSERT_NE(readout, nullptr);
+  EXPECT_EQ(text(readout->getAttrString("title")), text(zan::CPresetManager::titleOf(programs[current])));
+
+  zan::CView* nextButton = find<zan::CView>("footer.instance-preset-selector.next");
+  ASSERT_NE(nextButton, nullptr);
+  // The status line leaves the footer once the pointer is there.
+  const zan::CLayoutRect& r = nextButton->area()->totalRect();
+  moveTo(r.x + r.width / 2, r.y + r.height / 2);
+  ASSERT_TRUE(pumpUntilPresented());
+  settle();
+  clickView(nextButton);
+  settle();
+  const int32_t next = (current + 1) % programs.count();
+  EXPECT_EQ(selector->currentProgram(), next);
+  EXPECT_EQ(text(readout->getAttrString("title")), text(zan::CPresetManager::titleOf(programs[next])));
+}
