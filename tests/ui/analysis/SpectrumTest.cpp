@@ -86,7 +86,7 @@ protected:
 
   // Sends the packets of one source as a "viz-data" message due now: 9 bins
   // of an FFT of 16 at 48 kHz.
-  void sendSpectra(const std::vector<SpectrumPacket>& packets, const char* name = "spec")
+  void sendSpectra(const std::vector<SpectrumPacket>& packets, const char* name = "spectrum")
   {
     zan::CWriteSeqBuffer w;
     str(w, "viz-data");
@@ -131,7 +131,7 @@ protected:
 
 TEST_F(SpectrumTest, OwnSourceRoutesPacketsThroughTheChannelList)
 {
-  zan::CSpectrum* s = display({{"viz-name", "spec"}, {"export-slot", "-1"}}, {"1", "2"});
+  zan::CSpectrum* s = display({{"viz-name", "spectrum"}, {"export-slot", "-1"}}, {"1", "2"});
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->curve().getChannelCount(), 2);
   EXPECT_EQ(zantest::text(s->channelNames()), "L+R");
@@ -147,14 +147,14 @@ TEST_F(SpectrumTest, OwnSourceRoutesPacketsThroughTheChannelList)
   // Not this display's: channel "3", another group, another source (one
   // differing in length, one in content), another export slot.
   sendSpectra({{2}, {0, 1}, {0, 0, 2}});
-  sendSpectra({{0}}, "spec2");
+  sendSpectra({{0}}, "spectrum2");
   sendSpectra({{0}}, "spex");
   EXPECT_EQ(enabled(s), (std::vector<int>{0, 1}));
 }
 
 TEST_F(SpectrumTest, ExportSlotGrowsToThePacketsChannel)
 {
-  zan::CSpectrum* s = display({{"viz-name", "spec"}, {"export-slot", "3"}}, {"1"});
+  zan::CSpectrum* s = display({{"viz-name", "spectrum"}, {"export-slot", "3"}}, {"1"});
   ASSERT_NE(s, nullptr);
   sendSpectra({{1, 0, 3}});
   EXPECT_EQ(enabled(s), (std::vector<int>{0, 1}));
@@ -171,7 +171,7 @@ TEST_F(SpectrumTest, ExportSlotGrowsToThePacketsChannel)
 
 TEST_F(SpectrumTest, HoldingIgnoresPacketsAndDefersOneReset)
 {
-  zan::CSpectrum* s = display({{"viz-name", "spec"}, {"export-slot", "-1"}}, {"1", "2"});
+  zan::CSpectrum* s = display({{"viz-name", "spectrum"}, {"export-slot", "-1"}}, {"1", "2"});
   ASSERT_NE(s, nullptr);
   makeIn(s, "hold", "ui:button-base", {});
   sendSpectra({{0}});
@@ -205,11 +205,11 @@ TEST_F(SpectrumTest, HoldingIgnoresPacketsAndDefersOneReset)
 
 TEST_F(SpectrumTest, SilentChannelsAgeOutAndTheLastOneResets)
 {
-  zan::CSpectrum* none = display({{"viz-name", "spec"}, {"inactive-timeout", "0.01"},
+  zan::CSpectrum* none = display({{"viz-name", "spectrum"}, {"inactive-timeout", "0.01"},
                                   {"interval-timer-tag", "ui:interval-timer"}}, {"1"});
   EXPECT_EQ(none->updateTimer(), nullptr);
 
-  zan::CSpectrum* s = display({{"viz-name", "spec"}, {"export-slot", "-1"}, {"inactive-timeout", "0.5"},
+  zan::CSpectrum* s = display({{"viz-name", "spectrum"}, {"export-slot", "-1"}, {"inactive-timeout", "0.5"},
                                {"interval-timer-tag", "ui:interval-timer"}},
                               {"1", "2"});
   ASSERT_NE(s->updateTimer(), nullptr);
@@ -239,7 +239,7 @@ TEST_F(SpectrumTest, SilentChannelsAgeOutAndTheLastOneResets)
 
 TEST_F(SpectrumTest, GeometryCoversTheVisiblePartOnly)
 {
-  zan::CSpectrum* s = display({{"viz-name", "spec"}, {"export-slot", "-1"}}, {"1"});
+  zan::CSpectrum* s = display({{"viz-name", "spectrum"}, {"export-slot", "-1"}}, {"1"});
   sendSpectra({{0}});
   place(s, 400.0, 100.0, 300.0); // scrolled by a quarter
   EXPECT_TRUE(s->prepare());
@@ -266,7 +266,7 @@ TEST_F(SpectrumTest, UIParametersSetTheCurveAndTheFill)
 {
   bridge("mix-bridge", "plugin.modMain.mix");
   bridge("solo-bridge", "plugin.modMain.solo");
-  zan::CSpectrum* s = display({{"viz-name", "spec"},
+  zan::CSpectrum* s = display({{"viz-name", "spectrum"},
                                {"export-slot", "-1"},
                                {"slope-bridge", "ui.mix-bridge"},
                                {"ui-param-tag", "ui:ui-param"},
@@ -307,7 +307,7 @@ TEST_F(SpectrumTest, UIParametersSetTheCurveAndTheFill)
 
   // An imported display follows its own "is-filled" until it is no longer
   // imported.
-  zan::CSpectrum* imported = display({{"viz-name", "spec"}, {"is-imported", "1"}, {"is-filled", "1"}}, {"1"},
+  zan::CSpectrum* imported = display({{"viz-name", "spectrum"}, {"is-imported", "1"}, {"is-filled", "1"}}, {"1"},
                                      nullptr, {{"ui-param-filled-display", "ui.solo-bridge"}});
   EXPECT_TRUE(imported->isFilled());
   imported->param(zan::CSpectrum::kFilledParam)->setValue(0, -1, zan::CParamValue{{0.0}});
@@ -318,12 +318,12 @@ TEST_F(SpectrumTest, UIParametersSetTheCurveAndTheFill)
 
 TEST_F(SpectrumTest, StoredSpectraRoundTripThroughARawParameter)
 {
-  bound("plugin.modMain.spec", "", zan::kParamRaw, "shared::text");
-  bridge("spec-bridge", "plugin.modMain.spec");
-  zan::CUIParam* stored = uiParam(directOwner(), "stored", {{"bridge", "ui.spec-bridge"}, {"element", "0"}});
+  bound("plugin.modMain.spectrum", "", zan::kParamRaw, "shared::text");
+  bridge("spectrum-bridge", "plugin.modMain.spectrum");
+  zan::CUIParam* stored = uiParam(directOwner(), "stored", {{"bridge", "ui.spectrum-bridge"}, {"element", "0"}});
   ASSERT_NE(stored, nullptr);
 
-  zan::CSpectrum* live = display({{"viz-name", "spec"}, {"export-slot", "-1"}}, {"1", "2"});
+  zan::CSpectrum* live = display({{"viz-name", "spectrum"}, {"export-slot", "-1"}}, {"1", "2"});
   // Nothing combined yet: nothing stored.
   ASSERT_EQ(firstLine(live->storeToParam(stored, 0)), "");
   pull();
@@ -367,7 +367,7 @@ TEST_F(SpectrumTest, VizNameRules)
   std::string failure;
   display({{"export-slot", "-1"}}, {"1"}, &failure);
   EXPECT_NE(failure.find("Visual object name is not defined."), std::string::npos) << failure;
-  display({{"is-static", "1"}, {"viz-name", "spec"}}, {"1"}, &failure);
+  display({{"is-static", "1"}, {"viz-name", "spectrum"}}, {"1"}, &failure);
   EXPECT_NE(failure.find("Visual object name is defined for static spectrum."), std::string::npos) << failure;
 }
 
