@@ -2723,7 +2723,7 @@ TEST_P(ProductColourGolden, SquareAndStrip)
 
   const zantest::GoldenLimits withinOne{1, 0.0, 1};
   const std::string scale = s == 1.0 ? "scale1" : "scale2";
-  for (const char* part : {"grad", "spec"}) {
+  for (const char* part : {"grad", "spectrum"}) {
     SCOPED_TRACE(part);
     auto* view = in(window, (std::string("color-picker.color-editor.") + part + "-frame." + part).c_str());
     ASSERT_NE(view, nullptr);

@@ -87,9 +87,8 @@ CError* CColorPicker::initChilds()
                       {&mReadout, "color-readout"},
                       {&mGrad, "grad"},
                       {&mGradSelector, "grad-selector"},
-                      // "spec": the hue strip (its spectrum picture).
-                      {&mSpectrum, "spec"},
-                      {&mSpectrumSelector, "spec-selector"},
+                      {&mSpectrum, "spectrum"},
+                      {&mSpectrumSelector, "spectrum-selector"},
                       {&mUpdateTimer, "update-timer"},
                       {&mBrightnessParam, "brightness-param"},
                       {&mContrastParam, "contrast-param"},

@@ -123,14 +123,14 @@ protected:
                  {"edit-group-contrast", ".contrast"}, {"edit-group-enabled", ".enabled"},
                  {"edit-group-opacity", ".opacity"}, {"edit-group-tone", ".tone"},
                  {"enabled-checkbox", ".enabled.checkbox.button"}, {"grad", ".grad"},
-                 {"grad-selector", ".grad.selector"}, {"opacity-param", ".opacity.slider.ui-param"}, {"spec", ".spec"},
-                 {"spec-selector", ".spec.selector"}, {"update-timer", ".ticker"}, {"is-intercepting", "true"}}));
+                 {"grad-selector", ".grad.selector"}, {"opacity-param", ".opacity.slider.ui-param"}, {"spectrum", ".spectrum"},
+                 {"spectrum-selector", ".spectrum.selector"}, {"update-timer", ".ticker"}, {"is-intercepting", "true"}}));
     ASSERT_NE(picker, nullptr);
     grad = overlay(picker, "ui:picture", "grad", 10, 10, 256, 256, {{"is-click-through", "true"}});
     gradSelector = overlay(grad, "ui:picture", "selector", 0, 0, 30, 30, {{"is-click-through", "true"}});
     fill = dynamic_cast<zan::CColorFill*>(
         overlay(grad, "ui:color-fill", "color-fill", 0, 0, 256, 256, {{"is-click-through", "true"}}));
-    spectrum = overlay(picker, "ui:picture", "spec", 280, 10, 32, 256, {{"is-click-through", "true"}});
+    spectrum = overlay(picker, "ui:picture", "spectrum", 280, 10, 32, 256, {{"is-click-through", "true"}});
     spectrumSelector = overlay(spectrum, "ui:picture", "selector", 0, 0, 32, 512, {{"is-click-through", "true"}});
     for (const char* g : {"brightness", "contrast", "enabled", "opacity", "tone"})
       groups[g] = overlay(picker, "ui:view", g, 0, 300, 50, 20);
