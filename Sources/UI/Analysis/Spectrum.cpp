@@ -5,7 +5,9 @@
 #include "Sources/Other/Raster/Color.h"
 #include "Sources/UI/Analysis/AnalysisMath.h"
 #include "Sources/UI/Analysis/SpectrumData.h"
+#include "Sources/UI/Analysis/SpectrumFiles.h"
 #include "Sources/UI/Controls/Button.h"
+#include "Sources/UI/Controls/ProgressBar.h"
 #include "Sources/UI/Lists/ValueList.h"
 #include "Sources/UI/Logic/MinMax.h"
 #include "Sources/UI/Logic/ParamGroupSelector.h"
@@ -16,6 +18,7 @@
 #include "Sources/UI/Window/WindowSharedData.h"
 
 #include <cmath>
+#include <optional>
 
 namespace zan {
 
@@ -85,6 +88,25 @@ void copySpectrum(CAudioVizDataSpectrum& to, const CAudioVizDataSpectrum& from)
   to.scalar3 = from.scalar3;
   to.scalar4 = from.scalar4;
   to.scalar5 = from.scalar5;
+}
+
+// An analysis reports to the progress window and stops when it is closed
+// or cancelled.
+class CProgressBarAnalysisProgress : public CSpectrumAnalysisProgress
+{
+public:
+  explicit CProgressBarAnalysisProgress(CProgressBar& bar) : mBar(bar) {}
+  bool isCancelled() override { return mBar.cancelled(); }
+  CError* setProgress(double fraction) override { return mBar.setProgress(fraction); }
+
+private:
+  CProgressBar& mBar;
+};
+
+void storeBytes(CUIParam* param, uint32_t element, const CByteBuffer& bytes)
+{
+  if (param)
+    param->setValueData(int32_t(element), 0, bytes);
 }
 
 } // namespace
@@ -670,7 +692,15 @@ void CSpectrum::draw(CSector* context)
 
 // Data -----------------------------------------------------------------------------------
 
-bool CSpectrum::hasData() const
+void CSpectrum::getDisplayCurve(CSpectrumDisplayCurve& out)
+{
+  if (mCurve)
+    mCurve->getDisplayCurve(out);
+  else
+    out = CSpectrumDisplayCurve();
+}
+
+bool CSpectrum::hasData()
 {
   if (!mCurve || mCurve->getChannelCount() < 1)
     return false;
@@ -717,6 +747,58 @@ CError* CSpectrum::storeToParam(CUIParam* param, uint32_t element)
   if (CError* e = data.saveToBuffer(bytes))
     return ZAN_ERROR_PASS(e, getFullName());
   param->setValueData(int32_t(element), 0, bytes);
+  return nullptr;
+}
+
+// Files ----------------------------------------------------------------------------------
+
+CError* CSpectrum::readFromCSVFile(const CString& path, CUIParam* param, uint32_t element)
+{
+  CByteBuffer bytes;
+  if (CError* e = CSpectrumFiles::readCSV(path, bytes))
+    return ZAN_ERROR_PASS(e, getFullName());
+  storeBytes(param, element, bytes);
+  return nullptr;
+}
+
+CError* CSpectrum::readFromFile(const CString& path, CUIParam* param, uint32_t element)
+{
+  CByteBuffer bytes;
+  if (CError* e = CSpectrumFiles::readFile(path, bytes))
+    return ZAN_ERROR_PASS(e, getFullName());
+  storeBytes(param, element, bytes);
+  return nullptr;
+}
+
+CError* CSpectrum::writeToFile(const CString& path)
+{
+  // A display without channels writes an empty spectrum.
+  const CAudioVizDataSpectrum none;
+  const CAudioVizDataSpectrum& packet = mCurve && mCurve->getChannelCount() > 0 ? *mCurve->channels[0] : none;
+  if (CError* e = CSpectrumFiles::writeFile(path, packet, mGroupName, mChannelNames))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+CError* CSpectrum::analyzeFile(CWaveFile& file, CProgressBar* progress, uint32_t mode, int32_t fftSize,
+                               int32_t windowType, CUIParam* param, uint32_t element, const uint8_t* cancel,
+                               double overlap)
+{
+  CSpectrumAnalysisSettings settings;
+  settings.mode = mode;
+  settings.fftSize = fftSize;
+  settings.windowType = windowType;
+  settings.overlap = overlap;
+  CProgressBarAnalysisProgress* adapter = nullptr;
+  std::optional<CProgressBarAnalysisProgress> bar;
+  if (progress)
+    adapter = &bar.emplace(*progress);
+  CByteBuffer bytes;
+  bool isDone = false;
+  if (CError* e = CSpectrumFiles::analyzeToDataSet(file, settings, adapter, cancel, bytes, isDone))
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (isDone)
+    storeBytes(param, element, bytes);
   return nullptr;
 }
 

@@ -19,6 +19,7 @@
 
 #include "Sources/Core/Objects/Target.h"
 #include "Sources/Other/Raster/CurveInfo.h"
+#include "Sources/UI/Controls/Surface/ControlSurfaceGraphLink.h"
 #include "Sources/UI/Analysis/SpectrumCurve.h"
 #include "Sources/UI/Interface/VizExchange.h"
 #include "Sources/UI/Logic/UIParamUpdateHandler.h"
@@ -34,10 +35,12 @@ class CColor;
 class CColorSwatch;
 class CMinMax;
 class CParamGroupSelector;
+class CProgressBar;
 class CUIParam;
 class CValueList;
+class CWaveFile;
 
-class CSpectrum : public CView, public CUIParamUpdateHandler, public CVizListener
+class CSpectrum : public CView, public CUIParamUpdateHandler, public CVizListener, public CControlSurfaceSpectrum
 {
 public:
   static constexpr int32_t kMaxChannels = 256;
@@ -85,7 +88,9 @@ public:
   void updateCurve();
 
   // At least one enabled channel and a combined spectrum with an FFT size.
-  bool hasData() const;
+  bool hasData() override;
+  // The curve's polyline with its level mapping (the surface's read-out).
+  void getDisplayCurve(CSpectrumDisplayCurve& out) override;
   // A static display's channel 0 packet, else null.
   const CAudioVizDataSpectrum* getStaticPacket() const;
   // Shows the data set stored in the text of the element's component 0;
@@ -93,6 +98,21 @@ public:
   [[nodiscard]] CError* loadFromParam(CUIParam* param, uint32_t element);
   // Stores the combined spectrum into that text (nothing without one).
   [[nodiscard]] CError* storeToParam(CUIParam* param, uint32_t element);
+
+  // Stored spectra from files (see CSpectrumFiles), into the element's
+  // component 0 of param; a failure or a cancelled analysis leaves it as
+  // it was.
+  [[nodiscard]] CError* readFromCSVFile(const CString& path, CUIParam* param, uint32_t element);
+  [[nodiscard]] CError* readFromFile(const CString& path, CUIParam* param, uint32_t element);
+  // Channel 0 as received (not the combination), named by the group and
+  // channel names; an earlier file stays unless the new one is whole.
+  [[nodiscard]] CError* writeToFile(const CString& path);
+  // The average (mode 0, 2, 4, …) or peak (1, 3) spectrum of file; progress
+  // (may be null) shows how far it got, and its window's cancel or *cancel
+  // stops it with nothing stored.
+  [[nodiscard]] CError* analyzeFile(CWaveFile& file, CProgressBar* progress, uint32_t mode, int32_t fftSize,
+                                    int32_t windowType, CUIParam* param, uint32_t element, const uint8_t* cancel,
+                                    double overlap);
 
   // Attribute and event handlers.
   [[nodiscard]] virtual CError* attrColorIndex(CAttrValue& value);

@@ -3,6 +3,8 @@
 #include "Sources/UI/Analysis/LevelMeterListener.h"
 #include "Sources/UI/Analysis/SampleRateMonitor.h"
 #include "Sources/UI/Analysis/Spectrum.h"
+#include "Sources/UI/Analysis/SpectrumContainer.h"
+#include "Sources/UI/Controls/ProgressBar.h"
 #include "tests/ui/analysis/AnalysisTestUtil.h"
 
 namespace analysistest {
@@ -17,6 +19,9 @@ void registerAnalysisTypes()
       {"test:level-meter-listener", &zan::CLevelMeterListener::createObject,
        &zan::CLevelMeterListener::initObjectClass},
       {"test:spectrum", &zan::CSpectrum::createObject, &zan::CSpectrum::initObjectClass},
+      {"test:progress-bar", &zan::CProgressBar::createObject, &zan::CProgressBar::initObjectClass},
+      {"test:spectrum-container", &zan::CSpectrumContainer::createObject,
+       &zan::CSpectrumContainer::initObjectClass},
       {"test:meter-owner", &RecordingOwner::createObject, &zan::CObject::initObjectClass},
       {"test:event-counter", &EventCounter::createObject, &EventCounter::initObjectClass},
       {"", nullptr, nullptr}};

@@ -4,7 +4,7 @@
 
 #include "Sources/UI/Analysis/DynListAudioExportSlots.h"
 #include "Sources/UI/Logic/UIParam.h"
-#include "tests/ui/analysis/AnalysisTestUtil.h"
+#include "tests/ui/analysis/SpectrumTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -19,33 +19,17 @@ using zantest::firstLine;
 using zantest::text;
 using Strings = std::vector<std::string>;
 
-class DynListAudioTest : public analysistest::AnalysisWorld
+class DynListAudioTest : public analysistest::SpectrumWorld
 {
 protected:
   void SetUp() override
   {
-    AnalysisWorld::SetUp();
-    makeMeterWorld();
+    SpectrumWorld::SetUp();
     describedParam("plugin.modMain.slot", "Slot", "0", "3", "0", "shared::real", true);
     bridge("slot-bridge", "plugin.modMain.slot");
-    zan::CObject* made = nullptr;
-    ASSERT_EQ(firstLine(editor.top->addChild(made, "ui:color-swatch", "swatch", false)), "");
-    ASSERT_EQ(firstLine(made->init()), "");
-    makeIn(made, "red", "content", {{"is-color", "1"}, {"index", "4"}, {"color", "Red"}});
-    ASSERT_EQ(firstLine(made->initChilds()), "");
   }
 
-  // The exchange's slot names as the audio side sends them.
-  void slotNames(const std::vector<std::pair<uint32_t, const char*>>& names)
-  {
-    zan::CWriteSeqBuffer m;
-    message(m, "export-slot-names", {uint32_t(names.size())});
-    for (const auto& n : names) {
-      u32(m, n.first);
-      str(m, n.second);
-    }
-    EXPECT_EQ(deliver(editor.client, m), "");
-  }
+  std::vector<std::pair<int, std::string>> swatchColours() const override { return {{4, "Red"}}; }
 
   zan::CDynListAudioExportSlots* slots(const char* name, bool import, bool withParam = true, std::string* failure = nullptr)
   {

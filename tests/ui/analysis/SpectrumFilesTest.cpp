@@ -13,6 +13,7 @@
 #include "tests/core/ObjectTestUtil.h"
 #include "tests/core/StreamTestUtil.h"
 #include "tests/core/TempFolder.h"
+#include "tests/ui/analysis/WaveFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -273,22 +274,7 @@ TEST(SpectrumFile, AFailedWriteKeepsTheEarlierFile)
 
 // Audio fixtures ------------------------------------------------------------
 
-std::string writeWave(const zantest::TempFolder& folder, const std::string& name, const Channels& channels,
-                      double rate = 48000.0)
-{
-  const std::string file = folder.path() + "/" + name;
-  CWaveFile writer;
-  writer.setFormat(rate, int32_t(channels.size()), 32, 32, true);
-  EXPECT_EQ(takeMessage(writer.createFile(path(file))), "");
-  std::vector<const double*> planes;
-  for (const auto& c : channels)
-    planes.push_back(c.data());
-  if (!channels.empty() && !channels[0].empty()) {
-    EXPECT_EQ(takeMessage(writer.writeSamples(planes.data(), int32_t(channels[0].size()))), "");
-  }
-  EXPECT_EQ(takeMessage(writer.finishFile()), "");
-  return file;
-}
+using analysistest::writeWave;
 
 struct Analysis
 {

@@ -5,44 +5,32 @@
 
 #include "Sources/Other/Raster/BrushCache.h"
 #include "Sources/UI/Analysis/Spectrum.h"
+#include "Sources/UI/Analysis/SpectrumData.h"
+#include "Sources/UI/Controls/ProgressBar.h"
 #include "Sources/UI/Lists/ValueList.h"
 #include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Window/WindowSharedData.h"
-#include "tests/ui/analysis/AnalysisTestUtil.h"
+#include "tests/ui/analysis/SpectrumTestUtil.h"
+#include "tests/ui/analysis/WaveFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cmath>
 #include <string>
 #include <vector>
 
 namespace {
 
+using analysistest::SpectrumPacket;
 using zantest::firstLine;
 
-// One spectrum packet as the audio side sends it.
-struct SpectrumPacket
-{
-  uint32_t channel;
-  uint32_t group = 0;
-  int32_t exportSlot = -1;
-  double level = 0.5;
-};
-
-class SpectrumTest : public analysistest::AnalysisWorld
+class SpectrumTest : public analysistest::SpectrumWorld
 {
 protected:
-  void SetUp() override
-  {
-    AnalysisWorld::SetUp();
-    makeMeterWorld();
-    shared = dynamic_cast<zan::CWindowSharedData*>(editor.top->findChild("window-shared-data"));
-    makeIn(editor.top, "swatch", "ui:color-swatch", {});
-    makeIn(editor.top, "freq", "ui:min-max", {{"min", "20"}, {"max", "20000"}, {"is-log", "1"}, {"scale-power", "1"}});
-    makeIn(editor.top, "levels", "ui:min-max", {{"min", "-100"}, {"max", "0"}});
-  }
-
   // A display made as the container makes it: attributes, init, its three
   // value lists (channels, names, group name), then initChilds.
   // params: UI parameter children of the definition data (name, bridge).
@@ -74,41 +62,6 @@ protected:
     return dynamic_cast<zan::CSpectrum*>(made);
   }
 
-  zan::CValueList* list(zan::CObject* parent, const char* name, const std::vector<const char*>& items)
-  {
-    auto* made = dynamic_cast<zan::CValueList*>(makeIn(parent, name, "ui:value-list-manual", {}));
-    zan::CStringArray texts;
-    for (const char* item : items)
-      texts.add(item);
-    EXPECT_EQ(firstLine(made->setValues(texts)), "");
-    return made;
-  }
-
-  // Sends the packets of one source as a "viz-data" message due now: 9 bins
-  // of an FFT of 16 at 48 kHz.
-  void sendSpectra(const std::vector<SpectrumPacket>& packets, const char* name = "spectrum")
-  {
-    zan::CWriteSeqBuffer w;
-    str(w, "viz-data");
-    f64(w, 1e6);
-    u32(w, uint32_t(packets.size()));
-    str(w, name);
-    for (const SpectrumPacket& s : packets) {
-      zan::CAudioVizDataSpectrum p;
-      p.channel = s.channel;
-      p.group = s.group;
-      p.exportSlot = s.exportSlot;
-      for (int i = 0; i < 9; ++i)
-        p.values.add(s.level);
-      p.scalar1 = 48000.0;
-      p.scalar2 = 16;
-      zan::CWriteSeqBuffer scratch;
-      EXPECT_EQ(firstLine(p.writeRecord(w, scratch)), "");
-    }
-    u32(w, 0);
-    EXPECT_EQ(deliver(editor.client, w), "");
-  }
-
   static std::vector<int> enabled(zan::CSpectrum* s)
   {
     return std::vector<int>(s->curve().channelEnabled.begin(), s->curve().channelEnabled.end());
@@ -125,7 +78,6 @@ protected:
     ASSERT_EQ(firstLine(s->handleViewAreaUpdate(total, clip)), "");
   }
 
-  zan::CWindowSharedData* shared = nullptr;
   int made_ = 0;
 };
 
@@ -383,6 +335,153 @@ TEST_F(SpectrumTest, StaticDisplayTakesNoPacketsAndIgnoresResets)
   s->resetChannels();
   EXPECT_EQ(s->curve().getChannelCount(), 1);
   EXPECT_FALSE(s->hasData());
+}
+
+// The display's file operations store into a raw parameter's element and
+// leave it alone when they fail.
+class SpectrumFileOpsTest : public SpectrumTest
+{
+protected:
+  void SetUp() override
+  {
+    SpectrumTest::SetUp();
+    bound("plugin.modMain.stored", "", zan::kParamRaw, "shared::text");
+    bridge("stored-bridge", "plugin.modMain.stored");
+    stored = uiParam(directOwner(), "stored", {{"bridge", "ui.stored-bridge"}, {"element", "0"}});
+    ASSERT_NE(stored, nullptr);
+    live = display({{"viz-name", "spectrum"}, {"export-slot", "-1"}}, {"1", "2"});
+    fixed = display({{"is-static", "1"}}, {"1"});
+  }
+
+  std::vector<uint8_t> storedBytes()
+  {
+    pull();
+    const zan::CByteBuffer* b = stored->getValueData(0, 0);
+    return b ? std::vector<uint8_t>(b->data(), b->data() + b->size()) : std::vector<uint8_t>();
+  }
+
+  // The stored data set as the static display shows it.
+  const zan::CAudioVizDataSpectrum* shown()
+  {
+    pull();
+    EXPECT_EQ(firstLine(fixed->loadFromParam(stored, 0)), "");
+    return fixed->getStaticPacket();
+  }
+
+  static std::string rows(int n)
+  {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+      out += "-20\n";
+    return out;
+  }
+
+  zantest::TempFolder folder;
+  zan::CUIParam* stored = nullptr;
+  zan::CSpectrum* live = nullptr;
+  zan::CSpectrum* fixed = nullptr;
+};
+
+TEST_F(SpectrumFileOpsTest, CSVImportStoresOrReportsAndKeeps)
+{
+  ASSERT_EQ(firstLine(live->readFromCSVFile(folder.writeFile("a.csv", rows(16)).c_str(), stored, 0)), "");
+  const std::vector<uint8_t> imported = storedBytes();
+  ASSERT_FALSE(imported.empty());
+  const zan::CAudioVizDataSpectrum* p = shown();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->values.count(), 16);
+  EXPECT_NEAR(p->values[5], 0.1, 0.001);
+
+  // Too short, too large or missing: reported, the element as it was.
+  const std::string large = folder.path() + "/large.csv";
+  std::filesystem::resize_file(folder.writeFile("large.csv", ""), (16u << 20) + 1);
+  const std::pair<std::string, std::string> bad[] = {
+      {folder.writeFile("short.csv", rows(15)), "The CSV file is too short."},
+      {large, "too large"},
+      {folder.path() + "/missing.csv", ""}};
+  for (const auto& b : bad) {
+    const std::string report = firstLine(live->readFromCSVFile(b.first.c_str(), stored, 0));
+    EXPECT_NE(report, "") << b.first;
+    EXPECT_NE(report.find(b.second), std::string::npos) << report;
+    EXPECT_EQ(storedBytes(), imported) << b.first;
+  }
+}
+
+TEST_F(SpectrumFileOpsTest, SpectrumFilesHoldChannelZeroAsReceived)
+{
+  sendSpectra({{0, 0, -1, 0.5}, {1, 0, -1, 0.25}});
+  live->updateCurve();
+  const std::string file = folder.path() + "/live.aspc";
+  ASSERT_EQ(firstLine(live->writeToFile(file.c_str())), "");
+  ASSERT_EQ(firstLine(fixed->readFromFile(file.c_str(), stored, 0)), "");
+  const std::vector<uint8_t> loaded = storedBytes();
+  zan::CSpectrumData data;
+  zan::CByteBuffer bytes;
+  bytes.setSize(uint32_t(loaded.size()));
+  std::copy(loaded.begin(), loaded.end(), bytes.data());
+  ASSERT_EQ(firstLine(data.loadFromMemory(bytes)), "");
+  zan::CAudioVizDataSpectrum packet;
+  zan::CString name, channel;
+  data.toVizData(packet, name, channel);
+  EXPECT_EQ(text(name), "Main");
+  EXPECT_EQ(text(channel), "L+R");
+  ASSERT_EQ(packet.values.count(), 9);
+  EXPECT_NEAR(packet.values[4], 0.5, 0.005); // channel 0, not the mean of both
+
+  // A cut file or a folder for a file: reported, the element and the
+  // earlier file as they were.
+  std::string whole;
+  {
+    std::ifstream in(file, std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string cut = folder.writeFile("cut.aspc", whole.substr(0, whole.size() / 2));
+  EXPECT_NE(firstLine(fixed->readFromFile(cut.c_str(), stored, 0)), "");
+  EXPECT_EQ(storedBytes(), loaded);
+  std::filesystem::create_directory(folder.path() + "/dir.aspc");
+  EXPECT_NE(firstLine(live->writeToFile((folder.path() + "/dir.aspc").c_str())), "");
+  EXPECT_NE(firstLine(live->writeToFile((folder.path() + "/none/x.aspc").c_str())), "");
+}
+
+TEST_F(SpectrumFileOpsTest, AnalysisStoresTheFilesSpectrumUnlessCancelled)
+{
+  // A bin-centred sine of amplitude 1 on both channels: bin 16 of 256.
+  std::vector<double> sine(4096);
+  for (size_t n = 0; n < sine.size(); ++n)
+    sine[n] = std::sin(2.0 * M_PI * 16.0 * double(n) / 256.0);
+  const std::string file = analysistest::writeWave(folder, "sine.wav", {sine, sine});
+  zan::CWaveFile reader;
+  ASSERT_EQ(firstLine(reader.openFile(file.c_str())), "");
+
+  // Cancelled through the caller's flag or the progress window: nothing.
+  const uint8_t cancel = 1;
+  ASSERT_EQ(firstLine(live->analyzeFile(reader, nullptr, 0, 256, 0, stored, 0, &cancel, 0.5)), "");
+  EXPECT_TRUE(storedBytes().empty());
+  makeIn(editor.top, "progress-view", "ui:view", {{"is-root-view", "1"}});
+  auto* bar = dynamic_cast<zan::CProgressBar*>(makeIn(editor.top->findChild("progress-view"), "bar",
+                                                      "test:progress-bar", {}));
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(firstLine(bar->cancel()), "");
+  ASSERT_EQ(firstLine(live->analyzeFile(reader, bar, 0, 256, 0, stored, 0, nullptr, 0.5)), "");
+  EXPECT_TRUE(storedBytes().empty());
+
+  zan::CWaveFile again;
+  ASSERT_EQ(firstLine(again.openFile(file.c_str())), "");
+  ASSERT_EQ(firstLine(live->analyzeFile(again, nullptr, 3, 256, 0, stored, 0, nullptr, 0.5)), "");
+  const zan::CAudioVizDataSpectrum* p = shown();
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->values.count(), 129);
+  EXPECT_NEAR(p->values[16], 0.70710678, 0.01); // within the data set's level steps
+  EXPECT_EQ(p->scalar3, 1u);                     // mode 3 stores peak
+  EXPECT_EQ(text(fixed->groupName()), "Stereo");
+  EXPECT_EQ(text(fixed->channelNames()), "L+R");
+
+  // Bad arguments: reported, the element as it was.
+  const std::vector<uint8_t> before = storedBytes();
+  zan::CWaveFile third;
+  ASSERT_EQ(firstLine(third.openFile(file.c_str())), "");
+  EXPECT_NE(firstLine(live->analyzeFile(third, nullptr, 0, 100, 0, stored, 0, nullptr, 0.5)), "");
+  EXPECT_EQ(storedBytes(), before);
 }
 
 } // namespace
