@@ -31,37 +31,6 @@ using zantest::firstLine;
 class SpectrumTest : public analysistest::SpectrumWorld
 {
 protected:
-  // A display made as the container makes it: attributes, init, its three
-  // value lists (channels, names, group name), then initChilds.
-  // params: UI parameter children of the definition data (name, bridge).
-  zan::CSpectrum* display(const Attrs& more, const std::vector<const char*>& channels, std::string* failure = nullptr,
-                          const std::vector<std::pair<const char*, const char*>>& params = {})
-  {
-    Attrs attrs = {{"is-root-view", "1"},   {"group-selector", "ui.groups"}, {"color-swatch", "ui.swatch"},
-                   {"min-max", "ui.levels"}, {"min-max-freq", "ui.freq"}};
-    attrs.insert(attrs.end(), more.begin(), more.end());
-    zan::CObject* made = nullptr;
-    EXPECT_EQ(firstLine(editor.top->addChild(made, "test:spectrum", ("spectrum" + std::to_string(++made_)).c_str(), false)), "");
-    for (const auto& a : attrs)
-      set(made, a.first, a.second.c_str(), false);
-    std::string report = firstLine(made->init());
-    if (report.empty())
-      report = firstLine(made->initAttrs());
-    if (report.empty()) {
-      list(made, "audio-channel-list", channels);
-      list(made, "audio-channel-names", {"L", "R"});
-      list(made, "audio-group-name", {"Main"});
-      for (const auto& p : params)
-        uiParam(made, p.first, {{"bridge", p.second}, {"element", "0"}});
-      report = firstLine(made->initChilds());
-    }
-    if (failure)
-      *failure = report;
-    else
-      EXPECT_EQ(report, "");
-    return dynamic_cast<zan::CSpectrum*>(made);
-  }
-
   static std::vector<int> enabled(zan::CSpectrum* s)
   {
     return std::vector<int>(s->curve().channelEnabled.begin(), s->curve().channelEnabled.end());
@@ -78,7 +47,6 @@ protected:
     ASSERT_EQ(firstLine(s->handleViewAreaUpdate(total, clip)), "");
   }
 
-  int made_ = 0;
 };
 
 TEST_F(SpectrumTest, OwnSourceRoutesPacketsThroughTheChannelList)
