@@ -352,6 +352,29 @@ TEST_F(SpectrumContainerTest, LiveSpectraForTheSurfaceAndSnapshots)
   EXPECT_FALSE(c->hasLiveData(1));
   EXPECT_FALSE(c->extraSlot().primary->hasData()); // group 1 took nothing
 
+  // What the surface's level read-out computes through the interface: the
+  // extra slot's group at twice the magnitude lies 6.02 dB above.
+  sendSpectra({{0, 1, -1, 0.5}});
+  zan::CLayoutRect area;
+  area.width = 200.0;
+  area.height = 100.0;
+  for (CSpectrum* d : {main.primary, c->extraSlot().primary}) {
+    ASSERT_EQ(firstLine(d->handleViewAreaUpdate(area, area)), "");
+    ASSERT_TRUE(d->prepare());
+  }
+  double levels[2] = {};
+  const int32_t which[2] = {zan::CControlSurfaceSpectra::kFirst, zan::CControlSurfaceSpectra::kReplacing};
+  for (int i = 0; i < 2; ++i) {
+    zan::CControlSurfaceSpectrum* spectrum = spectra->getSpectrum(which[i]);
+    ASSERT_TRUE(spectrum->hasData());
+    zan::CSpectrumDisplayCurve curve;
+    spectrum->getDisplayCurve(curve);
+    ASSERT_EQ(curve.columns, 200);
+    const double y = curve.xy[2 * 100 + 1];
+    levels[i] = curve.a0 - (curve.a1 - curve.a0) * (y - curve.hi) / (curve.hi - curve.lo);
+  }
+  EXPECT_NEAR(levels[1] - levels[0], 6.0206, 1e-6);
+
   setValues(c, CSpectrumContainer::kStaticEnableParam, {0.0, 0.0, 0.0});
   ASSERT_EQ(firstLine(c->storeLiveSpectrum(2, 0)), "");
   pull();
