@@ -109,6 +109,17 @@ void storeBytes(CUIParam* param, uint32_t element, const CByteBuffer& bytes)
     param->setValueData(int32_t(element), 0, bytes);
 }
 
+// The element changes only when the whole file was read.
+CError* readInto(CError* (*read)(const CString&, CByteBuffer&), const CString& path, CUIParam* param,
+                 uint32_t element)
+{
+  CByteBuffer bytes;
+  if (CError* e = read(path, bytes))
+    return e;
+  storeBytes(param, element, bytes);
+  return nullptr;
+}
+
 } // namespace
 
 const char* const CSpectrum::kParamNames[kParamCount] = {
@@ -754,19 +765,15 @@ CError* CSpectrum::storeToParam(CUIParam* param, uint32_t element)
 
 CError* CSpectrum::readFromCSVFile(const CString& path, CUIParam* param, uint32_t element)
 {
-  CByteBuffer bytes;
-  if (CError* e = CSpectrumFiles::readCSV(path, bytes))
+  if (CError* e = readInto(&CSpectrumFiles::readCSV, path, param, element))
     return ZAN_ERROR_PASS(e, getFullName());
-  storeBytes(param, element, bytes);
   return nullptr;
 }
 
 CError* CSpectrum::readFromFile(const CString& path, CUIParam* param, uint32_t element)
 {
-  CByteBuffer bytes;
-  if (CError* e = CSpectrumFiles::readFile(path, bytes))
+  if (CError* e = readInto(&CSpectrumFiles::readFile, path, param, element))
     return ZAN_ERROR_PASS(e, getFullName());
-  storeBytes(param, element, bytes);
   return nullptr;
 }
 
