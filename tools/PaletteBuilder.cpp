@@ -4,12 +4,15 @@
 // (an apply of a blob without entries), and the palette writes its blob and
 // its cache as it would into the local store.
 //
-//   zan_palettegen <compiled UserInterface.xml> <output folder>
+//   zan_palettegen <compiled UserInterface.xml> <output folder> <colour schemes>
 //
 // Writes, each one compressed block of the item's type as the store reads
 // its items: "AppDataLocal_uicolor-palette" (adat: the palette blob),
-// "AppDataLocal_ui-palette-cache" (adat: the palette cache) and
-// "AppDataLocal_uicolor-name" (dstr: "Default", the colour scheme's name).
+// "AppDataLocal_ui-palette-cache" (adat: the palette cache),
+// "AppDataLocal_uicolor-name" (dstr: "Default", the colour scheme's name) and
+// "AppDataGlobal_uicolor-presets" (alst: the colour schemes of the table
+// (tools/palette/ColorSchemes.h), each a preset of the colour registry
+// holding its palette blob and its name).
 
 #include "Sources/Core/Objects/AppData.h"
 #include "Sources/Core/Objects/Object.h"
@@ -18,7 +21,9 @@
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
+#include "tools/palette/ColorSchemes.h"
 #include "tools/palette/PaletteSubtree.h"
+#include "tools/presets/PresetTable.h"
 
 #include <cstdio>
 #include <string>
@@ -60,8 +65,35 @@ bool writeItem(const std::string& folder, const char* resourceName, const zan::C
   return true;
 }
 
-bool build(const std::string& definition, const std::string& folder)
+// Every scheme's blob goes through the palette, which must apply it without
+// a report; what it writes back is the preset's blob.
+bool writeSchemes(zan::CDynamicPalette& palette, const zan::CByteBuffer& defaultBlob,
+                  const zanpalette::ColorSchemeTable& table, const std::string& folder)
 {
+  zan::CAudioPresetBank bank;
+  bank.setName(zan::CString(table.bankName.c_str()));
+  const std::string paletteName = zanpresets::definitionPrefix(table.hierarchy) + "palette";
+  for (const zanpalette::ColorScheme& scheme : table.schemes) {
+    zan::CByteBuffer moved;
+    if (!zanpalette::schemeBlob(scheme, defaultBlob, moved) ||
+        !report(palette.applyBlob(moved.data(), int32_t(moved.size())), scheme.name.c_str()))
+      return false;
+    zan::CByteBuffer blob;
+    palette.writeBlob(blob);
+    zan::CAudioPreset* preset = bank.addPreset();
+    if (!zanpresets::nameListPreset(*preset, table.registryId, table.hierarchy, scheme.name) ||
+        !zanpresets::makeRawBlob(paletteName, blob, preset->findOrAddEntry("palette")->value))
+      return false;
+  }
+  return zanpresets::writeListItem(bank, folder + "/AppDataGlobal_uicolor-presets");
+}
+
+bool build(const std::string& definition, const std::string& folder, const std::string& schemes)
+{
+  zanpalette::ColorSchemeTable schemeTable;
+  if (!zanpalette::readColorSchemes(schemes, schemeTable))
+    return false;
+
   std::vector<uint8_t> subtree;
   std::string error;
   if (!zanpalette::extractPalette(definition, subtree, error)) {
@@ -108,8 +140,11 @@ bool build(const std::string& definition, const std::string& folder)
          writeItem(folder, "AppDataLocal_ui-palette-cache", cache, zan::kAppDataRawId) &&
          writeItem(folder, "AppDataLocal_uicolor-name", name, zan::kAppDataStringId);
     if (ok)
-      std::printf("palette: %u names, %u colour records; blob %u bytes, cache %u bytes\n",
-                  palette->colorNameCount(), palette->colorDataCount(), blob.size(), cache.size());
+      ok = writeSchemes(*palette, blob, schemeTable, folder);
+    if (ok)
+      std::printf("palette: %u names, %u colour records; blob %u bytes, cache %u bytes; %u schemes\n",
+                  palette->colorNameCount(), palette->colorDataCount(), blob.size(), cache.size(),
+                  unsigned(schemeTable.schemes.size()));
   }
   zan::CObject::destroyObject(root);
   zan::CObject::destroyObject(shared);
@@ -121,9 +156,9 @@ bool build(const std::string& definition, const std::string& folder)
 
 int main(int argc, char** argv)
 {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: zan_palettegen <compiled UserInterface.xml> <output folder>\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: zan_palettegen <compiled UserInterface.xml> <output folder> <colour schemes>\n");
     return 2;
   }
-  return build(argv[1], argv[2]) ? 0 : 1;
+  return build(argv[1], argv[2], argv[3]) ? 0 : 1;
 }

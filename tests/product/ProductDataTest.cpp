@@ -410,38 +410,6 @@ const char* const kKeys[] = {"bypass-enable", "groupsel", "instance-name", "modB
                              "modBrindlehall.space", "modBrindlehall.time", "modBrindlehall.wetgain",
                              "modBrindlehall.width", "preset-name"};
 
-// A blob read back: its name and storage record.
-struct Blob
-{
-  std::string name;
-  zan::CAudioParamStorage storage;
-  std::string error;
-
-  explicit Blob(const zan::CByteBuffer& bytes)
-  {
-    zan::CMemoryReader reader(bytes.data(), int32_t(bytes.size()));
-    zan::CString read;
-    error = firstLine(reader.readString(read));
-    name = text(read);
-    // The record's data type (after version and element size) chooses the
-    // layout it is read in.
-    const size_t type = 4 + name.size() + 8;
-    if (error.empty() && bytes.size() >= type + 4) {
-      zan::CAudioParamLayout layout;
-      std::memcpy(&layout.dataType, bytes.data() + type, 4);
-      storage.setLayout(layout);
-      error = firstLine(storage.load(reader));
-    }
-  }
-
-  std::vector<double> values() const
-  {
-    const double* v = storage.getGroupValues(0);
-    return std::vector<double>(v, v + storage.getElementCount(0));
-  }
-  std::string string() const { return text(storage.getItems().getString(uint32_t(storage.getGroupValues(0)[0]))); }
-};
-
 class FactoryBank : public ProductData
 {
 protected:

@@ -15,15 +15,55 @@
 #include "Sources/Audio/Params/AudioParam.h"
 #include "Sources/Audio/Params/AudioParamCollector.h"
 #include "Sources/Audio/Params/AudioParamRegistry.h"
+#include "Sources/Core/Streams/MemoryReader.h"
 #include "Sources/Core/Streams/ResourceReader.h"
 #include "tests/audio/ConverterTestUtil.h"
 #include "tests/audio/ProcessTestUtil.h"
 #include "tests/core/AppDataTestUtil.h"
 
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace zantest {
+
+// A parameter's state blob read back: its name and storage record.
+struct Blob
+{
+  std::string name;
+  zan::CAudioParamStorage storage;
+  std::string error;
+
+  explicit Blob(const zan::CByteBuffer& bytes)
+  {
+    zan::CMemoryReader reader(bytes.data(), int32_t(bytes.size()));
+    zan::CString read;
+    error = firstLine(reader.readString(read));
+    name = text(read);
+    // The record's data type (after version and element size) chooses the
+    // layout it is read in.
+    const size_t type = 4 + name.size() + 8;
+    if (error.empty() && bytes.size() >= type + 4) {
+      zan::CAudioParamLayout layout;
+      std::memcpy(&layout.dataType, bytes.data() + type, 4);
+      storage.setLayout(layout);
+      error = firstLine(storage.load(reader));
+    }
+  }
+
+  std::vector<double> values() const
+  {
+    const double* v = storage.getGroupValues(0);
+    return std::vector<double>(v, v + storage.getElementCount(0));
+  }
+  std::string string() const { return text(storage.getItems().getString(uint32_t(storage.getGroupValues(0)[0]))); }
+  std::vector<uint8_t> raw() const
+  {
+    const zan::CByteBuffer& bytes = storage.getItems().getRaw(uint32_t(storage.getGroupValues(0)[0]));
+    return std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size());
+  }
+};
 
 class ProductWorld : public ConverterWorld
 {

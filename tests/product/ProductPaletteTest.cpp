@@ -1,7 +1,9 @@
 // The product's palette as the module embeds it: the object "ui.palette" of
 // the compiled editor definition, loaded alone through the real loader, and
-// the three application-data defaults zan_palettegen wrote from it.
+// the application-data defaults zan_palettegen wrote from it, the colour
+// schemes included.
 
+#include "Sources/Audio/Params/AudioParamStorage.h"
 #include "Sources/Core/Objects/AppData.h"
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Streams/ResourceReader.h"
@@ -9,8 +11,10 @@
 #include "Sources/UI/Palette/DynamicColor.h"
 #include "Sources/UI/Palette/DynamicColorData.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
+#include "Sources/UI/Presets/PresetFiles.h"
 #include "tests/core/AppDataTestUtil.h"
 #include "tests/core/ObjectTestUtil.h"
+#include "tools/palette/ColorSchemes.h"
 #include "tools/palette/PaletteSubtree.h"
 
 #include <cstring>
@@ -176,6 +180,113 @@ TEST_F(ProductPaletteTest, AStartWithTheEmbeddedCacheComputesNoRamp)
   EXPECT_EQ(ramps(started), expected);
   EXPECT_EQ(notFound(), 0);
   zan::CObject::destroyObject(root->findObject("started"));
+}
+
+// The palette blob a colour scheme's preset holds (the raw item of its
+// "palette" state blob); empty when it does not read.
+std::vector<uint8_t> schemePalette(const zan::CAudioPreset& preset)
+{
+  const zan::CAudioPreset::CEntry* entry = preset.findEntry("palette");
+  if (!entry)
+    return {};
+  zan::CMemoryReader reader(entry->value.data(), int32_t(entry->value.size()));
+  zan::CString name;
+  zan::CAudioParamStorage storage;
+  zan::CAudioParamLayout layout;
+  layout.dataType = zan::kParamRaw;
+  storage.setLayout(layout);
+  if (!firstLine(reader.readString(name)).empty() || !firstLine(storage.load(reader)).empty() ||
+      storage.getElementCount(0) != 1)
+    return {};
+  const zan::CByteBuffer& raw = storage.getItems().getRaw(uint32_t(storage.getGroupValues(0)[0]));
+  return std::vector<uint8_t>(raw.data(), raw.data() + raw.size());
+}
+
+// Every scheme applies to the product palette without a report and is what
+// the palette writes back; a scheme moves tones and leaves brightness,
+// contrast and opacity as the palette has them.
+TEST_F(ProductPaletteTest, EveryColourSchemeAppliesAndMovesOnlyTones)
+{
+  zantest::AppDataWorld store;
+  zan::CByteBuffer item;
+  zan::gAppDataGlobal->readData("uicolor-presets", item, zan::kAppDataListId, false);
+  zan::CMemoryReader reader(item.data(), int32_t(item.size()));
+  zan::CPresetFiles::CBankArray banks;
+  ASSERT_EQ(firstLine(zan::CPresetFiles::loadBanks(reader, banks)), "");
+  ASSERT_EQ(banks.count(), 1);
+  const zan::CAudioPresetBank& bank = banks[0];
+  ASSERT_GE(bank.getPresetCount(), 2);
+
+  zan::CDynamicPalette* palette = load("schemes");
+  ASSERT_NE(palette, nullptr);
+  ASSERT_EQ(apply(palette, emptyBlob()), "");
+  const char* const probes[] = {"Border", "Background", "Panel"};
+  auto settings = [&](const char* colour, const char* attribute) {
+    return text(palette->findColor(colour)->getAttrString(attribute));
+  };
+  std::vector<std::string> defaults;
+  for (const char* colour : probes)
+    for (const char* attribute : {"tone", "brightness", "contrast", "opacity"})
+      defaults.push_back(settings(colour, attribute));
+
+  for (int32_t p = 0; p < bank.getPresetCount(); ++p) {
+    SCOPED_TRACE(text(bank.getPreset(p).getName()));
+    const std::vector<uint8_t> blob = schemePalette(bank.getPreset(p));
+    ASSERT_FALSE(blob.empty());
+    ASSERT_EQ(apply(palette, blob), "");
+    zan::CByteBuffer written;
+    palette->writeBlob(written);
+    EXPECT_EQ(std::vector<uint8_t>(written.data(), written.data() + written.size()), blob);
+    size_t at = 0;
+    int tonesMoved = 0;
+    for (const char* colour : probes)
+      for (const char* attribute : {"tone", "brightness", "contrast", "opacity"}) {
+        const bool same = settings(colour, attribute) == defaults[at++];
+        if (std::string(attribute) == "tone")
+          tonesMoved += !same;
+        else
+          EXPECT_TRUE(same) << colour << " " << attribute;
+      }
+    EXPECT_EQ(tonesMoved > 0, p > 0);
+  }
+  EXPECT_EQ(notFound(), 0);
+  // Gone before its store: its detach writes the cache.
+  zan::CObject::destroyObject(root->findObject("schemes"));
+}
+
+TEST(ColorSchemeTone, Steps)
+{
+  using zanpalette::ColorScheme;
+  auto scheme = [](double hue, double saturation, bool invert, double lightness) {
+    ColorScheme s;
+    s.hue = hue;
+    s.saturation = saturation;
+    s.invertLightness = invert;
+    s.lightness = lightness;
+    return s;
+  };
+  struct Row
+  {
+    ColorScheme scheme;
+    int32_t tone, expected;
+  };
+  const Row rows[] = {
+      {scheme(120, 1, false, 1), 0xff0000, 0x00ff00},
+      {scheme(-120, 1, false, 1), 0xff0000, 0x0000ff},
+      {scheme(360, 1, false, 1), 0x3f3e2b, 0x3f3e2b},
+      {scheme(0, 0, false, 1), 0xff0000, 0x808080},
+      {scheme(0, 1, true, 1), 0xffffff, 0x000000},
+      {scheme(0, 1, true, 1), 0x000000, 0xffffff},
+      {scheme(0, 1, false, 0.5), 0xffffff, 0x808080},
+      {scheme(0, 4, false, 4), 0x808080, 0xffffff},
+      {scheme(90, 0.5, true, 0.9), -1, -1},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(zanpalette::schemeTone(r.scheme, r.tone), r.expected) << std::hex << r.tone;
+  // Without steps every tone comes back as it was: "Default" is the palette.
+  const ColorScheme none;
+  for (int32_t tone = 0; tone < 0x1000000; tone += 0x0f0d0b)
+    EXPECT_EQ(zanpalette::schemeTone(none, tone), tone) << std::hex << tone;
 }
 
 } // namespace
