@@ -1,11 +1,22 @@
 # Helpers shared by every folder's CMakeLists.
 
-# zan_add_test(name SOURCES a.cpp ... LIBS lib ... [LABELS threaded slow bigmem] [TIMEOUT s])
+# zan_add_test(name SOURCES a.cpp ... LIBS lib ... [LABELS threaded slow bigmem ...] [TIMEOUT s])
 # One GoogleTest executable registered as one CTest test; the target zan_tests builds them all.
 function(zan_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(ZAN_ONLY_THREADED_TESTS AND NOT "threaded" IN_LIST T_LABELS)
     return()
+  endif()
+  if(ZAN_TEST_LABELS)
+    set(wanted OFF)
+    foreach(label IN LISTS T_LABELS)
+      if(label IN_LIST ZAN_TEST_LABELS)
+        set(wanted ON)
+      endif()
+    endforeach()
+    if(NOT wanted)
+      return()
+    endif()
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
