@@ -21,7 +21,7 @@ timed "plain build" build plain
 plain_tests() {
   (cd "$root/build/plain" &&
     ctest --output-on-failure -j "$jobs" -LE 'slow|bigmem' &&
-    ctest --output-on-failure -j 1 -L 'slow|bigmem' --no-tests=ignore)
+    ctest --output-on-failure -j "$jobs" -L 'slow|bigmem' --no-tests=ignore)
 }
 timed "plain tests" plain_tests
 
