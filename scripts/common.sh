@@ -4,6 +4,11 @@ jobs="$(nproc)"
 export CCACHE_DIR="${CCACHE_DIR:-$root/.ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
+# The plain configuration of both set-up commands: the product, the tools, the
+# benchmarks, and the tests the sanitizer configurations leave out.
+plain_options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DZAN_BUILD_BENCH=ON
+  "-DZAN_TEST_LABELS=slow;bigmem;realtime;bundle")
+
 # configure DIR [cmake options...]
 configure() {
   local dir="$root/build/$1"

@@ -4,7 +4,7 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 "$root/scripts/deps.sh"
 
-build_config plain -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DZAN_BUILD_BENCH=ON
+build_config plain "${plain_options[@]}"
 
 # The product's sound: clicks rendered through the built bundle with its
 # default preset, driven by vst3host as a host drives it (48 kHz stereo,

@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the plain configuration runs all of them (and
-# builds the benchmarks), the address/undefined-behaviour sanitizer
-# configuration all but the slow and big-memory ones plus the fuzz step
-# (scripts/fuzz.sh, which also runs alone), the thread sanitizer
-# configuration the threaded ones. Each step prints its wall and processor
-# time.
+# Builds and runs every test, each where it tells most: the address/
+# undefined-behaviour sanitizer configuration runs all but the slow and
+# big-memory ones, plus the fuzz step (scripts/fuzz.sh, which also runs
+# alone); the plain configuration builds the product, the tools and the
+# benchmarks, and runs what the sanitizers cannot or need not (the slow and
+# big-memory tests, the real-time probe, the tests of the built bundle); the
+# thread sanitizer configuration runs the threaded ones. Each step prints its
+# wall and processor time.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 "$root/scripts/deps.sh"
 start=$SECONDS
 
 echo "== plain (g++ -O2, assertions on)"
-# Benchmarks are built here too, so that a broken one fails the tests.
-configure plain -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DZAN_BUILD_BENCH=ON
+# Benchmarks are built here too, so that a broken one fails the tests. The
+# other tests run under the sanitizers below; building them twice took a
+# quarter of the command's time.
+configure plain "${plain_options[@]}"
 timed "plain build" build plain
 plain_tests() {
   (cd "$root/build/plain" &&
     ctest --output-on-failure -j "$jobs" -LE 'slow|bigmem' &&
-    ctest --output-on-failure -j 1 -L 'slow|bigmem' --no-tests=ignore)
+    ctest --output-on-failure -j "$jobs" -L 'slow|bigmem' --no-tests=ignore)
 }
 timed "plain tests" plain_tests
 
