@@ -380,4 +380,235 @@ TEST_F(SurfacePointer, TheUpdateTimerTicksIntoTheSurfaceOnlyWhileAButtonIsHeld)
   s->dropScheduledPoints(0);
 }
 
+// Right button, wheel, side buttons, popup --------------------------------------------
+
+TEST_F(SurfacePointer, TheRightButtonCopiesTheFrequencyUnderThePointerAndReplacesItsNotification)
+{
+  templ("test:freq-notify", new (zan::CMemPool::allocateOrAbort(sizeof(windowtest::AttrBody)))
+                                windowtest::AttrBody("ui:view", {{"width", "10"}, {"height", "10"}}));
+  makeIn(editor.top, "range", "ui:min-max", {{"min", "20"}, {"max", "20000"}, {"is-log", "true"}, {"scale-power", "1"}});
+  const Attrs copying = {{"copy-freq-to-clipboard", "true"},
+                         {"freq-notify-parent", "ui.panel"},
+                         {"freq-notify-tag", "test:freq-notify"}};
+  CControlSurface* ranged = bandSurface(copying, {{"min-max-x", "ui.range"}});
+  CControlSurface* plain = makeSurface(copying, "plain");
+  for (CControlSurface* s : {ranged, plain})
+    s->plotRect = zan::CLayoutRect{0.0, 0.0, 1001.0, 200.0};
+  struct Case
+  {
+    CControlSurface* surface;
+    double x;
+    const char* text;
+  };
+  const Case cases[] = {{ranged, 0.0, "20.00"}, {ranged, 500.0, "632.46"}, {ranged, 1000.0, "20000.00"},
+                        {plain, 500.0, "1.00"}};
+  for (const Case& c : cases) {
+    zan::CObject* before = c.surface->freqNotification;
+    ASSERT_EQ(ev(c.surface, "mouse-press-r", c.x, 50.0), "");
+    zan::CString copied;
+    zan::CClipboard::getText(copied);
+    EXPECT_EQ(text(copied), c.text) << c.x;
+    // A new notification under the parent each time; the release does nothing.
+    ASSERT_NE(c.surface->freqNotification, nullptr);
+    EXPECT_NE(c.surface->freqNotification, before);
+    EXPECT_EQ(c.surface->freqNotification->parent, panel);
+    ASSERT_EQ(ev(c.surface, "mouse-release-r", c.x, 50.0), "");
+    EXPECT_EQ(submitted(takeBaseLog()), Strings{});
+  }
+  // Its timer's tick takes it away.
+  ASSERT_EQ(firstLine(ranged->runEvent(zan::CString("freq-notify-timer"))), "");
+  EXPECT_EQ(ranged->freqNotification, nullptr);
+}
+
+TEST_F(SurfacePointer, TheWheelOverABandStepsItsBandwidthOrDynamicsInAnEntryPerEvent)
+{
+  struct Case
+  {
+    const char* keys;
+    double delta;
+    double bw, dyn; // changes, normalised
+  };
+  const Case cases[] = {{"", 1.0, 0.0316228, 0.0},
+                        {"", -1.0, -0.0316228, 0.0},
+                        {"is-shift", 1.0, 0.0081650, 0.0},
+                        {"is-ctrl", -1.0, 0.0, -0.0316228}};
+  for (const Case& c : cases) {
+    CControlSurface* s = bandSurface();
+    double x = 0.0, y = 0.0;
+    at(s, CPointRef{0, 2}, x, y);
+    ASSERT_EQ(ev(s, "mouse-move", x, y), "");
+    ASSERT_EQ(s->hoveredPoint, (CPointRef{0, 2}));
+    const double bw = point(s, 0, 2)->bw;
+    const double dyn = point(s, 0, 2)->dyn;
+    takeBaseLog();
+    ASSERT_EQ(ev(s, "mouse-wheel", x, y, c.keys, {{"delta", std::to_string(c.delta)}}), "");
+    EXPECT_NEAR(point(s, 0, 2)->bw - bw, c.bw, 1e-6) << c.keys << c.delta;
+    EXPECT_NEAR(point(s, 0, 2)->dyn - dyn, c.dyn, 1e-6) << c.keys << c.delta;
+    // One entry (named after the first parameter the point's write touched).
+    EXPECT_EQ(submitted(takeBaseLog()).size(), 1u);
+    // The wheeled band is read out.
+    EXPECT_EQ(param(s, CStructs::kParamSel, 0), 3.0);
+    zan::CObject::destroyObject(s);
+  }
+}
+
+TEST_F(SurfacePointer, TheWheelDuringADragChangesEverySelectedBandInsideTheDragsEntry)
+{
+  CControlSurface* s = bandSurface();
+  select(s, {0, 2});
+  double x = 0.0, y = 0.0;
+  at(s, CPointRef{0, 2}, x, y);
+  ASSERT_EQ(ev(s, "mouse-press", x, y), "");
+  takeBaseLog();
+  ASSERT_EQ(ev(s, "mouse-wheel", x, y, "", {{"delta", "1"}}), "");
+  ASSERT_EQ(ev(s, "mouse-wheel", x, y, "", {{"delta", "1"}}), "");
+  EXPECT_EQ(submitted(takeBaseLog()), Strings{});
+  for (int32_t i : {0, 2})
+    EXPECT_NEAR(point(s, 0, i)->bw, 0.1 + 2 * 0.0316228, 1e-6) << i;
+  EXPECT_NEAR(point(s, 0, 3)->bw, 0.1, 1e-12);
+  ASSERT_EQ(ev(s, "mouse-release", x, y), "");
+  EXPECT_EQ(submitted(takeBaseLog()), Strings{"Control points group position change"});
+}
+
+TEST_F(SurfacePointer, SideButtonsStepTheHoveredModeAroundAndThePopupRemovesOrSetsModes)
+{
+  auto* list = dynamic_cast<zan::CValueList*>(makeIn(editor.top, "modes", "ui:value-list-manual", {}));
+  ASSERT_NE(list, nullptr);
+  // Two leading entries ("Remove", a separator), then modes 0..5.
+  for (const char* item : {"Remove", "-", "Off", "A", "B", "C", "D", "E"})
+    list->items.add(zan::CString(item));
+  list->fixedCount = 2;
+  CControlSurface* s = bandSurface();
+  s->setLayerFilterModeValueList(0, list->getFullName());
+  struct Case
+  {
+    int32_t band;
+    const char* button;
+    double mode;
+  };
+  // Band 3 holds the last mode, band 1 mode 0; 3 is no side button.
+  for (const Case c : {Case{3, "1", 0.0}, Case{1, "2", 5.0}, Case{2, "1", 2.0}, Case{2, "3", 2.0}}) {
+    double x = 0.0, y = 0.0;
+    at(s, CPointRef{0, c.band}, x, y);
+    ASSERT_EQ(ev(s, "mouse-move", x, y), "");
+    ASSERT_EQ(ev(s, "mouse-xbutton-release", x, y, "", {{"xbutton", c.button}}), "");
+    EXPECT_EQ(param(s, CStructs::kParamFilterMode, c.band), c.mode) << c.band << " " << c.button;
+  }
+  takeBaseLog();
+
+  // A mode for every selected band, an entry each.
+  s->clearSelection();
+  select(s, {2, 0});
+  ASSERT_EQ(ev(s, "popup-result", 0.0, 0.0, "", {{"index", "6"}}), "");
+  EXPECT_EQ(param(s, CStructs::kParamFilterMode, 2), 4.0);
+  EXPECT_EQ(param(s, CStructs::kParamFilterMode, 0), 4.0);
+  EXPECT_EQ(submitted(takeBaseLog()), (Strings{"Band mode change", "Band mode change"}));
+  // Two before the first mode: only the first selected band goes.
+  ASSERT_EQ(ev(s, "popup-result", 0.0, 0.0, "", {{"index", "0"}}), "");
+  EXPECT_EQ(s->getLayer(0)->pointCount, 3);
+  EXPECT_EQ(param(s, CStructs::kParamCount, 0), 3.0);
+}
+
+TEST_F(SurfacePointer, MissingOrMistypedEventValuesReadAsZeroOrFalse)
+{
+  CControlSurface* s = bandSurface();
+  const double bw = point(s, 0, 2)->bw;
+  const double x = point(s, 0, 2)->baseX;
+  struct Case
+  {
+    const char* event;
+    Attrs params;
+  };
+  const Case cases[] = {{"mouse-move", {{"x", "left"}, {"y", ""}, {"is-ctrl", "maybe"}, {"button", "L"}}},
+                        {"mouse-press", {{"x", "nan-ish"}, {"is-double-click", "twice"}}},
+                        {"mouse-move", {{"is-button-l", "yes"}, {"is-button-r", "1"}}},
+                        {"mouse-release", {}},
+                        {"mouse-wheel", {{"delta", "up"}}},
+                        {"mouse-xbutton-release", {{"xbutton", "two"}}},
+                        {"popup-result", {{"index", "first"}}},
+                        {"mouse-press-r", {{"y", "-"}}},
+                        {"mouse-release-r", {}}};
+  for (const Case& c : cases) {
+    zan::CAttrList list;
+    for (const auto& p : c.params)
+      list.findOrInsert(p.first)->value.setString(zan::CString(p.second.c_str()));
+    EXPECT_EQ(firstLine(s->runEvent(zan::CString(c.event), list)), "") << c.event;
+  }
+  EXPECT_EQ(point(s, 0, 2)->bw, bw);
+  EXPECT_EQ(point(s, 0, 2)->baseX, x);
+  EXPECT_EQ(s->getLayer(0)->pointCount, 4);
+  EXPECT_FALSE(s->isButtonHeld || s->isPointDragActive || s->isBandwidthDrag);
+}
+
+TEST_F(SurfacePointer, TearingDownMidGestureLeavesNoHiddenPointerOrSubscription)
+{
+  CControlSurface* s = bandSurface({{"update-fps", "15"}});
+  double x = 0.0, y = 0.0;
+  at(s, CPointRef{0, 2}, x, y);
+  ASSERT_EQ(ev(s, "mouse-press", x, y), "");
+  ASSERT_EQ(drag(s, x + 20.0, y + 20.0), "");
+  ASSERT_EQ(drag(s, x + 30.0, y + 20.0, "is-button-r"), "");
+  EXPECT_TRUE(s->isBandwidthDrag);
+  EXPECT_GT(shared()->hidInfo.pointerHideCount, 0);
+  const std::string timer = text(s->updateTimer()->getFullName());
+  zan::CObject::destroyObject(s);
+  EXPECT_EQ(shared()->hidInfo.pointerHideCount, 0);
+  EXPECT_FALSE(shared()->hidInfo.pointerHidden);
+  EXPECT_EQ(editor.top->findObject(zan::CString(timer.c_str())), nullptr);
+}
+
+// Slider mode -------------------------------------------------------------------------
+
+TEST_F(SurfacePointer, SlidersDragWithoutValueDragsResetOnDoubleClickAndClearTheSelection)
+{
+  CControlSurface* s = sliders({{"is-editable", "true"}, {"linked-layer", "twin"}});
+  makeLayer(s, "twin", {{"is-editable", "true"}, {"is-vertical", "true"}, {"is-balanced", "true"}},
+            {bound("ui-param-count", "count-bridge", "1"), bound("ui-param-y", "ys-bridge", "1")});
+  ASSERT_EQ(layout(s, 320, 160), "");
+  takeBaseLog();
+  double x = 0.0, y = 0.0;
+  at(s, CPointRef{0, 3}, x, y);
+  const double y0 = point(s, 0, 3)->baseY;
+  ASSERT_EQ(ev(s, "mouse-press", x, y), "");
+  ASSERT_EQ(drag(s, x, y - 10.0, "is-button-r"), "");
+  ASSERT_EQ(drag(s, x + 20.0, y - 20.0, "is-button-r"), "");
+  EXPECT_FALSE(s->isBandwidthDrag || s->isDynamicsDrag);
+  EXPECT_GT(point(s, 0, 3)->baseY, y0);
+  ASSERT_EQ(ev(s, "mouse-release", x + 20.0, y - 20.0), "");
+  EXPECT_TRUE(s->currentSelection()->isEmpty());
+  takeBaseLog();
+
+  struct Case
+  {
+    const char* keys;
+    Strings resets;
+  };
+  const Case cases[] = {{"", {"g0 e3"}}, {"is-ctrl", {"g0 e3", "g1 e3"}}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(layout(s, 320, 160), "");
+    at(s, CPointRef{0, 3}, x, y);
+    ASSERT_EQ(ev(s, "mouse-press", x, y, std::string("is-double-click ") + c.keys), "");
+    Strings resets;
+    for (const std::string& line : takeBaseLog())
+      if (line.rfind("reset", 0) == 0)
+        resets.push_back(line.substr(line.find(" g") + 1, 5));
+    EXPECT_EQ(resets, c.resets) << c.keys;
+    ASSERT_EQ(ev(s, "mouse-release", x, y), "");
+  }
+}
+
+TEST_F(SurfacePointer, InSliderModeTheWheelMovesTheSliderWhoseLabelIsHovered)
+{
+  CControlSurface* s = sliders({{"is-editable", "true"}, {"is-fixed-x", "true"}});
+  ASSERT_EQ(layout(s, 320, 160), "");
+  const double y0 = point(s, 0, 5)->baseY;
+  ASSERT_EQ(ev(s, "mouse-wheel", 10.0, 10.0, "", {{"delta", "1"}}), "");
+  EXPECT_EQ(point(s, 0, 5)->baseY, y0);
+  s->hoveredLabel = CPointRef{0, 5};
+  takeBaseLog();
+  ASSERT_EQ(ev(s, "mouse-wheel", 10.0, 10.0, "", {{"delta", "1"}}), "");
+  EXPECT_NEAR(point(s, 0, 5)->baseY, y0 + 0.0316228, 1e-6);
+  EXPECT_EQ(submitted(takeBaseLog()), Strings{"Times change"});
+}
+
 } // namespace
