@@ -155,6 +155,34 @@ TEST_F(SurfacePointer, CtrlAndAltLockTheAxesAndLettingGoContinuesWithoutAJump)
   EXPECT_DOUBLE_EQ(param(s, CStructs::kParamY, 2), -24.0);
 }
 
+TEST_F(SurfacePointer, ASegmentMovesVerticallyUnlessCtrlIsHeld)
+{
+  struct Case
+  {
+    const char* keys;
+    bool horizontal;
+  };
+  for (const Case c : {Case{"", false}, Case{"is-ctrl", true}}) {
+    CControlSurface* s = bandSurface({}, {{"is-drag-segments", "true"}});
+    ASSERT_FALSE(s->displaySegments.empty());
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+    at(s, CPointRef{0, 2}, x0, y0);
+    at(s, CPointRef{0, 3}, x1, y1);
+    // Halfway along the segment from band 2 to band 3.
+    const double x = (x0 + x1) / 2.0;
+    const double y = (y0 + y1) / 2.0;
+    ASSERT_EQ(ev(s, "mouse-press", x, y, c.keys), "");
+    ASSERT_GE(s->dragTargetSegment, 0) << c.keys;
+    ASSERT_EQ(drag(s, x + 30.0, y + 20.0, c.keys), "");
+    for (int32_t i : {2, 3}) {
+      EXPECT_LT(point(s, 0, i)->baseY, 0.5) << c.keys << i;
+      EXPECT_EQ(point(s, 0, i)->baseX != (i == 2 ? 0.5 : 0.7), c.horizontal) << c.keys << i;
+    }
+    ASSERT_EQ(ev(s, "mouse-release", x + 30.0, y + 20.0), "");
+    zan::CObject::destroyObject(s);
+  }
+}
+
 TEST_F(SurfacePointer, MinDistanceKeepsNeighboursApartOnTheLayersAxis)
 {
   struct Case
