@@ -215,13 +215,7 @@ CError* CControlSurfacePointer::snappedAdd(bool sliderMode, bool fine, double x,
   const CLayerData* current = getLayer(mCurrentLayer);
   if (!current || current->isPointsHidden)
     return nullptr;
-  editedParams.clear();
-  pointDrag.stopDrag();
-  if (isPointDragActive) {
-    isPointDragActive = false;
-    dragTargetPoint = CPointRef{};
-    dragTargetSegment = -1;
-  }
+  stopPointDrag();
   const double px = mSnapAddPos[0] * areaW;
   const double py = mIsSimpleXY ? (1.0 - mSnapAddPos[1]) * areaH : 0.5 * areaH;
   if (CError* e = addPoint(mCurrentLayer, false, -1, px, py))
@@ -242,6 +236,27 @@ CError* CControlSurfacePointer::snappedAdd(bool sliderMode, bool fine, double x,
 }
 
 // Point drag -------------------------------------------------------------------------
+
+double CControlSurfacePointer::clampToAxis(int32_t axis, int32_t layer, double v)
+{
+  v = unitClamp(v);
+  const double lo = paramToDisplay(axis, layer, 0.0);
+  const double hi = paramToDisplay(axis, layer, 1.0);
+  if (v < lo)
+    return lo;
+  return v > hi ? hi : v;
+}
+
+void CControlSurfacePointer::stopPointDrag()
+{
+  editedParams.clear();
+  pointDrag.stopDrag();
+  if (isPointDragActive) {
+    isPointDragActive = false;
+    dragTargetPoint = CPointRef{};
+    dragTargetSegment = -1;
+  }
+}
 
 CError* CControlSurfacePointer::startPointDrag(const CPointRef& ref, double x, double y, double pressX, double pressY)
 {
@@ -480,13 +495,7 @@ CError* CControlSurfacePointer::movePoints(bool moveLinked, bool fine)
         if (next)
           x = std::min(x, next->baseX - layer->minDistance);
       }
-      x = unitClamp(x);
-      const double lo = paramToDisplay(0, ref.layer, 0.0);
-      const double hi = paramToDisplay(0, ref.layer, 1.0);
-      if (x < lo)
-        x = lo;
-      else if (x > hi)
-        x = hi;
+      x = clampToAxis(0, ref.layer, x);
       p->baseX = p->liveX = x;
       if (CError* e = updateGluedPoints())
         return ZAN_ERROR_PASS(e, getFullName());
@@ -502,15 +511,8 @@ CError* CControlSurfacePointer::movePoints(bool moveLinked, bool fine)
         if (next)
           y = std::min(y, next->baseY - layer->minDistance);
       }
-      if (!mIsGlued) {
-        y = unitClamp(y);
-        const double lo = paramToDisplay(1, ref.layer, 0.0);
-        const double hi = paramToDisplay(1, ref.layer, 1.0);
-        if (y < lo)
-          y = lo;
-        else if (y > hi)
-          y = hi;
-      }
+      if (!mIsGlued)
+        y = clampToAxis(1, ref.layer, y);
       p->baseY = p->liveY = y;
       markPointForWrite(ref);
     }

@@ -111,6 +111,10 @@ protected:
   // The first shown point-number label holding (x, y) view pixels.
   void updateHoveredLabel(double x, double y);
   void setAxisLock(bool horizontal, bool on, bool pinAtZero);
+  // 0..1, then inside the display positions of the axis parameter's range.
+  double clampToAxis(int32_t axis, int32_t layer, double v);
+  // Ends the point drag: the tracker, its edited parameters and target.
+  void stopPointDrag();
 
   bool mIsUpdateTimerSubscribed = false;
   CString mSubscribedTimer;

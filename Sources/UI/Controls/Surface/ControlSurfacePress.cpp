@@ -290,13 +290,7 @@ CError* CControlSurfacePointer::endGesture(bool restore, const double restorePos
     clearSelected(true);
   if (restore && isPointDragActive)
     setMousePosLocal(restorePos[0], restorePos[1]);
-  editedParams.clear();
-  pointDrag.stopDrag();
-  if (isPointDragActive) {
-    isPointDragActive = false;
-    dragTargetPoint = CPointRef{};
-    dragTargetSegment = -1;
-  }
+  stopPointDrag();
   stopValueDrag(true);
   stopValueDrag(false);
   isButtonHeld = false;
