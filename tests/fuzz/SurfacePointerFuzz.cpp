@@ -72,7 +72,8 @@ zan::CControlSurface* surface(zan::CObject* parent, const char* name, int x, std
                              {"outer-border", "l" + std::to_string(x) + " t0"},
                              {"width", "140"},
                              {"height", "100"},
-                             {"update-fps", "15"}});
+                             {"update-fps", "15"},
+                             {"color-swatch", "ui.swatch"}});
   auto* made = dynamic_cast<zan::CControlSurface*>(zanfuzz::makeChild(parent, "ui:control-surface", name, attrs));
   if (made)
     made->setImageSet(&set);
@@ -128,6 +129,11 @@ void run(const std::vector<Record>& records)
   zan::CObject* ui = zanfuzz::makeChild(world.root, "content", "ui", {});
   auto* shared = dynamic_cast<zan::CWindowSharedData*>(
       zanfuzz::makeChild(ui, "ui:window-shared-data", "window-shared-data", {}));
+  // The knobs' colour swatch: one colour for every band.
+  if (zan::CObject* swatch = zanfuzz::makeChild(ui, "ui:color-swatch", "swatch", {}, false)) {
+    zanfuzz::makeChild(swatch, "content", "c0", {{"is-color", "1"}, {"index", "0"}, {"color", "Band"}});
+    consume(swatch->initChilds());
+  }
   auto* root = dynamic_cast<zan::CView*>(zanfuzz::makeChild(
       ui, "ui:view", "main",
       {{"is-root-view", "1"}, {"window", "ui.main.window-renderer"}, {"width", "300"}, {"height", "120"}}));
@@ -182,6 +188,8 @@ void run(const std::vector<Record>& records)
     consume(layer->initChilds());
   }
   consume(root->updateLayout());
+  const zan::CLayoutRect& clip = root->area()->clipRect();
+  root->sectorMap()->resize(root, clip.width, clip.height, 1.0);
 
   zan::CWindowContent content(renderer);
   zan::setKeyWindow(zan::gKeyWindowHolder, renderer);
@@ -244,6 +252,14 @@ void run(const std::vector<Record>& records)
 }
 
 } // namespace
+
+// One empty run first: what the type tables and shared strings keep for
+// the program's life is made before blocks are counted.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  run({});
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
