@@ -13,6 +13,10 @@
 // (target under 1 ms);
 // repaintOneSlider: one slider's value changes and its track is repainted,
 // on the main thread alone and with two workers (target under 0.2 ms).
+// Dragging, on the painted editor:
+// dragStep16: one pointer movement dragging 16 selected sliders (the
+// mouse-move dispatch and the drag step), then the update timer's write of
+// the 16 values and their way back (target under 200 us).
 
 #include "Sources/Audio/Interface/AudioInterfaceClient.h"
 #include "Sources/Audio/Params/AudioParam.h"
@@ -31,6 +35,7 @@
 #include "Sources/UI/Layout/ViewAreaScale.h"
 #include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Window/WindowRenderer.h"
+#include "Sources/UI/Window/WindowSharedData.h"
 #include "bench/BenchObjects.h"
 #include "tests/ui/window/FakeSurface.h"
 #include "tests/ui/window/ShellRenderer.h"
@@ -350,10 +355,56 @@ void repaintOneSlider(benchmark::State& state)
   }
 }
 
+// Sliders 0..15 selected and grabbed at slider 0; every step moves the
+// pointer 6 px up or down.
+void dragStep16(benchmark::State& state)
+{
+  SurfaceWorld world(true);
+  zan::CControlSurface* s = world.surface;
+  auto* shared = static_cast<zan::CWindowSharedData*>(world.ui->findChild("window-shared-data"));
+  for (int32_t k = 0; k < 16; ++k)
+    s->selectPoint(zan::CControlSurfaceStructs::CPointRef{0, k}, true);
+  zan::CControlSurfaceStructs::CDisplayPoint knob;
+  for (const auto& d : s->displayPoints)
+    if (d.ref == zan::CControlSurfaceStructs::CPointRef{0, 0})
+      knob = d;
+  auto event = [&](const char* name, double y, bool held) {
+    zan::CAttrList list;
+    list.findOrInsert("x")->value.setDouble(knob.x);
+    list.findOrInsert("y")->value.setDouble(y);
+    if (held) {
+      list.findOrInsert("is-button-l")->value.setInt(1);
+      list.findOrInsert("button")->value.setInt('L');
+    }
+    must(s->runEvent(zan::CString(name), list));
+  };
+  if (s->displayPoints.size() != size_t(kSliders) || knob.ref.point != 0)
+    state.SkipWithError("slider 0 is not where it was planned");
+  zan::CHIDInfo& pointer = shared->hidInfo;
+  event("mouse-press", knob.y, false);
+  const zan::CControlSurfaceStructs::CPointData* last = s->getLayer(0)->points[15].get();
+  const double start = last->baseY;
+  double reach = 0.0;
+  double dy = 6.0;
+  for (auto _ : state) {
+    pointer.y = pointer.trackedY = pointer.trackedY + dy / 2.0;
+    event("mouse-move", knob.y + dy, true);
+    must(s->runEvent(zan::CString("update-timer")));
+    world.pull();
+    world.loop.runPending();
+    reach = std::max(reach, std::fabs(last->baseY - start));
+    dy = -dy;
+  }
+  state.counters["moved"] = double(s->draggedPoints.size());
+  state.counters["slider 15 moved by"] = reach;
+  event("mouse-release", knob.y, false);
+}
+
 } // namespace
 
 BENCHMARK(syncFromParam64);
 BENCHMARK(flushPointWrites64);
 BENCHMARK(paintSliders64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(repaintOneSlider)->ArgName("workers")->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(dragStep16)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -2880,3 +2880,196 @@ TEST_F(ProductPresets, InstanceSelectorStepsThroughThePrograms)
   EXPECT_EQ(selector->currentProgram(), next);
   EXPECT_EQ(text(readout->getAttrString("title")), text(zan::CPresetManager::titleOf(programs[next])));
 }
+
+// The control surface in the product's editor ------------------------------------------------
+
+#include "Sources/Audio/Params/AudioParam.h"
+#include "Sources/Audio/Params/AudioParamCollector.h"
+#include "Sources/UI/Controls/Surface/ControlSurface.h"
+#include "tests/ui/ImageTestUtil.h"
+#include "tools/vst3host/ComponentHandler.h"
+
+namespace {
+
+// The product's slider layer in a surface laid over the built editor: the
+// band count and the per-band diffusion times through bridges of their
+// own, the group selector of the editor, the layer's attributes as the
+// editor's definition gives them, and a host recording its calls. The
+// knob is a 10 x 14 block of a small image set.
+class ProductSurface : public ProductEditor
+{
+protected:
+  static constexpr const char* kTime = "plugin.modMain.modBrindlehall.diff-params.time";
+
+  zan::CObject* child(zan::CObject* parent, const char* type, const char* name,
+                      const std::vector<std::pair<const char*, const char*>>& attrs, bool finish = true)
+  {
+    zan::CObject* made = nullptr;
+    EXPECT_EQ(firstLine(parent->addChild(made, type, name, false)), "");
+    if (!made)
+      return nullptr;
+    for (const auto& a : attrs)
+      EXPECT_EQ(firstLine(made->setAttribute(a.first, a.second, false)), "") << a.first;
+    EXPECT_EQ(firstLine(made->init()), "");
+    EXPECT_EQ(firstLine(made->initAttrs()), "");
+    if (finish) {
+      EXPECT_EQ(firstLine(made->initChilds()), "");
+    }
+    return made;
+  }
+
+  void place()
+  {
+    build();
+    handler = Steinberg::owned(new zan::CRecordingComponentHandler);
+    ASSERT_EQ(effect->setComponentHandler(handler.get()), Steinberg::kResultOk);
+    zan::CObject* ui = root->findObject(zan::CString("ui"));
+    ASSERT_NE(ui, nullptr);
+    child(ui, "ui:param-bridge", "test-count-bridge",
+          {{"interface-client", "ui.interface-client"},
+           {"param", "plugin.modMain.modBrindlehall.param-group-mb.band-count"}});
+    child(ui, "ui:param-bridge", "test-time-bridge", {{"interface-client", "ui.interface-client"}, {"param", kTime}});
+    zan::CObject* swatch = child(ui, "ui:color-swatch", "test-swatch", {}, false);
+    ASSERT_NE(swatch, nullptr);
+    child(swatch, "content", "c0", {{"is-color", "1"}, {"index", "0"}, {"color", "CSSliderBar"}});
+    ASSERT_EQ(firstLine(swatch->initChilds()), "");
+    settle();
+    zan::CView* main = find<zan::CView>("");
+    ASSERT_NE(main, nullptr);
+    cs = dynamic_cast<zan::CControlSurface*>(
+        child(main, "ui:control-surface", "test-surface",
+              {{"placement", "overlay"}, {"outer-border", "l20 t40"}, {"width", "480"}, {"height", "160"},
+               {"is-slider-mode", "true"}, {"interface-client", "ui.interface-client"}, {"update-fps", "15"},
+               {"color-swatch", "ui.test-swatch"}},
+              false));
+    ASSERT_NE(cs, nullptr);
+    auto* knob = new zan::CImage;
+    zantest::Bytes px(size_t(10 * 14 * 4), 255);
+    zantest::setEncoded(*knob->layers.addNew(), 10, 14, 4, zantest::encodePixels(px, 10, 14, 4));
+    ASSERT_EQ(firstLine(images.setImage(100, knob)), "");
+    cs->setImageSet(&images);
+    ASSERT_EQ(firstLine(cs->initChilds()), "");
+    zan::CObject* layer = child(cs, "ui:control-surface-layer", "sliders",
+                                {{"base-point-num", "1"}, {"kind", "point"}, {"is-vertical", "true"},
+                                 {"is-fixed-x", "true"}, {"is-balanced", "true"}, {"is-editable", "true"},
+                                 {"min-distance", "-1"}, {"linked-layer", "underlays"}},
+                                false);
+    ASSERT_NE(layer, nullptr);
+    child(layer, "ui:ui-param", "ui-param-count", {{"bridge", "ui.test-count-bridge"}, {"group-selector", "ui.groupsel"}});
+    child(layer, "ui:ui-param", "ui-param-y", {{"bridge", "ui.test-time-bridge"}, {"group-selector", "ui.groupsel"}});
+    ASSERT_EQ(firstLine(layer->initChilds()), "");
+    ASSERT_EQ(firstLine(main->updateLayout()), "");
+    settle();
+    ASSERT_EQ(cs->getLayer(0)->pointCount, 16);
+    handler->calls(); // what building the editor told the host
+  }
+
+  // The times of group 0, normalised as the surface shows them.
+  std::vector<double> times()
+  {
+    std::vector<double> out;
+    zan::CParamBridge* bridge = dynamic_cast<zan::CParamBridge*>(root->findObject(zan::CString("ui.test-time-bridge")));
+    for (int32_t k = 0; bridge && k < 16; ++k) {
+      zan::CParamValue v;
+      bridge->getNormValues(0, k, v);
+      out.push_back(v[0]);
+    }
+    return out;
+  }
+
+  // Slider k's knob centre in the editor's points.
+  void knobAt(int32_t k, double& x, double& y)
+  {
+    const double scale = cs->drawingScale();
+    for (const auto& d : cs->displayPoints)
+      if (d.ref == zan::CControlSurfaceStructs::CPointRef{0, k}) {
+        x = (cs->area()->totalRect().x + d.x) / scale;
+        y = (cs->area()->totalRect().y + d.y) / scale;
+      }
+  }
+
+  void dragBy(int32_t k, double dy, uint32_t keys)
+  {
+    double x = 0.0, y = 0.0;
+    knobAt(k, x, y);
+    pointer(surface, zan::CX11RecordType::kMotion, x, y, keys);
+    pointer(surface, zan::CX11RecordType::kButtonPress, x, y, keys);
+    for (int i = 1; i <= 4; ++i)
+      pointer(surface, zan::CX11RecordType::kMotion, x, y + dy * i / 4.0, keys | kButton1Held);
+    pointer(surface, zan::CX11RecordType::kButtonRelease, x, y + dy, keys | kButton1Held);
+    settle();
+  }
+
+  int32_t hostEdits()
+  {
+    int32_t n = 0;
+    for (const auto& c : handler->calls())
+      n += c.kind == zan::CRecordingComponentHandler::CCall::kBeginEdit ||
+           c.kind == zan::CRecordingComponentHandler::CCall::kPerformEdit ||
+           c.kind == zan::CRecordingComponentHandler::CCall::kEndEdit;
+    return n;
+  }
+
+  int32_t undoEntries()
+  {
+    auto* undo = dynamic_cast<zan::CAudioParamUndo*>(instanceRoot->findObject(zan::CString("plugin.interface-base")));
+    zan::CStringArray names;
+    int32_t position = 0;
+    if (undo)
+      undo->getHistory(names, position);
+    return names.count();
+  }
+
+  zan::CImageSet images;
+  zan::CControlSurface* cs = nullptr;
+  Steinberg::IPtr<zan::CRecordingComponentHandler> handler;
+};
+
+} // namespace
+
+// Dragging slider 3 of 16 by 20 px changes only its time, in one undo
+// entry, without a host parameter; with Shift by the fine factor; a double
+// click resets it; a click leaves the selection empty, so a scale of the
+// times takes every slider.
+TEST_F(ProductSurface, DraggingASliderEditsOnlyItsTimeInOneUndoEntry)
+{
+  place();
+  const double h = cs->plotRect.height;
+  const double scale = cs->drawingScale();
+  const std::vector<double> start = times();
+  ASSERT_EQ(start.size(), 16u);
+  const int32_t entries = undoEntries();
+
+  dragBy(2, -20.0, 0);
+  std::vector<double> now = times();
+  for (int32_t k = 0; k < 16; ++k)
+    if (k != 2) {
+      EXPECT_EQ(now[size_t(k)], start[size_t(k)]) << k;
+    }
+  const double moved = now[2] - start[2];
+  EXPECT_NEAR(moved, 20.0 * scale / h, 1e-3);
+  EXPECT_EQ(undoEntries(), entries + 1);
+  EXPECT_EQ(hostEdits(), 0);
+  EXPECT_TRUE(cs->currentSelection()->isEmpty());
+  zan::CUIParam* y = cs->getLayer(0)->param(zan::CControlSurfaceStructs::kParamY);
+  for (int32_t k = 0; k < 16; ++k)
+    EXPECT_TRUE(cs->isPointSelected(y, k)) << k;
+
+  // With Shift: the fine factor of the global settings.
+  auto* settings = dynamic_cast<zan::CGlobalSettings*>(root->findObject(zan::CString("ui.global-settings")));
+  ASSERT_NE(settings, nullptr);
+  dragBy(2, -20.0, 1u /* Shift */);
+  EXPECT_NEAR(times()[2] - now[2], moved * settings->shiftKeyPrecision, 1e-3);
+  EXPECT_EQ(undoEntries(), entries + 2);
+
+  // A double click puts it back.
+  double x = 0.0, ky = 0.0;
+  knobAt(2, x, ky);
+  for (int click = 0; click < 2; ++click) {
+    pointer(surface, zan::CX11RecordType::kButtonPress, x, ky, 0);
+    pointer(surface, zan::CX11RecordType::kButtonRelease, x, ky, kButton1Held);
+  }
+  settle();
+  EXPECT_NEAR(times()[2], start[2], 1e-9);
+  EXPECT_EQ(hostEdits(), 0);
+}

@@ -4,11 +4,11 @@
 // children) bound to multi-element UI parameters. In this product it is
 // one row of vertical sliders. See ControlSurfaceBase.h for the model.
 
-#include "Sources/UI/Controls/Surface/ControlSurfaceEditing.h"
+#include "Sources/UI/Controls/Surface/ControlSurfacePointer.h"
 
 namespace zan {
 
-class CControlSurface : public CControlSurfaceEditing
+class CControlSurface : public CControlSurfacePointer
 {
 public:
   CControlSurface() = default;

@@ -85,29 +85,6 @@ protected:
   {
     return s->plotRect.x + slot(s, 0, CStructs::kParamX)->getBridge()->plainToNorm(0, hz) * s->plotRect.width;
   }
-
-  // The base log's undo lines ("create", "submit", "remove").
-  static Strings undoLines(const Strings& log)
-  {
-    Strings out;
-    for (const std::string& line : log)
-      if (line.rfind("create", 0) == 0 || line.rfind("submit", 0) == 0 || line.rfind("remove", 0) == 0)
-        out.push_back(line);
-    return out;
-  }
-  // The titles submitted, up to the undo group's count suffix.
-  static Strings submitted(const Strings& log)
-  {
-    Strings out;
-    for (const std::string& line : log)
-      if (line.rfind("submit", 0) == 0) {
-        const size_t open = line.find('\'');
-        std::string title = line.substr(open + 1, line.rfind('\'') - open - 1);
-        const size_t suffix = title.rfind(" (");
-        out.push_back(suffix == std::string::npos ? title : title.substr(0, suffix));
-      }
-    return out;
-  }
 };
 
 // Adding -----------------------------------------------------------------------

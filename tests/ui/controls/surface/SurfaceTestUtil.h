@@ -124,6 +124,29 @@ protected:
   static std::vector<double> xs(zan::CControlSurfaceBase* s, int32_t layer = 0) { return positions(s, layer, false); }
   static std::vector<double> ys(zan::CControlSurfaceBase* s, int32_t layer = 0) { return positions(s, layer, true); }
 
+  // The base log's undo lines ("create", "submit", "remove").
+  static Strings undoLines(const Strings& log)
+  {
+    Strings out;
+    for (const std::string& line : log)
+      if (line.rfind("create", 0) == 0 || line.rfind("submit", 0) == 0 || line.rfind("remove", 0) == 0)
+        out.push_back(line);
+    return out;
+  }
+  // The titles submitted, up to the undo group's count suffix.
+  static Strings submitted(const Strings& log)
+  {
+    Strings out;
+    for (const std::string& line : log)
+      if (line.rfind("submit", 0) == 0) {
+        const size_t open = line.find('\'');
+        std::string title = line.substr(open + 1, line.rfind('\'') - open - 1);
+        const size_t suffix = title.rfind(" (");
+        out.push_back(suffix == std::string::npos ? title : title.substr(0, suffix));
+      }
+    return out;
+  }
+
   // The "change" lines the base received, without their undo names.
   static Strings changes()
   {
