@@ -213,6 +213,21 @@ CError* CQuickPresetSelector::onRegisteredUIParamChange(CUIParamChange& change)
   return nullptr;
 }
 
+CError* CQuickPresetSelector::onPopupToggle(CAttrList& parameters)
+{
+  CAttrList::Node* source = parameters.find("popup-text-source");
+  if (!source || parameters.find("text-source"))
+    return CButton::onPopupToggle(parameters);
+  // The popup window is made elsewhere in the tree: a relative path would
+  // not lead back here.
+  CObject* list = findObject(source->value.getString());
+  CAttrList withSource(parameters);
+  withSource.findOrInsert("text-source")->value.setString((list ? list : this)->getFullName());
+  if (CError* e = CButton::onPopupToggle(withSource))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
 // Activation ----------------------------------------------------------------------------
 
 CError* CQuickPresetSelector::onPopupResult(CAttrList& parameters)

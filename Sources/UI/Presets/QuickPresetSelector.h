@@ -50,6 +50,9 @@ public:
   // "selected-index" of a row; the rule's row gives index -1.
   [[nodiscard]] CError* getListItemParams(int32_t listId, int32_t item, CStringMap& params) override;
 
+  // "popup-text-source" (a path from the selector; "." for itself) names
+  // the popup's list as the absolute "text-source" the popup list reads.
+  [[nodiscard]] CError* onPopupToggle(CAttrList& parameters) override;
   [[nodiscard]] CError* onPopupResult(CAttrList& parameters) override;
   [[nodiscard]] CError* onRegisteredUIParamChange(CUIParamChange& change) override;
   // Steps from the entry named by the title, wrapping at both ends.
