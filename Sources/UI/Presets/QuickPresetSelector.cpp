@@ -25,7 +25,8 @@ void setListPosition(CAttrList& parameters, const char* list, int32_t index)
   parameters.findOrInsert("selected-index")->value.setInt(index);
 }
 
-void appendTitles(const CPresetBankStore& store, CStringArray& names)
+// names := the titles of the presets of the store's first bank.
+void firstBankTitles(const CPresetBankStore& store, CStringArray& names)
 {
   names.clear();
   if (store.getBanks().count() == 0)
@@ -124,8 +125,8 @@ CError* CQuickPresetSelector::loadPresetLists(bool reload)
   // says so on the console once; the names follow the banks held.
   mPresets.load(reload);
   mUserPresets.load(reload);
-  appendTitles(mPresets, mPresetNames);
-  appendTitles(mUserPresets, mUserPresetNames);
+  firstBankTitles(mPresets, mPresetNames);
+  firstBankTitles(mUserPresets, mUserPresetNames);
   itemCache.clear();
   if (CError* e = runEventBridged(CString("dynamic-list-updated"), false))
     return ZAN_ERROR_PASS(e, getFullName());
