@@ -2919,6 +2919,17 @@ protected:
                     : nullptr;
   }
 
+  // The status line leaves the footer once the pointer is there; then the click.
+  void clickInFooter(zan::CView* view)
+  {
+    const zan::CLayoutRect& r = view->area()->totalRect();
+    moveTo(r.x + r.width / 2, r.y + r.height / 2);
+    ASSERT_TRUE(pumpUntilPresented());
+    settle();
+    clickView(view);
+    settle();
+  }
+
   // A left click at the middle of paragraph p of a popup's list.
   void clickParagraph(zan::CView* popup, int32_t p)
   {
@@ -2993,12 +3004,7 @@ TEST_F(ProductQuickSelectors, EachSelectorFollowsItsRegistryStoresAndPresetWindo
   for (const char* path : {"footer.reverb-mode.presets", "footer.spatial-mode.presets"}) {
     zan::CView* button = find<zan::CView>(path);
     ASSERT_NE(button, nullptr);
-    const zan::CLayoutRect& r = button->area()->totalRect();
-    moveTo(r.x + r.width / 2, r.y + r.height / 2); // the status line leaves the footer
-    ASSERT_TRUE(pumpUntilPresented());
-    settle();
-    clickView(button);
-    settle();
+    clickInFooter(button);
     auto* window = dynamic_cast<zan::CPresetManager*>(newestPopup(button));
     ASSERT_NE(window, nullptr) << path;
     EXPECT_EQ(text(window->getAttrString("store-name")),
@@ -3016,12 +3022,8 @@ TEST_F(ProductQuickSelectors, ReverbModeSelectorListsTheStoredModesAndAPickOrASt
   EXPECT_EQ(text(selector->getAttrString("title")), "Default");
   EXPECT_EQ(value("opcount-bridge"), 24.0);
 
+  clickInFooter(selector);
   const zan::CLayoutRect& r = selector->area()->totalRect();
-  moveTo(r.x + r.width / 2, r.y + r.height / 2); // the status line leaves the footer
-  ASSERT_TRUE(pumpUntilPresented());
-  settle();
-  clickView(selector);
-  settle();
   zan::CView* popup = newestPopup(selector);
   ASSERT_NE(popup, nullptr);
   auto* shown = dynamic_cast<zan::CTextView*>(popup->findChild(zan::CString("list")));
