@@ -85,6 +85,7 @@
 #include "Sources/UI/Presets/InstancePresetSelector.h"
 #include "Sources/UI/Presets/PluginControl.h"
 #include "Sources/UI/Presets/PresetManager.h"
+#include "Sources/UI/Presets/QuickPresetSelector.h"
 #include "Sources/UI/Resources/FontObject.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/StdEventBridge.h"
@@ -234,6 +235,7 @@ const CCreatorEntry kTable7[] = {
     {"ui:dynamic-color", &CDynamicColor::createObject, &CDynamicColor::initObjectClass},
     {"ui:history", &CHistory::createObject, &CHistory::initObjectClass},
     {"ui:param-bridge", &CParamBridge::createObject, &CParamBridge::initObjectClass},
+    {"ui:quick-preset-selector", &CQuickPresetSelector::createObject, &CQuickPresetSelector::initObjectClass},
     {"ui:shadow", &CFrame::createObject, &CFrame::initObjectClass},
     {"ui:textview", &CTextView::createObject, &CTextView::initObjectClass},
     {"ui:textview-p", &CObject::createObject, &CObject::initObjectClass},

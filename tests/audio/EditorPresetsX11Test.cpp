@@ -1,16 +1,21 @@
-// The preset manager under Xvfb (label x11), with the product's editor in a
-// host window at (100, 50): "Presets" opens it as a top-level X window right
-// below the button, and XTest clicks on a factory preset and on "Activate"
-// bring that preset's values to the host.
+// The preset windows under Xvfb (label x11), with the product's editor in a
+// host window at (100, 50): "Presets" opens the preset manager as a
+// top-level X window right below the button, and XTest clicks on a factory
+// preset and on "Activate" bring that preset's values to the host; a click
+// on the reverb mode selector opens its list right below it, and a click on
+// an entry activates that mode.
 
 #include "tests/audio/EditorTestUtil.h"
 
 #include "Sources/Platform/NativeWindow.h"
+#include "Sources/UI/Logic/ParamBridge.h"
 #include "Sources/UI/Presets/PresetManager.h"
+#include "Sources/UI/Presets/QuickPresetSelector.h"
 #include "Sources/UI/Text/TextView.h"
 #include "Sources/UI/Text/TextWrapper.h"
 #include "Sources/UI/Views/View.h"
 #include "Sources/UI/Window/WindowRenderer.h"
+#include "tests/product/ReverbModesFixture.h"
 #include "tools/vst3host/ComponentHandler.h"
 
 #include <X11/extensions/XTest.h>
@@ -44,6 +49,33 @@ protected:
     XTestFakeButtonEvent(host, 1, False, CurrentTime);
     XSync(host, False);
     frame->pump(20);
+  }
+
+  // The corner of a popup's top-level window on the screen, once painted.
+  bool popupCorner(zan::CObject* opener, zan::CView*& popup, int& ox, int& oy)
+  {
+    zan::CWindowRenderer* r = nullptr;
+    const bool shown = pumpUntil([&] {
+      for (zan::CObject* child : opener->children)
+        if (zantest::text(child->getName()).rfind("popup-", 0) == 0)
+          popup = dynamic_cast<zan::CView*>(child);
+      r = popup ? dynamic_cast<zan::CWindowRenderer*>(popup->findChild(zan::CString("window-renderer"))) : nullptr;
+      return r && r->paintCount > 0 && r->nativeSurface();
+    });
+    if (!shown)
+      return false;
+    const Window w = Window(r->nativeSurface()->id());
+    Window rootReturn = 0, parentReturn = 0;
+    Window* list = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(host, w, &rootReturn, &parentReturn, &list, &count) == 0)
+      return false;
+    if (list)
+      XFree(list);
+    EXPECT_EQ(parentReturn, DefaultRootWindow(host));
+    Window child = 0;
+    XSync(host, False);
+    return XTranslateCoordinates(host, w, DefaultRootWindow(host), 0, 0, &ox, &oy, &child);
   }
 
   IPtr<zan::CAudioWrapperVST3Editor> view;
@@ -112,6 +144,51 @@ TEST_F(EditorPresetsX11, FactoryPresetActivatedByClicksReachesTheHost)
         return true;
     return false;
   }));
+}
+
+TEST_F(EditorPresetsX11, ReverbModeSelectorOpensItsListBelowAndAClickedEntryIsActivated)
+{
+  const Window parent = makeParent();
+  view = createEditor();
+  ASSERT_EQ(attach(view.get(), parent), kResultOk);
+  zan::CWindowRenderer* renderer = view->windowRenderer();
+  ASSERT_TRUE(pumpUntil([&] { return renderer->paintCount > 0; }));
+  zan::CObject* ui = view->userInterfaceRoot();
+  ASSERT_EQ(zantest::storeReverbModes(effect->rootObject, ui, [&] { frame->pump(200); }), "");
+  auto* selector = dynamic_cast<zan::CQuickPresetSelector*>(
+      ui->findObject(zan::CString("ui.main-window.footer.reverb-mode.selector")));
+  ASSERT_NE(selector, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return selector->presetNames().count() == 2; }));
+  auto* count = dynamic_cast<zan::CParamBridge*>(ui->findObject(zan::CString("ui.opcount-bridge")));
+  ASSERT_NE(count, nullptr);
+  auto operatorCount = [&] {
+    zan::CParamValue v;
+    count->getValues(0, 0, v);
+    return v[0];
+  };
+  ASSERT_NE(operatorCount(), zantest::kWideOperatorCount);
+
+  const zan::CLayoutRect b = selector->area()->totalRect();
+  const int x = 100 + int(b.x + b.width / 2), y = 50 + int(b.y + b.height / 2);
+  // Hints off: the status line moves out of the footer, and back, as the
+  // pointer comes and goes.
+  auto* main = dynamic_cast<zan::CView*>(ui->findObject(zan::CString("ui.main-window")));
+  ASSERT_NE(main, nullptr);
+  ASSERT_EQ(zantest::firstLine(main->setAttribute(zan::CString("is-show-hints"), zan::CString("false"), true)), "");
+  frame->pump(100);
+  clickAt(x, y);
+  zan::CView* popup = nullptr;
+  int ox = 0, oy = 0;
+  ASSERT_TRUE(popupCorner(selector, popup, ox, oy));
+  EXPECT_GE(oy, 50 + int(b.y + b.height) - 1);
+  auto* list = dynamic_cast<zan::CTextView*>(popup->findChild(zan::CString("list")));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->layout()->paragraphCount(), 2);
+  const zan::TextParagraph& wide = list->layout()->paragraphAt(1);
+  const zan::CLayoutRect& a = list->area()->totalRect();
+  clickAt(ox + int(a.x + a.width / 2), oy + int(a.y + wide.StartY + wide.Height / 2));
+  ASSERT_TRUE(pumpUntil([&] { return zantest::text(selector->getAttrString("title")) == "Wide"; }));
+  EXPECT_EQ(operatorCount(), zantest::kWideOperatorCount);
 }
 
 } // namespace

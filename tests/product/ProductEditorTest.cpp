@@ -3073,3 +3073,241 @@ TEST_F(ProductSurface, DraggingASliderEditsOnlyItsTimeInOneUndoEntry)
   EXPECT_NEAR(times()[2], start[2], 1e-9);
   EXPECT_EQ(hostEdits(), 0);
 }
+// Quick preset selectors ---------------------------------------------------------------------
+
+#include "Sources/Audio/Params/AudioParamConverter.h"
+#include "Sources/UI/Presets/QuickPresetSelector.h"
+#include "tests/core/ConsoleCapture.h"
+#include "tests/product/ReverbModesFixture.h"
+
+#include <fstream>
+
+namespace {
+
+class ProductQuickSelectors : public ProductPresets
+{
+protected:
+  void TearDown() override
+  {
+    ProductPresets::TearDown();
+    for (const char* item : {"mode-presets", "diff-presets"})
+      zan::gAppDataLocal->writeData(zan::CString(item), zan::CByteBuffer(), nullptr, zan::kAppDataRawId);
+  }
+
+  zan::CView* openSettingsWindow()
+  {
+    zan::CView* button = find<zan::CView>("header.settings");
+    if (!button)
+      return nullptr;
+    clickView(button);
+    settle();
+    return newestPopup(button);
+  }
+
+  zan::CQuickPresetSelector* colourSelector(zan::CView* settings)
+  {
+    return settings ? dynamic_cast<zan::CQuickPresetSelector*>(
+                          settings->findObject(zan::CString(".rows.color-presets.selector")))
+                    : nullptr;
+  }
+
+  // The status line leaves the footer once the pointer is there; then the click.
+  void clickInFooter(zan::CView* view)
+  {
+    const zan::CLayoutRect& r = view->area()->totalRect();
+    moveTo(r.x + r.width / 2, r.y + r.height / 2);
+    ASSERT_TRUE(pumpUntilPresented());
+    settle();
+    clickView(view);
+    settle();
+  }
+
+  // A left click at the middle of paragraph p of a popup's list.
+  void clickParagraph(zan::CView* popup, int32_t p)
+  {
+    auto* list = dynamic_cast<zan::CTextView*>(popup->findChild(zan::CString("list")));
+    ASSERT_NE(list, nullptr);
+    ASSERT_LT(p, list->layout()->paragraphCount());
+    const zan::TextParagraph& at = list->layout()->paragraphAt(p);
+    const zan::CLayoutRect& r = list->area()->totalRect();
+    click(surfaceOf(popup), r.x + r.width / 2, r.y + at.StartY + at.Height / 2);
+  }
+
+  std::vector<uint8_t> palette()
+  {
+    const zan::CByteBuffer& data = bridge("uicolor-palette-bridge")->getValueData(0, 0, 0);
+    return std::vector<uint8_t>(data.data(), data.data() + data.size());
+  }
+};
+
+TEST_F(ProductQuickSelectors, EachSelectorFollowsItsRegistryStoresAndPresetWindow)
+{
+  build();
+  zan::CView* settings = openSettingsWindow();
+  ASSERT_NE(settings, nullptr);
+  struct Case
+  {
+    zan::CObject* selector;
+    const char* registry;
+    const char* store;
+    bool global;
+    const char* fileExt;
+    const char* fileDescr;
+    const char* folderKey;
+    const char* window; // what its preset button opens
+  };
+  auto* reverb = find<zan::CQuickPresetSelector>("footer.reverb-mode.selector");
+  auto* spatial = find<zan::CQuickPresetSelector>("footer.spatial-mode.selector");
+  const Case cases[] = {
+      {reverb, "plugin.param-registry-mode", "mode-presets", false, "", "", "", "ui:win-preset-manager-mode"},
+      {spatial, "plugin.param-registry-diff", "diff-presets", false, "", "", "", "ui:win-preset-manager-diff"},
+      {colourSelector(settings), "plugin.param-registry-uicolor", "uicolor-presets", true, "ccf",
+       "Zandmer compressed color file", "/defpath-colors", "ui:win-preset-manager-uicolor"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(c.selector, nullptr) << c.registry;
+    SCOPED_TRACE(c.registry);
+    auto attr = [&](const char* name) { return text(c.selector->getAttrString(name)); };
+    EXPECT_EQ(attr("param-registry"), c.registry);
+    EXPECT_EQ(attr("store-name"), c.store);
+    EXPECT_EQ(attr("store-name-user"), std::string(c.store) + "-user");
+    EXPECT_EQ(c.selector->getAttrBool("is-global-data"), c.global);
+    EXPECT_EQ(attr("forced-title"), "");
+    EXPECT_EQ(attr("forced-title-filter"), "Off*");
+    EXPECT_EQ(attr("preset-file-ext"), c.fileExt);
+    EXPECT_EQ(attr("preset-file-descr"), c.fileDescr);
+    EXPECT_EQ(attr("preset-file-defpath"), c.folderKey);
+    EXPECT_NE(static_cast<zan::CQuickPresetSelector*>(c.selector)->registryListenId(),
+              zan::CQuickPresetSelector::kNoListen);
+    // The mode's name is the title.
+    auto* name = dynamic_cast<zan::CUIParam*>(c.selector->findChild(zan::CString("ui-param-title")));
+    ASSERT_NE(name, nullptr);
+    zan::CString shown;
+    name->getValueText(0, shown, zan::kDisplayFull);
+    EXPECT_NE(text(shown), "");
+    EXPECT_EQ(attr("title"), text(shown));
+    auto* presets = dynamic_cast<zan::CObject*>(c.selector->parent->findChild(zan::CString("presets")));
+    ASSERT_NE(presets, nullptr);
+    zan::CObject* popup = presets->findObject(zan::CString(".popup"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(text(popup->children[0]->getAttrString("value")), c.window);
+  }
+  // The footer's two preset buttons open the smaller windows.
+  for (const char* path : {"footer.reverb-mode.presets", "footer.spatial-mode.presets"}) {
+    zan::CView* button = find<zan::CView>(path);
+    ASSERT_NE(button, nullptr);
+    clickInFooter(button);
+    auto* window = dynamic_cast<zan::CPresetManager*>(newestPopup(button));
+    ASSERT_NE(window, nullptr) << path;
+    EXPECT_EQ(text(window->getAttrString("store-name")),
+              std::string(path).find("reverb") != std::string::npos ? "mode-presets-user" : "diff-presets-user");
+  }
+}
+
+TEST_F(ProductQuickSelectors, ReverbModeSelectorListsTheStoredModesAndAPickOrAStepActivatesOne)
+{
+  build();
+  settle();
+  ASSERT_EQ(zantest::storeReverbModes(instanceRoot, root, [this] { settle(); }), "");
+  auto* selector = find<zan::CQuickPresetSelector>("footer.reverb-mode.selector");
+  ASSERT_NE(selector, nullptr);
+  EXPECT_EQ(text(selector->getAttrString("title")), "Default");
+  EXPECT_EQ(value("opcount-bridge"), 24.0);
+
+  clickInFooter(selector);
+  const zan::CLayoutRect& r = selector->area()->totalRect();
+  zan::CView* popup = newestPopup(selector);
+  ASSERT_NE(popup, nullptr);
+  auto* shown = dynamic_cast<zan::CTextView*>(popup->findChild(zan::CString("list")));
+  EXPECT_EQ(titles(shown), (std::vector<std::string>{"Default", "Wide"}));
+  // Below the selector, and nothing preselected.
+  EXPECT_EQ(shown->layout()->SelectedParagraph, -1);
+  ASSERT_NE(surfaceOf(popup), nullptr);
+  EXPECT_GE(surfaceOf(popup)->frame().y, surface->frame().y + int32_t(r.y + r.height) - 1);
+
+  clickParagraph(popup, 1);
+  settle();
+  EXPECT_EQ(value("opcount-bridge"), zantest::kWideOperatorCount);
+  EXPECT_EQ(text(selector->getAttrString("title")), "Wide");
+
+  // The extra mouse buttons step: the next entry after "Wide" is "Default".
+  zan::CAttrList next;
+  next.findOrInsert("xbutton")->value.setInt(1);
+  ASSERT_EQ(firstLine(selector->runEvent(zan::CString("mouse-xbutton-release"), next)), "");
+  settle();
+  EXPECT_EQ(value("opcount-bridge"), 24.0);
+  EXPECT_EQ(text(selector->getAttrString("title")), "Default");
+}
+
+TEST_F(ProductQuickSelectors, ColourSchemesGoToAndComeFromColourFiles)
+{
+  std::filesystem::create_directories(folder());
+  zan::CFileDialog::setChooser(&chooser);
+  build();
+  zan::CView* settings = openSettingsWindow();
+  zan::CQuickPresetSelector* selector = colourSelector(settings);
+  ASSERT_NE(selector, nullptr);
+  zan::CHeadlessSurface* on = surfaceOf(settings);
+  ASSERT_NE(on, nullptr);
+  const std::vector<uint8_t> colours = palette();
+  ASSERT_FALSE(colours.empty());
+
+  // "Save" proposes the scheme's name and writes one preset block.
+  const std::string scheme = text(selector->getAttrString("title"));
+  ASSERT_NE(scheme, "");
+  const std::string saved = (folder() / "scheme.ccf").string();
+  chooser.paths = {saved};
+  clickIn(on, dynamic_cast<zan::CView*>(settings->findObject(zan::CString(".rows.color-presets.save"))));
+  settle();
+  ASSERT_EQ(chooser.requests.size(), 1u);
+  EXPECT_EQ(chooser.requests[0].mode, zan::CFileChooserRequest::kSave);
+  EXPECT_EQ(chooser.requests[0].fileName, scheme);
+  EXPECT_EQ(chooser.requests[0].fileTypes,
+            (std::vector<std::pair<std::string, std::string>>{{"ccf", "Zandmer compressed color file"}}));
+  chooser.replyAll();
+  settle();
+  zan::CAudioPreset written;
+  ASSERT_TRUE(zan::CPresetFiles::readPresetFile(zan::CString(saved.c_str()), "QMUS", "", written));
+  EXPECT_EQ(text(written.getName()), "QMUS:" + scheme);
+  EXPECT_NE(written.findEntry(zan::CString("palette")), nullptr);
+
+  // "Load" asks for a file to open; the saved scheme loads.
+  chooser.paths = {saved};
+  clickIn(on, dynamic_cast<zan::CView*>(settings->findObject(zan::CString(".rows.color-presets.load"))));
+  settle();
+  ASSERT_EQ(chooser.requests.size(), 2u);
+  EXPECT_EQ(chooser.requests[1].mode, zan::CFileChooserRequest::kOpen);
+  chooser.replyAll();
+  settle();
+  EXPECT_EQ(palette(), colours);
+
+  // A cut file ends with the reader's report, a foreign one with the
+  // console line; neither changes a colour.
+  {
+    std::ifstream in(saved, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(folder() / "cut.ccf", std::ios::binary) << whole.substr(0, whole.size() / 2);
+  }
+  zan::CAudioPreset foreign = written;
+  foreign.setName(zan::CString("25w3A:Default"));
+  ASSERT_EQ(firstLine(zan::CPresetFiles::writePresetFile(zan::CString((folder() / "foreign.ccf").c_str()), foreign)),
+            "");
+  auto load = [&](const char* file) {
+    zan::CAttrList parameters;
+    parameters.findOrInsert("filename")->value.setString(file);
+    parameters.findOrInsert("path")->value.setString(zan::CString((folder().string() + "/").c_str()));
+    std::string report = firstLine(selector->runEvent(zan::CString("perform-load-preset"), parameters));
+    settle();
+    return report;
+  };
+  EXPECT_NE(load("cut.ccf"), "");
+  EXPECT_EQ(palette(), colours);
+  ConsoleCapture console;
+  EXPECT_EQ(load("foreign.ccf"), "");
+  EXPECT_EQ(palette(), colours);
+  const std::vector<std::string> lines = console.texts();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Error loading preset // " + text(selector->getFullName())),
+            lines.end());
+}
+
+} // namespace

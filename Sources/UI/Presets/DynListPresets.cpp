@@ -14,17 +14,6 @@ namespace {
 
 const int32_t kFirstBankList = 3;
 
-// An int parameter; fallback when absent or not a number.
-int32_t intParameter(CAttrList& parameters, const char* name, int32_t fallback)
-{
-  CAttrList::Node* node = parameters.find(name);
-  if (!node)
-    return fallback;
-  bool ok = false;
-  const int32_t read = node->value.getString().trim().toInt(fallback, &ok);
-  return ok ? read : fallback;
-}
-
 bool presetAt(const CPresetBankStore::CBankArray& banks, int32_t bank, int32_t index, const CAudioPreset*& out)
 {
   if (bank < 0 || bank >= banks.count())
@@ -37,12 +26,6 @@ bool presetAt(const CPresetBankStore::CBankArray& banks, int32_t bank, int32_t i
 }
 
 } // namespace
-
-void CDynListPresetsListListener::onUpdate(const CUpdate*)
-{
-  CAttrList parameters;
-  getOwner()->postEventBridged(gEmptyString, CString("shared-banks-update"), parameters);
-}
 
 CDynListPresets::CDynListPresets() : mSharedListener(this), mUserListener(this) {}
 
@@ -203,8 +186,8 @@ CError* CDynListPresets::onActivatePreset(CAttrList& parameters)
   CParamInterfaceClient* c = mInterfaceClient.find();
   if (!c)
     return nullptr;
-  const int32_t listId = intParameter(parameters, "list-id", -1);
-  const int32_t index = intParameter(parameters, "index", -1);
+  const int32_t listId = CPresetManager::intParameter(parameters, "list-id", -1);
+  const int32_t index = CPresetManager::intParameter(parameters, "index", -1);
   const CPresetBankStore::CBankArray& shared = mShared.getBanks();
   const CAudioPreset* preset = nullptr;
   if (mShowBanks) {

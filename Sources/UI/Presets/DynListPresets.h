@@ -27,14 +27,7 @@ namespace zan {
 class CAppData;
 class CDynListPresets;
 
-// Posts "shared-banks-update" to its owner on every write of its item.
-class CDynListPresetsListListener : public CAppDataListener<CDynListPresets>
-{
-public:
-  explicit CDynListPresetsListListener(CDynListPresets* owner) : CAppDataListener<CDynListPresets>(owner) {}
-  ~CDynListPresetsListListener() override { detach(); }
-  void onUpdate(const CUpdate* update) override;
-};
+using CDynListPresetsListListener = CSharedBanksListener<CDynListPresets>;
 
 class CDynListPresets : public CDynListObject, public CParamInterfaceRegistryListener
 {

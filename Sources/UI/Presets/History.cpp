@@ -3,6 +3,7 @@
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/UI/Controls/HandlerStubs.h"
 #include "Sources/UI/Lists/ValueList.h"
+#include "Sources/UI/Presets/PresetManager.h"
 
 namespace zan {
 
@@ -97,13 +98,7 @@ CError* CHistory::onRedoClicked()
 
 CError* CHistory::onPopupResult(CAttrList& parameters)
 {
-  int32_t index = 0;
-  if (CAttrList::Node* node = parameters.find("index")) {
-    bool ok = false;
-    const int32_t read = node->value.getString().trim().toInt(0, &ok);
-    index = ok ? read : 0;
-  }
-  moveTo(uint32_t(index));
+  moveTo(uint32_t(CPresetManager::intParameter(parameters, "index", 0)));
   return nullptr;
 }
 

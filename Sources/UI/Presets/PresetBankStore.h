@@ -2,6 +2,8 @@
 // The user banks of a preset manager as held from their application-data
 // item, and the selection item every manager with two lists shares.
 
+#include "Sources/Core/Objects/AttrValue.h"
+#include "Sources/Core/Objects/UpdateNotifier.h"
 #include "Sources/UI/Presets/PresetFiles.h"
 
 #include <cstdint>
@@ -40,6 +42,21 @@ private:
   CAppData* mStore = nullptr;
   CString mName;
   CBankArray mBanks;
+};
+
+// Posts "shared-banks-update" to its owner on every write of a bank item,
+// its own included; the owner reloads later, on its own thread.
+template <class Owner>
+class CSharedBanksListener : public CAppDataListener<Owner>
+{
+public:
+  explicit CSharedBanksListener(Owner* owner) : CAppDataListener<Owner>(owner) {}
+  ~CSharedBanksListener() override { this->detach(); }
+  void onUpdate(const CUpdate*) override
+  {
+    CAttrList parameters;
+    this->getOwner()->postEventBridged(gEmptyString, CString("shared-banks-update"), parameters);
+  }
 };
 
 } // namespace zan

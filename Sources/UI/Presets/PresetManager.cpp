@@ -35,12 +35,6 @@ CValueList* valueListOf(CTextView* list)
 
 } // namespace
 
-void CPresetManagerListListener::onUpdate(const CUpdate*)
-{
-  CAttrList parameters;
-  getOwner()->postEventBridged(gEmptyString, CString("shared-banks-update"), parameters);
-}
-
 CPresetManager::CPresetManager() : mListener(this) {}
 
 CPresetManager::~CPresetManager()

@@ -38,14 +38,7 @@ class CPresetManager;
 class CTextView;
 class CValueList;
 
-// Posts "shared-banks-update" to its manager on every write of the item.
-class CPresetManagerListListener : public CAppDataListener<CPresetManager>
-{
-public:
-  explicit CPresetManagerListListener(CPresetManager* owner) : CAppDataListener<CPresetManager>(owner) {}
-  ~CPresetManagerListListener() override { detach(); }
-  void onUpdate(const CUpdate* update) override;
-};
+using CPresetManagerListListener = CSharedBanksListener<CPresetManager>;
 
 class CPresetManager : public CWinDrag, public CParamInterfaceRegistryListener
 {
@@ -135,6 +128,11 @@ public:
 
   // The list title of a stored name: the part after the first ':'.
   static CString titleOf(const CString& name);
+  // "path" followed by "filename" of a file-dialog result; empty without a
+  // file name.
+  static CString fullPath(CAttrList& parameters);
+  // An event parameter as an integer; fallback when absent or not one.
+  static int32_t intParameter(CAttrList& parameters, const char* name, int32_t fallback);
   // A user preset's title; with the routing check on, one whose routing
   // the instance does not offer is listed unavailable, marked "(n/a) ".
   static CString userPresetTitle(const CAudioPreset& preset, bool checkRouting, bool midSide, bool sidechain);
@@ -182,7 +180,6 @@ private:
   CString selectedTitle(CTextView* list) const;
 
   [[nodiscard]] CError* showDialog(bool save, bool bank, const CString& fileName);
-  CString fullPath(CAttrList& parameters) const;
   [[nodiscard]] CError* runErrorEvent(const char* event);
   [[nodiscard]] CError* writePresetFile(const CString& path, const CAudioPreset& preset);
   [[nodiscard]] CError* writeBankFile(const CString& path, const CAudioPresetBank& bank);

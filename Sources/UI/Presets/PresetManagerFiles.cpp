@@ -48,13 +48,23 @@ CError* CPresetManager::onPresetSave()
   return showDialog(true, false, getAttrString("filename-prefix") + selectedTitle(mPresetList));
 }
 
-CString CPresetManager::fullPath(CAttrList& parameters) const
+CString CPresetManager::fullPath(CAttrList& parameters)
 {
   CAttrList::Node* name = parameters.find("filename");
   if (!name || name->value.getString().isEmpty())
     return CString();
   CAttrList::Node* folder = parameters.find("path");
   return (folder ? folder->value.getString() : CString()) + name->value.getString();
+}
+
+int32_t CPresetManager::intParameter(CAttrList& parameters, const char* name, int32_t fallback)
+{
+  CAttrList::Node* node = parameters.find(name);
+  if (!node)
+    return fallback;
+  bool ok = false;
+  const int32_t read = node->value.getString().trim().toInt(fallback, &ok);
+  return ok ? read : fallback;
 }
 
 CError* CPresetManager::runErrorEvent(const char* event)

@@ -1,5 +1,5 @@
 #pragma once
-// The preset manager's requests to the registry that are not answered yet.
+// The preset objects' requests to the registry that are not answered yet.
 
 #include "Sources/Core/Runtime/Array.h"
 #include "Sources/Core/Runtime/String.h"
@@ -27,14 +27,16 @@ struct CPresetRequest
 class CPresetRequestList
 {
 public:
-  // A fresh request with the next id; the first id is 0.
+  explicit CPresetRequestList(uint32_t firstId = 0) : mCounter(firstId - 1) {}
+
+  // A fresh request with the next id, from firstId on.
   CPresetRequest& create();
   CPresetRequest* find(uint32_t id);
   bool remove(uint32_t id);
   int32_t count() const { return mRequests.count(); }
 
 private:
-  uint32_t mCounter = uint32_t(-1);
+  uint32_t mCounter;
   // Ascending ids.
   COwnedArray<CPresetRequest> mRequests;
 };
