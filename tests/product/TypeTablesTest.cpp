@@ -17,15 +17,6 @@
 
 namespace {
 
-// Rows whose class lands with another change; while one is absent its
-// table is a row short. Drop a row here once it is in.
-const char* const kRowsToCome[] = {"ui:quick-preset-selector"};
-
-bool isToCome(const std::string& type)
-{
-  return std::find(std::begin(kRowsToCome), std::end(kRowsToCome), type) != std::end(kRowsToCome);
-}
-
 TEST(TypeTables, TablesHoldTheirRowsInByteOrder)
 {
   std::set<std::string> distinct;
@@ -40,7 +31,7 @@ TEST(TypeTables, TablesHoldTheirRowsInByteOrder)
     }
     std::vector<std::string> expected;
     for (const char* type : zantest::kTypeTablesGolden[size_t(t)])
-      if (!isToCome(type) || std::find(rows.begin(), rows.end(), type) != rows.end())
+      if (!zantest::isTypeToCome(type) || std::find(rows.begin(), rows.end(), type) != rows.end())
         expected.emplace_back(type);
     EXPECT_EQ(rows, expected) << "table " << t + 1;
     distinct.insert(zantest::kTypeTablesGolden[size_t(t)].begin(), zantest::kTypeTablesGolden[size_t(t)].end());

@@ -1,0 +1,27 @@
+#pragma once
+// Golden records of selectors, the scroller bar and the colour picker: per type, the type whose record
+// it extends and its own names with their kinds (A attribute, E0 plain event, E1 event with
+// parameters; "!" marks a name of the base bound again to a stub of its own), and what a new object
+// must hold.
+
+#include "tests/product/registry/TypeRecordGolden.h"
+
+namespace zantest {
+
+inline const TypeRecordGolden kSelectorTypesGolden[] = {
+    {"ui:color-picker", "ui:view",
+     "brightness-update=E0 color-index-update=E0 color-readout-changed=E0 contrast-update=E0 "
+     "enabled-update=E0 opacity-update=E0 palette-updated-from-param=E0 update-timer=E0",
+     nullptr},
+    {"ui:scroller-bar", "ui:view",
+     "change-ratio-by=E1 scroll-start=E1 scroll-step-size=A scroll-stop=E0 scroll-timer=E0 "
+     "scrolled-view-changed=E0 switch-snapshot=E0 update-scroller=E0",
+     nullptr},
+    {"ui:selector-fps", "ui:view",
+     "active-button=A button-cancelled-r=E1 button-enter=E1 button-exit=E1 button-pressed-r=E1 "
+     "button-released=E1 button-released-r=E1 button-xbutton=E1 rebuild-buttons=E0 value=A",
+     nullptr},
+    {"ui:selector-scale", "ui:view", "scale=A scale-usesr=A scale2=A select-scale=E1", nullptr},
+};
+
+} // namespace zantest

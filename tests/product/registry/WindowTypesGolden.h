@@ -1,0 +1,29 @@
+#pragma once
+// Golden records of windows, timers and the URL opener: per type, the type whose record it extends and
+// its own names with their kinds (A attribute, E0 plain event, E1 event with parameters; "!" marks a
+// name of the base bound again to a stub of its own), and what a new object must hold.
+
+#include "tests/product/registry/TypeRecordGolden.h"
+
+namespace zantest {
+
+inline const TypeRecordGolden kWindowTypesGolden[] = {
+    {"ui:interval-timer", "core:object", "interval=A update-timer=E0", nullptr},
+    {"ui:update-timer", "core:object", "fps=A interval=A", nullptr},
+    {"ui:update-timer-group", "core:object", "system-timer-tick=E0", nullptr},
+    {"ui:url-opener", "core:object", "open-url=E0", nullptr},
+    {"ui:window-closer", "core:object", "confirm-close-window=E1 deny-close-window=E1", nullptr},
+    {"ui:window-opener", "core:object", "update-timer=E0", nullptr},
+    {"ui:window-renderer", "core:object",
+     "activate-window=E0 auto-click-timer=E0 change-key-focus=E1 close-app=E0 close-window=E0 "
+     "constrain-window=E0 content-ready=E0 deactivate-timer=E0 deactivate-window=E0 drop-files=E1 "
+     "focus-lost=E0 is-retina-mode=A key-press=E1 key-release=E1 minimize-window=E0 mouse-button=E1 "
+     "mouse-exit=E0 mouse-move=E1 mouse-wheel=E1 mouse-xbutton=E1 move-mouse-cursor=E1 paint=E1 "
+     "perform-close-window=E0 popup-changed=E1 popup-close=E0 popup-position-timer=E0 render-timer=E0 "
+     "reset-auto-click=E0 update-actual-pos-timer=E0 update-pixel-size=E0 update-window-bounds=E1 "
+     "update-window-origin=E0 update-window-scale=E1 wrap-around-mouse-cursor=E0 x=A y=A",
+     nullptr},
+    {"ui:window-shared-data", "core:object", "", nullptr},
+};
+
+} // namespace zantest
