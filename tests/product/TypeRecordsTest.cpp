@@ -134,6 +134,12 @@ TEST_F(TypeRecords, RecordsHoldTheBasesNamesAndTheirOwn)
         expected[name] = kind;
       }
       EXPECT_EQ(namesOf(creator->record), expected);
+      // What the type does not bind again runs the base's very stub.
+      if (baseRecord)
+        for (const auto& name : namesOf(baseRecord))
+          if (std::string(row->names).find(name.first + "=") == std::string::npos) {
+            EXPECT_EQ(stubOf(creator->record, name.first), stubOf(baseRecord, name.first)) << name.first;
+          }
     }
 }
 

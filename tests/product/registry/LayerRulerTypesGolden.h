@@ -3,7 +3,10 @@
 // extends and its own names with their kinds (A attribute, E0 plain event, E1 event with parameters;
 // "!" marks a name of the base bound again to a stub of its own), and what a new object must hold.
 
+#include "tests/product/registry/ViewTypesGolden.h"
 #include "tests/product/registry/TypeRecordGolden.h"
+
+#include <gtest/gtest.h>
 
 namespace zantest {
 
@@ -18,7 +21,7 @@ inline const TypeRecordGolden kLayerRulerTypesGolden[] = {
      "font-name=A hover-update-timer=E0 label-format=A label-shift=A label-size=A min-max=A "
      "readout-editbox-hidden=E0 readout-editbox-shown=E0 ruler-stepping=A titles-update=E0 "
      "update-hint=E0 update-ruler=E0",
-     nullptr},
+     &expectFreshViewPart},
 };
 
 } // namespace zantest

@@ -4,24 +4,38 @@
 // parameters; "!" marks a name of the base bound again to a stub of its own), and what a new object
 // must hold.
 
+#include "Sources/UI/Controls/Selector.h"
+#include "tests/product/registry/ViewTypesGolden.h"
 #include "tests/product/registry/TypeRecordGolden.h"
 
+#include <gtest/gtest.h>
+
 namespace zantest {
+
+// No active button applied yet: -2, not -1 (none).
+inline void expectFreshSelector(zan::CObject* made)
+{
+  expectFreshViewPart(made);
+  auto* selector = dynamic_cast<zan::CSelector*>(made);
+  ASSERT_NE(selector, nullptr);
+  EXPECT_EQ(selector->activeButton(), -2);
+  EXPECT_EQ(selector->buttonCount(), 0);
+}
 
 inline const TypeRecordGolden kSelectorTypesGolden[] = {
     {"ui:color-picker", "ui:view",
      "brightness-update=E0 color-index-update=E0 color-readout-changed=E0 contrast-update=E0 "
      "enabled-update=E0 opacity-update=E0 palette-updated-from-param=E0 update-timer=E0",
-     nullptr},
+     &expectFreshViewPart},
     {"ui:scroller-bar", "ui:view",
      "change-ratio-by=E1 scroll-start=E1 scroll-step-size=A scroll-stop=E0 scroll-timer=E0 "
      "scrolled-view-changed=E0 switch-snapshot=E0 update-scroller=E0",
-     nullptr},
+     &expectFreshViewPart},
     {"ui:selector-fps", "ui:view",
      "active-button=A button-cancelled-r=E1 button-enter=E1 button-exit=E1 button-pressed-r=E1 "
      "button-released=E1 button-released-r=E1 button-xbutton=E1 rebuild-buttons=E0 value=A",
-     nullptr},
-    {"ui:selector-scale", "ui:view", "scale=A scale-usesr=A scale2=A select-scale=E1", nullptr},
+     &expectFreshSelector},
+    {"ui:selector-scale", "ui:view", "scale=A scale-usesr=A scale2=A select-scale=E1", &expectFreshViewPart},
 };
 
 } // namespace zantest

@@ -4,9 +4,34 @@
 // event, E1 event with parameters; "!" marks a name of the base bound again to a stub of its own), and
 // what a new object must hold.
 
+#include "Sources/UI/Views/View.h"
 #include "tests/product/registry/TypeRecordGolden.h"
 
+#include <gtest/gtest.h>
+
 namespace zantest {
+
+// The view part every view type starts with: both opacity pairs 1.0, no
+// layout area, state data, sector map or colour record, nothing linked.
+inline void expectFreshViewPart(zan::CObject* made)
+{
+  auto* view = dynamic_cast<zan::CView*>(made);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->opacity(), 1.0);
+  EXPECT_EQ(view->effectiveOpacity(), 1.0);
+  EXPECT_EQ(view->drawOpacity(), 1.0);
+  EXPECT_EQ(view->effectiveDrawOpacity(), 1.0);
+  EXPECT_EQ(view->area(), nullptr);
+  EXPECT_EQ(view->stateData(), nullptr);
+  EXPECT_EQ(view->sectorMap(), nullptr);
+  EXPECT_EQ(view->colors(), nullptr);
+  EXPECT_EQ(view->sharedData(), nullptr);
+  EXPECT_EQ(view->parentViewObject(), nullptr);
+  EXPECT_TRUE(view->dirtyRects().isEmpty());
+  EXPECT_TRUE(view->children.isEmpty());
+  EXPECT_FALSE(view->isDisabled());
+  EXPECT_FALSE(view->isPrepared());
+}
 
 inline const TypeRecordGolden kViewTypesGolden[] = {
     {"ui:view", "core:object",
@@ -23,7 +48,7 @@ inline const TypeRecordGolden kViewTypesGolden[] = {
      "popup-created=E1 popup-result=E1 popup-toggle=E1 pre-close-window=E1 ratio-x=A ratio-y=A "
      "request-view-area-updates=E0 scroller-height=A scroller-width=A set-state=E1 spread=A timer=E0 "
      "unset-state=E1 width=A",
-     nullptr},
+     &expectFreshViewPart},
     {"ui:view-color-slot", "core:object", "", nullptr},
     {"ui:view-command", "core:object", "", nullptr},
     {"ui:view-state", "core:object", "", nullptr},

@@ -3,16 +3,37 @@
 // its own names with their kinds (A attribute, E0 plain event, E1 event with parameters; "!" marks a
 // name of the base bound again to a stub of its own), and what a new object must hold.
 
+#include "Sources/UI/Window/WindowCloser.h"
+#include "Sources/UI/Window/WindowSharedData.h"
 #include "tests/product/registry/TypeRecordGolden.h"
 
+#include <gtest/gtest.h>
+
 namespace zantest {
+
+inline void expectFreshWindowCloser(zan::CObject* made)
+{
+  auto* closer = dynamic_cast<zan::CWindowCloser*>(made);
+  ASSERT_NE(closer, nullptr);
+  // Requests are numbered from 1.
+  EXPECT_EQ(closer->beginQueue(zan::CString("performer")), 1u);
+  EXPECT_EQ(closer->beginQueue(zan::CString("performer")), 2u);
+}
+
+inline void expectFreshWindowSharedData(zan::CObject* made)
+{
+  auto* data = dynamic_cast<zan::CWindowSharedData*>(made);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->pressedButton, 63); // no button
+  EXPECT_EQ(data->popupCounter, 0u);
+}
 
 inline const TypeRecordGolden kWindowTypesGolden[] = {
     {"ui:interval-timer", "core:object", "interval=A update-timer=E0", nullptr},
     {"ui:update-timer", "core:object", "fps=A interval=A", nullptr},
     {"ui:update-timer-group", "core:object", "system-timer-tick=E0", nullptr},
     {"ui:url-opener", "core:object", "open-url=E0", nullptr},
-    {"ui:window-closer", "core:object", "confirm-close-window=E1 deny-close-window=E1", nullptr},
+    {"ui:window-closer", "core:object", "confirm-close-window=E1 deny-close-window=E1", &expectFreshWindowCloser},
     {"ui:window-opener", "core:object", "update-timer=E0", nullptr},
     {"ui:window-renderer", "core:object",
      "activate-window=E0 auto-click-timer=E0 change-key-focus=E1 close-app=E0 close-window=E0 "
@@ -23,7 +44,7 @@ inline const TypeRecordGolden kWindowTypesGolden[] = {
      "reset-auto-click=E0 update-actual-pos-timer=E0 update-pixel-size=E0 update-window-bounds=E1 "
      "update-window-origin=E0 update-window-scale=E1 wrap-around-mouse-cursor=E0 x=A y=A",
      nullptr},
-    {"ui:window-shared-data", "core:object", "", nullptr},
+    {"ui:window-shared-data", "core:object", "", &expectFreshWindowSharedData},
 };
 
 } // namespace zantest
