@@ -12,7 +12,8 @@
 namespace zantest {
 
 // The view part every view type starts with: both opacity pairs 1.0, no
-// layout area, state data, sector map or colour record, nothing linked.
+// layout area, state data, sector map or colour record, nothing linked, the
+// parent's event bridge inherited.
 inline void expectFreshViewPart(zan::CObject* made)
 {
   auto* view = dynamic_cast<zan::CView*>(made);
@@ -31,6 +32,11 @@ inline void expectFreshViewPart(zan::CObject* made)
   EXPECT_TRUE(view->children.isEmpty());
   EXPECT_FALSE(view->isDisabled());
   EXPECT_FALSE(view->isPrepared());
+  EXPECT_TRUE(view->getFullName().isEmpty());
+  // The object part: the parent's event bridge, nothing else set.
+  EXPECT_EQ(view->inheritBridge, 1);
+  EXPECT_EQ(view->parent, nullptr);
+  EXPECT_EQ(view->readOnly, 0);
 }
 
 inline const TypeRecordGolden kViewTypesGolden[] = {

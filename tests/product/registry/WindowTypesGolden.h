@@ -4,12 +4,32 @@
 // name of the base bound again to a stub of its own), and what a new object must hold.
 
 #include "Sources/UI/Window/WindowCloser.h"
+#include "Sources/UI/Window/UpdateTimer.h"
+#include "Sources/UI/Window/WindowRenderer.h"
 #include "Sources/UI/Window/WindowSharedData.h"
 #include "tests/product/registry/TypeRecordGolden.h"
 
 #include <gtest/gtest.h>
 
 namespace zantest {
+
+// The first paint sets the layer up; no native window, no name yet.
+inline void expectFreshWindowRenderer(zan::CObject* made)
+{
+  auto* renderer = dynamic_cast<zan::CWindowRenderer*>(made);
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_TRUE(renderer->layerSetupPending);
+  EXPECT_TRUE(renderer->uniqueName.isEmpty());
+}
+
+// -1 equals no interval, so the first "fps" or "interval" registers it.
+inline void expectFreshUpdateTimer(zan::CObject* made)
+{
+  auto* timer = dynamic_cast<zan::CUpdateTimer*>(made);
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->interval(), -1);
+  EXPECT_EQ(timer->order(), 0);
+}
 
 inline void expectFreshWindowCloser(zan::CObject* made)
 {
@@ -30,7 +50,7 @@ inline void expectFreshWindowSharedData(zan::CObject* made)
 
 inline const TypeRecordGolden kWindowTypesGolden[] = {
     {"ui:interval-timer", "core:object", "interval=A update-timer=E0", nullptr},
-    {"ui:update-timer", "core:object", "fps=A interval=A", nullptr},
+    {"ui:update-timer", "core:object", "fps=A interval=A", &expectFreshUpdateTimer},
     {"ui:update-timer-group", "core:object", "system-timer-tick=E0", nullptr},
     {"ui:url-opener", "core:object", "open-url=E0", nullptr},
     {"ui:window-closer", "core:object", "confirm-close-window=E1 deny-close-window=E1", &expectFreshWindowCloser},
@@ -43,7 +63,7 @@ inline const TypeRecordGolden kWindowTypesGolden[] = {
      "perform-close-window=E0 popup-changed=E1 popup-close=E0 popup-position-timer=E0 render-timer=E0 "
      "reset-auto-click=E0 update-actual-pos-timer=E0 update-pixel-size=E0 update-window-bounds=E1 "
      "update-window-origin=E0 update-window-scale=E1 wrap-around-mouse-cursor=E0 x=A y=A",
-     nullptr},
+     &expectFreshWindowRenderer},
     {"ui:window-shared-data", "core:object", "", &expectFreshWindowSharedData},
 };
 
