@@ -20,6 +20,13 @@ inline void expectFreshKnob(zan::CObject* made)
   auto* knob = dynamic_cast<zan::CKnob*>(made);
   ASSERT_NE(knob, nullptr);
   EXPECT_EQ(knob->value(), -1.0);
+  for (int32_t i = 0; i < 12; ++i) {
+    EXPECT_EQ(knob->range(i).first, 0) << i;
+    EXPECT_EQ(knob->range(i).last, -1) << i;
+  }
+  EXPECT_EQ(knob->fadeLevel(), 0.0);
+  EXPECT_FALSE(knob->isFading());
+  EXPECT_EQ(knob->element(), 0);
 }
 
 // One point record in its drag tracker, factors 1.0; an absent

@@ -3,10 +3,11 @@
 // its own names with their kinds (A attribute, E0 plain event, E1 event with parameters; "!" marks a
 // name of the base bound again to a stub of its own), and what a new object must hold.
 
+#include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Presets/DynListPresets.h"
 #include "Sources/UI/Presets/PluginControl.h"
 #include "Sources/UI/Presets/PresetManager.h"
-#include "tests/product/registry/ViewTypesGolden.h"
+#include "tests/product/registry/FrameTypesGolden.h"
 #include "tests/product/registry/TypeRecordGolden.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ namespace zantest {
 // Listens to no registry; its requests are numbered from 0.
 inline void expectFreshPresetManager(zan::CObject* made)
 {
-  expectFreshViewPart(made);
+  expectFreshFrame(made);
   auto* manager = dynamic_cast<zan::CPresetManager*>(made);
   ASSERT_NE(manager, nullptr);
   EXPECT_EQ(manager->registryListenId(), 0xFFFFFFFFu);
@@ -39,12 +40,20 @@ inline void expectFreshPluginControl(zan::CObject* made)
   EXPECT_EQ(control->registryListenId(), 0xFFFFFFFFu);
 }
 
+// A name the palette does not hold gets an opaque colour.
+inline void expectFreshDynamicPalette(zan::CObject* made)
+{
+  auto* palette = dynamic_cast<zan::CDynamicPalette*>(made);
+  ASSERT_NE(palette, nullptr);
+  EXPECT_EQ(palette->fallbackColor().getOpacity(), 1.0);
+}
+
 inline const TypeRecordGolden kPresetTypesGolden[] = {
     {"ui:color-swatch", "core:object", "", nullptr},
     {"ui:dynamic-color", "core:object",
      "brightness=A contrast=A hover-brightness=A opacity=A tone=A tone2=A tone3=A",
      nullptr},
-    {"ui:dynamic-palette", "core:object", "", nullptr},
+    {"ui:dynamic-palette", "core:object", "", &expectFreshDynamicPalette},
     {"ui:dynlist-presets", "core:object", "activate-preset=E1 shared-banks-update=E0", &expectFreshDynListPresets},
     {"ui:history", "ui:view", "history-change=E0 redo-clicked=E0 undo-clicked=E0", &expectFreshViewPart},
     {"ui:instance-preset-selector", "ui:view", "next-preset=E0 prev-preset=E0 text-changed=E0", &expectFreshViewPart},
