@@ -1,6 +1,5 @@
-#include "product/TypeTables.h"
-#include "tests/core/ObjectTestUtil.h"
 #include "tests/product/registry/DefinitionTagCheck.h"
+#include "tests/product/registry/ProductTypesWorld.h"
 #include "tools/definitions/DefinitionBinary.h"
 #include "tools/definitions/DefinitionText.h"
 
@@ -9,16 +8,9 @@
 
 namespace {
 
-class DefinitionTags : public zantest::ObjectWorld
+class DefinitionTags : public zantest::ProductTypesWorld
 {
 protected:
-  void SetUp() override
-  {
-    zantest::ObjectWorld::SetUp();
-    for (const zan::CCreatorEntry* table : zan::gCreatorTables)
-      ASSERT_EQ(zantest::firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
-  }
-
   static zandef::DefinitionNode compiled(const char* path)
   {
     std::ifstream in(path, std::ios::binary);

@@ -2,8 +2,6 @@
 // exactly the base's names plus its own, each of its kind; and a new object
 // of each type in its starting state.
 
-#include "product/TypeTables.h"
-#include "tests/core/ObjectTestUtil.h"
 #include "tests/product/registry/AudioTypesGolden.h"
 #include "tests/product/registry/ControlTypesGolden.h"
 #include "tests/product/registry/CoreTypesGolden.h"
@@ -12,6 +10,7 @@
 #include "tests/product/registry/LayerRulerTypesGolden.h"
 #include "tests/product/registry/LogicTypesGolden.h"
 #include "tests/product/registry/PresetTypesGolden.h"
+#include "tests/product/registry/ProductTypesWorld.h"
 #include "tests/product/registry/SelectorTypesGolden.h"
 #include "tests/product/registry/SurfaceTypesGolden.h"
 #include "tests/product/registry/TextTypesGolden.h"
@@ -71,16 +70,7 @@ const void* stubOf(const zan::CObjectClass* record, const std::string& name)
   return nullptr;
 }
 
-class TypeRecords : public zantest::ObjectWorld
-{
-protected:
-  void SetUp() override
-  {
-    zantest::ObjectWorld::SetUp();
-    for (const zan::CCreatorEntry* table : zan::gCreatorTables)
-      ASSERT_EQ(zantest::firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
-  }
-};
+using TypeRecords = zantest::ProductTypesWorld;
 
 // Each registered type has exactly one golden row, and each row's type is
 // registered.

@@ -18,8 +18,7 @@
 #include "Sources/UI/Views/View.h"
 #include "Sources/UI/Window/IntervalTimer.h"
 #include "Sources/UI/Window/WindowRenderer.h"
-#include "product/TypeTables.h"
-#include "tests/core/ObjectTestUtil.h"
+#include "tests/product/registry/ProductTypesWorld.h"
 
 #include <functional>
 #include <string>
@@ -192,12 +191,10 @@ std::vector<std::string> throughStub(zan::CObject* object, const zan::CObjectCla
   return lines;
 }
 
-using TypeStubs = zantest::ObjectWorld;
+using TypeStubs = zantest::ProductTypesWorld;
 
 TEST_F(TypeStubs, EachStubAddsOneLocationLineWithoutContext)
 {
-  for (const zan::CCreatorEntry* table : zan::gCreatorTables)
-    ASSERT_EQ(zantest::firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
   const StubCase cases[] = {
       {"views", "ui:view", FailingView::make,
        {"width", "set-state", "blur", "focus", "color", "close-window", "drop-files"}},
@@ -243,8 +240,6 @@ TEST_F(TypeStubs, EachStubAddsOneLocationLineWithoutContext)
 // brightness and the renderer's position attributes are the cases.
 TEST_F(TypeStubs, SharedHandlersShareOneStub)
 {
-  for (const zan::CCreatorEntry* table : zan::gCreatorTables)
-    ASSERT_EQ(zantest::firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
   const zan::CObjectClass* color = zan::CCreatorRegistry::find("ui:dynamic-color")->record;
   const auto stub = [&](const char* name) { return color->attrHandlers.find(name)->value; };
   for (const char* name : {"brightness", "contrast", "opacity", "tone", "tone3"})
