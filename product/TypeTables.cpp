@@ -76,6 +76,7 @@
 #include "Sources/UI/Logic/ParamGroupSelector.h"
 #include "Sources/UI/Logic/StateSwitch.h"
 #include "Sources/UI/Logic/UIParam.h"
+#include "Sources/UI/Logic/UIParamConverter.h"
 #include "Sources/UI/Palette/ColorSwatch.h"
 #include "Sources/UI/Palette/DynamicColor.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
@@ -113,13 +114,10 @@ constexpr CCreatorEntry kEnd = {"", nullptr, nullptr};
 
 const CCreatorEntry kTable1[] = {
     {"audio:audio-env", &CAudioEnv::createObject, &CObject::initObjectClass},
-    {"audio:cctable", &CAudioCCTable::createObject, &CObject::initObjectClass},
     {"audio:cvt-text", &CAudioParamConverterText::createObject, &CObject::initObjectClass},
     {"audio:fltgen-rbj", &CAudioFilterRBJGen::createObject, &CObject::initObjectClass},
     {"audio:modFilterIIR", &CModFilterIIRDef::createObject, &CObject::initObjectClass},
     {"audio:param-collector", &CAudioParamCollector::createObject, &CObject::initObjectClass},
-    {"audio:param-remap", &CAudioParamRemapDef::createObject, &CObject::initObjectClass},
-    {"audio:param-shared-storage", &CAudioParamSharedStorage::createObject, &CObject::initObjectClass},
     {"audio:process-link", &CAudioProcessLinkDef::createObject, &CObject::initObjectClass},
     {"ui:color-picker", &CColorPicker::createObject, &CColorPicker::initObjectClass},
     {"ui:dynlist-presets", &CDynListPresets::createObject, &CDynListPresets::initObjectClass},
@@ -134,11 +132,11 @@ const CCreatorEntry kTable1[] = {
 };
 
 const CCreatorEntry kTable2[] = {
+    {"audio:cctable", &CAudioCCTable::createObject, &CObject::initObjectClass},
     {"audio:cvt-time", &CAudioParamConverterTime::createObject, &CObject::initObjectClass},
-    {"audio:ext-param", &CAudioExtParam::createObject, &CObject::initObjectClass},
-    {"audio:ext-param-list", &CAudioExtParamList::createObject, &CObject::initObjectClass},
     {"audio:interface-base", &CAudioInterfaceBase::createObject, &CAudioInterfaceBase::initObjectClass},
     {"audio:modGain", &CModGainDef::createObject, &CObject::initObjectClass},
+    {"audio:param-filter-bypass-group-solo", &CAudioParamFilterBypassGroupSoloDef::createObject, &CObject::initObjectClass},
     {"audio:viz-collector", &CAudioVizCollector::createObject, &CObject::initObjectClass},
     {"other:param-interface-base-connector-uni", &CParamInterfaceBaseConnectorUni::createObject,
      &CObject::initObjectClass},
@@ -156,8 +154,10 @@ const CCreatorEntry kTable2[] = {
 
 const CCreatorEntry kTable3[] = {
     {"audio:cvt-bw", &CAudioParamConverterBW::createObject, &CObject::initObjectClass},
+    {"audio:ext-param", &CAudioExtParam::createObject, &CObject::initObjectClass},
     {"audio:interface-client", &CAudioInterfaceClient::createObject, &CAudioInterfaceClient::initObjectClass},
     {"audio:modNode", &CModNodeDef::createObject, &CObject::initObjectClass},
+    {"audio:param-filter-mb", &CAudioParamFilterMBDef::createObject, &CObject::initObjectClass},
     {"core:attr-doubler", &CAttrDoubler::createObject, &CAttrDoubler::initObjectClass},
     {"other:param-interface-client-connector-uni", &CParamInterfaceClientConnectorUni::createObject,
      &CParamInterfaceClientConnectorUni::initObjectClass},
@@ -167,6 +167,7 @@ const CCreatorEntry kTable3[] = {
     {"ui:picture", &CPicture::createObject, &CView::initObjectClass},
     {"ui:ruler-area", &CRulerArea::createObject, &CView::initObjectClass},
     {"ui:state-switch", &CStateSwitch::createObject, &CObject::initObjectClass},
+    {"ui:ui-param-converter", &CUIParamConverter::createObject, &CObject::initObjectClass},
     {"ui:view-command", &CViewCommand::createObject, &CObject::initObjectClass},
     {"ui:window-shared-data", &CWindowSharedData::createObject, &CObject::initObjectClass},
     kEnd,
@@ -174,8 +175,10 @@ const CCreatorEntry kTable3[] = {
 
 const CCreatorEntry kTable4[] = {
     {"audio:cvt-enum", &CAudioParamConverterEnum::createObject, &CAudioParamConverterEnum::initObjectClass},
+    {"audio:ext-param-list", &CAudioExtParamList::createObject, &CObject::initObjectClass},
     {"audio:modAbsBias", &CModAbsBiasDef::createObject, &CObject::initObjectClass},
     {"audio:modBrReverb", &CModBrReverbDef::createObject, &CObject::initObjectClass},
+    {"audio:param-registry", &CAudioParamRegistry::createObject, &CObject::initObjectClass},
     {"core:object", &CObject::createObject, &CObject::initObjectClass},
     {"ui:control-surface", &CControlSurface::createObject, &CControlSurface::initObjectClass},
     {"ui:frame-base", &CFrame::createObject, &CFrame::initObjectClass},
@@ -192,6 +195,7 @@ const CCreatorEntry kTable5[] = {
     {"audio:cvt-freq", &CAudioParamConverterFreq::createObject, &CObject::initObjectClass},
     {"audio:fltgen-array", &CAudioFilterGenArray::createObject, &CObject::initObjectClass},
     {"audio:modOutput", &CModOutputDef::createObject, &CObject::initObjectClass},
+    {"audio:param-remap", &CAudioParamRemapDef::createObject, &CObject::initObjectClass},
     {"core:shared-attribute", &CSharedAttribute::createObject, &CSharedAttribute::initObjectClass},
     {"ui:button-ab", &CButtonAB::createObject, &CButtonAB::initObjectClass},
     {"ui:control-surface-layer", &CControlSurfaceLayer::createObject, &CControlSurfaceLayer::initObjectClass},
@@ -210,11 +214,13 @@ const CCreatorEntry kTable6[] = {
     {"audio:fltgen-array-item", &CAudioFilterGenArrayItem::createObject, &CObject::initObjectClass},
     {"audio:modBypass", &CModBypassDef::createObject, &CObject::initObjectClass},
     {"audio:modSatThrust", &CModSatThrustDef::createObject, &CObject::initObjectClass},
+    {"audio:param-shared-storage", &CAudioParamSharedStorage::createObject, &CObject::initObjectClass},
     {"core:timer", &CTimerQueued::createObject, &CTimerQueued::initObjectClass},
     {"ui:button-base", &CButton::createObject, &CButton::initObjectClass},
     {"ui:gradient-base", &CGradientBase::createObject, &CView::initObjectClass},
     {"ui:mouse-move-notifier", &CMouseMoveNotifier::createObject, &CView::initObjectClass},
     {"ui:selector-scale", &CSelectorScale::createObject, &CSelectorScale::initObjectClass},
+    {"ui:textview", &CTextView::createObject, &CTextView::initObjectClass},
     {"ui:url-opener", &CURLOpener::createObject, &CURLOpener::initObjectClass},
     {"ui:win-error-message", &CWinErrorMessage::createObject, &CWinErrorMessage::initObjectClass},
     kEnd,
@@ -225,10 +231,6 @@ const CCreatorEntry kTable7[] = {
     {"audio:fltgen-bypass", &CAudioFilterBypassGen::createObject, &CObject::initObjectClass},
     {"audio:modDiffusor", &CModDiffusorDef::createObject, &CObject::initObjectClass},
     {"audio:param", &CAudioParamDef::createObject, &CObject::initObjectClass},
-    {"audio:param-alloc", &CAudioParamAllocDef::createObject, &CObject::initObjectClass},
-    {"audio:param-filter-bypass-group-solo", &CAudioParamFilterBypassGroupSoloDef::createObject, &CObject::initObjectClass},
-    {"audio:param-filter-mb", &CAudioParamFilterMBDef::createObject, &CObject::initObjectClass},
-    {"audio:param-registry", &CAudioParamRegistry::createObject, &CObject::initObjectClass},
     {"audio:process-bypass-state", &CAudioProcessBypassStateDef::createObject, &CObject::initObjectClass},
     {"font", &CFontObject::createObject, &CObject::initObjectClass},
     {"ui:caption", &CCaption::createObject, &CCaption::initObjectClass},
@@ -237,7 +239,6 @@ const CCreatorEntry kTable7[] = {
     {"ui:param-bridge", &CParamBridge::createObject, &CParamBridge::initObjectClass},
     {"ui:quick-preset-selector", &CQuickPresetSelector::createObject, &CQuickPresetSelector::initObjectClass},
     {"ui:shadow", &CFrame::createObject, &CFrame::initObjectClass},
-    {"ui:textview", &CTextView::createObject, &CTextView::initObjectClass},
     {"ui:textview-p", &CObject::createObject, &CObject::initObjectClass},
     {"ui:value-list", &CValueListAudio::createObject, &CValueListAudio::initObjectClass},
     {"ui:window-closer", &CWindowCloser::createObject, &CWindowCloser::initObjectClass},
@@ -248,6 +249,7 @@ const CCreatorEntry kTable8[] = {
     {"audio:cvt-real", &CAudioParamConverterReal::createObject, &CObject::initObjectClass},
     {"audio:fltgen-magnus", &CAudioFilterMagnusGen::createObject, &CObject::initObjectClass},
     {"audio:modDualMono", &CModDualMonoDef::createObject, &CObject::initObjectClass},
+    {"audio:param-alloc", &CAudioParamAllocDef::createObject, &CObject::initObjectClass},
     {"audio:process-def", &CAudioProcessDef::createObject, &CObject::initObjectClass},
     {"imageset", &CImageSetObject::createObject, &CImageSetObject::initObjectClass},
     {"ui:color-fill", &CColorFill::createObject, &CView::initObjectClass},

@@ -1,8 +1,8 @@
 #pragma once
-// The eight creator tables of the product's object types. Together they are
-// the sorted list of all type strings dealt out in turn (the first to table
-// 1, the second to table 2, ...), each table in ascending byte order; every
-// subsystem adds the rows of its types in their places.
+// The eight creator tables of the product's object types, each in ascending
+// byte order. Which table holds a type is fixed per type: the golden list of
+// tests/product/registry/TypeTablesGolden.h gives it, and a new type's row
+// goes there and here, in the same table.
 
 #include "Sources/Core/Objects/ObjectClass.h"
 

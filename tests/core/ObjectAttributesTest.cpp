@@ -222,6 +222,45 @@ TEST_F(ObjectAttributes, TypedSettersStoreTheirOwnType)
   EXPECT_EQ(&o->getAttrString("absent"), &zan::gEmptyString);
 }
 
+// A typed setter whose handler fails: the handler's lines, then the
+// setter's; the value stays stored and no listener hears of it. A read-only
+// object or an empty name: success, nothing stored, nothing run.
+TEST_F(ObjectAttributes, TypedSetterFailuresKeepTheValueAndTellNoListener)
+{
+  CObject* source = add(root, "source", "test:recorder");
+  CObject* follower = add(root, "follower", "test:recorder");
+  set(follower, "a", "{*source fail}");
+  for (const bool asDouble : {false, true}) {
+    SCOPED_TRACE(asDouble ? "setAttrDouble" : "setAttrInt");
+    Recorder::log.clear();
+    CError* report = asDouble ? source->setAttrDouble("fail", 2.5, true) : source->setAttrInt("fail", 7, true);
+    ASSERT_NE(report, nullptr);
+    const std::vector<std::string> lines = zantest::linesOf(report);
+    CError::destroy(report);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Refused.");
+    // The handler's own location, then the object model's with the object.
+    EXPECT_NE(lines[1].find("ObjectAttributesTest.cpp( "), std::string::npos) << lines[1];
+    for (size_t i = 2; i < lines.size(); ++i)
+      EXPECT_NE(lines[i].find("ObjectAttributes.cpp( "), std::string::npos) << lines[i];
+    EXPECT_NE(lines.back().find("// source"), std::string::npos) << lines.back();
+    EXPECT_EQ(attr(source, "fail"), asDouble ? "2.5000" : "7");
+    EXPECT_EQ(attr(follower, "a"), "");
+    EXPECT_EQ(Recorder::log, std::vector<std::string>{"source:fail"});
+  }
+
+  Recorder::log.clear();
+  source->readOnly = 1;
+  EXPECT_EQ(source->setAttrInt("late", 1, true), nullptr);
+  EXPECT_EQ(source->setAttrDouble("fail", 9.0, true), nullptr);
+  source->readOnly = 0;
+  EXPECT_EQ(source->setAttrDouble("", 1.0, true), nullptr);
+  EXPECT_EQ(source->attributes.find("late"), nullptr);
+  EXPECT_EQ(source->attributes.find(""), nullptr);
+  EXPECT_EQ(attr(source, "fail"), "2.5000");
+  EXPECT_TRUE(Recorder::log.empty());
+}
+
 // What a reference gives is final: braces, "?" and "}" inside a value are
 // the value's own and never expand against the object being set.
 TEST_F(ObjectAttributes, ReplacedTextIsNeverExpandedAgain)

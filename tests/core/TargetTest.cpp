@@ -168,6 +168,47 @@ TEST_F(Target, SubscriptionsAreMadeByPathAndMovedByInit)
   EXPECT_EQ(recorder().take().size(), 1u);
 }
 
+// unlistenAll ends every subscription and leaves the reference as an
+// unbound one, its last path text aside; a second run changes nothing.
+TEST_F(Target, UnlistenAllLeavesOnlyTheLastPath)
+{
+  view("v");
+  CTarget<View*> ref;
+  set(owner, "source", "ui.v");
+  ref.init(owner, "ui.fallback", "poke", nullptr, "source");
+  ref.required = 1;
+  ref.listen("changed", "ping");
+  ref.listen("area", "ping");
+  ref.listen("view-area-update", "ping");
+  ASSERT_NE(ref.find(), nullptr);
+  recorder().take();
+  EXPECT_EQ(root->tree->countSenders(), 1u);
+  const std::string lastPath = text(ref.subscribedPath);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ref.unlistenAll();
+    EXPECT_EQ(root->tree->countSenders(), 0u);
+    EXPECT_TRUE(ref.attrName.isEmpty());
+    EXPECT_TRUE(ref.changeEvent.isEmpty());
+    EXPECT_TRUE(ref.resolvedPath.isEmpty());
+    EXPECT_TRUE(ref.defaultPath.isEmpty());
+    EXPECT_EQ(ref.eventHandlers.count(), 0u);
+    EXPECT_EQ(ref.receiver, nullptr);
+    EXPECT_EQ(ref.cachedTarget, nullptr);
+    EXPECT_EQ(ref.owner, nullptr);
+    EXPECT_EQ(ref.required, 0);
+    EXPECT_EQ(ref.viewAreaUpdate, 0);
+    EXPECT_EQ(text(ref.subscribedPath), lastPath);
+  }
+  EXPECT_EQ(changes(), 0u); // no change event on the way
+
+  // Events recorded while unbound: nothing to end, the records go.
+  CTarget<View*> unbound;
+  unbound.listen("changed", "ping");
+  unbound.unlistenAll();
+  EXPECT_EQ(unbound.eventHandlers.count(), 0u);
+}
+
 TEST_F(Target, TheDestructorEndsTheSubscriptions)
 {
   view("v");

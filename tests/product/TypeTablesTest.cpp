@@ -5,36 +5,54 @@
 #include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/Views/View.h"
 #include "tests/core/ObjectTestUtil.h"
+#include "tests/product/registry/TypeTablesGolden.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <typeinfo>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
-TEST(TypeTables, EachTableIsSortedAndEveryTypeDistinct)
+TEST(TypeTables, TablesHoldTheirRowsInByteOrder)
 {
-  std::set<std::string> seen;
-  for (const zan::CCreatorEntry* table : zan::gCreatorTables) {
-    const char* previous = nullptr;
-    for (const zan::CCreatorEntry* row = table; row->create; ++row) {
-      if (previous) {
-        EXPECT_LT(std::strcmp(previous, row->typeString), 0) << row->typeString;
+  std::set<std::string> distinct;
+  for (int t = 0; t < zan::kCreatorTableCount; ++t) {
+    std::vector<std::string> rows;
+    for (const zan::CCreatorEntry* row = zan::gCreatorTables[t]; row->create; ++row) {
+      if (!rows.empty()) {
+        EXPECT_LT(std::strcmp(rows.back().c_str(), row->typeString), 0) << row->typeString;
       }
-      EXPECT_TRUE(seen.insert(row->typeString).second) << row->typeString;
-      previous = row->typeString;
+      EXPECT_NE(row->registerClass, nullptr) << row->typeString;
+      rows.emplace_back(row->typeString);
     }
+    std::vector<std::string> expected;
+    for (const char* type : zantest::kTypeTablesGolden[size_t(t)])
+      if (!zantest::isTypeToCome(type) || std::find(rows.begin(), rows.end(), type) != rows.end())
+        expected.emplace_back(type);
+    EXPECT_EQ(rows, expected) << "table " << t + 1;
+    distinct.insert(zantest::kTypeTablesGolden[size_t(t)].begin(), zantest::kTypeTablesGolden[size_t(t)].end());
   }
-  EXPECT_GE(seen.size(), 4u);
+  EXPECT_EQ(distinct.size(), 118u);
 }
 
 using TypeTablesRegistered = zantest::ObjectWorld;
 
 TEST_F(TypeTablesRegistered, PlainTypesAnswerOnlyReleaseChildBridged)
 {
+  // Every row a class record of its own, and nothing printed.
+  int32_t rows = 0;
+  for (const zan::CCreatorEntry* table : zan::gCreatorTables)
+    for (const zan::CCreatorEntry* row = table; row->create; ++row)
+      ++rows;
+  ASSERT_EQ(zan::CObjectClass::recordCount(), 0);
   for (const zan::CCreatorEntry* table : zan::gCreatorTables)
     ASSERT_EQ(zantest::firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+  EXPECT_EQ(zan::CObjectClass::recordCount(), rows);
+  EXPECT_TRUE(console.lines.empty());
   for (const char* type : {"core:object", "ui:color-swatch", "ui:dynamic-palette", "ui:state-data", "ui:textview-p", "ui:param-data",
                            "ui:view-color-slot", "ui:view-command", "ui:view-state", "ui:window-shared-data"}) {
     zan::CObject* child = nullptr;

@@ -211,7 +211,7 @@ private:
   int32_t mCaret = -1;
   double mTextTop = 0.0;
   bool mIgnoreFocusClick = false;
-  int32_t mElement = -1;
+  int32_t mElement = 0; // -1 (none) from init on
   ReadOutHistory mSavedHistory;
   CString mCommittedText;
   CFontObject* mFont = nullptr;

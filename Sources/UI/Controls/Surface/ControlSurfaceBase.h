@@ -179,6 +179,7 @@ public:
   bool isSimpleXY() const { return mIsSimpleXY; }
   bool isGlued() const { return mIsGlued; }
   bool isColorizedBands() const { return mIsColorizedBands; }
+  bool isShadowHidden() const { return mIsShadowHidden; }
   CObject* updateTimer() { return mUpdateTimer.find(); }
   int32_t currentLayer() const { return mCurrentLayer; }
   const std::vector<CAutoType>& autoTypes() const { return mAutoTypes; }
@@ -252,7 +253,8 @@ protected:
   bool mIsCrosshairShown = false;
   bool mIsGluedMode = false;
   bool mIsSliderMode = false;
-  bool mIsShadowHidden = false;
+  // Hidden until the style says otherwise.
+  bool mIsShadowHidden = true;
   int32_t mUpdateFps = 0;
   bool mIsFreehandModeAllowed = false;
   bool mIsSnapAddBand = false;

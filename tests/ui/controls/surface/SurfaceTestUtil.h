@@ -67,8 +67,10 @@ protected:
 
   zan::CControlSurface* makeSurface(const Attrs& attrs = {}, const char* name = "surface")
   {
+    // A new surface hides the shadows until the style shows them; these
+    // surfaces show them.
     Attrs all = {{"width", "160"}, {"height", "80"}, {"interface-client", "ui.interface-client"},
-                 {"color-swatch", "ui.swatch"}};
+                 {"color-swatch", "ui.swatch"}, {"ui-style-shadow-hidden", "false"}};
     all.insert(all.end(), attrs.begin(), attrs.end());
     auto* made = dynamic_cast<zan::CControlSurface*>(makeIn(panel, name, "ui:control-surface", all));
     EXPECT_NE(made, nullptr);
