@@ -1,8 +1,8 @@
 // The product's whole graph through the graph host: stereo, program 0,
 // noise in, at 48 kHz in blocks of 32 and 256 and at 96 and 192 kHz in
 // blocks of 256; the heaviest program (the one whose blocks of 256 cost the
-// most in a short trial of every program before the runs) at 48 kHz in blocks
-// of 32 and 256. "audio_s_per_cpu_s" is the real-time factor; after the runs
+// most in a trial of every program before the runs) at 48 kHz in blocks of 32
+// and 256. "audio_s_per_cpu_s" is the real-time factor; after the runs
 // the factors are printed again, with the cost per second of audio at 96 and
 // 192 kHz over that at 48 kHz (medians when --benchmark_repetitions asks for
 // several runs). The second benchmark times each module the main graph runs
@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -123,8 +124,10 @@ double threadSeconds()
   return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-// The program whose blocks of 256 at 48 kHz cost the most, after a second
-// of warm-up; -1 when no program could be built.
+// The program whose blocks of 256 at 48 kHz cost the most: every program
+// warmed up for a second, then five rounds that play half a second of each
+// in turn, each program's least time counting (two programs close in cost
+// would otherwise trade places with the load); -1 when none could be built.
 int32_t heaviestProgram(int32_t& programs)
 {
   int32_t count = 0;
@@ -134,28 +137,39 @@ int32_t heaviestProgram(int32_t& programs)
       return -1;
     count = first.host.registry()->getProgramCount();
   }
-  constexpr size_t kWarm = 188, kTimed = 376; // about a second, then two
-  int32_t heaviest = -1;
-  double most = 0.0;
-  for (int32_t program = 0; program < count; ++program) {
-    Product product(kRate, kBlock, program);
-    if (!product.ok)
-      continue;
+  constexpr size_t kWarm = 188, kTimed = 94, kRounds = 5;
+  std::vector<std::unique_ptr<Product>> products;
+  std::vector<size_t> played(size_t(count), 0);
+  std::vector<double> least(size_t(count), 0.0);
+  for (int32_t program = 0; program < count; ++program)
+    products.push_back(std::make_unique<Product>(kRate, kBlock, program));
+  auto play = [&](int32_t program, size_t blocks) {
+    Product& product = *products[size_t(program)];
     const double* in[2];
     double* out[2];
-    double start = 0.0;
-    for (size_t b = 0; b < kWarm + kTimed; ++b) {
-      if (b == kWarm)
-        start = threadSeconds();
-      product.pointers(b, in, out);
+    const double start = threadSeconds();
+    for (size_t b = 0; b < blocks; ++b) {
+      product.pointers(played[size_t(program)]++, in, out);
       product.host.process(in, out, kBlock);
     }
-    const double seconds = threadSeconds() - start;
-    if (seconds > most) {
-      most = seconds;
-      heaviest = program;
+    return threadSeconds() - start;
+  };
+  for (size_t round = 0; round <= kRounds; ++round)
+    for (int32_t program = 0; program < count; ++program) {
+      if (!products[size_t(program)]->ok)
+        continue;
+      if (round == 0) {
+        play(program, kWarm);
+        continue;
+      }
+      const double seconds = play(program, kTimed);
+      double& best = least[size_t(program)];
+      best = round == 1 ? seconds : std::min(best, seconds);
     }
-  }
+  int32_t heaviest = -1;
+  for (int32_t program = 0; program < count; ++program)
+    if (products[size_t(program)]->ok && (heaviest < 0 || least[size_t(program)] > least[size_t(heaviest)]))
+      heaviest = program;
   programs = count;
   return heaviest;
 }
