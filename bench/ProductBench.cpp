@@ -1,15 +1,19 @@
 // The product's whole graph through the graph host: stereo, program 0,
 // noise in, at 48 kHz in blocks of 32 and 256 and at 96 and 192 kHz in
-// blocks of 256. "audio_s_per_cpu_s" is the real-time factor; after the runs
+// blocks of 256; the heaviest program (the one whose blocks of 256 cost the
+// most in a trial of every program before the runs) at 48 kHz in blocks of 32
+// and 256. "audio_s_per_cpu_s" is the real-time factor; after the runs
 // the factors are printed again, with the cost per second of audio at 96 and
 // 192 kHz over that at 48 kHz (medians when --benchmark_repetitions asks for
 // several runs). The second benchmark times each module the main graph runs
-// (inside containers and stacks) at 48 kHz in blocks of 256 and reports each
-// one's share of the graph's time in percent, its counters named after the
-// processes.
+// (inside containers and stacks) in blocks of 256 at 48, 96 and 192 kHz and
+// reports each one's share of the graph's time in percent, its counters named
+// after the processes, so that each module's part in the growth of the cost
+// with the rate shows.
 
 #include "Sources/Audio/Graph/AudioProcess.h"
 #include "Sources/Audio/Graph/AudioProcessStack.h"
+#include "Sources/Audio/Params/AudioParamRegistry.h"
 #include "Sources/Core/Runtime/MokHash.h"
 #include "bench/CollectingReporter.h"
 #include "tools/graphhost/GraphHost.h"
@@ -17,8 +21,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,12 +38,12 @@ constexpr size_t kNoiseBlocks = 64;
 
 struct Product
 {
-  explicit Product(double rate = kRate, uint32_t block = kBlock)
+  explicit Product(double rate = kRate, uint32_t block = kBlock, int32_t program = 0)
     : block(block)
   {
     zan::CGraphHost::COptions options;
     options.sampleRate = rate;
-    options.program = 0;
+    options.program = program;
     if (zan::CError* e = host.init(options)) {
       zan::CError::printStdout(e);
       zan::CError::destroy(e);
@@ -77,12 +83,12 @@ void setAudioRate(benchmark::State& state, size_t blocks, uint32_t block = kBloc
       benchmark::Counter(double(blocks) * block / rate, benchmark::Counter::kIsRate);
 }
 
-// Arguments: the rate in Hz and the block.
+// Arguments: the rate in Hz, the block and the program.
 void BM_ProductGraph(benchmark::State& state)
 {
   const double rate = double(state.range(0));
   const uint32_t block = uint32_t(state.range(1));
-  Product product(rate, block);
+  Product product(rate, block, int32_t(state.range(2)));
   if (!product.ok) {
     state.SkipWithError("the instance was not built");
     return;
@@ -97,13 +103,76 @@ void BM_ProductGraph(benchmark::State& state)
   }
   setAudioRate(state, blocks, block, rate);
 }
-BENCHMARK(BM_ProductGraph)
-    ->Args({48000, 32})
-    ->Args({48000, 256})
-    ->Args({96000, 256})
-    ->Args({192000, 256})
-    ->ArgNames({"rate", "block"})
-    ->Unit(benchmark::kMicrosecond);
+void registerGraphRuns(int32_t heaviest)
+{
+  auto* runs = benchmark::RegisterBenchmark("BM_ProductGraph", BM_ProductGraph)
+                   ->Args({48000, 32, 0})
+                   ->Args({48000, 256, 0})
+                   ->Args({96000, 256, 0})
+                   ->Args({192000, 256, 0});
+  if (heaviest > 0)
+    runs->Args({48000, 32, heaviest})->Args({48000, 256, heaviest});
+  runs->ArgNames({"rate", "block", "program"})->Unit(benchmark::kMicrosecond);
+}
+
+// CPU seconds of this thread, so that the trial is not swayed by other
+// processes on the core.
+double threadSeconds()
+{
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// The program whose blocks of 256 at 48 kHz cost the most: every program
+// warmed up for a second, then five rounds that play half a second of each
+// in turn, each program's least time counting (two programs close in cost
+// would otherwise trade places with the load); -1 when none could be built.
+int32_t heaviestProgram(int32_t& programs)
+{
+  int32_t count = 0;
+  {
+    Product first;
+    if (!first.ok || !first.host.registry())
+      return -1;
+    count = first.host.registry()->getProgramCount();
+  }
+  constexpr size_t kWarm = 188, kTimed = 94, kRounds = 5;
+  std::vector<std::unique_ptr<Product>> products;
+  std::vector<size_t> played(size_t(count), 0);
+  std::vector<double> least(size_t(count), 0.0);
+  for (int32_t program = 0; program < count; ++program)
+    products.push_back(std::make_unique<Product>(kRate, kBlock, program));
+  auto play = [&](int32_t program, size_t blocks) {
+    Product& product = *products[size_t(program)];
+    const double* in[2];
+    double* out[2];
+    const double start = threadSeconds();
+    for (size_t b = 0; b < blocks; ++b) {
+      product.pointers(played[size_t(program)]++, in, out);
+      product.host.process(in, out, kBlock);
+    }
+    return threadSeconds() - start;
+  };
+  for (size_t round = 0; round <= kRounds; ++round)
+    for (int32_t program = 0; program < count; ++program) {
+      if (!products[size_t(program)]->ok)
+        continue;
+      if (round == 0) {
+        play(program, kWarm);
+        continue;
+      }
+      const double seconds = play(program, kTimed);
+      double& best = least[size_t(program)];
+      best = round == 1 ? seconds : std::min(best, seconds);
+    }
+  int32_t heaviest = -1;
+  for (int32_t program = 0; program < count; ++program)
+    if (products[size_t(program)]->ok && (heaviest < 0 || least[size_t(program)] > least[size_t(heaviest)]))
+      heaviest = program;
+  programs = count;
+  return heaviest;
+}
 
 // A block as the containers and stacks run it, each process that is neither
 // timed on its own under its full name (a stack's copies share theirs).
@@ -128,9 +197,11 @@ void runTimed(zan::CAudioProcessBase* process, std::map<std::string, double>& se
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Argument: the rate in Hz.
 void BM_ProductGraphShares(benchmark::State& state)
 {
-  Product product;
+  const double rate = double(state.range(0));
+  Product product(rate);
   if (!product.ok) {
     state.SkipWithError("the instance was not built");
     return;
@@ -151,9 +222,9 @@ void BM_ProductGraphShares(benchmark::State& state)
     total += entry.second;
   for (const auto& entry : seconds)
     state.counters[entry.first] = total > 0.0 ? 100.0 * entry.second / total : 0.0;
-  setAudioRate(state, blocks);
+  setAudioRate(state, blocks, kBlock, rate);
 }
-BENCHMARK(BM_ProductGraphShares)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProductGraphShares)->Arg(48000)->Arg(96000)->Arg(192000)->ArgName("rate")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -167,15 +238,23 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "bench_product: the product did not start\n");
     return 1;
   }
+  int32_t programs = 0;
+  const int32_t heaviest = heaviestProgram(programs);
+  registerGraphRuns(heaviest);
   zan::bench::CCollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto factor = [&](int rate, int block) {
-    return reporter.counter("BM_ProductGraph/rate:" + std::to_string(rate) + "/block:" + std::to_string(block),
+  auto factor = [&](int rate, int block, int32_t program = 0) {
+    return reporter.counter("BM_ProductGraph/rate:" + std::to_string(rate) + "/block:" + std::to_string(block) +
+                                "/program:" + std::to_string(program),
                             "audio_s_per_cpu_s");
   };
   const double at32 = factor(48000, 32), at256 = factor(48000, 256);
   if (at32 > 0.0 && at256 > 0.0)
     std::printf("program 0 at 48 kHz: %.1fx real time at blocks of 32, %.1fx at blocks of 256\n", at32, at256);
+  const double heavy32 = factor(48000, 32, heaviest), heavy256 = factor(48000, 256, heaviest);
+  if (heaviest >= 0 && heavy32 > 0.0 && heavy256 > 0.0)
+    std::printf("heaviest program (%d of %d) at 48 kHz: %.1fx real time at blocks of 32, %.1fx at blocks of 256\n",
+                heaviest, programs, heavy32, heavy256);
   for (int rate : {96000, 192000}) {
     const double faster = factor(rate, 256);
     if (at256 > 0.0 && faster > 0.0)

@@ -43,6 +43,29 @@ TEST(FFTSetupCache, ReleasedSetupsWaitOnTheirOrdersList)
     zan::releaseFFTSetup(setup);
 }
 
+// The transforms only read the tables: setups of one order share them, and
+// each keeps a work area of its own. Tables in use stay while any setup
+// holds them; the last one gone frees them.
+TEST(FFTSetupCache, SetupsOfOneOrderShareTheirTablesNotTheirWorkAreas)
+{
+  zan::teardownFFTSetupCache();
+  const uint64_t before = zan::CMemPool::countLiveBlocks();
+  CFFTSetup* a = acquire(12);
+  CFFTSetup* b = acquire(12);
+  CFFTSetup* other = acquire(11);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(a->fftSpec(), b->fftSpec());
+  EXPECT_NE(a->work(), b->work());
+  EXPECT_NE(a->fftSpec(), other->fftSpec());
+  for (CFFTSetup* setup : {a, b, other})
+    zan::releaseFFTSetup(setup);
+  zan::teardownFFTSetupCache();
+  EXPECT_EQ(zan::CMemPool::countLiveBlocks(), before);
+  zan::setupFFTSetupCache();
+}
+
 TEST(FFTSetupCache, OrdersOutsideTheEngineAreRefused)
 {
   for (int32_t order : {-1, 29, 30}) {

@@ -9,48 +9,6 @@
 
 namespace zan {
 
-CFFTSetup::~CFFTSetup()
-{
-  if (mSpecMemory)
-    CMemPool::free(mSpecMemory);
-  if (mWork)
-    CMemPool::free(mWork);
-}
-
-CError* CFFTSetup::init(int32_t order)
-{
-  mOrder = order;
-  mBuild = fftBuildIndex();
-  mSize = int32_t(1) << order;
-  mFactor = 1.0 / mSize;
-  uint32_t specBytes = 0, initBytes = 0, workBytes = 0;
-  FftStatus status = fftGetSize(order, kFftScaleNone, 1, &specBytes, &initBytes, &workBytes);
-  if (status != kFftOk)
-    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFFTSetup_init_Size FFT sizes of order %1 refused (status %2).",
-                         CString::fromInt(order), CString::fromInt(status));
-  mSpecMemory = static_cast<uint8_t*>(CMemPool::allocate(specBytes));
-  mWork = workBytes ? static_cast<uint8_t*>(CMemPool::allocate(workBytes)) : nullptr;
-  uint8_t* initBuffer = initBytes ? static_cast<uint8_t*>(CMemPool::allocate(initBytes)) : nullptr;
-  if (!mSpecMemory || (workBytes && !mWork) || (initBytes && !initBuffer)) {
-    if (initBuffer)
-      CMemPool::free(initBuffer);
-    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFFTSetup_init_NoMemory Out of memory for an FFT setup of order %1.",
-                         CString::fromInt(order));
-  }
-  status = fftInitSpec(&mSpec, order, kFftScaleNone, 1, mSpecMemory, initBuffer);
-  if (initBuffer)
-    CMemPool::free(initBuffer);
-  // A transform without its work area would allocate one inside the call.
-  if (status == kFftOk && mSpec->workBytes > 0 && !mWork)
-    status = kFftErrNoMemory;
-  if (status != kFftOk) {
-    mSpec = nullptr;
-    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFFTSetup_init_Spec FFT setup of order %1 failed (status %2).",
-                         CString::fromInt(order), CString::fromInt(status));
-  }
-  return nullptr;
-}
-
 // Cache ------------------------------------------------------------------------------
 
 // Constant-initialised: usable before any dynamic initialiser has run.
@@ -62,6 +20,9 @@ public:
   bool teardownRegistered = false;
   pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER; // made recursive by the set-up
   CFFTSetup* lists[CFFTSetup::kOrderCount] = {};
+  // Tables per order while some setup uses them; they outlive a teardown
+  // that leaves setups acquired.
+  CFFTSharedTables* tables[CFFTSetup::kOrderCount] = {};
 
   // Under the set-up lock.
   void makeReady(bool registerTeardown)
@@ -94,6 +55,122 @@ namespace {
 CFFTSetupCache gCache;
 
 } // namespace
+
+// The tables of one order and FFT build, and how many setups use them.
+struct CFFTSharedTables
+{
+  int32_t build = 0;
+  int32_t users = 0;
+  uint8_t* memory = nullptr;
+  FftSpec* spec = nullptr;
+  CFFTSharedTables* next = nullptr;
+};
+
+namespace {
+
+// Under the cache's mutex: the tables of the order for the current build,
+// one more user counted; null and a report when they cannot be made.
+CError* useTables(int32_t order, CFFTSharedTables** found)
+{
+  *found = nullptr;
+  for (CFFTSharedTables* t = gCache.tables[order]; t; t = t->next)
+    if (t->build == fftBuildIndex()) {
+      ++t->users;
+      *found = t;
+      return nullptr;
+    }
+  uint32_t specBytes = 0, initBytes = 0, workBytes = 0;
+  FftStatus status = fftGetSize(order, kFftScaleNone, 1, &specBytes, &initBytes, &workBytes);
+  if (status != kFftOk)
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFFTSetup_init_Size FFT sizes of order %1 refused (status %2).",
+                         CString::fromInt(order), CString::fromInt(status));
+  void* record = CMemPool::allocate(sizeof(CFFTSharedTables));
+  uint8_t* memory = static_cast<uint8_t*>(CMemPool::allocate(specBytes));
+  uint8_t* initBuffer = initBytes ? static_cast<uint8_t*>(CMemPool::allocate(initBytes)) : nullptr;
+  FftSpec* spec = nullptr;
+  if (record && memory && (!initBytes || initBuffer))
+    status = fftInitSpec(&spec, order, kFftScaleNone, 1, memory, initBuffer);
+  if (initBuffer)
+    CMemPool::free(initBuffer);
+  if (!record || !memory || (initBytes && !initBuffer) || status != kFftOk) {
+    if (record)
+      CMemPool::free(record);
+    if (memory)
+      CMemPool::free(memory);
+    if (status != kFftOk)
+      return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFFTSetup_init_Spec FFT setup of order %1 failed (status %2).",
+                           CString::fromInt(order), CString::fromInt(status));
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFFTSetup_init_NoMemory Out of memory for an FFT setup of order %1.",
+                         CString::fromInt(order));
+  }
+  auto* tables = new (record) CFFTSharedTables();
+  tables->build = fftBuildIndex();
+  tables->users = 1;
+  tables->memory = memory;
+  tables->spec = spec;
+  tables->next = gCache.tables[order];
+  gCache.tables[order] = tables;
+  *found = tables;
+  return nullptr;
+}
+
+// Under the cache's mutex: one user less; the last one frees the tables.
+void dropTables(int32_t order, CFFTSharedTables* tables)
+{
+  if (--tables->users > 0)
+    return;
+  for (CFFTSharedTables** link = &gCache.tables[order]; *link; link = &(*link)->next)
+    if (*link == tables) {
+      *link = tables->next;
+      break;
+    }
+  CMemPool::free(tables->memory);
+  tables->~CFFTSharedTables();
+  CMemPool::free(tables);
+}
+
+} // namespace
+
+CFFTSetup::~CFFTSetup()
+{
+  if (mTables) {
+    gCache.use();
+    CMutexGuard guard(&gCache.mutex);
+    dropTables(mOrder, mTables);
+  }
+  if (mWork)
+    CMemPool::free(mWork);
+}
+
+CError* CFFTSetup::init(int32_t order)
+{
+  mOrder = order;
+  mBuild = fftBuildIndex();
+  mSize = int32_t(1) << order;
+  mFactor = 1.0 / mSize;
+  uint32_t specBytes = 0, initBytes = 0, workBytes = 0;
+  FftStatus status = fftGetSize(order, kFftScaleNone, 1, &specBytes, &initBytes, &workBytes);
+  if (status != kFftOk)
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFFTSetup_init_Size FFT sizes of order %1 refused (status %2).",
+                         CString::fromInt(order), CString::fromInt(status));
+  mWork = workBytes ? static_cast<uint8_t*>(CMemPool::allocate(workBytes)) : nullptr;
+  if (workBytes && !mWork)
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFFTSetup_init_NoMemory Out of memory for an FFT setup of order %1.",
+                         CString::fromInt(order));
+  {
+    gCache.use();
+    CMutexGuard guard(&gCache.mutex);
+    if (CError* e = useTables(order, &mTables))
+      return ZAN_ERROR_PASS(e, gEmptyString);
+  }
+  // A transform without its work area would allocate one inside the call.
+  if (mTables->spec->workBytes > 0 && !mWork) {
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFFTSetup_init_Spec FFT setup of order %1 failed (status %2).",
+                         CString::fromInt(order), CString::fromInt(kFftErrNoMemory));
+  }
+  mSpec = mTables->spec;
+  return nullptr;
+}
 
 void setupFFTSetupCache()
 {

@@ -2,7 +2,9 @@
 // Real-FFT setups of the engine, cached process-wide: one free list per order
 // under one recursive mutex. A setup belongs to whoever acquired it until it is
 // released; released setups wait on their order's list for the next user and
-// are freed only by the cache's teardown. A setup is made for the FFT build
+// are freed only by the cache's teardown. The transforms only read a setup's
+// tables, so every setup of one order and FFT build shares them; only its
+// work area is its own. A setup is made for the FFT build
 // selected at the time (its tables are laid out for that build's kernels), so
 // one listed before start-up selected another build is dropped, not reused.
 // Any thread may acquire and release;
@@ -17,6 +19,7 @@
 namespace zan {
 
 class CError;
+struct CFFTSharedTables;
 
 class CFFTSetup : public CZanMemAllocator
 {
@@ -51,7 +54,7 @@ private:
   double mFactor = 0.0;
   CFFTSetup* mNext = nullptr;
   FftSpec* mSpec = nullptr;
-  uint8_t* mSpecMemory = nullptr;
+  CFFTSharedTables* mTables = nullptr;
   uint8_t* mWork = nullptr;
 };
 
