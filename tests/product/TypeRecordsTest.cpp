@@ -79,8 +79,6 @@ TEST_F(TypeRecords, EveryTypeHasOneGoldenRow)
   std::map<std::string, std::string> familyOf;
   for (const Family& f : kFamilies)
     for (const auto* row = f.begin; row != f.end; ++row) {
-      if (zantest::isTypeToCome(row->type) && !zan::CCreatorRegistry::find(row->type))
-        continue;
       EXPECT_TRUE(familyOf.emplace(row->type, f.name).second) << row->type << " in " << familyOf[row->type] << " and " << f.name;
       EXPECT_NE(zan::CCreatorRegistry::find(row->type), nullptr) << row->type;
     }
@@ -93,8 +91,6 @@ TEST_F(TypeRecords, RecordsHoldTheBasesNamesAndTheirOwn)
 {
   for (const Family& f : kFamilies)
     for (const auto* row = f.begin; row != f.end; ++row) {
-      if (zantest::isTypeToCome(row->type) && !zan::CCreatorRegistry::find(row->type))
-        continue;
       SCOPED_TRACE(std::string(f.name) + " " + row->type);
       const zan::CCreator* creator = zan::CCreatorRegistry::find(row->type);
       ASSERT_NE(creator, nullptr);

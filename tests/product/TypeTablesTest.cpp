@@ -29,10 +29,8 @@ TEST(TypeTables, TablesHoldTheirRowsInByteOrder)
       EXPECT_NE(row->registerClass, nullptr) << row->typeString;
       rows.emplace_back(row->typeString);
     }
-    std::vector<std::string> expected;
-    for (const char* type : zantest::kTypeTablesGolden[size_t(t)])
-      if (!zantest::isTypeToCome(type) || std::find(rows.begin(), rows.end(), type) != rows.end())
-        expected.emplace_back(type);
+    const std::vector<std::string> expected(zantest::kTypeTablesGolden[size_t(t)].begin(),
+                                            zantest::kTypeTablesGolden[size_t(t)].end());
     EXPECT_EQ(rows, expected) << "table " << t + 1;
     distinct.insert(zantest::kTypeTablesGolden[size_t(t)].begin(), zantest::kTypeTablesGolden[size_t(t)].end());
   }

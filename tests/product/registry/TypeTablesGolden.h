@@ -3,22 +3,9 @@
 // ascending byte order. A new type gets its row here and in
 // product/TypeTables.cpp, in the same table.
 
-#include <algorithm>
-#include <cstring>
-#include <iterator>
 #include <vector>
 
 namespace zantest {
-
-// Types whose class lands with another change: while absent, their rows
-// here and their golden records are skipped. Drop a type here once it is in.
-inline const char* const kTypesToCome[] = {"ui:quick-preset-selector"};
-
-inline bool isTypeToCome(const char* type)
-{
-  return std::any_of(std::begin(kTypesToCome), std::end(kTypesToCome),
-                     [&](const char* t) { return std::strcmp(t, type) == 0; });
-}
 
 inline const std::vector<std::vector<const char*>> kTypeTablesGolden = {
     {
