@@ -188,8 +188,8 @@ inline constexpr Row kRows[] = {
     ZAN_FRAME_ROWS("statusbar", "", 12, 16),
     // CFrame with a textured background: the face's grain, tiled.
     {"texture", "", 0, Kind::kTile, 128, 128},
-    // CPicture: the maker's logotype.
-    {"zandmer", "", 0, Kind::kTopLeft, 192, 48},
+    // CPicture: the maker's logotype in the header.
+    {"zandmer", "", 0, Kind::kTopLeft, 80, 22},
 };
 
 #undef ZAN_FRAME_ROWS

@@ -1265,13 +1265,16 @@ struct LetterStrokes
   std::vector<std::array<double, 4>> segments;
 };
 
-// "zandmer": the maker's mark, a logotype of 96 x 24 units: a rounded badge
-// holding a bold Z, then the word in capitals of plain strokes, all in the
-// colour itself (shade 255) with the badge's Z cut out of it.
+// "zandmer": the maker's mark in the header, a logotype of 40 x 11 units:
+// a rounded badge holding a bold Z, then the word in capitals of plain
+// strokes, all in the colour itself (shade 255) with the badge's Z cut out
+// of it. Drawn on a grid 2.2 times as fine (a badge of 36, letter cells of
+// 16 x 24 every 18), shrunk to the picture.
 bool drawZandmer(zan::CImageSet& set)
 {
   Canvas c = contractCanvas("zandmer", "", 0);
-  const double h = c.height();
+  constexpr double kGrid = 2.2; // grid units a pixel
+  const double h = c.height() * kGrid;
   const std::vector<LetterStrokes> letters = {
       {'Z', {{1, 2, 15, 2}, {15, 2, 1, 22}, {1, 22, 15, 22}}},
       {'A', {{1, 22, 8, 2}, {8, 2, 15, 22}, {4, 14, 12, 14}}},
@@ -1282,24 +1285,26 @@ bool drawZandmer(zan::CImageSet& set)
       {'R', {{1, 22, 1, 2}, {1, 2, 11, 2}, {11, 2, 15, 6}, {15, 6, 15, 9}, {15, 9, 11, 13}, {11, 13, 1, 13},
              {8, 13, 15, 22}}},
   };
-  constexpr double kStroke = 1.6;   // half the letters' line width
-  constexpr double kBadge = 40.0;   // the badge's side
-  constexpr double kCellStep = 20.0;
+  constexpr double kStroke = 2.4; // half the letters' line width, in grid units
+  constexpr double kBadge = 36.0; // the badge's side
+  constexpr double kCellStep = 18.0;
   const double top = (h - 24.0) * 0.5;
-  c.paint([&](double x, double y) {
-    // The badge with a Z of strokes twice the letters' size cut out of it.
+  c.paint([&](double px, double py) {
+    const double x = px * kGrid;
+    const double y = py * kGrid;
+    // The badge with a Z of strokes 1.4 times as large cut out of it.
     const double by = (h - kBadge) * 0.5;
     if (roundedRectDistance(x, y, 2.0, by, 2.0 + kBadge, by + kBadge, 8.0) <= 0.0) {
-      const double lx = (x - 2.0 - 8.0) / 1.5;
-      const double ly = (y - by - 2.0) / 1.5;
+      const double lx = (x - 2.0 - 7.0) / 1.4;
+      const double ly = (y - by - 1.0) / 1.4;
       double d = 1e9;
       for (const auto& s : letters[0].segments)
         d = std::min(d, segmentDistance(lx, ly, s[0], s[1], s[2], s[3]));
-      return Sample{d * 1.5 <= 3.0 ? 0.0 : 1.0, 255.0};
+      return Sample{d * 1.4 <= 3.0 ? 0.0 : 1.0, 255.0};
     }
     double d = 1e9;
     for (size_t k = 0; k < letters.size(); ++k) {
-      const double cx = 2.0 + kBadge + 8.0 + kCellStep * double(k);
+      const double cx = 2.0 + kBadge + 6.0 + kCellStep * double(k);
       for (const auto& s : letters[k].segments)
         d = std::min(d, segmentDistance(x - cx, y - top, s[0], s[1], s[2], s[3]));
     }
