@@ -5,6 +5,7 @@
 #include "Sources/Core/Runtime/Console.h"
 #include "Sources/Core/Objects/Object.h"
 #include "Sources/Core/Runtime/System.h"
+#include "Sources/Core/Streams/ResourceReader.h"
 
 #include <cstring>
 
@@ -79,4 +80,23 @@ extern "C" __attribute__((visibility("default"))) bool zanTestProjectAttr(const 
   if (!project || size == 0)
     return false;
   return copyOut(project->getAttrString(name), out, size);
+}
+
+// The names of the module's embedded resources in table order, one a line;
+// false when they do not fit.
+extern "C" __attribute__((visibility("default"))) bool zanTestResourceNames(char* out, size_t size)
+{
+  size_t used = 0;
+  for (const zan::CResourceRow* row = zan::gResourceTable; row->blob; ++row) {
+    const size_t n = std::strlen(row->name);
+    if (used + n + 2 > size)
+      return false;
+    std::memcpy(out + used, row->name, n);
+    used += n;
+    out[used++] = '\n';
+  }
+  if (size == 0)
+    return false;
+  out[used] = 0;
+  return true;
 }

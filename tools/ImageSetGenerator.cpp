@@ -7,9 +7,11 @@
 // Shade 255 is the view's colour itself, lower shades are darker.
 //
 // kImageSets below is the one list of the 24 sets in the order of the
-// module's resource table; a set gets its drawing function there. The names
-// given must be drawn sets in that order (the build embeds them in the order
-// it names them), so a list that strays from the table fails here.
+// module's resource table, each with its drawing function. The names given
+// must be in that order (the build embeds them in the order it names them),
+// so a list that strays from the table fails here. The sizes of the images
+// views read come from the contract, tools/ImageSetContract.h. Each set's
+// size and the total go to the standard output.
 //
 // The output depends on nothing but this file: two runs write the same bytes.
 
@@ -18,11 +20,13 @@
 #include "Sources/Other/Raster/Color.h"
 #include "Sources/Other/Raster/Image.h"
 #include "Sources/Other/Raster/ImageSet.h"
+#include "tools/ImageSetContract.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -130,19 +134,26 @@ zan::CImage* makeImage(const Canvas& canvas, int32_t x, int32_t y, int32_t w, in
   return image;
 }
 
-// The same, its drawing point at the image's centre: the image is drawn
-// centred on the position a view gives.
-zan::CImage* makeCentredImage(const Canvas& canvas, int32_t shade)
+// The whole canvas as one image whose pixel area starts at (offsetX,
+// offsetY) from the drawing point.
+zan::CImage* makePlacedImage(const Canvas& canvas, int32_t offsetX, int32_t offsetY, int32_t shade)
 {
   const int32_t w = canvas.width();
   const int32_t h = canvas.height();
   const std::vector<uint8_t> pixels = canvas.pixels(0, 0, w, h);
   auto* image = new zan::CImage();
   zan::CImageLayer* layer = image->layers.addNew();
-  layer->setData(0, w, h, -(w / 2), -(h / 2), 0, 0, 0, 2, shade, pixels.data(), 16, kLayerScale, 0.0);
+  layer->setData(0, w, h, offsetX, offsetY, 0, 0, 0, 2, shade, pixels.data(), 16, kLayerScale, 0.0);
   layer->ownedPixels.setSize(uint32_t(pixels.size()));
   std::memcpy(layer->ownedPixels.data(), pixels.data(), pixels.size());
   return image;
+}
+
+// The same, its drawing point at the image's centre: the image is drawn
+// centred on the position a view gives.
+zan::CImage* makeCentredImage(const Canvas& canvas, int32_t shade)
+{
+  return makePlacedImage(canvas, -(canvas.width() / 2), -(canvas.height() / 2), shade);
 }
 
 bool store(zan::CImageSet& set, uint32_t slot, zan::CImage* image)
@@ -257,31 +268,268 @@ bool drawShadow(zan::CImageSet& set)
   return addFramePieces(set, canvas, kCorner, kEdge, 255);
 }
 
-// "csurface": the pieces of the sliders and, later, of the control
-// surface, each drawn at its centre. The range "HSlider" (slots 0-5): a
-// round thumb of 12 units (its colour, a darker rim), the pushed thumb a
-// little darker, the pit as a bar of 3 units with round start and end caps
-// of 4 units and a long middle (800 units, clipped to the track), and a
-// soft round shadow under the thumb.
-bool drawCsurface(zan::CImageSet& set)
+// The contract's row for an image (tools/ImageSetContract.h); a drawing
+// that asks for a row the table lacks is a fault of this tool.
+const imagesetcontract::Row& contract(const char* set, const char* range, int32_t index)
 {
-  constexpr int32_t kThumb = 24;
-  const auto thumb = [&](double inside) {
-    Canvas canvas(kThumb, kThumb);
-    canvas.paint([&](double x, double y) {
-      const double r = std::hypot(x - kThumb * 0.5, y - kThumb * 0.5);
-      if (r > kThumb * 0.5)
+  for (const imagesetcontract::Row& row : imagesetcontract::kRows)
+    if (std::strcmp(row.set, set) == 0 && std::strcmp(row.range, range) == 0 && row.index == index)
+      return row;
+  std::fprintf(stderr, "zan_imagesetgen: no contract row for %s/%s/%d\n", set, range, int(index));
+  std::abort();
+}
+
+// A canvas of the contract's size for an image.
+Canvas contractCanvas(const char* set, const char* range, int32_t index)
+{
+  const imagesetcontract::Row& row = contract(set, range, index);
+  return Canvas(row.width, row.height);
+}
+
+// A soft-edged coverage: 1 where the distance is at most -0.5 pixel, 0 from
+// 0.5 on.
+double cover(double distance)
+{
+  return std::min(1.0, std::max(0.0, 0.5 - distance));
+}
+
+// Marker and overlay outlines round (cx, cy): a circle, a square with
+// rounded corners and a diamond, as a distance from the outline of
+// "radius" (half the side for the square and the diamond).
+enum class Outline
+{
+  kCircle,
+  kSquare,
+  kDiamond
+};
+
+double outlineDistance(Outline shape, double dx, double dy, double radius)
+{
+  switch (shape) {
+  case Outline::kCircle:
+    return std::hypot(dx, dy) - radius;
+  case Outline::kSquare:
+    return roundedRectDistance(dx, dy, -radius, -radius, radius, radius, radius * 0.3);
+  case Outline::kDiamond:
+    return (std::fabs(dx) + std::fabs(dy) - radius) / std::sqrt(2.0);
+  }
+  return 0.0;
+}
+
+// A filled marker: the shape in the colour (shade 255) inside a rim of two
+// pixels (shade 150); hollow leaves a hole of holeRadius with a dot in it.
+Canvas surfaceMarker(const Canvas& size, Outline shape, double radius, double holeRadius)
+{
+  Canvas c = size;
+  const double cx = c.width() * 0.5;
+  const double cy = c.height() * 0.5;
+  c.paint([&](double x, double y) {
+    const double d = outlineDistance(shape, x - cx, y - cy, radius);
+    if (d > 0.5)
+      return Sample{0.0, 0.0};
+    if (holeRadius > 0.0) {
+      const double r = std::hypot(x - cx, y - cy);
+      if (r < holeRadius && r > 2.0)
         return Sample{0.0, 0.0};
-      return Sample{1.0, r > kThumb * 0.5 - 2.0 ? 150.0 : inside};
+    }
+    return Sample{cover(d), d > -2.0 ? 150.0 : 255.0};
+  });
+  return c;
+}
+
+// An overlay outline: a line of `thickness` pixels along the shape, dashed
+// into `dashes` pieces round it when dashes > 0, with short ticks outwards
+// at the four compass points when ticks is set.
+Canvas surfaceOverlay(const Canvas& size, Outline shape, double radius, double thickness, int32_t dashes, bool ticks)
+{
+  Canvas c = size;
+  const double cx = c.width() * 0.5;
+  const double cy = c.height() * 0.5;
+  c.paint([&](double x, double y) {
+    const double dx = x - cx;
+    const double dy = y - cy;
+    double a = cover(std::fabs(outlineDistance(shape, dx, dy, radius)) - thickness * 0.5);
+    if (dashes > 0) {
+      const double turn = (std::atan2(dy, dx) / (2.0 * 3.141592653589793) + 1.0) * dashes;
+      if (turn - std::floor(turn) > 0.6)
+        a = 0.0;
+    }
+    if (ticks) {
+      const double along = std::max(std::fabs(dx), std::fabs(dy));
+      const double across = std::min(std::fabs(dx), std::fabs(dy));
+      if (along > radius && across < 1.0)
+        a = std::max(a, cover(along - (c.width() * 0.5 - 0.5)));
+    }
+    return Sample{a, 255.0};
+  });
+  return c;
+}
+
+// "csurface": the control surface's pictures and the simple slider's.
+//
+// The surface reads indices, no range. Markers: 0 a point (a disc of 9
+// pixels' radius, a darker rim), 300 the point while band hiding shows it
+// (a ring round a dot), 400 an end point of a simple-xy layer (a rounded
+// square), 30 an anchor (a diamond). Overlays in the selection line's
+// colour: 10 a selected point (a thin circle), 20 the read-out point (a
+// thicker circle with ticks), 40 a selected anchor and 70 the read-out
+// anchor (diamonds); +300 dashes them while band hiding is on, +400 squares
+// them for end points. 50 and 60 the selection area's border, dashes tiled
+// along x and along y. Sliders, vertical from 100 and horizontal from 200:
+// the knob (a capsule across the track with a grip line), the selected knob
+// (the same, a dark bold rim), the track's far end, body and near end (a
+// bar of 6 pixels with round ends; the body runs from the far end's point
+// and the surface clips it between the ends) and the knob's soft shadow,
+// two pixels lower. The knobs' half sizes are the plot's insets.
+//
+// The range "HSlider" (slots 500-505), each image centred: a round thumb of
+// 12 units (its colour, a darker rim), the pushed thumb a little darker,
+// the pit as a bar of 3 units with round start and end caps of 4 units and
+// a long middle (800 units, clipped to the track), and a soft round shadow
+// under the thumb.
+constexpr uint32_t kSimpleSliderSlot = 500;
+
+bool drawSurfaceMarkers(zan::CImageSet& set)
+{
+  struct Marker
+  {
+    uint32_t slot;
+    Outline shape;
+    double radius;
+    double hole;
+  };
+  const Marker markers[] = {{0, Outline::kCircle, 9.0, 0.0},
+                            {300, Outline::kCircle, 9.0, 5.5},
+                            {400, Outline::kSquare, 8.0, 0.0},
+                            {30, Outline::kDiamond, 11.0, 0.0}};
+  for (const Marker& m : markers) {
+    const Canvas c = surfaceMarker(contractCanvas("csurface", "", int32_t(m.slot)), m.shape, m.radius, m.hole);
+    if (!store(set, m.slot, makeCentredImage(c, 255)))
+      return false;
+  }
+  struct Overlay
+  {
+    uint32_t slot;
+    Outline shape;
+    double radius;
+    double thickness;
+    int32_t dashes;
+    bool ticks;
+  };
+  const Overlay overlays[] = {{10, Outline::kCircle, 15.5, 2.0, 0, false},
+                              {310, Outline::kCircle, 15.5, 2.0, 12, false},
+                              {410, Outline::kSquare, 14.5, 2.0, 0, false},
+                              {20, Outline::kCircle, 15.0, 3.0, 0, true},
+                              {320, Outline::kCircle, 15.0, 3.0, 12, true},
+                              {420, Outline::kSquare, 14.5, 3.0, 0, true},
+                              {40, Outline::kDiamond, 18.0, 2.0, 0, false},
+                              {70, Outline::kDiamond, 19.5, 3.0, 0, false}};
+  for (const Overlay& o : overlays) {
+    const Canvas c = surfaceOverlay(contractCanvas("csurface", "", int32_t(o.slot)), o.shape, o.radius, o.thickness,
+                                    o.dashes, o.ticks);
+    if (!store(set, o.slot, makeCentredImage(c, 255)))
+      return false;
+  }
+  // The selection area's border: dashes half the piece long.
+  for (uint32_t slot : {50u, 60u}) {
+    Canvas c = contractCanvas("csurface", "", int32_t(slot));
+    const bool alongX = slot == 50;
+    const double half = (alongX ? c.width() : c.height()) * 0.5;
+    c.paint([&](double x, double y) { return Sample{(alongX ? x : y) < half ? 1.0 : 0.0, 255.0}; });
+    if (!store(set, slot, makePlacedImage(c, 0, 0, 255)))
+      return false;
+  }
+  return true;
+}
+
+// One slider's six pictures from slot `base`; vertical: the track runs
+// down, the knob lies across it.
+bool drawSurfaceSlider(zan::CImageSet& set, uint32_t base, bool vertical)
+{
+  constexpr double kBar = 6.0;
+  // Coordinates along and across the track for a canvas point.
+  const auto along = [vertical](double x, double y) { return vertical ? y : x; };
+  const auto across = [vertical](double x, double y) { return vertical ? x : y; };
+
+  const auto knob = [&](bool selected) {
+    Canvas c = contractCanvas("csurface", "", int32_t(base + (selected ? 1 : 0)));
+    const double wAcross = vertical ? c.width() : c.height();
+    const double wAlong = vertical ? c.height() : c.width();
+    c.paint([&](double x, double y) {
+      const double a = along(x, y);
+      const double b = across(x, y);
+      const double d = roundedRectDistance(b, a, 1.0, 1.0, wAcross - 1.0, wAlong - 1.0, wAlong * 0.5 - 1.0);
+      if (d > 0.5)
+        return Sample{0.0, 0.0};
+      const double rim = selected ? 3.0 : 2.0;
+      if (d > -rim)
+        return Sample{cover(d), selected ? 60.0 : 150.0};
+      // The grip line where the value lies.
+      if (std::fabs(a - wAlong * 0.5) < 1.0 && std::fabs(b - wAcross * 0.5) < wAcross * 0.5 - 6.0)
+        return Sample{1.0, selected ? 120.0 : 170.0};
+      return Sample{1.0, 255.0};
+    });
+    return c;
+  };
+  // The track's pieces: the far end rounds its start, the near end its end,
+  // the body neither.
+  const auto track = [&](uint32_t slot, bool roundStart, bool roundEnd) {
+    Canvas c = contractCanvas("csurface", "", int32_t(slot));
+    const double wAcross = vertical ? c.width() : c.height();
+    const double wAlong = vertical ? c.height() : c.width();
+    const double b0 = (wAcross - kBar) * 0.5;
+    const double a0 = roundStart ? wAlong * 0.5 - kBar * 0.5 : -kBar;
+    const double a1 = roundEnd ? wAlong * 0.5 + kBar * 0.5 : wAlong + kBar;
+    c.paint([&](double x, double y) {
+      const double d = roundedRectDistance(across(x, y), along(x, y), b0, a0, b0 + kBar, a1, kBar * 0.5);
+      return Sample{cover(d), 255.0};
+    });
+    return c;
+  };
+  Canvas shadow = contractCanvas("csurface", "", int32_t(base + 5));
+  {
+    const Canvas k = knob(false);
+    const double kw = k.width();
+    const double kh = k.height();
+    const double x0 = (shadow.width() - kw) * 0.5;
+    const double y0 = (shadow.height() - kh) * 0.5 + 2.0;
+    shadow.paint([&](double x, double y) {
+      const double d = roundedRectDistance(x, y, x0, y0, x0 + kw, y0 + kh, std::min(kw, kh) * 0.5);
+      const double t = d <= 0 ? 1.0 : std::max(0.0, 1.0 - d / 4.0);
+      return Sample{t * t, 255.0};
+    });
+  }
+  const Canvas body = track(base + 3, false, false);
+  return store(set, base, makeCentredImage(knob(false), 255)) &&
+         store(set, base + 1, makeCentredImage(knob(true), 255)) &&
+         store(set, base + 2, makeCentredImage(track(base + 2, true, false), 255)) &&
+         store(set, base + 3,
+               vertical ? makePlacedImage(body, -(body.width() / 2), 0, 255)
+                        : makePlacedImage(body, 0, -(body.height() / 2), 255)) &&
+         store(set, base + 4, makeCentredImage(track(base + 4, false, true), 255)) &&
+         store(set, base + 5, makeCentredImage(shadow, 255));
+}
+
+bool drawSimpleSlider(zan::CImageSet& set)
+{
+  const int32_t thumbSize = contract("csurface", "HSlider", 0).width;
+  const auto thumb = [&](double inside) {
+    Canvas canvas(thumbSize, thumbSize);
+    canvas.paint([&](double x, double y) {
+      const double r = std::hypot(x - thumbSize * 0.5, y - thumbSize * 0.5);
+      if (r > thumbSize * 0.5)
+        return Sample{0.0, 0.0};
+      return Sample{1.0, r > thumbSize * 0.5 - 2.0 ? 150.0 : inside};
     });
     return canvas;
   };
-  constexpr int32_t kPit = 8;
-  constexpr double kBar = 6.0; // the pit's thickness, centred in 8
+  const int32_t pitHeight = contract("csurface", "HSlider", 2).height;
+  constexpr double kBar = 6.0; // the pit's thickness, centred
   // start: the bar's round left end; end: its right end; middle: straight.
-  const auto pit = [&](int32_t width, bool roundLeft, bool roundRight) {
-    Canvas canvas(width, kPit);
-    const double top = (kPit - kBar) * 0.5;
+  const auto pit = [&](int32_t index, bool roundLeft, bool roundRight) {
+    Canvas canvas = contractCanvas("csurface", "HSlider", index);
+    const int32_t width = canvas.width();
+    const double top = (pitHeight - kBar) * 0.5;
     const double x0 = roundLeft ? 2.0 : -kBar;
     const double x1 = roundRight ? width - 2.0 : width + kBar;
     canvas.paint([&](double x, double y) {
@@ -290,22 +538,28 @@ bool drawCsurface(zan::CImageSet& set)
     });
     return canvas;
   };
-  constexpr int32_t kShadow = 32;
-  Canvas shadow(kShadow, kShadow);
+  Canvas shadow = contractCanvas("csurface", "HSlider", 5);
+  const double half = shadow.width() * 0.5;
   shadow.paint([&](double x, double y) {
-    const double d = std::hypot(x - kShadow * 0.5, y - kShadow * 0.5 - 1.0) - 11.0;
+    const double d = std::hypot(x - half, y - half - 1.0) - 11.0;
     const double t = d <= 0 ? 1.0 : std::max(0.0, 1.0 - d / 5.0);
     return Sample{t * t, 255.0};
   });
-  const Canvas images[6] = {thumb(255.0), thumb(215.0), pit(kPit, true, false), pit(1600, false, false),
-                            pit(kPit, false, true), shadow};
+  const Canvas images[6] = {thumb(255.0), thumb(215.0), pit(2, true, false), pit(3, false, false),
+                            pit(4, false, true), shadow};
   for (uint32_t n = 0; n < 6; ++n)
-    if (!store(set, n, makeCentredImage(images[n], n == 1 ? 215 : 255)))
+    if (!store(set, kSimpleSliderSlot + n, makeCentredImage(images[n], n == 1 ? 215 : 255)))
       return false;
   zan::CImageRange& range = set.insertRange(zan::CString("HSlider"));
-  range.firstSlot = 0;
-  range.lastSlot = 5;
+  range.firstSlot = kSimpleSliderSlot;
+  range.lastSlot = kSimpleSliderSlot + 5;
   return true;
+}
+
+bool drawCsurface(zan::CImageSet& set)
+{
+  return drawSurfaceMarkers(set) && drawSurfaceSlider(set, 100, true) && drawSurfaceSlider(set, 200, false) &&
+         drawSimpleSlider(set);
 }
 
 // Knobs -------------------------------------------------------------------------------------
@@ -332,8 +586,9 @@ zan::CImage* makeCroppedImage(const Canvas& canvas, int32_t slot, int32_t shade)
   const std::vector<uint8_t> pixels = canvas.pixels(x0, y0, w, h);
   auto* image = new zan::CImage();
   zan::CImageLayer* layer = image->layers.addNew();
-  layer->setData(slot, w, h, x0, y0, canvas.width() - w - x0, canvas.height() - h - y0, 0, 2, shade, pixels.data(),
-                 16, kLayerScale, 0.0);
+  // The frame stays the canvas: width + extra width is its width.
+  layer->setData(slot, w, h, x0, y0, canvas.width() - w, canvas.height() - h, 0, 2, shade, pixels.data(), 16,
+                 kLayerScale, 0.0);
   layer->ownedPixels.setSize(uint32_t(pixels.size()));
   std::memcpy(layer->ownedPixels.data(), pixels.data(), pixels.size());
   return image;
@@ -839,7 +1094,228 @@ bool drawCheckbox(zan::CImageSet& set)
   return true;
 }
 
-// The 24 sets of the resource table in its order; null: not drawn yet.
+// The editor's other sets ------------------------------------------------------------------
+
+// The corner and edge sizes the contract gives a frame's nine pieces.
+void frameSizes(const char* set, int32_t& corner, int32_t& edge)
+{
+  corner = contract(set, "", 4).width;
+  edge = contract(set, "", 0).width;
+}
+
+// A frame set drawn by shape(x, y, size) over the square picture its nine
+// pieces are cut from; fillShade is image 5's shade, the flat fill.
+template <class Shape>
+bool drawFrameSet(zan::CImageSet& set, const char* name, int32_t fillShade, const Shape& shape)
+{
+  int32_t corner = 0, edge = 0;
+  frameSizes(name, corner, edge);
+  const int32_t size = 2 * corner + edge;
+  Canvas canvas(size, size);
+  canvas.paint([&](double x, double y) { return shape(x, y, double(size)); });
+  return addFramePieces(set, canvas, corner, edge, fillShade);
+}
+
+// A framed rectangle of the contract's corners: outer radius, a border line
+// in borderShade, the inside in fillShade (open when not filled).
+bool drawBorderedFrameSet(zan::CImageSet& set, const char* name, double radius, double border, double borderShade,
+                          double fillShade, bool filled)
+{
+  int32_t corner = 0, edge = 0;
+  frameSizes(name, corner, edge);
+  return addFramePieces(set, borderedFrame(corner, edge, radius, border, borderShade, fillShade, filled), corner,
+                        edge, filled ? int32_t(fillShade) : 255);
+}
+
+// "editbox": the field a text view opens to type a value in (the
+// "ui:editbox" template): sunk into its surroundings, a dark line of one
+// unit round it (shade 90), a shadowed top row (shade 200) and the
+// colour itself inside (the flat fill); corners of 4 units, radius 3.
+bool drawEditbox(zan::CImageSet& set)
+{
+  return drawFrameSet(set, "editbox", 255, [](double x, double y, double size) {
+    const double d = roundedRectDistance(x, y, 0, 0, size, size, 6.0);
+    if (d > 0.5)
+      return Sample{0.0, 0.0};
+    if (d > -2.0)
+      return Sample{cover(d), 90.0};
+    return Sample{1.0, y < 4.0 ? 200.0 : 255.0};
+  });
+}
+
+// "framedecor": the face's outer decoration round the panels, open inside:
+// a light bevel of one unit (shade 230) outside a dark line of one unit
+// (shade 90); corners of 12 units with a radius of 8.
+bool drawFramedecor(zan::CImageSet& set)
+{
+  return drawFrameSet(set, "framedecor", 255, [](double x, double y, double size) {
+    const double d = roundedRectDistance(x, y, 0, 0, size, size, 16.0);
+    if (d > 0.5 || d < -4.5)
+      return Sample{0.0, 0.0};
+    return Sample{cover(d) * cover(-4.0 - d), d > -2.0 ? 230.0 : 90.0};
+  });
+}
+
+// "groupcaption": the tab a group's caption stands on: round top corners
+// (radius 5 units), a square foot, a one-unit border (shade 140) on the top
+// and sides and the colour itself inside (the flat fill); corners of 6
+// units.
+bool drawGroupcaption(zan::CImageSet& set)
+{
+  return drawFrameSet(set, "groupcaption", 255, [](double x, double y, double size) {
+    // The bottom corners lie below the picture: only the top ones round.
+    const double d = roundedRectDistance(x, y, 0, 0, size, size + 12.0, 10.0);
+    if (d > 0.5)
+      return Sample{0.0, 0.0};
+    const bool border = d > -2.0 && y < size - 2.0;
+    return Sample{cover(d), border ? 140.0 : 255.0};
+  });
+}
+
+// "instancename": the field of the instance's program name, a capsule
+// sunk into the footer: round ends (radius 4 units), a one-unit line (shade
+// 110) and the colour a little dimmed inside (shade 235, the flat fill).
+bool drawInstancename(zan::CImageSet& set)
+{
+  return drawFrameSet(set, "instancename", 235, [](double x, double y, double size) {
+    const double d = roundedRectDistance(x, y, 0, 0, size, size, 8.0);
+    if (d > 0.5)
+      return Sample{0.0, 0.0};
+    return Sample{cover(d), d > -2.0 ? 110.0 : 235.0};
+  });
+}
+
+// "multichange": the box a linked drag shows its rows in: corners of 6
+// units, radius 4, a one-unit line (shade 100) and the colour itself inside.
+bool drawMultichange(zan::CImageSet& set)
+{
+  return drawBorderedFrameSet(set, "multichange", 8.0, 2.0, 100.0, 255.0, true);
+}
+
+// "popup2": the list windows that open from selectors, squarer than the
+// popup windows: corners of 6 units, radius 2, a one-unit line (shade 90),
+// the colour a little dimmed inside (shade 245).
+bool drawPopup2(zan::CImageSet& set)
+{
+  return drawBorderedFrameSet(set, "popup2", 4.0, 2.0, 90.0, 245.0, true);
+}
+
+// "ruler": the strip a ruler's scale stands in beside the response graph:
+// square corners of 4 units, a one-unit line (shade 140) and a dimmed
+// inside (shade 200).
+bool drawRuler(zan::CImageSet& set)
+{
+  return drawBorderedFrameSet(set, "ruler", 2.0, 2.0, 140.0, 200.0, true);
+}
+
+// "shadowhard": the hard-edged shadow under popups: a rounded rectangle
+// (radius 4 units) one unit in from every edge with an edge one unit soft,
+// in the colour itself (its opacity sets the depth); corners of 6 units.
+bool drawShadowhard(zan::CImageSet& set)
+{
+  return drawFrameSet(set, "shadowhard", 255, [](double x, double y, double size) {
+    const double d = roundedRectDistance(x, y, 2.0, 2.0, size - 2.0, size - 2.0, 8.0);
+    return Sample{std::min(1.0, std::max(0.0, 0.5 - d / 2.0)), 255.0};
+  });
+}
+
+// "statusbar": the status line's strip: corners of 6 units, radius 3, a
+// one-unit line (shade 130) and the colour itself inside.
+bool drawStatusbar(zan::CImageSet& set)
+{
+  return drawBorderedFrameSet(set, "statusbar", 6.0, 2.0, 130.0, 255.0, true);
+}
+
+// A hash of a pixel of a tile that repeats every `period` pixels: 0..1.
+double grain(int32_t x, int32_t y, int32_t period)
+{
+  uint32_t h = uint32_t((x % period + period) % period) * 73856093u ^ uint32_t((y % period + period) % period) * 19349663u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  h ^= h >> 15;
+  return double(h & 0xffffu) / 65535.0;
+}
+
+// "texture": the face's grain, a tile of 64 units laid over panels while
+// the textures are switched on: per pixel a shade between 96 and 255 under
+// a faint alpha (1/8), the grain of each pixel mixed with its neighbours'
+// so it reads as paper rather than noise. The tile wraps without a seam.
+bool drawTexture(zan::CImageSet& set)
+{
+  Canvas c = contractCanvas("texture", "", 0);
+  const int32_t period = c.width();
+  c.paint([period](double x, double y) {
+    const int32_t px = int32_t(std::floor(x));
+    const int32_t py = int32_t(std::floor(y));
+    const double g = 0.5 * grain(px, py, period) +
+                     0.125 * (grain(px - 1, py, period) + grain(px + 1, py, period) + grain(px, py - 1, period) +
+                              grain(px, py + 1, period));
+    return Sample{0.125, 96.0 + 159.0 * g};
+  });
+  if (!store(set, 0, makePlacedImage(c, 0, 0, 176)))
+    return false;
+  return addRange(set, "", 0, 0);
+}
+
+// The strokes of the logotype's letters in a cell of 16 x 24 pixels: pairs
+// of points, one segment each.
+struct LetterStrokes
+{
+  char letter;
+  std::vector<std::array<double, 4>> segments;
+};
+
+// "zandmer": the maker's mark in the header, a logotype of 40 x 11 units:
+// a rounded badge holding a bold Z, then the word in capitals of plain
+// strokes, all in the colour itself (shade 255) with the badge's Z cut out
+// of it. Drawn on a grid 2.2 times as fine (a badge of 36, letter cells of
+// 16 x 24 every 18), shrunk to the picture.
+bool drawZandmer(zan::CImageSet& set)
+{
+  Canvas c = contractCanvas("zandmer", "", 0);
+  constexpr double kGrid = 2.2; // grid units a pixel
+  const double h = c.height() * kGrid;
+  const std::vector<LetterStrokes> letters = {
+      {'Z', {{1, 2, 15, 2}, {15, 2, 1, 22}, {1, 22, 15, 22}}},
+      {'A', {{1, 22, 8, 2}, {8, 2, 15, 22}, {4, 14, 12, 14}}},
+      {'N', {{1, 22, 1, 2}, {1, 2, 15, 22}, {15, 22, 15, 2}}},
+      {'D', {{1, 2, 1, 22}, {1, 2, 9, 2}, {9, 2, 15, 8}, {15, 8, 15, 16}, {15, 16, 9, 22}, {9, 22, 1, 22}}},
+      {'M', {{1, 22, 1, 2}, {1, 2, 8, 14}, {8, 14, 15, 2}, {15, 2, 15, 22}}},
+      {'E', {{1, 2, 1, 22}, {1, 2, 15, 2}, {1, 12, 12, 12}, {1, 22, 15, 22}}},
+      {'R', {{1, 22, 1, 2}, {1, 2, 11, 2}, {11, 2, 15, 6}, {15, 6, 15, 9}, {15, 9, 11, 13}, {11, 13, 1, 13},
+             {8, 13, 15, 22}}},
+  };
+  constexpr double kStroke = 2.4; // half the letters' line width, in grid units
+  constexpr double kBadge = 36.0; // the badge's side
+  constexpr double kCellStep = 18.0;
+  const double top = (h - 24.0) * 0.5;
+  c.paint([&](double px, double py) {
+    const double x = px * kGrid;
+    const double y = py * kGrid;
+    // The badge with a Z of strokes 1.4 times as large cut out of it.
+    const double by = (h - kBadge) * 0.5;
+    if (roundedRectDistance(x, y, 2.0, by, 2.0 + kBadge, by + kBadge, 8.0) <= 0.0) {
+      const double lx = (x - 2.0 - 7.0) / 1.4;
+      const double ly = (y - by - 1.0) / 1.4;
+      double d = 1e9;
+      for (const auto& s : letters[0].segments)
+        d = std::min(d, segmentDistance(lx, ly, s[0], s[1], s[2], s[3]));
+      return Sample{d * 1.4 <= 3.0 ? 0.0 : 1.0, 255.0};
+    }
+    double d = 1e9;
+    for (size_t k = 0; k < letters.size(); ++k) {
+      const double cx = 2.0 + kBadge + 6.0 + kCellStep * double(k);
+      for (const auto& s : letters[k].segments)
+        d = std::min(d, segmentDistance(x - cx, y - top, s[0], s[1], s[2], s[3]));
+    }
+    return Sample{d <= kStroke ? 1.0 : 0.0, 255.0};
+  });
+  if (!store(set, 0, makePlacedImage(c, 0, 0, 255)))
+    return false;
+  return addRange(set, "", 0, 0);
+}
+
+// The 24 sets of the resource table in its order.
 struct ImageSetEntry
 {
   const char* name;
@@ -847,12 +1323,30 @@ struct ImageSetEntry
 };
 
 const ImageSetEntry kImageSets[] = {
-    {"button", &drawButton},   {"buttonab", &drawButtonAB}, {"checkbox", &drawCheckbox},   {"colorpicker", &drawColorpicker},
-    {"csurface", &drawCsurface},     {"editbox", nullptr},      {"framedecor", nullptr}, {"framex1", &drawFramex1},
-    {"framex2", &drawFramex2}, {"groupcaption", nullptr}, {"instancename", nullptr}, {"knob4", &drawKnob4},
-    {"knoblabels", &drawKnobLabels},   {"multichange", nullptr},  {"popup2", nullptr},     {"popup", &drawPopup},
-    {"ruler", nullptr},        {"scroller", &drawScroller},     {"shadow", &drawShadow}, {"shadowhard", nullptr},
-    {"shadowknob", &drawShadowKnob},   {"statusbar", nullptr},    {"texture", nullptr},    {"zandmer", nullptr},
+    {"button", &drawButton},
+    {"buttonab", &drawButtonAB},
+    {"checkbox", &drawCheckbox},
+    {"colorpicker", &drawColorpicker},
+    {"csurface", &drawCsurface},
+    {"editbox", &drawEditbox},
+    {"framedecor", &drawFramedecor},
+    {"framex1", &drawFramex1},
+    {"framex2", &drawFramex2},
+    {"groupcaption", &drawGroupcaption},
+    {"instancename", &drawInstancename},
+    {"knob4", &drawKnob4},
+    {"knoblabels", &drawKnobLabels},
+    {"multichange", &drawMultichange},
+    {"popup2", &drawPopup2},
+    {"popup", &drawPopup},
+    {"ruler", &drawRuler},
+    {"scroller", &drawScroller},
+    {"shadow", &drawShadow},
+    {"shadowhard", &drawShadowhard},
+    {"shadowknob", &drawShadowKnob},
+    {"statusbar", &drawStatusbar},
+    {"texture", &drawTexture},
+    {"zandmer", &drawZandmer},
 };
 constexpr int32_t kImageSetCount = int32_t(sizeof(kImageSets) / sizeof(kImageSets[0]));
 static_assert(kImageSetCount == 24, "the product embeds 24 image sets");
@@ -865,7 +1359,7 @@ int32_t indexOf(const std::string& name)
   return -1;
 }
 
-bool writeSet(const std::string& outDir, const ImageSetEntry& entry)
+bool writeSet(const std::string& outDir, const ImageSetEntry& entry, size_t& size)
 {
   zan::CImageSet set;
   if (!entry.draw(set))
@@ -881,7 +1375,11 @@ bool writeSet(const std::string& outDir, const ImageSetEntry& entry)
   if (!out)
     return fail("cannot write " + path);
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  return (std::fclose(out) == 0 && written) || fail("cannot write " + path);
+  if (std::fclose(out) != 0 || !written)
+    return fail("cannot write " + path);
+  size = bytes.size();
+  std::printf("%s.is: %zu bytes\n", entry.name, size);
+  return true;
 }
 
 } // namespace
@@ -897,14 +1395,17 @@ int main(int argc, char** argv)
     const int32_t index = indexOf(argv[i]);
     if (index < 0)
       return fail(std::string("no image set '") + argv[i] + "'"), 1;
-    if (!kImageSets[index].draw)
-      return fail(std::string("'") + argv[i] + "' is not drawn yet"), 1;
     if (index <= previous)
       return fail(std::string("'") + argv[i] + "' is out of the resource table's order"), 1;
     previous = index;
   }
-  for (int i = 2; i < argc; ++i)
-    if (!writeSet(argv[1], kImageSets[indexOf(argv[i])]))
+  size_t total = 0;
+  for (int i = 2; i < argc; ++i) {
+    size_t size = 0;
+    if (!writeSet(argv[1], kImageSets[indexOf(argv[i])], size))
       return 1;
+    total += size;
+  }
+  std::printf("%d image sets: %zu bytes\n", argc - 2, total);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,50 @@ TEST(Module, LoadingStartsTheApplicationAndUnloadingFinalizesIt)
   EXPECT_EQ(console.lines[0], "Finalizing application...");
   EXPECT_TRUE(console.sharedAliveAtFinalize);
   EXPECT_FALSE(isMapped(ZAN_TEST_MODULE_PATH));
+}
+
+// The module's resource table: the nine fonts and the 24 image sets in the
+// product's order, then the data rows in theirs (the preset lists'
+// defaults may not all be there yet; those that are keep their place).
+TEST(Module, ResourceTableKeepsTheProductsOrder)
+{
+  void* module = dlopen(ZAN_TEST_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  auto resourceNames = reinterpret_cast<bool (*)(char*, size_t)>(dlsym(module, "zanTestResourceNames"));
+  ASSERT_NE(resourceNames, nullptr);
+  std::vector<char> buffer(16384);
+  ASSERT_TRUE(resourceNames(buffer.data(), buffer.size()));
+  std::vector<std::string> names;
+  std::istringstream lines(buffer.data());
+  for (std::string line; std::getline(lines, line);)
+    names.push_back(line);
+  EXPECT_EQ(dlclose(module), 0);
+
+  std::vector<std::string> leading;
+  for (const char* font : {"base_b", "base", "compact", "compact-small", "micro", "micro-sm2", "micro-sm", "small",
+                           "title"})
+    leading.push_back(std::string("../../../Gfx/Fonts/") + font + ".fnt");
+  for (const char* set : {"button", "buttonab", "checkbox", "colorpicker", "csurface", "editbox", "framedecor",
+                          "framex1", "framex2", "groupcaption", "instancename", "knob4", "knoblabels", "multichange",
+                          "popup2", "popup", "ruler", "scroller", "shadow", "shadowhard", "shadowknob", "statusbar",
+                          "texture", "zandmer"})
+    leading.push_back(std::string("../../../Gfx/Imagesets/") + set + ".is");
+  ASSERT_GE(names.size(), leading.size());
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + long(leading.size())), leading);
+
+  const std::vector<std::string> dataOrder = {
+      "AppDataLocal_diff-presets",     "AppDataLocal_mode-presets", "FactoryROM.cbf",
+      "SharedData.xml",                "UserInterface.xml",         "AppDataLocal_ui-palette-cache",
+      "AppDataLocal_uicolor-name",     "AppDataLocal_uicolor-palette", "AppDataGlobal_uicolor-presets"};
+  const std::vector<std::string> data(names.begin() + long(leading.size()), names.end());
+  std::vector<std::string> expected;
+  for (const std::string& name : dataOrder)
+    if (std::find(data.begin(), data.end(), name) != data.end())
+      expected.push_back(name);
+  EXPECT_EQ(data, expected);
+  for (const char* required : {"FactoryROM.cbf", "SharedData.xml", "UserInterface.xml", "AppDataLocal_ui-palette-cache",
+                               "AppDataLocal_uicolor-name", "AppDataLocal_uicolor-palette"})
+    EXPECT_NE(std::find(data.begin(), data.end(), required), data.end()) << required;
 }
 
 // A host may load and unload the module many times in one process; no

@@ -485,9 +485,11 @@ TEST_F(ProductEditor, ImageSetsLoadThroughTheirObjects)
       EXPECT_GE(set->getImage(5)->layers[0].shade, 200) << name;
     }
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"button", "buttonab", "checkbox", "colorpicker", "csurface", "framex1",
-                                             "framex2", "knob4", "knoblabels", "popup", "scroller", "shadow",
-                                             "shadowknob"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"button",     "buttonab",     "checkbox",     "colorpicker", "csurface",
+                                             "editbox",    "framedecor",   "framex1",      "framex2",     "groupcaption",
+                                             "instancename", "knob4",      "knoblabels",   "multichange", "popup2",
+                                             "popup",      "ruler",        "scroller",     "shadow",      "shadowhard",
+                                             "shadowknob", "statusbar",    "texture",      "zandmer"}));
   // The dial's ranges: the background first, one frame per layer but the
   // turning ones.
   zan::CImageSet* knob = static_cast<zan::CImageSetObject*>(sets->findChild(zan::CString("knob4")))->getImageSet();

@@ -2,10 +2,15 @@
 // of the generated "framex1" set with a caption in its top edge's gap and a
 // status line of the generated "popup" set, on a flat face, at scales 1 and
 // 2; a cropped, a centred and an x-tiled picture; a caption with its
-// outline and shadow at scale 1.5. Within 1 a channel.
+// outline and shadow at scale 1.5. Within 1 a channel. A frame naming a set
+// that failed to load draws nothing.
 
+#include "Sources/UI/Resources/ImageSetObject.h"
 #include "tests/ui/GoldenImage.h"
+#include "tests/ui/PngImage.h"
 #include "tests/ui/controls/ControlsTestUtil.h"
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +139,33 @@ TEST_F(ControlsGolden, CaptionWithShadowAtOneAndAHalf)
   layout(90, 24);
   ASSERT_EQ(paintEvent(0, 0, 90, 24), "");
   EXPECT_TRUE(matches("controls_caption_shadow"));
+}
+
+// The product's edit box set cut inside its last layer: its object reports
+// the reader's failure and holds no set, and a bordered, filled frame
+// naming it leaves the face under it exactly as it was.
+TEST_F(ControlsGolden, AFrameOfASetThatFailedToLoadDrawsNothing)
+{
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(zantest::readFileBytes(std::string(ZAN_IMAGESET_DIR) + "/editbox.is", bytes));
+  ASSERT_GT(bytes.size(), 40u);
+  const std::string file = folder.path() + "/damaged.is";
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size() - 10));
+  zan::CObject* holder = add(sets, "damaged", "imageset");
+  EXPECT_NE(firstLine(holder->setAttribute("file", file.c_str(), true)), "");
+  EXPECT_EQ(dynamic_cast<zan::CImageSetObject*>(holder)->getImageSet(), nullptr);
+
+  control<zan::CFrame>("ui:frame-base", "face", {{"placement", "overlay"}, {"width", "100%"}, {"height", "100%"},
+                                                 {"color", "Window"}, {"image-set", generatedSet("framex1").c_str()}});
+  layout(60, 30);
+  const std::vector<uint8_t> face = fullRepaint(1);
+  control<zan::CFrame>("ui:frame-base", "box",
+                       {{"placement", "overlay"}, {"outer-border", "l8 t6"}, {"width", "40"}, {"height", "16"},
+                        {"color", "Panel"}, {"image-set", "shared::is.damaged"}, {"has-borders", "true"},
+                        {"has-center", "true"}});
+  layout(60, 30);
+  EXPECT_EQ(fullRepaint(1), face);
 }
 
 } // namespace

@@ -1,10 +1,13 @@
-// Golden pictures of the product's slider row on the test image set (round
-// knobs, a selected knob as a ring, pits with round ends, soft shadows):
-// 16 sliders, one selected and one hovered, with their hairlines, at
-// scales 1 and 2, and 64 sliders at scale 1. Tiles painted as the renderer
-// paints them, and the 64 again by a thread a tile (threaded).
+// Golden pictures of the product's slider row on the product's "csurface"
+// set (capsule knobs across round-ended pits, a selected knob with a bold
+// rim, soft shadows): 16 sliders, one selected and one hovered, with their
+// hairlines, at scales 1 and 2, and 64 sliders at scale 1. Tiles painted as
+// the renderer paints them, and the 64 again by a thread a tile (threaded).
+// The plot's insets are half the set's knobs.
 
+#include "tests/core/StreamTestUtil.h"
 #include "tests/ui/GoldenImage.h"
+#include "tests/ui/PngImage.h"
 #include "tests/ui/controls/surface/SurfaceImageWorld.h"
 #include "tests/ui/views/ViewTestUtil.h"
 
@@ -38,29 +41,16 @@ protected:
                    {"Shadow", 0.6, 0, 0, 0},     {"Hair", 0.7, 150, 160, 180}};
     for (const auto& c : shades)
       paint(c.name, c.opacity, c.r, c.g, c.b);
-    // Knob 10 units round, the selected one a ring; pits 4 units wide with
-    // round ends and a long body; a shadow a little larger, a little lower.
-    const auto disc = [](double cx, double cy, double r) {
-      return [=](double x, double y) { return r + 0.5 - std::hypot(x - cx, y - cy); };
-    };
-    shaped(100, 10, 10, 5, 5, disc(5, 5, 5));
-    shaped(101, 10, 10, 5, 5, [=](double x, double y) {
-      const double d = std::hypot(x - 5, y - 5);
-      return std::min(5.5 - d, d - 1.5);
-    });
-    shaped(102, 4, 4, 2, 2, [](double x, double y) { return y >= 2 ? 1.0 : 2.5 - std::hypot(x - 2, y - 2); });
-    shaped(103, 4, 400, 2, 0, [](double, double) { return 1.0; });
-    shaped(104, 4, 4, 2, 2, [](double x, double y) { return y <= 2 ? 1.0 : 2.5 - std::hypot(x - 2, y - 2); });
-    shaped(105, 14, 14, 7, 6, [](double x, double y) {
-      const double d = std::hypot(x - 7, y - 7) - 4.0;
-      const double t = d <= 0 ? 1.0 : std::max(0.0, 1.0 - d / 3.0);
-      return t * t;
-    });
+    // The generated set in place of the world's test images.
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(zantest::readFileBytes(std::string(ZAN_IMAGESET_DIR) + "/csurface.is", bytes));
+    ASSERT_EQ(firstLine(set.loadFromMemory(zantest::bufferOf(bytes))), "");
+    ASSERT_NE(set.getImage(100), nullptr);
   }
 
   // A row of sliders at scale s: count of them, point 5 selected and point
   // 9 hovered; painted by tiles.
-  std::vector<uint8_t> row(double s, int32_t count, int32_t w, int32_t h)
+  std::vector<uint8_t> row(double s, int32_t count, int32_t w, int32_t h, bool vertical = true)
   {
     viewtest::setWindowScale(panel, s);
     EXPECT_EQ(firstLine(panel->setAttribute("width", std::to_string(w).c_str(), true)), "");
@@ -83,7 +73,8 @@ protected:
     describedParam(rowCount.c_str(), "Row count", "0", "64", n.c_str(), "shared::real", false);
     bridge(("row-bridge" + n).c_str(), row.c_str());
     bridge(("row-count-bridge" + n).c_str(), rowCount.c_str());
-    makeLayer(surface, "layer", {{"is-vertical", "true"}, {"is-balanced", "true"}, {"is-editable", "true"}},
+    makeLayer(surface, "layer",
+              {{"is-vertical", vertical ? "true" : "false"}, {"is-balanced", "true"}, {"is-editable", "true"}},
               {bound("ui-param-count", ("row-count-bridge" + n).c_str()),
                bound("ui-param-y", ("row-bridge" + n).c_str())});
     if (count > 5)
@@ -96,10 +87,23 @@ protected:
     pixelsW = int32_t(r.width);
     pixelsH = int32_t(r.height);
     panel->sectorMap()->resize(panel, r.width, r.height, s);
-    EXPECT_EQ(surface->hairlineViews().size(), size_t(count));
+    if (vertical) {
+      EXPECT_EQ(surface->hairlineViews().size(), size_t(count));
+    }
+    lastSurface = surface;
     return viewtest::paintTiles(panel, shared(), 0, s, pixelsW, pixelsH);
   }
 
+  // Half the knob image n at scale s, in layout pixels, as the surface
+  // measures it.
+  double halfKnob(int32_t n, bool width, double s)
+  {
+    const zan::CImageLayer& layer = set.getImage(n)->layers[0];
+    const int32_t size = width ? layer.width + layer.extraWidth : layer.height + layer.extraHeight;
+    return std::trunc(size / layer.scale * s) / 2.0;
+  }
+
+  CControlSurface* lastSurface = nullptr;
   int32_t pixelsW = 0;
   int32_t pixelsH = 0;
 };
@@ -114,9 +118,27 @@ TEST_P(SurfaceRowGolden, SixteenSlidersOneSelectedOneHovered)
   const std::vector<uint8_t> picture = row(s, 16, 340, 100);
   EXPECT_TRUE(zantest::matchesGoldenWithin(s == 1.0 ? "surface_sliders16_scale1" : "surface_sliders16_scale2",
                                            picture.data(), pixelsW, pixelsH, pixelsW * 4, kWithinOne));
+  // Vertical sliders: the plot is inset by half the knob image 100 both
+  // ways, so the end knobs stay inside the surface.
+  ASSERT_NE(lastSurface, nullptr);
+  EXPECT_EQ(lastSurface->plotRect.x, halfKnob(100, true, s));
+  EXPECT_EQ(lastSurface->plotRect.y, halfKnob(100, false, s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, SurfaceRowGolden, testing::Values(1.0, 2.0));
+
+// Horizontal sliders: the plot is inset by half the knob image 200.
+TEST_F(SurfaceGolden, HorizontalSlidersInsetThePlotByHalfTheirKnob)
+{
+  for (double s : {1.0, 2.0}) {
+    // Rows of their own parameters: 4 sliders, then 5.
+    row(s, s == 1.0 ? 4 : 5, 200, 120, false);
+    ASSERT_NE(lastSurface, nullptr);
+    EXPECT_EQ(lastSurface->plotRect.x, halfKnob(200, true, s)) << s;
+    EXPECT_EQ(lastSurface->plotRect.y, halfKnob(200, false, s)) << s;
+    zan::CObject::destroyObject(lastSurface);
+  }
+}
 
 TEST_F(SurfaceGolden, SixtyFourSliders)
 {

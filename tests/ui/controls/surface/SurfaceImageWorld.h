@@ -1,10 +1,10 @@
 #pragma once
-// The surface world with an image set of its own (the surface's indices
-// are not in a generated set yet) and a sink counting
-// "slider-count-changed", the brush cache, and palette colours by name.
-// Unit sizes; the world draws at scale 2. The plain
+// The surface world with a small image set of its own (sizes the geometry
+// can be counted from; the goldens load the product's "csurface" into it)
+// and a sink counting "slider-count-changed", the brush cache, and palette
+// colours by name. Unit sizes; the world draws at scale 2. The plain
 // images are white blocks at their top-left corner; shaped() draws a
-// picture centred as the set's real images will be.
+// picture centred as the product's images are.
 
 #include "tests/ui/ImageTestUtil.h"
 #include "tests/ui/controls/surface/SurfaceTestUtil.h"
