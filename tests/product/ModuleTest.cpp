@@ -196,15 +196,8 @@ TEST(Module, ResourceTableKeepsTheProductsOrder)
       "AppDataLocal_diff-presets",     "AppDataLocal_mode-presets", "FactoryROM.cbf",
       "SharedData.xml",                "UserInterface.xml",         "AppDataLocal_ui-palette-cache",
       "AppDataLocal_uicolor-name",     "AppDataLocal_uicolor-palette", "AppDataGlobal_uicolor-presets"};
-  const std::vector<std::string> data(names.begin() + long(leading.size()), names.end());
-  std::vector<std::string> expected;
-  for (const std::string& name : dataOrder)
-    if (std::find(data.begin(), data.end(), name) != data.end())
-      expected.push_back(name);
-  EXPECT_EQ(data, expected);
-  for (const char* required : {"FactoryROM.cbf", "SharedData.xml", "UserInterface.xml", "AppDataLocal_ui-palette-cache",
-                               "AppDataLocal_uicolor-name", "AppDataLocal_uicolor-palette"})
-    EXPECT_NE(std::find(data.begin(), data.end(), required), data.end()) << required;
+  EXPECT_EQ(std::vector<std::string>(names.begin() + long(leading.size()), names.end()), dataOrder);
+  EXPECT_EQ(names.size(), 42u);
 }
 
 // A host may load and unload the module many times in one process; no
