@@ -3,10 +3,10 @@
 // timer's tick, which writes the tone into the chosen palette colour (the
 // colour recomputes, the palette writes its parameter and tells its views,
 // the picker's read-out and selectors follow), and what it posted to the
-// loop. The palette parameter is shared through the application data, so
-// each write also stores its file (written, synced and renamed) before the
-// tick returns: TMPDIR chooses the folder the configuration goes to. The
-// repaint is bench_render's.
+// loop. The palette parameter is shared through the application data: the
+// tick updates the store's cache and leaves the file to the store's writer
+// thread (TMPDIR chooses the folder the configuration goes to). The repaint
+// is bench_render's.
 
 #include "bench/ProductEditorBench.h"
 #include "Sources/UI/Controls/ColorPicker.h"
