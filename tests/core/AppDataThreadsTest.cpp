@@ -37,8 +37,26 @@ TEST_F(AppDataThreadsTest, DeferredWritesRaceTheWriterAndASynchronousWriter)
     usleep(500);
   }
   other.join();
+  // Until the writer thread itself has stored a value (nothing else flushes
+  // now), the main thread goes on writing and reloading beside it.
+  bool writerStored = false;
+  for (int i = 0; i < 5000 && !writerStored; ++i) {
+    writerStored = zantest::fileItem(localFolder() / "palette", kAppDataRawId).rfind("w", 0) == 0;
+    const std::string value = "w" + std::to_string(i);
+    gAppDataLocal->writeDataLater("palette", bytes(value), nullptr, kAppDataRawId);
+    CByteBuffer read;
+    gAppDataLocal->readData("palette", read, kAppDataRawId, true);
+    ASSERT_EQ(str(read), value);
+    usleep(1000);
+  }
+  EXPECT_TRUE(writerStored);
   gAppDataLocal->flushPendingWrites();
-  EXPECT_EQ(zantest::fileItem(localFolder() / "palette", kAppDataRawId), "v" + std::to_string(kWrites - 1));
+  const std::string last = str([] {
+    CByteBuffer read;
+    gAppDataLocal->readData("palette", read, kAppDataRawId, false);
+    return read;
+  }());
+  EXPECT_EQ(zantest::fileItem(localFolder() / "palette", kAppDataRawId), last);
   EXPECT_EQ(zantest::fileItem(localFolder() / "ccmap", kAppDataRawId), "map-39");
 }
 
