@@ -1,12 +1,12 @@
 // One tick of the product's colour editor after a drag in its square
 // (target under 1 ms): a pointer move within the drag, then the update
-// timer's tick, which writes the tone into the chosen palette colour (the
-// colour recomputes, the palette writes its parameter and tells its views,
-// the picker's read-out and selectors follow), and what it posted to the
-// loop. The palette parameter is shared through the application data, so
-// each write also stores its file (written, synced and renamed) before the
-// tick returns: TMPDIR chooses the folder the configuration goes to. The
-// repaint is bench_render's.
+// timer's tick, which writes the tone into the chosen palette colour (it
+// and the ten colours following it recompute, the palette writes its
+// parameter and tells its views once, the picker's read-out and selectors
+// follow), and what it posted to the loop. The palette parameter is shared
+// through the application data: the tick updates the store's cache and
+// leaves the file to the store's writer thread (TMPDIR chooses the folder
+// the configuration goes to). The repaint is bench_render's.
 
 #include "bench/ProductEditorBench.h"
 #include "Sources/UI/Controls/ColorPicker.h"

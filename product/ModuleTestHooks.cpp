@@ -2,8 +2,9 @@
 // reach it through these exports. Start-up text is kept from before the
 // start-up list runs; later text goes to whatever sink the test installs.
 
-#include "Sources/Core/Runtime/Console.h"
+#include "Sources/Core/Objects/AppData.h"
 #include "Sources/Core/Objects/Object.h"
+#include "Sources/Core/Runtime/Console.h"
 #include "Sources/Core/Runtime/System.h"
 #include "Sources/Core/Streams/ResourceReader.h"
 
@@ -98,5 +99,15 @@ extern "C" __attribute__((visibility("default"))) bool zanTestResourceNames(char
   if (size == 0)
     return false;
   out[used] = 0;
+  return true;
+}
+
+// Stores text under name in the local application data the way a shared
+// parameter does: the file is left to the store's writer thread.
+extern "C" __attribute__((visibility("default"))) bool zanTestSetLocalStringLater(const char* name, const char* text)
+{
+  if (!zan::gAppDataLocal)
+    return false;
+  zan::gAppDataLocal->setStringLater(zan::CString(name), zan::CString(text), nullptr);
   return true;
 }

@@ -290,5 +290,33 @@ TEST_F(SharedParams, TwoCollectorsOnOneKey)
   EXPECT_EQ(stored("shared-level"), "-2.00");
 }
 
+// A drag changes the parameter many times a second: the other instance and
+// the store's readers follow each change at once, while the file gets only
+// the latest value, once, and gets it before the store goes.
+TEST_F(SharedParams, QuickChangesReachTheOtherInstanceAtOnceAndTheFileOnce)
+{
+  auto [a, b] = twoInstancesSharing("shared-level");
+  const zan::CString name("shared-level");
+  ItemWatch watch(store(), name);
+  const auto file = appData->localFolder() / "shared-level";
+  for (int i = 1; i <= 20; ++i) {
+    a->setValue(0, nullptr, nullptr, i);
+    ASSERT_EQ(groupValues(b->getValues(), 0), (std::vector<double>{double(i)}));
+    EXPECT_LE(store()->pendingWriteCount(), 1);
+  }
+  EXPECT_EQ(watch.count, 20);
+  EXPECT_EQ(stored("shared-level"), "20.00");
+
+  store()->flushPendingWrites();
+  EXPECT_EQ(store()->pendingWriteCount(), 0);
+  EXPECT_EQ(zantest::fileItem(file), zantest::stringPayload("20.00"));
+
+  // The last change before the stores go still reaches the file.
+  b->setValue(0, nullptr, nullptr, -3);
+  EXPECT_EQ(groupValues(a->getValues(), 0), (std::vector<double>{-3}));
+  zan::flushAppDataStores();
+  EXPECT_EQ(zantest::fileItem(file), zantest::stringPayload("-3.00"));
+}
+
 } // namespace
 } // namespace zantest

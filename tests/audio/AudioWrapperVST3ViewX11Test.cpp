@@ -11,6 +11,7 @@
 #include "Sources/Platform/NativeWindow.h"
 
 #include "Sources/Core/Runtime/Clipboard.h"
+#include "Sources/Core/Streams/FileReader.h"
 #include "Sources/UI/Controls/Button.h"
 #include "Sources/UI/Controls/ColorPicker.h"
 #include "Sources/UI/Controls/Knob.h"
@@ -32,6 +33,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 namespace {
@@ -879,4 +881,26 @@ TEST_F(EditorX11Colours, DragInTheSquareRecoloursTheMainWindow)
   ASSERT_TRUE(pumpUntil([&] { return !picker->isSquareDrag(); }));
   EXPECT_TRUE(pumpUntil([&] { return zantest::text(panel->getAttrString("tone")) != toneBefore; }));
   EXPECT_TRUE(pumpUntil([&] { return mainPixels() != before; }));
+
+  // The palette's last change is still waiting for the store's writer when
+  // the host closes the editor: closing stores it.
+  ASSERT_EQ(zantest::firstLine(panel->setAttribute(zan::CString("tone"), zan::CString("123456"), true)), "");
+  ASSERT_TRUE(pumpUntil([&] { return zan::gAppDataLocal->pendingWriteCount() > 0; }, 200));
+  auto* palette = dynamic_cast<zan::CDynamicPalette*>(main->findObject(zan::CString("ui.palette")));
+  ASSERT_NE(palette, nullptr);
+  zan::CByteBuffer blob;
+  palette->writeBlob(blob);
+  EXPECT_EQ(view->removed(), kResultOk);
+  view = nullptr;
+  EXPECT_EQ(zan::gAppDataLocal->pendingWriteCount(), 0);
+  std::filesystem::path file;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(getenv("XDG_CONFIG_HOME")))
+    if (item.path().filename() == "uicolor-palette")
+      file = item.path();
+  zan::CFileReader reader;
+  ASSERT_EQ(zantest::firstLine(reader.open(file.c_str(), false)), "") << file;
+  zan::CByteBuffer stored;
+  ASSERT_EQ(zantest::firstLine(reader.readCompressedData(stored, zan::kAppDataRawId)), "");
+  EXPECT_EQ(std::vector<uint8_t>(stored.data(), stored.data() + stored.size()),
+            std::vector<uint8_t>(blob.data(), blob.data() + blob.size()));
 }

@@ -272,6 +272,80 @@ TEST_F(AppDataTest, StringsRoundTripAndOtherBlocksReadAsTheDefault)
   EXPECT_TRUE(text.isEmpty());
 }
 
+// Deferred writes: readers and listeners at once, the file later with the
+// latest value only; nothing pending is lost when the store goes.
+TEST_F(AppDataTest, ADeferredWriteTellsAtOnceAndFilesOnlyTheLatest)
+{
+  ItemListener item;
+  const CString name("uicolor-palette");
+  item.setNotifier(gAppDataLocal, uint64_t(uintptr_t(&name)));
+  const int writer = 0;
+  const fs::path file = localFolder() / "uicolor-palette";
+
+  gAppDataLocal->writeData(name, bytes("p0"), nullptr, kAppDataRawId);
+  gAppDataLocal->writeDataLater(name, bytes("p1"), &writer, kAppDataRawId);
+  gAppDataLocal->writeDataLater(name, bytes("p2"), &writer, kAppDataRawId);
+  ASSERT_EQ(item.seen.size(), 3u);
+  EXPECT_EQ(item.seen[2].first, &writer);
+  EXPECT_EQ(read(gAppDataLocal, "uicolor-palette"), "p2");
+  EXPECT_EQ(read(gAppDataLocal, "uicolor-palette", kAppDataRawId, true), "p2") << "not the older file";
+  EXPECT_LE(gAppDataLocal->pendingWriteCount(), 1);
+
+  gAppDataLocal->flushPendingWrites();
+  EXPECT_EQ(gAppDataLocal->pendingWriteCount(), 0);
+  EXPECT_EQ(fileItem(file), "p2");
+  EXPECT_EQ(item.seen.size(), 3u) << "the file write tells nobody again";
+
+  // An immediate write supersedes a pending one.
+  gAppDataLocal->writeDataLater(name, bytes("p3"), nullptr, kAppDataRawId);
+  gAppDataLocal->writeData(name, bytes("p4"), nullptr, kAppDataRawId);
+  EXPECT_EQ(gAppDataLocal->pendingWriteCount(), 0);
+  gAppDataLocal->flushPendingWrites();
+  EXPECT_EQ(fileItem(file), "p4");
+
+  // Strings too; and the writer thread stores them without being asked.
+  gAppDataGlobal->setStringLater("drag-precision", "5", nullptr);
+  for (int i = 0; i < 1000 && gAppDataGlobal->pendingWriteCount() > 0; ++i)
+    usleep(10000);
+  EXPECT_EQ(zantest::fileItem(globalFolder() / "drag-precision", kAppDataStringId), zantest::stringPayload("5"));
+  EXPECT_TRUE(console.lines.empty());
+}
+
+TEST_F(AppDataTest, PendingWritesReachTheirFilesWhenTheStoresGo)
+{
+  gAppDataLocal->writeDataLater("uicolor-palette", bytes("last"), nullptr, kAppDataRawId);
+  gAppDataGroup->setStringLater("drag-precision", "7", nullptr);
+  zan::destroyAppDataStores();
+  EXPECT_EQ(fileItem(localFolder() / "uicolor-palette"), "last");
+  EXPECT_EQ(fileItem(groupFolder() / "drag-precision", kAppDataStringId), zantest::stringPayload("7"));
+  // Nothing left but the items and their lock files.
+  EXPECT_EQ(folderEntries(localFolder()), (std::vector<std::string>{".uicolor-palette.lock", "uicolor-palette"}));
+}
+
+TEST_F(AppDataTest, ADeferredWriteThatCannotBeStoredChangesNothing)
+{
+  // A refused name: nothing cached, nobody told.
+  ItemListener item;
+  const CString bad("../escape");
+  item.setNotifier(gAppDataLocal, uint64_t(uintptr_t(&bad)));
+  gAppDataLocal->writeDataLater(bad, bytes("x"), nullptr, kAppDataRawId);
+  EXPECT_TRUE(item.seen.empty());
+  EXPECT_EQ(gAppDataLocal->pendingWriteCount(), 0);
+  EXPECT_EQ(read(gAppDataLocal, "../escape"), "");
+  EXPECT_NE(std::find(console.lines.begin(), console.lines.end(), "Invalid item name '../escape'."), console.lines.end());
+
+  // A file that cannot be written is printed; the value stays readable.
+  gAppDataLocal->writeData("blocked", bytes("old"), nullptr, kAppDataRawId);
+  fs::remove(localFolder() / "blocked");
+  fs::create_directories(localFolder() / "blocked" / "inside");
+  console.lines.clear();
+  gAppDataLocal->writeDataLater("blocked", bytes("new"), nullptr, kAppDataRawId);
+  gAppDataLocal->flushPendingWrites();
+  EXPECT_EQ(gAppDataLocal->pendingWriteCount(), 0) << "a failed write is not retried";
+  EXPECT_EQ(read(gAppDataLocal, "blocked"), "new");
+  EXPECT_NE(std::find(console.lines.begin(), console.lines.end(), "Unable to store item 'blocked'."), console.lines.end());
+}
+
 TEST(UserFolders, PreferencesFollowXdgConfigHomeOrHome)
 {
   setenv("XDG_CONFIG_HOME", "/tmp/somewhere", 1);

@@ -1,6 +1,7 @@
 // Loads the built module as a host would and unloads it again.
 
 #include "Sources/Core/Runtime/Console.h"
+#include "tests/core/AppDataTestUtil.h"
 #include "tests/platform/ProcessMaps.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,46 @@ TEST(Module, RepeatedLoadsStartCleanEachTime)
     EXPECT_EQ(countEntries("/proc/self/fd"), descriptors);
     EXPECT_EQ(countEntries("/proc/self/task"), threads);
   }
+}
+
+// A change a shared parameter made just before the host unloads the module
+// is still waiting for the store's writer thread: the unload writes it, and
+// the writer ends with the module.
+TEST(Module, UnloadingStoresPendingChangesAndEndsTheWriter)
+{
+  char pattern[] = "/tmp/zan_module_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path config = std::filesystem::path(pattern) / "config";
+  const char* previous = getenv("XDG_CONFIG_HOME");
+  const std::string kept = previous ? previous : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+  const int threads = countEntries("/proc/self/task");
+  void* module = dlopen(ZAN_TEST_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  auto setLater = reinterpret_cast<bool (*)(const char*, const char*)>(dlsym(module, "zanTestSetLocalStringLater"));
+  ASSERT_NE(setLater, nullptr);
+  const int loaded = countEntries("/proc/self/task");
+  ASSERT_TRUE(setLater("unload-check", "first"));
+  ASSERT_TRUE(setLater("unload-check", "last"));
+  EXPECT_EQ(countEntries("/proc/self/task"), loaded + 1) << "the writer runs";
+  ASSERT_EQ(dlclose(module), 0);
+  EXPECT_FALSE(isMapped(ZAN_TEST_MODULE_PATH));
+  EXPECT_EQ(countEntries("/proc/self/task"), threads);
+
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(config))
+    if (entry.path().filename() == "unload-check")
+      files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(zantest::fileItem(files[0]), zantest::stringPayload("last"));
+
+  if (previous)
+    setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  std::error_code ignored;
+  std::filesystem::remove_all(pattern, ignored);
 }
 
 } // namespace

@@ -91,10 +91,12 @@ public:
     {
       CMutexGuard guard(mOrder->mutex());
       if (mOrder->isLatest(mStamp)) {
+        // The file follows from the store's writer: a drag must not wait
+        // for the disk at every step.
         if (mRaw)
-          mStore->writeData(mDataName, mBytes, mSender, kAppDataRawId);
+          mStore->writeDataLater(mDataName, mBytes, mSender, kAppDataRawId);
         else
-          mStore->setString(mDataName, mText, mSender);
+          mStore->setStringLater(mDataName, mText, mSender);
       }
     }
     this->~CPendingWrite();

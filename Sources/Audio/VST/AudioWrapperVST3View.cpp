@@ -1,6 +1,7 @@
 #include "Sources/Audio/VST/AudioWrapperVST3View.h"
 
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
+#include "Sources/Core/Objects/AppData.h"
 #include "Sources/Core/Objects/Application.h"
 #include "Sources/Core/Objects/Object.h"
 #include "Sources/Core/Runtime/Clipboard.h"
@@ -271,6 +272,8 @@ void CAudioWrapperVST3Editor::destroyUserInterface()
 tresult PLUGIN_API CAudioWrapperVST3Editor::removed()
 {
   destroyUserInterface();
+  // What the editor changed reaches the disk before its window goes.
+  flushAppDataStores();
   return CPluginView::removed();
 }
 

@@ -1,11 +1,13 @@
 #include "Sources/Core/Objects/AppData.h"
 
 #include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/Core/Streams/FileReader.h"
 #include "Sources/Core/Streams/FileWriter.h"
 #include "Sources/Core/Streams/MemoryReader.h"
 #include "Sources/Core/Streams/ResourceReader.h"
 #include "Sources/Core/Runtime/System.h"
+#include "Sources/Core/Runtime/Thread.h"
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
 #include "Sources/Platform/RecursiveMutex.h"
 #include "Sources/Platform/UserFolders.h"
@@ -29,6 +31,10 @@ namespace {
 // Another process writing the same item holds its lock for one small file.
 constexpr int32_t kItemLockTimeoutMs = 10000;
 constexpr uint32_t kItemLockPollMs = 1;
+// How long the writer thread gathers deferred writes before storing the
+// latest of each item: a drag in the editor costs a few files a second.
+constexpr uint32_t kDeferredWriteDelayMs = 250;
+constexpr uint32_t kDeferredWriteSliceMs = 10;
 
 
 std::string utf8(const CString& text)
@@ -88,19 +94,56 @@ void removeDeadWritersFiles(const CString& folder, const CString& name)
 
 } // namespace
 
+// Stores the deferred writes of one store: woken by a write, it waits a
+// moment for more, then writes the latest of each item.
+class CAppData::CWriter : public CThread
+{
+public:
+  explicit CWriter(CAppData* store) : CThread(CString("zan app data writer")), mStore(store) {}
+  ~CWriter() override { stopThread(); }
+  CWriter(const CWriter&) = delete;
+  CWriter& operator=(const CWriter&) = delete;
+
+  CError* run() override
+  {
+    while (waitSignal()) {
+      for (uint32_t waited = 0; waited < kDeferredWriteDelayMs && !isStopRequested();
+           waited += kDeferredWriteSliceMs)
+        usleep(kDeferredWriteSliceMs * 1000);
+      // Stopping: the store writes what is left itself.
+      if (isStopRequested())
+        break;
+      mStore->flushPendingWrites();
+    }
+    return nullptr;
+  }
+
+private:
+  CAppData* mStore;
+};
+
 CAppData::CAppData(const CString& folder, const CString& productFolder, const CString& prefix)
     : mFolder(folder), mProductFolder(productFolder), mPrefix(prefix), mPathsComputed(0), mCreationTried(0),
       mFolderAvailable(0), mLastItemId(0)
 {
   initRecursiveMutex(&mMutex);
+  initRecursiveMutex(&mFileMutex);
 }
 
 CAppData::~CAppData()
 {
+  if (mWriter) {
+    mWriter->~CWriter();
+    CMemPool::free(mWriter);
+    mWriter = nullptr;
+  }
+  flushPendingWrites();
   // Out of the live table before the store's own parts go.
   retire();
+  mPending.clear();
   mCache.clear();
   mNames.clear();
+  pthread_mutex_destroy(&mFileMutex);
   pthread_mutex_destroy(&mMutex);
 }
 
@@ -169,6 +212,9 @@ void CAppData::readData(const CString& name, CByteBuffer& data, uint32_t blockId
   }
   const uint64_t id = itemId(name);
   auto* cached = mCache.find(id);
+  // The file of an item still pending is older than the cache.
+  if (cached && reload && mPending.find(id))
+    reload = false;
   if (cached && !reload) {
     if (cached->value.blockId == blockId)
       data = cached->value.data;
@@ -254,27 +300,35 @@ CError* CAppData::writeItem(const CString& name, const CByteBuffer& data, uint32
   return failure;
 }
 
+bool CAppData::prepareWrite(const CString& name)
+{
+  if (!mPathsComputed && !initPaths()) {
+    mCreationTried = 1;
+    mFolderAvailable = 0;
+  }
+  if (!mCreationTried) {
+    mCreationTried = 1;
+    mFolderAvailable = createFolders(utf8(mPrimaryPath)) ? 1 : 0;
+  }
+  if (!mFolderAvailable)
+    return false;
+  if (!isValidItemName(name)) {
+    CError* e = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAppData_writeData_InvalidName Invalid item name '%1'.", name);
+    CError::print(e);
+    CError::destroy(e);
+    return false;
+  }
+  return true;
+}
+
 void CAppData::writeData(const CString& name, const CByteBuffer& data, const void* sender, uint32_t blockId)
 {
   uint64_t id = 0;
   {
+    CMutexGuard files(&mFileMutex);
     CMutexGuard guard(&mMutex);
-    if (!mPathsComputed && !initPaths()) {
-      mCreationTried = 1;
-      mFolderAvailable = 0;
-    }
-    if (!mCreationTried) {
-      mCreationTried = 1;
-      mFolderAvailable = createFolders(utf8(mPrimaryPath)) ? 1 : 0;
-    }
-    if (!mFolderAvailable)
+    if (!prepareWrite(name))
       return;
-    if (!isValidItemName(name)) {
-      CError* e = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAppData_writeData_InvalidName Invalid item name '%1'.", name);
-      CError::print(e);
-      CError::destroy(e);
-      return;
-    }
     id = itemId(name);
     if (CError* e = writeItem(name, data, blockId)) {
       // The old file and the cached payload stay as they were.
@@ -283,12 +337,91 @@ void CAppData::writeData(const CString& name, const CByteBuffer& data, const voi
       CError::destroy(e);
       return;
     }
+    // This value supersedes one still pending.
+    mPending.removeKey(id);
     CCacheEntry& entry = mCache.findOrAdd(id)->value;
     entry.blockId = blockId;
     entry.data = data;
   }
   const CUpdate update{sender, id};
   notify(&update);
+}
+
+void CAppData::writeDataLater(const CString& name, const CByteBuffer& data, const void* sender, uint32_t blockId)
+{
+  uint64_t id = 0;
+  bool writeNow = false;
+  {
+    CMutexGuard guard(&mMutex);
+    if (!prepareWrite(name))
+      return;
+    id = itemId(name);
+    CPendingEntry& pending = mPending.findOrAdd(id)->value;
+    pending.name = name;
+    pending.blockId = blockId;
+    pending.data = data;
+    pending.serial = ++mLastPendingSerial;
+    CCacheEntry& entry = mCache.findOrAdd(id)->value;
+    entry.blockId = blockId;
+    entry.data = data;
+    if (!mWriter) {
+      mWriter = new (CMemPool::allocateOrAbort(sizeof(CWriter))) CWriter(this);
+      if (CError* e = mWriter->runThread(false)) {
+        CError::print(e);
+        CError::destroy(e);
+      }
+    }
+    if (mWriter->isRunning())
+      mWriter->signalThread();
+    else
+      writeNow = true;
+  }
+  // No writer thread: the file is written before the listeners learn of it.
+  if (writeNow)
+    flushPendingWrites();
+  const CUpdate update{sender, id};
+  notify(&update);
+}
+
+void CAppData::flushPendingWrites()
+{
+  CMutexGuard files(&mFileMutex);
+  // Item by item, copied under the store's mutex and written outside it, so
+  // readers and deferred writers never wait for the disk.
+  uint64_t lastId = 0;
+  for (;;) {
+    CPendingEntry entry;
+    uint64_t id = 0;
+    {
+      CMutexGuard guard(&mMutex);
+      auto* node = mPending.first();
+      while (node && node->key <= lastId)
+        node = CMap<uint64_t, CPendingEntry>::next(node);
+      if (!node)
+        return;
+      id = node->key;
+      entry = node->value;
+    }
+    lastId = id;
+    CError* e = writeItem(entry.name, entry.data, entry.blockId);
+    if (e) {
+      e = ZAN_ERROR_ADD(e, gEmptyString, "@zanstr_CAppData_writeData_WriteError Unable to store item '%1'.",
+                        entry.name);
+      CError::print(e);
+      CError::destroy(e);
+    }
+    CMutexGuard guard(&mMutex);
+    // A value written meanwhile waits for the next round.
+    auto* node = mPending.find(id);
+    if (node && node->value.serial == entry.serial)
+      mPending.remove(node);
+  }
+}
+
+int32_t CAppData::pendingWriteCount()
+{
+  CMutexGuard guard(&mMutex);
+  return int32_t(mPending.count());
 }
 
 void CAppData::getString(CString& text, const CString& name, const CString& defaultText)
@@ -306,16 +439,34 @@ void CAppData::getString(CString& text, const CString& name, const CString& defa
   }
 }
 
-void CAppData::setString(const CString& name, const CString& text, const void* sender, uint32_t blockId)
+namespace {
+
+// The payload of a string item; false when the string cannot be written.
+bool stringPayload(const CString& text, CByteBuffer& data)
 {
   CWriteSeqBuffer sequence;
   if (CError* e = sequence.writeString(text)) {
     consume(e);
-    return;
+    return false;
   }
-  CByteBuffer data;
   sequence.getData(data);
-  writeData(name, data, sender, blockId);
+  return true;
+}
+
+} // namespace
+
+void CAppData::setString(const CString& name, const CString& text, const void* sender, uint32_t blockId)
+{
+  CByteBuffer data;
+  if (stringPayload(text, data))
+    writeData(name, data, sender, blockId);
+}
+
+void CAppData::setStringLater(const CString& name, const CString& text, const void* sender)
+{
+  CByteBuffer data;
+  if (stringPayload(text, data))
+    writeDataLater(name, data, sender, kAppDataStringId);
 }
 
 CAppDataGlobal::CAppDataGlobal(const CString& maker) : CAppData(maker + "/", gEmptyString, "AppDataGlobal_") {}
@@ -357,6 +508,14 @@ void createAppDataStores(const CString& maker, const CString& group, const CStri
   gAppDataGlobal = makeStore<CAppDataGlobal>(maker);
   gAppDataGroup = makeStore<CAppDataGroup>(maker, group);
   gAppDataLocal = makeStore<CAppDataLocal>(maker, group, product);
+}
+
+void flushAppDataStores()
+{
+  for (CAppData* store : {static_cast<CAppData*>(gAppDataGlobal), static_cast<CAppData*>(gAppDataGroup),
+                          static_cast<CAppData*>(gAppDataLocal)})
+    if (store)
+      store->flushPendingWrites();
 }
 
 void destroyAppDataStores()

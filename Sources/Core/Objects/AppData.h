@@ -6,6 +6,11 @@
 // or wrote, falls back to a default embedded in the module, and tells the
 // item's listeners after a write. Items are written to a temporary file and
 // renamed over the old one, so readers in any process see a whole item.
+// Values that change many times a second (a shared parameter dragged in the
+// editor) are stored with writeDataLater: cache and listeners at once, the
+// file from the store's writer thread a moment later, only the latest value
+// of each item; the store's destruction and flushPendingWrites write what is
+// still pending.
 
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Map.h"
@@ -42,10 +47,21 @@ public:
   // A failure is printed to the console and changes nothing.
   void writeData(const CString& name, const CByteBuffer& data, const void* sender, uint32_t blockId);
 
+  // As writeData, but the file is written later by the store's writer
+  // thread; a later write of the item supersedes this one. The cache holds
+  // the payload and the listeners are told before this returns. A failed
+  // file write is printed; the cache keeps the payload.
+  void writeDataLater(const CString& name, const CByteBuffer& data, const void* sender, uint32_t blockId);
+  // Writes the pending items now, on the calling thread.
+  void flushPendingWrites();
+  // Items still waiting for their file; for tests.
+  int32_t pendingWriteCount();
+
   void getString(CString& text, const CString& name, const CString& defaultText);
   // The item holds the string as streams write one; blockId "dstr" unless
   // the item is of another kind (the file dialog's folders are "adat").
   void setString(const CString& name, const CString& text, const void* sender, uint32_t blockId = kAppDataStringId);
+  void setStringLater(const CString& name, const CString& text, const void* sender);
 
   // Item names become file names; these are refused.
   static bool isValidItemName(const CString& name);
@@ -61,8 +77,19 @@ private:
     uint32_t blockId = 0;
     CByteBuffer data;
   };
+  struct CPendingEntry
+  {
+    CString name;
+    uint32_t blockId = 0;
+    CByteBuffer data;
+    uint64_t serial = 0; // tells a write that landed from a newer one
+  };
+  class CWriter;
 
   bool initPaths();
+  // Under the mutex: computes the paths and tries the folder once; false
+  // when nothing can be written, or the name is refused (printed).
+  bool prepareWrite(const CString& name);
   // Under the mutex: the item's id, the next one when the name is new.
   uint64_t itemId(const CString& name);
   // Under the mutex: one whole item into the primary path.
@@ -81,6 +108,12 @@ private:
   uint64_t mLastItemId;
   CMap<CString, uint64_t> mNames;
   CMap<uint64_t, CCacheEntry> mCache;
+  // Taken before mMutex: one file write of the store at a time, so an older
+  // pending value never lands after a newer one.
+  pthread_mutex_t mFileMutex;
+  CMap<uint64_t, CPendingEntry> mPending; // under mMutex
+  uint64_t mLastPendingSerial = 0;        // under mMutex
+  CWriter* mWriter = nullptr;             // made by the first deferred write
 };
 
 class CAppDataGlobal : public CAppData
@@ -108,5 +141,7 @@ extern CAppDataGroup* gAppDataGroup;
 extern CAppDataLocal* gAppDataLocal;
 void createAppDataStores(const CString& maker, const CString& group, const CString& product);
 void destroyAppDataStores();
+// Writes what the three stores still hold pending (the editor closing).
+void flushAppDataStores();
 
 } // namespace zan

@@ -13,6 +13,7 @@
 #include "Sources/UI/Logic/EventParams.h"
 #include "Sources/UI/Logic/UIParam.h"
 #include "Sources/UI/Palette/DynamicColor.h"
+#include "Sources/UI/Palette/DynamicPalette.h"
 #include "Sources/UI/Text/ReadOut.h"
 #include "Sources/UI/Text/TextView.h"
 #include "Sources/UI/Text/TextWrapper.h"
@@ -339,6 +340,36 @@ CDynamicColor* CColorPicker::tickColor()
 
 CError* CColorPicker::onUpdateTimer()
 {
+  // The palette writes its parameter and tells its views once for the whole
+  // tick, however many colours the writes recompute (the colours following
+  // the edited one recompute with it).
+  CDynamicColor* color = mColor.find();
+  CDynamicPalette* palette = color ? color->palette() : nullptr;
+  if (palette)
+    palette->beginChanges();
+  bool toneWritten = false;
+  CError* failure = writeFlagged(toneWritten);
+  if (palette) {
+    // The reload the tone write causes comes at the end: the guard still holds.
+    mToneWriteGuard = toneWritten;
+    CError* e = palette->endChanges();
+    mToneWriteGuard = false;
+    if (e) {
+      e = ZAN_ERROR_PASS(e, getFullName());
+      // The first failure is the tick's report.
+      if (failure) {
+        CError::print(e);
+        CError::destroy(e);
+      } else {
+        failure = e;
+      }
+    }
+  }
+  return failure;
+}
+
+CError* CColorPicker::writeFlagged(bool& toneWritten)
+{
   if (mFlags[kTone]) {
     if (CError* e = updateReadout())
       return ZAN_ERROR_PASS(e, getFullName());
@@ -351,6 +382,7 @@ CError* CColorPicker::onUpdateTimer()
       mToneWriteGuard = true;
       CError* e = color->setAttribute(CString("tone"), text, true);
       mToneWriteGuard = false;
+      toneWritten = true;
       if (e)
         return ZAN_ERROR_PASS(e, getFullName());
     }

@@ -87,6 +87,9 @@ private:
   [[nodiscard]] CError* setShared(CUIParam* param, double value);
   // The colour, or null after the console line of an unresolved tick.
   CDynamicColor* tickColor();
+  // The tick's writes in their fixed order; toneWritten tells whether the
+  // tone was written.
+  [[nodiscard]] CError* writeFlagged(bool& toneWritten);
 
   CTarget<CUIParam*> mBrightnessParam;
   CTarget<CColorFill*> mColorFill;

@@ -135,6 +135,7 @@ CError* CDynamicColor::update()
 
 CError* CDynamicColor::attrColorValue(CAttrValue&)
 {
+  ++mSettingsSerial;
   if (!mReady)
     return nullptr;
   if (CError* e = update())

@@ -88,6 +88,9 @@ public:
   void setReady(bool ready) { mReady = ready; }
   bool isFromBlob() const { return mFromBlob; }
   void setFromBlob(bool fromBlob) { mFromBlob = fromBlob; }
+  // Moves on with every store of a setting the palette blob holds, ready or
+  // not: the palette re-encodes a colour's blob entry only when it moved.
+  uint64_t settingsSerial() const { return mSettingsSerial; }
 
 private:
   [[nodiscard]] CError* parseFeatures(const CString& text);
@@ -104,6 +107,7 @@ private:
   double mDefaultContrast = 0.0;
   double mDefaultOpacity = 0.0;
   int32_t mDefaultTone = -1;
+  uint64_t mSettingsSerial = 1;
   uint8_t mFeatures = 0;
   bool mReady = false;
   bool mPositiveBrightness = false;

@@ -128,9 +128,13 @@ CDynamicColorData* CDynamicPalette::findOrAddColorData(const CString& name, int3
   return data;
 }
 
-void CDynamicPalette::enter(const CEntry& entry, const CString& name, const CString& hoverName)
+void CDynamicPalette::enter(CDynamicColor* color, const CColor* plain, const CString& name, const CString& hoverName)
 {
-  mColors.findOrAdd(name)->value = entry;
+  // A new registration starts without an encoded blob entry.
+  CEntry& entry = mColors.findOrAdd(name)->value;
+  entry = CEntry();
+  entry.color = color;
+  entry.plain = plain;
   const CDynamicColor* resolved = entry.color ? entry.color->resolve() : nullptr;
   const CLookup lookup{resolved ? resolved->data() : nullptr, entry.plain, false};
   mLookup.findOrAdd(name)->value = lookup;
@@ -144,12 +148,12 @@ void CDynamicPalette::enter(const CEntry& entry, const CString& name, const CStr
 
 void CDynamicPalette::registerColor(CDynamicColor* color, const CString& name, const CString& hoverName)
 {
-  enter(CEntry{color, nullptr}, name, hoverName);
+  enter(color, nullptr, name, hoverName);
 }
 
 void CDynamicPalette::registerColor(const CColor* color, const CString& name, const CString& hoverName)
 {
-  enter(CEntry{nullptr, color}, name, hoverName);
+  enter(nullptr, color, name, hoverName);
 }
 
 CError* CDynamicPalette::notifyUpdated()

@@ -98,6 +98,14 @@ public:
   // Raises "dynamic-palette-updated" to the listeners.
   [[nodiscard]] CError* notifyUpdated();
 
+  // Colour edits between beginChanges and the matching endChanges (they
+  // nest) write the blob and raise "dynamic-palette-updated" once, at the
+  // outermost end, when a colour recomputed meanwhile: an edit of one
+  // colour recomputes the colours that follow its settings too, and the
+  // colour editor's tick edits several settings.
+  void beginChanges() { ++mChangeDepth; }
+  [[nodiscard]] CError* endChanges();
+
   // The state tests and tools look at.
   bool isCacheDirty() const { return mCacheDirty; }
   bool isApplying() const { return mApplying; }
@@ -111,6 +119,11 @@ private:
   {
     CDynamicColor* color = nullptr;
     const CColor* plain = nullptr;
+    // The name's blob entry as last encoded, and the colour's settings
+    // serial it was encoded at (0: none): a drag changes one colour per
+    // write, and the others' entries are copied as they are.
+    CByteBuffer blobEntry;
+    uint64_t blobSerial = 0;
   };
   // A name of either registry with what a lookup returns from: the data
   // the name resolves to (copies followed at registration) or a plain
@@ -130,12 +143,17 @@ private:
   // written into it; nothing while the parameter is absent or inactive.
   [[nodiscard]] CError* applyParamBlob();
   [[nodiscard]] CError* writeParamBlob();
+  // The blob into the parameter, then "dynamic-palette-updated".
+  [[nodiscard]] CError* writeAndNotify();
   CUIParam* paletteParam();
   [[nodiscard]] CError* applyEntries(CBlobEntry* const* entries, int32_t count);
+  // The entry of the colour registered under name, from the cache while the
+  // colour's settings are as they were encoded.
+  [[nodiscard]] CError* encodeBlobEntry(const CString& name, CEntry& entry);
   [[nodiscard]] CError* resetColor(CDynamicColor* color);
   [[nodiscard]] CError* buildColorList();
   static const CColor* rampOf(const CLookup& lookup, double position);
-  void enter(const CEntry& entry, const CString& name, const CString& hoverName);
+  void enter(CDynamicColor* color, const CColor* plain, const CString& name, const CString& hoverName);
 
   // The colour registry, and every colour and hover name for the lookup:
   // one search per lookup, however the name was registered.
@@ -147,6 +165,8 @@ private:
   bool mCacheDirty = false;
   bool mApplying = false;
   bool mWritingParam = false;
+  int32_t mChangeDepth = 0;
+  bool mChangesPending = false;
 };
 
 } // namespace zan

@@ -160,22 +160,37 @@ CError* CDynamicPalette::resetColor(CDynamicColor* color)
   return nullptr;
 }
 
+CError* CDynamicPalette::encodeBlobEntry(const CString& name, CEntry& entry)
+{
+  CDynamicColor* color = entry.color;
+  if (entry.blobSerial == color->settingsSerial())
+    return nullptr;
+  CWriteSeqBuffer out;
+  if (CError* e = out.writeString(name))
+    return e;
+  for (const char* setting : {"brightness", "contrast", "opacity"})
+    if (CError* e = out.writeValue(color->getAttrDouble(setting)))
+      return e;
+  for (const char* setting : {"tone", "tone2", "tone3"})
+    if (CError* e = out.writeValue(parseHexInt(color->getAttrString(setting))))
+      return e;
+  out.getData(entry.blobEntry);
+  entry.blobSerial = color->settingsSerial();
+  return nullptr;
+}
+
 void CDynamicPalette::writeBlob(CByteBuffer& blob)
 {
   // A write into memory never fails; a report would only be printed.
   CWriteSeqBuffer out;
   CError* failure = out.writeValue(kBlobVersion);
   for (auto& node : mColors) {
-    CDynamicColor* color = node.value.color;
-    if (failure || !color || !color->isEditable())
+    CEntry& entry = node.value;
+    if (failure || !entry.color || !entry.color->isEditable())
       continue;
-    failure = out.writeString(node.key);
-    for (const char* name : {"brightness", "contrast", "opacity"})
-      if (!failure)
-        failure = out.writeValue(color->getAttrDouble(name));
-    for (const char* name : {"tone", "tone2", "tone3"})
-      if (!failure)
-        failure = out.writeValue(parseHexInt(color->getAttrString(name)));
+    failure = encodeBlobEntry(node.key, entry);
+    if (!failure)
+      failure = out.write(entry.blobEntry.data(), int32_t(entry.blobEntry.size()));
   }
   if (!failure)
     failure = out.writeString(gEmptyString);
@@ -189,6 +204,23 @@ CError* CDynamicPalette::onColorChanged()
   mCacheDirty = true;
   if (mApplying || initState < kNodeRead)
     return nullptr;
+  if (mChangeDepth > 0) {
+    mChangesPending = true;
+    return nullptr;
+  }
+  return writeAndNotify();
+}
+
+CError* CDynamicPalette::endChanges()
+{
+  if (mChangeDepth < 1 || --mChangeDepth > 0 || !mChangesPending)
+    return nullptr;
+  mChangesPending = false;
+  return writeAndNotify();
+}
+
+CError* CDynamicPalette::writeAndNotify()
+{
   if (CError* e = writeParamBlob())
     return ZAN_ERROR_PASS(e, getFullName());
   if (CError* e = notifyUpdated())

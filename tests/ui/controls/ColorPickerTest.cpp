@@ -14,6 +14,7 @@
 #include "Sources/UI/Layout/ViewArea.h"
 #include "Sources/UI/Lists/ValueList.h"
 #include "Sources/UI/Palette/DynamicColor.h"
+#include "Sources/UI/Palette/DynamicColorData.h"
 #include "Sources/UI/Text/TextWrapper.h"
 
 #include <gtest/gtest.h>
@@ -312,6 +313,39 @@ TEST_F(ColorPickerTest, TwentyMovesWithinOneTickWriteTheToneOnce)
   zan::CString expected;
   zan::toneFromModel(picker->hueColor(), 220 / 256.0, 1 - 120 / 256.0, &expected);
   EXPECT_EQ(attr(color("Tco"), "tone"), zantest::text(expected));
+}
+
+// Colours that follow the edited one recompute with it; the palette still
+// writes and tells once per tick, after every colour has its new ramps.
+TEST_F(ColorPickerTest, ATickTellsThePaletteOnceForTheColourAndItsFollowers)
+{
+  build(0);
+  for (const char* name : {"Shade", "Tint"})
+    make(color("Tco"), "ui:dynamic-color", name,
+         {{"palette", "ui.palette"}, {"tone", "{*/^ tone}"}, {"brightness", "-5"}, {"contrast", "0.5"},
+          {"opacity", "1"}, {"gradient-size", "1"}});
+  liveColours();
+  zan::CDynamicColor* followers[] = {dynamic_cast<zan::CDynamicColor*>(color("Tco")->findChild("Shade")),
+                                     dynamic_cast<zan::CDynamicColor*>(color("Tco")->findChild("Tint"))};
+  for (zan::CDynamicColor* follower : followers) {
+    ASSERT_NE(follower, nullptr);
+    follower->setReady(true);
+  }
+  ASSERT_EQ(tick(), "");
+  auto* writes = static_cast<WriteCounter*>(make(ui, "test:write-counter", "writes", {}));
+  writes->listenObject("ui.palette", "dynamic-palette-updated", "seen");
+  std::vector<uint32_t> changes;
+  for (zan::CDynamicColor* follower : followers)
+    changes.push_back(follower->data()->rampAt(0)->getChangeCount());
+
+  ASSERT_EQ(pointer("mouse-press", 10 + 40, 10 + 30), "");
+  ASSERT_EQ(tick(), "");
+  EXPECT_EQ(writes->count, 1);
+  const std::string tone = attr(color("Tco"), "tone");
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(attr(followers[i], "tone"), tone);
+    EXPECT_GT(followers[i]->data()->rampAt(0)->getChangeCount(), changes[i]) << "recomputed within the tick";
+  }
 }
 
 // The tick's own tone write comes back as a palette reload; the selectors

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -32,6 +33,27 @@ std::vector<std::string> blobNames(const std::vector<uint8_t>& blob)
     at += 4 + length + 3 * 8 + 3 * 4;
   }
   return names;
+}
+
+// A blob's entries by name (tones and contrasts are what the cases edit).
+std::map<std::string, BlobEntry> blobEntries(const std::vector<uint8_t>& blob)
+{
+  std::map<std::string, BlobEntry> entries;
+  size_t at = 4;
+  for (const std::string& name : blobNames(blob)) {
+    BlobEntry& e = entries[name];
+    e.name = name;
+    at += 4 + name.size();
+    for (double* v : {&e.brightness, &e.contrast, &e.opacity}) {
+      std::memcpy(v, &blob[at], 8);
+      at += 8;
+    }
+    for (int32_t* v : {&e.tone, &e.tone2, &e.tone3}) {
+      std::memcpy(v, &blob[at], 4);
+      at += 4;
+    }
+  }
+  return entries;
 }
 
 class DynamicPaletteTest : public palettetest::PaletteWorld
@@ -196,6 +218,33 @@ TEST_F(DynamicPaletteTest, BlobWrittenAppliedAndWrittenAgainIsTheSame)
   ASSERT_EQ(apply(changed), "");
   EXPECT_EQ(blob(), changed);
   EXPECT_EQ(attr("Panel", "tone"), "102030");
+}
+
+// After a write the blob still follows every change of a setting: one made
+// through the colour, through a copy's name, while the colour is not ready,
+// and by an apply.
+TEST_F(DynamicPaletteTest, ABlobWrittenAgainHoldsEveryChangeSinceTheLast)
+{
+  applyDefaults();
+  const std::vector<uint8_t> first = blob();
+  ASSERT_EQ(firstLine(color("Panel")->setAttribute("tone", "102030", true)), "");
+  ASSERT_EQ(firstLine(color("Border")->setAttrDouble("contrast", 0.25, true)), "");
+  auto entries = blobEntries(blob());
+  EXPECT_EQ(entries["Panel"].tone, 0x102030);
+  EXPECT_EQ(entries["PanelCopy"].tone, 0x102030) << "a copy's name writes its parent's values";
+  EXPECT_EQ(entries["Border"].contrast, 0.25);
+  EXPECT_EQ(entries["Follower"].tone, blobEntries(first)["Follower"].tone);
+
+  color("Border")->setReady(false);
+  ASSERT_EQ(firstLine(color("Border")->setAttribute("tone", "abcdef", true)), "");
+  color("Border")->setReady(true);
+  EXPECT_EQ(blobEntries(blob())["Border"].tone, 0xabcdef);
+
+  ASSERT_EQ(apply(makeBlob({{"Panel", 0, 0.5, 1, 0x445566}})), "");
+  entries = blobEntries(blob());
+  EXPECT_EQ(entries["Panel"].tone, 0x445566);
+  EXPECT_EQ(entries["Border"].tone, 0x3f3e2b) << "reset to its default";
+  EXPECT_EQ(entries["Border"].contrast, 0.5);
 }
 
 TEST_F(DynamicPaletteTest, AnEntrySetsOnlyTheEditableFeatures)

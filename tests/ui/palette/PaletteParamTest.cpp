@@ -136,6 +136,42 @@ TEST_F(PaletteParamTest, AColourEditIsWrittenInOneGesture)
   EXPECT_TRUE(seen->take().empty());
 }
 
+// Edits inside a change batch (nested as callers nest them) reach the
+// parameter in one gesture and are told once, at the outermost end.
+TEST_F(PaletteParamTest, EditsOfABatchAreWrittenAndToldOnceAtItsEnd)
+{
+  setFromElsewhere(makeBlob({}));
+  seen->take();
+  takeBaseLog();
+
+  palette->beginChanges();
+  palette->beginChanges();
+  ASSERT_EQ(firstLine(color("Border")->setAttribute("tone", "aabbcc", true)), "");
+  ASSERT_EQ(firstLine(palette->endChanges()), "");
+  ASSERT_EQ(firstLine(color("Panel")->setAttrDouble("contrast", 0.7, true)), "");
+  EXPECT_TRUE(takeBaseLog().empty()) << "nothing written before the outermost end";
+  EXPECT_TRUE(seen->take().empty());
+  EXPECT_EQ(shade(palette->getColor("Border", 0), 255), (Rgb{170, 187, 204})) << "computed at once";
+  ASSERT_EQ(firstLine(palette->endChanges()), "");
+  const std::vector<std::string> log = takeBaseLog();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[1].rfind("change #1 g0 0+1", 0), 0u) << log[1];
+  EXPECT_EQ(value(), written());
+  EXPECT_EQ(seen->take(), (std::vector<std::string>{"updated"}));
+
+  // A batch in which nothing recomputes writes and tells nothing; an end
+  // without a begin is no batch.
+  palette->beginChanges();
+  ASSERT_EQ(firstLine(color("Border")->setAttrDouble("contrast", 0.5, true)), "");
+  ASSERT_EQ(firstLine(palette->endChanges()), "");
+  ASSERT_EQ(firstLine(palette->endChanges()), "");
+  EXPECT_TRUE(takeBaseLog().empty());
+  EXPECT_TRUE(seen->take().empty());
+  ASSERT_EQ(firstLine(color("Border")->setAttribute("tone", "112233", true)), "");
+  EXPECT_EQ(takeBaseLog().size(), 3u);
+  EXPECT_EQ(seen->take(), (std::vector<std::string>{"updated"}));
+}
+
 TEST_F(PaletteParamTest, ADamagedValueAppliesNothingAndRaisesNothing)
 {
   setFromElsewhere(makeBlob({{"Panel", 0, 0.5, 1, 0x102030}}));
