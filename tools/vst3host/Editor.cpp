@@ -1,0 +1,177 @@
+#include "tools/vst3host/Editor.h"
+
+#include "Sources/Core/Runtime/Arguments.h"
+#include "Sources/Core/Runtime/Error.h"
+#include "Sources/Platform/MainLoop.h"
+#include "tests/ui/PngImage.h"
+#include "tools/vst3host/Commands.h"
+#include "tools/vst3host/HostApplication.h"
+#include "tools/vst3host/Instance.h"
+#include "tools/vst3host/Module.h"
+#include "tools/vst3host/PlugFrame.h"
+#include "vst3/PlugView.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Xlib last: its macros clash with ordinary names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace Steinberg;
+
+namespace zan {
+
+namespace {
+
+// The window's pixels as RGBA rows.
+std::vector<uint8_t> readWindow(Display* display, Window window, int32_t width, int32_t height)
+{
+  std::vector<uint8_t> rgba;
+  XImage* image = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (image == nullptr)
+    return rgba;
+  auto channel = [](unsigned long v, unsigned long mask) {
+    while (mask != 0 && (mask & 1) == 0) {
+      mask >>= 1;
+      v >>= 1;
+    }
+    return uint8_t(v & 0xFF);
+  };
+  rgba.reserve(size_t(width) * size_t(height) * 4);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const unsigned long v = XGetPixel(image, x, y);
+      rgba.push_back(channel(v, image->red_mask));
+      rgba.push_back(channel(v, image->green_mask));
+      rgba.push_back(channel(v, image->blue_mask));
+      rgba.push_back(0xFF);
+    }
+  XDestroyImage(image);
+  return rgba;
+}
+
+int64_t nowMs()
+{
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+} // namespace
+
+int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
+{
+  CArguments args(kCommandHeader,
+                  "Loads a VST3 bundle as a host does and shows its first audio effect's editor in a window of its "
+                  "own on the current X11 display until the window is closed. With --screenshot the first frame "
+                  "goes into a PNG file instead and the command ends.");
+  const auto* bundle = args.addPositional("bundle", CArguments::kFolder, "The bundle, a folder <name>.vst3.");
+  const auto* screenshot =
+      args.addOption("", "screenshot", CArguments::kFileOrEmpty, "A PNG file for the first frame; then it ends.", "");
+  args.setWords(argc, argv);
+  if (CError* e = args.check())
+    return refuseCommandLine(e, argc, argv, err);
+  const std::string shotPath = commandText(screenshot->text());
+
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(err, "vst3host: no X11 display (is DISPLAY set?)\n");
+    return 1;
+  }
+  IPtr<CHostApplication> host = owned(new CHostApplication);
+  CVst3Module module;
+  if (CError* e = module.load(commandText(args.wordOf(bundle)), host->unknownCast())) {
+    XCloseDisplay(display);
+    return failCommand(e, err);
+  }
+  int answer = 0;
+  {
+    TUID cid{};
+    CVst3Instance instance;
+    CError* e = findFirstEffectClass(module.factory(), cid);
+    if (!e)
+      e = instance.create(module.factory(), cid, host->unknownCast());
+    IPtr<IPlugView> view;
+    if (!e) {
+      view = owned(instance.controller()->createView("editor"));
+      if (!view)
+        e = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CEditorCommand_NoView The effect has no editor.");
+    }
+    ViewRect rect;
+    if (!e && (view->getSize(&rect) != kResultOk || (rect.right - rect.left) <= 0 || (rect.bottom - rect.top) <= 0))
+      e = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CEditorCommand_NoSize The editor gives no size.");
+    if (e) {
+      answer = failCommand(e, err);
+    } else {
+      const int32_t width = (rect.right - rect.left);
+      const int32_t height = (rect.bottom - rect.top);
+      const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, unsigned(width),
+                                                unsigned(height), 0, 0, 0);
+      XStoreName(display, window, "vst3host editor");
+      Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+      XSetWMProtocols(display, window, &deleteWindow, 1);
+      XSelectInput(display, window, StructureNotifyMask);
+      XMapWindow(display, window);
+      XSync(display, False);
+
+      CMainLoop loop;
+      IPtr<CHostPlugFrame> frame = owned(new CHostPlugFrame(loop));
+      view->setFrame(frame.get());
+      if (view->attached(reinterpret_cast<void*>(uintptr_t(window)), kPlatformTypeX11EmbedWindowID) != kResultOk) {
+        std::fprintf(err, "vst3host: the editor refused the window\n");
+        answer = 1;
+      } else if (!shotPath.empty()) {
+        // The first frame is there once the window's pixels hold still
+        // between two looks a short while apart.
+        const int64_t start = nowMs();
+        std::vector<uint8_t> rgba;
+        for (;;) {
+          const int64_t look = nowMs();
+          while (nowMs() - look < 150)
+            frame->pump(10);
+          XSync(display, False);
+          std::vector<uint8_t> now = readWindow(display, window, width, height);
+          const bool still = !now.empty() && now == rgba && nowMs() - start > 300;
+          rgba = std::move(now);
+          if (still || nowMs() - start > 10000)
+            break;
+        }
+        if (rgba.empty() || !zantest::writeFileBytes(shotPath, zantest::encodePng(rgba.data(), width, height, width * 4))) {
+          std::fprintf(err, "vst3host: cannot write %s\n", shotPath.c_str());
+          answer = 1;
+        } else {
+          std::fprintf(out, "%s: %d x %d\n", shotPath.c_str(), int(width), int(height));
+        }
+        view->removed();
+      } else {
+        bool open = true;
+        while (open) {
+          frame->pump(20);
+          while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if ((event.type == ClientMessage && Atom(event.xclient.data.l[0]) == deleteWindow) ||
+                event.type == DestroyNotify)
+              open = false;
+          }
+        }
+        view->removed();
+      }
+      view->setFrame(nullptr);
+      view.reset();
+      frame.reset();
+      XDestroyWindow(display, window);
+      XSync(display, False);
+    }
+    view.reset();
+    instance.destroy();
+  }
+  std::fflush(out);
+  module.unload();
+  XCloseDisplay(display);
+  return answer;
+}
+
+} // namespace zan
