@@ -3312,4 +3312,25 @@ TEST_F(ProductQuickSelectors, ColourSchemesGoToAndComeFromColourFiles)
             lines.end());
 }
 
+
+// The whole main window as the product's renderer paints it on its first
+// frame, with the default palette and the product's fonts, at UI scales 1
+// and 2. Any change to the window's data changes these pictures: rerun with
+// --update-goldens and look at both before committing them.
+class ProductMainWindowGolden : public ProductEditor, public ::testing::WithParamInterface<double>
+{
+};
+
+TEST_P(ProductMainWindowGolden, FirstFrameMatches)
+{
+  build(GetParam());
+  settle();
+  const int32_t w = surface->fbWidth();
+  const int32_t h = surface->fbHeight();
+  EXPECT_TRUE(zantest::matchesGoldenWithin(GetParam() == 1.0 ? "main_window_scale1" : "main_window_scale2",
+                                           surface->framebuffer().data(), w, h, w * 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ProductMainWindowGolden, ::testing::Values(1.0, 2.0));
+
 } // namespace
