@@ -147,8 +147,16 @@ int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
         view->removed();
       } else {
         bool open = true;
+        size_t resizes = 0;
         while (open) {
           frame->pump(20);
+          // A new size from the editor's own settings: the window follows.
+          if (frame->resizeRequests().size() > resizes) {
+            resizes = frame->resizeRequests().size();
+            const ViewRect& size = frame->resizeRequests().back();
+            if (size.right > size.left && size.bottom > size.top)
+              XResizeWindow(display, window, unsigned(size.right - size.left), unsigned(size.bottom - size.top));
+          }
           while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
