@@ -10,8 +10,22 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Xlib last: its macros clash with ordinary names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
 
 namespace {
 
@@ -31,6 +45,86 @@ TEST(EditorCommand, ScreenshotIsTheHeadlessFirstFrame)
   ASSERT_TRUE(zantest::decodePng(bytes, image, why)) << why;
   EXPECT_TRUE(zantest::matchesGoldenWithin("main_window_scale1", image.rgba.data(), image.width, image.height,
                                            image.width * 4));
+}
+
+// The top-level window named name, or 0.
+Window findTopLevel(Display* display, const char* name)
+{
+  Window rootReturn = 0, parentReturn = 0;
+  Window* list = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &rootReturn, &parentReturn, &list, &count) == 0)
+    return 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    char* title = nullptr;
+    if (XFetchName(display, list[i], &title) != 0 && title != nullptr) {
+      if (std::strcmp(title, name) == 0)
+        found = list[i];
+      XFree(title);
+    }
+  }
+  if (list)
+    XFree(list);
+  return found;
+}
+
+// True once a row through the knobs holds more than one colour.
+bool painted(Display* display, Window w)
+{
+  XImage* image = XGetImage(display, w, 0, 100, 858, 1, AllPlanes, ZPixmap);
+  if (image == nullptr)
+    return false;
+  bool varied = false;
+  for (int x = 1; x < 858 && !varied; ++x)
+    varied = XGetPixel(image, x, 0) != XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  return varied;
+}
+
+// Without --screenshot the editor stays open and painted in its window until
+// the window manager asks the window to close; then the command ends well.
+TEST(EditorCommand, OpensPaintsAndEndsWhenTheWindowCloses)
+{
+  ASSERT_TRUE(zantest::sharedXvfb().start()) << "Xvfb did not start";
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const char* argv[] = {ZAN_VST3HOST_PATH, "editor", ZAN_PRODUCT_BUNDLE, nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, ZAN_VST3HOST_PATH, nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  Window window = 0;
+  while (std::chrono::steady_clock::now() < deadline && !(window && painted(display, window))) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!window)
+      window = findTopLevel(display, "vst3host editor");
+  }
+  EXPECT_NE(window, 0u);
+  EXPECT_TRUE(window && painted(display, window));
+
+  int status = -1;
+  if (window) {
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XFlush(display);
+    while (std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5) &&
+           waitpid(child, &status, WNOHANG) == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    ADD_FAILURE() << "the editor did not end when its window closed";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(findTopLevel(display, "vst3host editor"), 0u);
+  XCloseDisplay(display);
 }
 
 // Without a display the command says so and fails; it never hangs.
