@@ -232,6 +232,28 @@ protected:
 // The face fills the window under everything else; five framed panels
 // with their captions in their grooves' gaps; the status line at the
 // bottom with its label, which the window names for its hints.
+// The whole main window as the product's renderer paints it on its first
+// frame, with the default palette and the product's fonts, at UI scales 1
+// and 2. Any change to the window's data changes these pictures: rerun with
+// --update-goldens and look at both before committing them. It runs first:
+// later cases leave colours changed for the rest of the program.
+TEST_F(ProductEditor, MainWindowFirstFrameMatchesItsGoldens)
+{
+  for (double s : {1.0, 2.0}) {
+    SCOPED_TRACE(s);
+    if (root) {
+      zan::CObject::destroyObject(root);
+      root = nullptr;
+    }
+    build(s);
+    settle();
+    const int32_t w = surface->fbWidth();
+    const int32_t h = surface->fbHeight();
+    EXPECT_TRUE(zantest::matchesGoldenWithin(s == 1.0 ? "main_window_scale1" : "main_window_scale2",
+                                             surface->framebuffer().data(), w, h, w * 4));
+  }
+}
+
 TEST_F(ProductEditor, FaceFramesPanelsAndStatusLine)
 {
   build();
@@ -3312,25 +3334,5 @@ TEST_F(ProductQuickSelectors, ColourSchemesGoToAndComeFromColourFiles)
             lines.end());
 }
 
-
-// The whole main window as the product's renderer paints it on its first
-// frame, with the default palette and the product's fonts, at UI scales 1
-// and 2. Any change to the window's data changes these pictures: rerun with
-// --update-goldens and look at both before committing them.
-class ProductMainWindowGolden : public ProductEditor, public ::testing::WithParamInterface<double>
-{
-};
-
-TEST_P(ProductMainWindowGolden, FirstFrameMatches)
-{
-  build(GetParam());
-  settle();
-  const int32_t w = surface->fbWidth();
-  const int32_t h = surface->fbHeight();
-  EXPECT_TRUE(zantest::matchesGoldenWithin(GetParam() == 1.0 ? "main_window_scale1" : "main_window_scale2",
-                                           surface->framebuffer().data(), w, h, w * 4));
-}
-
-INSTANTIATE_TEST_SUITE_P(Scales, ProductMainWindowGolden, ::testing::Values(1.0, 2.0));
 
 } // namespace
