@@ -20,7 +20,7 @@ namespace zan {
 
 namespace {
 
-constexpr double kEpsilon = 2.2204461e-16;
+constexpr double kPaintEpsilon = 2.2204461e-16;
 constexpr double kPi = 3.141592653589793;
 
 int32_t roundToInt(double v)
@@ -178,7 +178,7 @@ void CKnob::addLayeredLayers()
   if (mZeroTickX != 0 || mZeroTickY != 0)
     add(mRanges[kHairlineZero], 0.0, mZeroTickX, mZeroTickY, 1.0);
   addLayer(base, 0, mImageX, mImageY, 1.0);
-  if (std::fabs(mFadeLevel) * kEpsilon < std::fabs(mFadeLevel)) {
+  if (std::fabs(mFadeLevel) * kPaintEpsilon < std::fabs(mFadeLevel)) {
     const CColor* glow = colors() ? colors()->getColorBySlot(4) : nullptr;
     add(mRanges[kColorHover], 0.0, mImageX, mImageY, mFadeLevel * (glow ? glow->getOpacity() : 1.0));
   }

@@ -15,7 +15,7 @@ namespace zan {
 namespace {
 
 const CString kParamChange("param-change");
-const CString kGroupChange("group-change");
+const CString kParamGroupChange("group-change");
 
 template <CError* (CUIParam::*M)(CAttrValue&)>
 CError* attrStub(CObject* object, CAttrValue& value)
@@ -46,7 +46,7 @@ void CUIParam::initObjectClass(CObjectClass* record)
   record->attrHandlers.bind("bridge", &attrStub<&CUIParam::attrBridge>);
   record->attrHandlers.bind("element", &attrStub<&CUIParam::attrElement>);
   record->attrHandlers.bind("shared-attribute-value", &attrStub<&CUIParam::attrSharedAttributeValue>);
-  record->events.bindWithParams(kGroupChange, &eventStub<&CUIParam::onGroupChange>);
+  record->events.bindWithParams(kParamGroupChange, &eventStub<&CUIParam::onGroupChange>);
   record->events.bindWithParams(kParamChange, &eventStub<&CUIParam::onParamChange>);
 }
 
@@ -97,7 +97,7 @@ CError* CUIParam::init()
     }
     if (mGroupSelector) {
       mGroup = mGroupSelector->getGroupIndex();
-      listenObject(mGroupSelector->getFullName(), kGroupChange, kGroupChange);
+      listenObject(mGroupSelector->getFullName(), kParamGroupChange, kParamGroupChange);
     } else {
       mGroup = 0;
     }

@@ -51,12 +51,6 @@ bool sameRect(const double* a, const double* b)
   return true;
 }
 
-// Snapped to 1/128 of a pixel, then to a whole one.
-int32_t snap(double v)
-{
-  return int32_t(roundHalfAwayToInt64(roundHalfAway(v * 128) / 128));
-}
-
 CImageLayer* filledLayer(const CFont* font, int32_t slot)
 {
   if (slot < 0 || slot >= font->getImageCount())
@@ -74,7 +68,7 @@ int32_t alignmentOf(const CString& text, const char* far)
   return -1;
 }
 
-CFont* regularFont(const CFontObject* font)
+CFont* altRegularFont(const CFontObject* font)
 {
   return font ? font->getFont(CFontObject::kRegular) : nullptr;
 }
@@ -438,7 +432,7 @@ int32_t CReadOutAlt::charIndexAt(bool withScroll, double x) const
 
 CImageLayer* CReadOutAlt::glyphOf(int32_t code, double& opacity) const
 {
-  const CFont* f = regularFont(mFont);
+  const CFont* f = altRegularFont(mFont);
   opacity = 1.0;
   if (!f)
     return nullptr;
@@ -450,7 +444,7 @@ CImageLayer* CReadOutAlt::glyphOf(int32_t code, double& opacity) const
 
 void CReadOutAlt::layoutText()
 {
-  const CFont* f = regularFont(mFont);
+  const CFont* f = altRegularFont(mFont);
   const int32_t n = mEditText.length();
   if (!f) {
     mCharX.clear();
@@ -640,7 +634,7 @@ CError* CReadOutAlt::handleViewAreaUpdate(const CLayoutRect& total, const CLayou
 bool CReadOutAlt::prepare()
 {
   selectColorState(mHasFocus || mIsHovered ? CString("Hover") : CString());
-  const CFont* f = regularFont(mFont);
+  const CFont* f = altRegularFont(mFont);
   if (!f)
     return true;
   mGlyphDraws.clear();
@@ -659,7 +653,7 @@ bool CReadOutAlt::prepare()
       limit = mOverflowLeft + 3.0 * dw;
     }
   }
-  const int32_t y = snap(origin.y + mBaseline);
+  const int32_t y = roundToPixel(origin.y + mBaseline);
   double firstX = 0.0;
   const int32_t n = mEditText.length();
   for (int32_t i = 0; i < n; ++i) {
@@ -671,14 +665,14 @@ bool CReadOutAlt::prepare()
     CImageLayer* layer = glyphOf(code, opacity);
     if (!layer)
       continue;
-    ReadOutGlyphDraw* record = mGlyphDraws.add(ReadOutGlyphDraw{snap(origin.x + x), y, nullptr});
+    ReadOutGlyphDraw* record = mGlyphDraws.add(ReadOutGlyphDraw{roundToPixel(origin.x + x), y, nullptr});
     prepareImageLayer(record->Job, layer, color, true, false, opacity);
     if (code != 32 && firstX == 0.0)
       firstX = x;
   }
   if (dot)
     for (int k = 1; k <= 3; ++k) {
-      ReadOutGlyphDraw* record = mGlyphDraws.add(ReadOutGlyphDraw{snap(origin.x + firstX - k * dw), y, nullptr});
+      ReadOutGlyphDraw* record = mGlyphDraws.add(ReadOutGlyphDraw{roundToPixel(origin.x + firstX - k * dw), y, nullptr});
       prepareImageLayer(record->Job, dot, color, true, false, 1.0);
     }
   return true;

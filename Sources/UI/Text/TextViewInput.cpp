@@ -2,6 +2,7 @@
 // on-screen keyboard of the text view.
 
 #include "Sources/UI/Text/TextView.h"
+#include "Sources/UI/Text/TextInputParams.h"
 
 #include "Sources/Core/Runtime/Rounding.h"
 #include "Sources/UI/GlobalSettings.h"
@@ -18,24 +19,9 @@ namespace zan {
 
 namespace {
 
-double doubleOf(CAttrList& parameters, const char* name)
-{
-  CAttrList::Node* node = parameters.find(name);
-  const double v = node ? node->value.getDouble() : 0.0;
-  return std::isnan(v) ? 0.0 : v;
-}
-
-bool boolOf(CAttrList& parameters, const char* name)
-{
-  CAttrList::Node* node = parameters.find(name);
-  return node && node->value.getBool();
-}
-
-int32_t intOf(CAttrList& parameters, const char* name)
-{
-  CAttrList::Node* node = parameters.find(name);
-  return node ? node->value.getInt() : 0;
-}
+using textinput::boolOf;
+using textinput::doubleOf;
+using textinput::intOf;
 
 void setText(CAttrList& list, const char* name, const CString& text)
 {

@@ -42,15 +42,6 @@ CError* eventStub(CObject* object, CAttrList& parameters)
   return nullptr;
 }
 
-// The renderer's report of a pointer or origin request is only logged.
-void printAndDrop(CError* e)
-{
-  if (e) {
-    CError::print(e);
-    CError::destroy(e);
-  }
-}
-
 int32_t roundEdge(double v)
 {
   const double stepped = roundHalfAway(v * 128.0) / 128.0;
@@ -405,7 +396,7 @@ bool CView::getMousePos(double& x, double& y, bool useClip, bool local)
     y = -1.0;
     return false;
   }
-  printAndDrop(renderer->updateActualPos(false));
+  CError::printAndDestroy(renderer->updateActualPos(false));
   const double scale = area()->scaleRecord()->pixelScale;
   x = (mShared->hidInfo.x - renderer->contentOriginX()) * scale;
   y = (mShared->hidInfo.y - renderer->contentOriginY()) * scale;
@@ -422,12 +413,12 @@ void CView::setMousePos(double x, double y)
   CWindowRenderer* renderer = getWindowRenderer();
   if (!renderer || !area())
     return;
-  printAndDrop(renderer->runEvent("update-window-origin"));
+  CError::printAndDestroy(renderer->runEvent("update-window-origin"));
   const double s = area()->scaleRecord()->invPixelScale;
   CAttrList parameters;
   parameters.findOrAdd("x")->value.setDouble(renderer->getAttrDouble("actual-x") + x * s);
   parameters.findOrAdd("y")->value.setDouble(renderer->getAttrDouble("actual-y") + y * s);
-  printAndDrop(renderer->runEvent("move-mouse-cursor", parameters));
+  CError::printAndDestroy(renderer->runEvent("move-mouse-cursor", parameters));
 }
 
 void CView::setMousePosLocal(double x, double y)
@@ -445,7 +436,7 @@ void CView::setMousePosScreen(double x, double y)
   CAttrList parameters;
   parameters.findOrAdd("x")->value.setDouble(x);
   parameters.findOrAdd("y")->value.setDouble(y);
-  printAndDrop(renderer->runEvent("move-mouse-cursor", parameters));
+  CError::printAndDestroy(renderer->runEvent("move-mouse-cursor", parameters));
 }
 
 bool CView::isPointerInWindow()
@@ -466,7 +457,7 @@ void CView::getWindowOrigin(double& x, double& y)
   CWindowRenderer* renderer = getWindowRenderer();
   if (!renderer || !renderer->isNativeWindowOpen())
     return;
-  printAndDrop(renderer->updateActualPos(false));
+  CError::printAndDestroy(renderer->updateActualPos(false));
   x = renderer->contentOriginX();
   y = renderer->contentOriginY();
 }

@@ -1,4 +1,5 @@
 #include "Sources/UI/Controls/Surface/ControlSurfaceVisual.h"
+#include "Sources/UI/Controls/Surface/ControlSurfaceMath.h"
 
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/Rounding.h"
@@ -20,8 +21,6 @@ constexpr double kEpsilon = 2.2204461e-16;
 
 // Rounded to 1/128 pixel, half away from zero.
 double round128(double v) { return double(roundHalfAwayToInt64(v * 128.0)) / 128.0; }
-
-double clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
 
 bool inPlane(double v) { return v > -0.00001 && v < 1.00001; }
 
@@ -192,8 +191,8 @@ CError* CControlSurfaceVisual::updatePointViews()
         h *= 1.3;
       }
       const double yValue = mIsGlued ? p->curveValue : p->baseY;
-      d.x = clamp01(p->baseX) * (plotW - 1.0) + offX;
-      d.y = (1.0 - clamp01(yValue)) * plotH + offY;
+      d.x = surface::clamp01(p->baseX) * (plotW - 1.0) + offX;
+      d.y = (1.0 - surface::clamp01(yValue)) * plotH + offY;
       if (p->kind == 3 && p->isFixedY)
         d.y = offY + plotH - 15.0 * scale;
       d.isInRange = inPlane(p->liveX) && inPlane(mIsGlued ? p->curveValue : p->liveY);
@@ -370,17 +369,17 @@ bool CControlSurfaceVisual::getDragTargetPosition(double& x, double& y)
       if (s.from != segmentPoints[0] && s.to != segmentPoints[1])
         f = 1.0 - f;
     }
-    nx = clamp01((b->baseX - a->baseX) * f + a->baseX);
+    nx = surface::clamp01((b->baseX - a->baseX) * f + a->baseX);
     ny = (b->baseY - a->baseY) * f + a->baseY;
   } else {
     const CPointData* p = getPointData(dragTargetPoint);
     if (!p)
       return false;
-    nx = clamp01(p->baseX);
+    nx = surface::clamp01(p->baseX);
     ny = mIsGlued ? p->curveValue : p->baseY;
   }
   x = plotRect.x + nx * plotRect.width;
-  y = plotRect.y + (1.0 - clamp01(ny)) * plotRect.height;
+  y = plotRect.y + (1.0 - surface::clamp01(ny)) * plotRect.height;
   return true;
 }
 
