@@ -27,7 +27,7 @@ const CString kOpacity("opacity");
 const CString kTone("tone");
 
 // A value from outside bytes that is no number gives way to the default.
-double finiteOr(double value, double fallback)
+double codecFiniteOr(double value, double fallback)
 {
   return std::isfinite(value) ? value : fallback;
 }
@@ -100,13 +100,13 @@ CError* CDynamicPalette::applyEntries(CBlobEntry* const* entries, int32_t count)
       continue;
     color->setFromBlob(true);
     if (color->hasFeature(CDynamicColor::kFeatureBrightness))
-      if (CError* e = color->setAttrDouble(kBrightness, finiteOr(entry.brightness, color->defaultBrightness()), true))
+      if (CError* e = color->setAttrDouble(kBrightness, codecFiniteOr(entry.brightness, color->defaultBrightness()), true))
         return e;
     if (color->hasFeature(CDynamicColor::kFeatureContrast))
-      if (CError* e = color->setAttrDouble(kContrast, finiteOr(entry.contrast, color->defaultContrast()), true))
+      if (CError* e = color->setAttrDouble(kContrast, codecFiniteOr(entry.contrast, color->defaultContrast()), true))
         return e;
     if (color->hasFeature(CDynamicColor::kFeatureOpacity))
-      if (CError* e = color->setAttrDouble(kOpacity, finiteOr(entry.opacity, color->defaultOpacity()), true))
+      if (CError* e = color->setAttrDouble(kOpacity, codecFiniteOr(entry.opacity, color->defaultOpacity()), true))
         return e;
     if (color->hasFeature(CDynamicColor::kFeatureTone))
       if (CError* e = color->setAttribute(kTone, formatTone(entry.tone), true))

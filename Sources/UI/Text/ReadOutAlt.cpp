@@ -29,7 +29,7 @@ constexpr int32_t kQuestionMark = 63;
 constexpr int32_t kDot = 46;
 
 template <CError* (CReadOutAlt::*M)(CAttrList&)>
-CError* eventStub(CObject* object, CAttrList& parameters)
+CError* readOutEventStub(CObject* object, CAttrList& parameters)
 {
   if (CError* e = (static_cast<CReadOutAlt*>(object)->*M)(parameters))
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -38,7 +38,7 @@ CError* eventStub(CObject* object, CAttrList& parameters)
 
 // Equal within the relative tolerance of a double's last bit, so that a
 // recomputation without a real change requests no redraw.
-bool nearlyEqual(double a, double b)
+bool readOutNearlyEqual(double a, double b)
 {
   return std::fabs(a - b) <= (std::fabs(a) + std::fabs(b)) * 2.2204461e-16;
 }
@@ -46,7 +46,7 @@ bool nearlyEqual(double a, double b)
 bool sameRect(const double* a, const double* b)
 {
   for (int k = 0; k < 4; ++k)
-    if (!nearlyEqual(a[k], b[k]))
+    if (!readOutNearlyEqual(a[k], b[k]))
       return false;
   return true;
 }
@@ -59,7 +59,7 @@ CImageLayer* filledLayer(const CFont* font, int32_t slot)
   return image && !image->layers.isEmpty() ? &image->layers[0] : nullptr;
 }
 
-int32_t alignmentOf(const CString& text, const char* far)
+int32_t readOutAlignment(const CString& text, const char* far)
 {
   if (text == far)
     return 1;
@@ -125,7 +125,7 @@ void CReadOutAlt::initObjectClass(CObjectClass* record)
   events.bindPlain("copy", &controlPlainStub<CReadOutAlt, &CReadOutAlt::onCopy>);
   events.bindPlain("cursor-timer", &controlPlainStub<CReadOutAlt, &CReadOutAlt::onCursorTimer>);
   events.bindPlain("paste", &controlPlainStub<CReadOutAlt, &CReadOutAlt::onPaste>);
-  events.bindWithParams("virtual-keyboard-press", &eventStub<&CReadOutAlt::onVirtualKeyboardPress>);
+  events.bindWithParams("virtual-keyboard-press", &readOutEventStub<&CReadOutAlt::onVirtualKeyboardPress>);
 }
 
 CError* CReadOutAlt::init()
@@ -356,7 +356,7 @@ CError* CReadOutAlt::attrFontName(CAttrValue& value)
 
 CError* CReadOutAlt::attrTextAlignment(CAttrValue& value)
 {
-  const int32_t a = alignmentOf(value.getString(), "right");
+  const int32_t a = readOutAlignment(value.getString(), "right");
   if (a != mTextAlignment) {
     mTextAlignment = a;
     layoutText();
@@ -367,7 +367,7 @@ CError* CReadOutAlt::attrTextAlignment(CAttrValue& value)
 
 CError* CReadOutAlt::attrTextAlignmentV(CAttrValue& value)
 {
-  const int32_t a = alignmentOf(value.getString(), "bottom");
+  const int32_t a = readOutAlignment(value.getString(), "bottom");
   if (a != mTextAlignmentV) {
     mTextAlignmentV = a;
     layoutText();
@@ -532,7 +532,7 @@ void CReadOutAlt::updateCaretRect(bool forceRedraw)
       rect[3] = mTextHeight;
     }
   }
-  if (!nearlyEqual(scroll, mScrollX)) {
+  if (!readOutNearlyEqual(scroll, mScrollX)) {
     mScrollX = scroll;
     invalidate();
   }

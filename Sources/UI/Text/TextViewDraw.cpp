@@ -19,7 +19,7 @@ namespace zan {
 
 namespace {
 
-int32_t roundToInt(double v)
+int32_t textRoundToInt(double v)
 {
   return int32_t(roundHalfAwayToInt64(v));
 }
@@ -398,8 +398,8 @@ bool CTextView::prepare()
       int32_t w = 0;
       int32_t h = 0;
       layerPixelSize(*mDynListArrowImage, scale, w, h);
-      record.ArrowX = roundToInt(total.x + total.width - w);
-      record.ArrowY = roundToInt(line->StartY + originY + (line->Height - h) * 0.5 + line->BaseShift);
+      record.ArrowX = textRoundToInt(total.x + total.width - w);
+      record.ArrowY = textRoundToInt(line->StartY + originY + (line->Height - h) * 0.5 + line->BaseShift);
       prepareImageLayer(record.ArrowLayer, mDynListArrowImage, lineColor ? lineColor : mHoverColor, false, false,
                         1.0);
     }

@@ -17,7 +17,7 @@ namespace zan {
 namespace {
 
 constexpr double kMinPlotSize = 0.001;
-constexpr double kEpsilon = 2.2204461e-16;
+constexpr double kVisualEpsilon = 2.2204461e-16;
 
 // Rounded to 1/128 pixel, half away from zero.
 double round128(double v) { return double(roundHalfAwayToInt64(v * 128.0)) / 128.0; }
@@ -280,12 +280,12 @@ void CControlSurfaceVisual::projectOntoSegment(const double line[4], double x, d
   const double dot = (x - line[0]) * dx + (y - line[1]) * dy;
   double px = line[0];
   double py = line[1];
-  if (kEpsilon * std::fabs(dot) >= std::fabs(dot) || dot < 0.0) {
+  if (kVisualEpsilon * std::fabs(dot) >= std::fabs(dot) || dot < 0.0) {
     // the start
   } else if (dot >= len2) {
     px = line[2];
     py = line[3];
-  } else if (kEpsilon * len2 >= len2) {
+  } else if (kVisualEpsilon * len2 >= len2) {
     px = py = 0.0;
   } else {
     px = line[0] + dot / len2 * dx;
@@ -315,7 +315,7 @@ int32_t CControlSurfaceVisual::findSegmentAt(double x, double y) const
       continue;
     const double dx = s.line[2] - s.line[0];
     const double dy = s.line[3] - s.line[1];
-    if (kEpsilon * (dx * dx + dy * dy) >= dx * dx + dy * dy)
+    if (kVisualEpsilon * (dx * dx + dy * dy) >= dx * dx + dy * dy)
       continue;
     double t = 0.0;
     double distance = 0.0;
