@@ -3241,6 +3241,43 @@ TEST_F(ProductQuickSelectors, ReverbModeSelectorListsTheStoredModesAndAPickOrASt
   EXPECT_EQ(text(selector->getAttrString("title")), "Default");
 }
 
+// With nothing stored, each selector lists its embedded list, and stepping
+// through it activates every entry in turn and comes back to the first.
+TEST_F(ProductQuickSelectors, TheEmbeddedListsAreListedAndEachStepActivatesTheNext)
+{
+  build();
+  settle();
+  zan::CView* settings = openSettingsWindow();
+  struct Case
+  {
+    zan::CQuickPresetSelector* selector;
+    size_t count;
+  };
+  const Case cases[] = {{find<zan::CQuickPresetSelector>("footer.reverb-mode.selector"), 9},
+                        {find<zan::CQuickPresetSelector>("footer.spatial-mode.selector"), 7},
+                        {colourSelector(settings), 7}};
+  for (const Case& c : cases) {
+    ASSERT_NE(c.selector, nullptr);
+    SCOPED_TRACE(text(c.selector->getFullName()));
+    const zan::CStringArray& names = c.selector->presetNames();
+    ASSERT_EQ(size_t(names.count()), c.count);
+    std::vector<std::string> shown;
+    for (int32_t i = 0; i < names.count(); ++i)
+      shown.push_back(text(names[i]));
+    EXPECT_EQ(shown[0].substr(shown[0].find(':') + 1), "Default");
+    ASSERT_EQ(firstLine(c.selector->selectNextItem(-1, false)), "");
+    settle();
+    ASSERT_EQ(firstLine(c.selector->selectNextItem(1, false)), "");
+    settle();
+    for (size_t i = 1; i <= c.count; ++i) {
+      ASSERT_EQ(firstLine(c.selector->selectNextItem(1, false)), "");
+      settle();
+      const std::string& name = shown[i % c.count];
+      EXPECT_EQ(text(c.selector->getAttrString("title")), name.substr(name.find(':') + 1)) << i;
+    }
+  }
+}
+
 TEST_F(ProductQuickSelectors, ColourSchemesGoToAndComeFromColourFiles)
 {
   std::filesystem::create_directories(folder());
