@@ -3089,11 +3089,20 @@ namespace {
 class ProductQuickSelectors : public ProductPresets
 {
 protected:
+  // The mode lists as the test found them (the embedded defaults, unless an
+  // earlier test stored others) go back in place afterwards.
+  void SetUp() override
+  {
+    ProductPresets::SetUp();
+    for (size_t i = 0; i < 2; ++i)
+      zan::gAppDataLocal->readData(zan::CString(kModeItems[i]), mSavedModes[i], zan::kAppDataListId, false);
+  }
+
   void TearDown() override
   {
     ProductPresets::TearDown();
-    for (const char* item : {"mode-presets", "diff-presets"})
-      zan::gAppDataLocal->writeData(zan::CString(item), zan::CByteBuffer(), nullptr, zan::kAppDataRawId);
+    for (size_t i = 0; i < 2; ++i)
+      zan::gAppDataLocal->writeData(zan::CString(kModeItems[i]), mSavedModes[i], nullptr, zan::kAppDataListId);
   }
 
   zan::CView* openSettingsWindow()
@@ -3140,6 +3149,9 @@ protected:
     const zan::CByteBuffer& data = bridge("uicolor-palette-bridge")->getValueData(0, 0, 0);
     return std::vector<uint8_t>(data.data(), data.data() + data.size());
   }
+private:
+  static constexpr const char* kModeItems[2] = {"mode-presets", "diff-presets"};
+  zan::CByteBuffer mSavedModes[2];
 };
 
 TEST_F(ProductQuickSelectors, EachSelectorFollowsItsRegistryStoresAndPresetWindow)
