@@ -2,8 +2,14 @@
 // copy-and-paste window. Compiled in one unit after ProductEditorTest.cpp,
 // whose fixtures it uses.
 
+#include "Sources/Audio/Interface/AudioInterfaceClient.h"
+#include "Sources/UI/Controls/ButtonAB.h"
 #include "Sources/UI/Controls/WinDrag.h"
 #include "Sources/UI/GlobalSettings.h"
+#include "Sources/UI/Interface/VizExchange.h"
+#include "Sources/UI/Palette/Style.h"
+#include "Sources/UI/Presets/History.h"
+#include "Sources/UI/Presets/QuickPresetSelector.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +153,50 @@ TEST_F(ProductWindows, LabelWindowCopiesItsLabel)
   EXPECT_EQ(newestPopup(main), nullptr);
   for (const std::string& line : console.lines)
     EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+}
+
+template <class T>
+bool isA(zan::CObject* object)
+{
+  return dynamic_cast<T*>(object) != nullptr;
+}
+
+// The objects the editor's views and readers reach by path, each of its
+// class, in the tree the view builds.
+TEST_F(ProductEditor, NamedPathsResolveToTheirClasses)
+{
+  build();
+  struct Row
+  {
+    const char* path;
+    bool (*is)(zan::CObject*);
+    const char* klass;
+  };
+  const Row rows[] = {
+    {"ui.interface-client", isA<zan::CAudioInterfaceClient>, "CAudioInterfaceClient"},
+    {"ui.window-shared-data", isA<zan::CWindowSharedData>, "CWindowSharedData"},
+    {"ui.global-settings", isA<zan::CGlobalSettings>, "CGlobalSettings"},
+    {"ui.palette", isA<zan::CDynamicPalette>, "CDynamicPalette"},
+    {"ui.style", isA<zan::CStyle>, "CStyle"},
+    {"ui.plugin-control", isA<zan::CPluginControl>, "CPluginControl"},
+    {"ui.groupsel", isA<zan::CParamGroupSelector>, "CParamGroupSelector"},
+    {"ui.viz-exchange", isA<zan::CVizExchange>, "CVizExchange"},
+    {"ui.diff-time-bridge", isA<zan::CParamBridge>, "CParamBridge"},
+    {"ui.main-window.window-renderer", isA<zan::CWindowRenderer>, "CWindowRenderer"},
+    {"ui.main-window.window-status.frame", isA<zan::CStatusLineController>, "CStatusLineController"},
+    {"ui.main-window.header.ab-pair.ab", isA<zan::CButtonAB>, "CButtonAB"},
+    {"ui.main-window.header.impression.param-value-selector", isA<zan::CControlArray>, "CControlArray"},
+    {"ui.main-window.header.ramp-type.param-value-selector", isA<zan::CControlArray>, "CControlArray"},
+    {"ui.main-window.panels.reverb.groove.time.knob-base", isA<zan::CKnob>, "CKnob"},
+    {"ui.main-window.footer.history", isA<zan::CHistory>, "CHistory"},
+    {"ui.main-window.footer.reverb-mode.selector", isA<zan::CQuickPresetSelector>, "CQuickPresetSelector"},
+    {"ui.main-window.footer.spatial-mode.selector", isA<zan::CQuickPresetSelector>, "CQuickPresetSelector"},
+  };
+  for (const Row& row : rows) {
+    zan::CObject* object = root->findObject(zan::CString(row.path));
+    ASSERT_NE(object, nullptr) << row.path;
+    EXPECT_TRUE(row.is(object)) << row.path << " is no " << row.klass;
+  }
 }
 
 } // namespace productglobalsettings
