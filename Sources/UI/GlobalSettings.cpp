@@ -15,7 +15,7 @@ double sliderOf(CAttrValue& value)
 }
 
 template <CError* (CGlobalSettings::*Handler)(CAttrValue&)>
-[[nodiscard]] CError* bindHandler(CObject* object, CAttrValue& value)
+[[nodiscard]] CError* settingsBindHandler(CObject* object, CAttrValue& value)
 {
   if (CError* e = (static_cast<CGlobalSettings*>(object)->*Handler)(value))
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -48,18 +48,18 @@ void CGlobalSettings::initObjectClass(CObjectClass* record)
 {
   CObject::initObjectClass(record);
   auto& h = record->attrHandlers;
-  h.bind("drag-precision", &bindHandler<&CGlobalSettings::attrDragPrecision>);
-  h.bind("frames-per-second", &bindHandler<&CGlobalSettings::attrFramesPerSecond>);
-  h.bind("is-curve-drag-adds-points", &bindHandler<&CGlobalSettings::attrIsCurveDragAddsPoints>);
-  h.bind("is-eq-auto-click", &bindHandler<&CGlobalSettings::attrIsEqAutoClick>);
-  h.bind("is-mouse-wheel-on-lists", &bindHandler<&CGlobalSettings::attrIsMouseWheelOnLists>);
-  h.bind("mouse-wheel-precision", &bindHandler<&CGlobalSettings::attrMouseWheelPrecision>);
-  h.bind("radial-knob-mode", &bindHandler<&CGlobalSettings::attrRadialKnobMode>);
-  h.bind("shift-key-precision", &bindHandler<&CGlobalSettings::attrShiftKeyPrecision>);
-  h.bind("show-knob-labels", &bindHandler<&CGlobalSettings::attrShowKnobLabels>);
-  h.bind("show-preset-selector", &bindHandler<&CGlobalSettings::attrShowPresetSelector>);
-  h.bind("show-virtual-keyboard", &bindHandler<&CGlobalSettings::attrShowVirtualKeyboard>);
-  h.bind("tablet-mode", &bindHandler<&CGlobalSettings::attrTabletMode>);
+  h.bind("drag-precision", &settingsBindHandler<&CGlobalSettings::attrDragPrecision>);
+  h.bind("frames-per-second", &settingsBindHandler<&CGlobalSettings::attrFramesPerSecond>);
+  h.bind("is-curve-drag-adds-points", &settingsBindHandler<&CGlobalSettings::attrIsCurveDragAddsPoints>);
+  h.bind("is-eq-auto-click", &settingsBindHandler<&CGlobalSettings::attrIsEqAutoClick>);
+  h.bind("is-mouse-wheel-on-lists", &settingsBindHandler<&CGlobalSettings::attrIsMouseWheelOnLists>);
+  h.bind("mouse-wheel-precision", &settingsBindHandler<&CGlobalSettings::attrMouseWheelPrecision>);
+  h.bind("radial-knob-mode", &settingsBindHandler<&CGlobalSettings::attrRadialKnobMode>);
+  h.bind("shift-key-precision", &settingsBindHandler<&CGlobalSettings::attrShiftKeyPrecision>);
+  h.bind("show-knob-labels", &settingsBindHandler<&CGlobalSettings::attrShowKnobLabels>);
+  h.bind("show-preset-selector", &settingsBindHandler<&CGlobalSettings::attrShowPresetSelector>);
+  h.bind("show-virtual-keyboard", &settingsBindHandler<&CGlobalSettings::attrShowVirtualKeyboard>);
+  h.bind("tablet-mode", &settingsBindHandler<&CGlobalSettings::attrTabletMode>);
 }
 
 CError* CGlobalSettings::attrDragPrecision(CAttrValue& value)

@@ -229,9 +229,6 @@ protected:
   uint64_t clockMs = 1000;
 };
 
-// The face fills the window under everything else; five framed panels
-// with their captions in their grooves' gaps; the status line at the
-// bottom with its label, which the window names for its hints.
 // The whole main window as the product's renderer paints it on its first
 // frame, with the default palette and the product's fonts, at UI scales 1
 // and 2. Any change to the window's data changes these pictures: rerun with
@@ -254,6 +251,9 @@ TEST_F(ProductEditor, MainWindowFirstFrameMatchesItsGoldens)
   }
 }
 
+// The face fills the window under everything else; five framed panels
+// with their captions in their grooves' gaps; the status line at the
+// bottom with its label, which the window names for its hints.
 TEST_F(ProductEditor, FaceFramesPanelsAndStatusLine)
 {
   build();
@@ -3111,11 +3111,20 @@ namespace {
 class ProductQuickSelectors : public ProductPresets
 {
 protected:
+  // The mode lists as the test found them (the embedded defaults, unless an
+  // earlier test stored others) go back in place afterwards.
+  void SetUp() override
+  {
+    ProductPresets::SetUp();
+    for (size_t i = 0; i < 2; ++i)
+      zan::gAppDataLocal->readData(zan::CString(kModeItems[i]), mSavedModes[i], zan::kAppDataListId, false);
+  }
+
   void TearDown() override
   {
     ProductPresets::TearDown();
-    for (const char* item : {"mode-presets", "diff-presets"})
-      zan::gAppDataLocal->writeData(zan::CString(item), zan::CByteBuffer(), nullptr, zan::kAppDataRawId);
+    for (size_t i = 0; i < 2; ++i)
+      zan::gAppDataLocal->writeData(zan::CString(kModeItems[i]), mSavedModes[i], nullptr, zan::kAppDataListId);
   }
 
   zan::CView* openSettingsWindow()
@@ -3162,6 +3171,9 @@ protected:
     const zan::CByteBuffer& data = bridge("uicolor-palette-bridge")->getValueData(0, 0, 0);
     return std::vector<uint8_t>(data.data(), data.data() + data.size());
   }
+private:
+  static constexpr const char* kModeItems[2] = {"mode-presets", "diff-presets"};
+  zan::CByteBuffer mSavedModes[2];
 };
 
 TEST_F(ProductQuickSelectors, EachSelectorFollowsItsRegistryStoresAndPresetWindow)
@@ -3263,6 +3275,43 @@ TEST_F(ProductQuickSelectors, ReverbModeSelectorListsTheStoredModesAndAPickOrASt
   EXPECT_EQ(text(selector->getAttrString("title")), "Default");
 }
 
+// With nothing stored, each selector lists its embedded list, and stepping
+// through it activates every entry in turn and comes back to the first.
+TEST_F(ProductQuickSelectors, TheEmbeddedListsAreListedAndEachStepActivatesTheNext)
+{
+  build();
+  settle();
+  zan::CView* settings = openSettingsWindow();
+  struct Case
+  {
+    zan::CQuickPresetSelector* selector;
+    size_t count;
+  };
+  const Case cases[] = {{find<zan::CQuickPresetSelector>("footer.reverb-mode.selector"), 9},
+                        {find<zan::CQuickPresetSelector>("footer.spatial-mode.selector"), 7},
+                        {colourSelector(settings), 7}};
+  for (const Case& c : cases) {
+    ASSERT_NE(c.selector, nullptr);
+    SCOPED_TRACE(text(c.selector->getFullName()));
+    const zan::CStringArray& names = c.selector->presetNames();
+    ASSERT_EQ(size_t(names.count()), c.count);
+    std::vector<std::string> shown;
+    for (int32_t i = 0; i < names.count(); ++i)
+      shown.push_back(text(names[i]));
+    EXPECT_EQ(shown[0].substr(shown[0].find(':') + 1), "Default");
+    ASSERT_EQ(firstLine(c.selector->selectNextItem(-1, false)), "");
+    settle();
+    ASSERT_EQ(firstLine(c.selector->selectNextItem(1, false)), "");
+    settle();
+    for (size_t i = 1; i <= c.count; ++i) {
+      ASSERT_EQ(firstLine(c.selector->selectNextItem(1, false)), "");
+      settle();
+      const std::string& name = shown[i % c.count];
+      EXPECT_EQ(text(c.selector->getAttrString("title")), name.substr(name.find(':') + 1)) << i;
+    }
+  }
+}
+
 TEST_F(ProductQuickSelectors, ColourSchemesGoToAndComeFromColourFiles)
 {
   std::filesystem::create_directories(folder());
@@ -3333,6 +3382,5 @@ TEST_F(ProductQuickSelectors, ColourSchemesGoToAndComeFromColourFiles)
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Error loading preset // " + text(selector->getFullName())),
             lines.end());
 }
-
 
 } // namespace

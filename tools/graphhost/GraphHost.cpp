@@ -215,7 +215,8 @@ void CGraphHost::readOutput(double* const* out, uint32_t n)
 
 void CGraphHost::stockPools()
 {
-  mPoolSet.stock(int32_t(kMaxSubBlock * sizeof(double)), kStockPerClass, kWideFactor, kStockPerWideClass);
+  mPoolSet.stock(int32_t(kMaxSubBlock * sizeof(double)), CAudioBufferPoolSet::kStockPerClass,
+                 CAudioBufferPoolSet::kWideFactor, CAudioBufferPoolSet::kStockPerWideClass);
 }
 
 } // namespace zan

@@ -37,12 +37,6 @@ class CGraphHost
 public:
   static constexpr uint32_t kMaxSubBlock = 512;
   static constexpr uint32_t kMaxChannels = 16;
-  // Buffers put in stock per pool after the priming block: per length class
-  // of a sub-block's buffers, and per class of the wide ones (up to
-  // kWideFactor sub-blocks) the reverberation runs its lines side by side in.
-  static constexpr int32_t kStockPerClass = 64;
-  static constexpr int32_t kStockPerWideClass = 8;
-  static constexpr int32_t kWideFactor = 4;
 
   struct COptions
   {

@@ -8,7 +8,7 @@ namespace zan {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kRBJTwoPi = 6.283185307179586;
 constexpr double kHalfLn2 = 0.34657359027997264;
 
 } // namespace
@@ -48,7 +48,7 @@ void CAudioFilterRBJGen::generateFilter(CFilterPoints& points, const CFilterPara
 CBiquadCoefficients CAudioFilterRBJGen::design(double freq, double gain, double bandwidth, double sampleRate,
                                                int32_t& kind) const
 {
-  const double w0 = freq * kTwoPi / sampleRate;
+  const double w0 = freq * kRBJTwoPi / sampleRate;
   const double sn = std::sin(w0);
   const double cs = std::cos(w0);
   const double A = std::sqrt(gain);

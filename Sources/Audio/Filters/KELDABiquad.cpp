@@ -8,7 +8,7 @@ namespace zan {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kKELDAPi = 3.14159265358979323846;
 
 // Stored as set A is: the feedback coefficients negated.
 void storeSet(double* set, const double* coefficients)
@@ -22,9 +22,9 @@ void storeSet(double* set, const double* coefficients)
 
 void startFade(CKELDABiquadState& s)
 {
-  const double step = kPi / s.fadeLength;
+  const double step = kKELDAPi / s.fadeLength;
   s.c = 0.5;
-  s.cPrevious = 0.5 * std::sin(kPi / 2 - step);
+  s.cPrevious = 0.5 * std::sin(kKELDAPi / 2 - step);
   s.k = 2 * std::cos(step);
   s.remaining = s.fadeLength;
   s.v1 = s.w1;

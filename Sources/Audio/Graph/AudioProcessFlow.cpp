@@ -19,7 +19,7 @@ namespace {
 // What a lane reads when its source published nothing this block.
 const double kSilence[CAudioProcessBase::kMaxBlockLength] = {};
 
-const double* samplesOf(const CAudioChannelRecord* record)
+const double* recordSamplesOrSilence(const CAudioChannelRecord* record)
 {
   return record && record->buffer ? record->buffer : kSilence;
 }
@@ -69,7 +69,7 @@ const double* CAudioProcessBase::inputLane(int32_t portIndex, int32_t k)
   for (int32_t i = 0; i < mPorts.count(); ++i) {
     CAudioProcessPort& p = mPorts[i];
     if (p.index == portIndex)
-      return k >= 0 && uint32_t(k) < p.laneCount ? samplesOf(p.laneSources[k]) : kSilence;
+      return k >= 0 && uint32_t(k) < p.laneCount ? recordSamplesOrSilence(p.laneSources[k]) : kSilence;
   }
   return kSilence;
 }
@@ -292,7 +292,7 @@ void CAudioProcessBase::combine(CAudioLaneSlot* slot)
   double* partial = nullptr; // held[0] while set
   // From the top of the stack: the slot's sources in reverse order.
   for (int32_t s = slot->firstSource + m - 1; s >= slot->firstSource; --s) {
-    const double* in = samplesOf(mCombineStack[s]);
+    const double* in = recordSamplesOrSilence(mCombineStack[s]);
     if (h < 3) {
       held[h++] = in;
       continue;

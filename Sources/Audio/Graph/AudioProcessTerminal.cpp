@@ -15,7 +15,7 @@ namespace zan {
 
 namespace {
 
-const double* samplesOf(const double* buffer)
+const double* bufferOrSilence(const double* buffer)
 {
   return buffer ? buffer : CAudioProcessBase::silentBlock();
 }
@@ -589,8 +589,8 @@ void CAudioProcessTerminalBase::mixFade(CModuleRecord* record)
       continue;
     }
     double* out = allocBlock();
-    const double* a = samplesOf(oldBuffer);
-    const double* b = samplesOf(newBuffer);
+    const double* a = bufferOrSilence(oldBuffer);
+    const double* b = bufferOrSilence(newBuffer);
     CRamp& ramp = record->ramps[c];
     const uint32_t delay = std::min(n, delayLeft);
     delayLeft -= delay;
@@ -667,8 +667,8 @@ bool CAudioProcessTerminalBase::startBlend()
 double* CAudioProcessTerminalBase::blend(uint32_t i, double* b, double& g, double& gPrevious)
 {
   const uint32_t n = getBlockLength();
-  const double* in = samplesOf(mTableSources[i] ? mTableSources[i]->buffer : nullptr);
-  const double* own = samplesOf(b);
+  const double* in = bufferOrSilence(mTableSources[i] ? mTableSources[i]->buffer : nullptr);
+  const double* own = bufferOrSilence(b);
   double* out = allocBlock();
   if (!out)
     return b;

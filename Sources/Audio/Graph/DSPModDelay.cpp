@@ -10,7 +10,7 @@ namespace zan {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kDelayPi = 3.14159265358979323846;
 
 } // namespace
 
@@ -176,7 +176,7 @@ void CDSPModDelayBase::fadeHistoryEdge(int32_t inUse, uint32_t held)
   const int64_t fade = int64_t(held) - from;
   if (fade <= 0)
     return;
-  const double k = 2.0 * std::cos(kPi / double(fade));
+  const double k = 2.0 * std::cos(kDelayPi / double(fade));
   double c = 1.0, previous = 0.5 * k; // cos(0) and cos(-pi / fade)
   const uint32_t size = uint32_t(mBlockSize);
   uint32_t position = mWritePosition - held;
@@ -277,10 +277,10 @@ void CDSPModDelay::selectVariant()
 
 void CDSPModDelay::startFade(CTap& tap)
 {
-  const double step = kPi / mCrossfadeLength;
+  const double step = kDelayPi / mCrossfadeLength;
   tap.remaining = mCrossfadeLength;
   tap.c = 0.5;
-  tap.cPrevious = 0.5 * std::sin(kPi / 2 - step);
+  tap.cPrevious = 0.5 * std::sin(kDelayPi / 2 - step);
   tap.k = 2 * std::cos(step);
 }
 

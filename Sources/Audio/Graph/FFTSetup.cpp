@@ -62,7 +62,7 @@ struct CFFTSharedTables
   int32_t build = 0;
   int32_t users = 0;
   uint8_t* memory = nullptr;
-  FftSpec* spec = nullptr;
+  FftSpec* fftSpec = nullptr;
   CFFTSharedTables* next = nullptr;
 };
 
@@ -87,9 +87,9 @@ CError* useTables(int32_t order, CFFTSharedTables** found)
   void* record = CMemPool::allocate(sizeof(CFFTSharedTables));
   uint8_t* memory = static_cast<uint8_t*>(CMemPool::allocate(specBytes));
   uint8_t* initBuffer = initBytes ? static_cast<uint8_t*>(CMemPool::allocate(initBytes)) : nullptr;
-  FftSpec* spec = nullptr;
+  FftSpec* fftSpec = nullptr;
   if (record && memory && (!initBytes || initBuffer))
-    status = fftInitSpec(&spec, order, kFftScaleNone, 1, memory, initBuffer);
+    status = fftInitSpec(&fftSpec, order, kFftScaleNone, 1, memory, initBuffer);
   if (initBuffer)
     CMemPool::free(initBuffer);
   if (!record || !memory || (initBytes && !initBuffer) || status != kFftOk) {
@@ -107,7 +107,7 @@ CError* useTables(int32_t order, CFFTSharedTables** found)
   tables->build = fftBuildIndex();
   tables->users = 1;
   tables->memory = memory;
-  tables->spec = spec;
+  tables->fftSpec = fftSpec;
   tables->next = gCache.tables[order];
   gCache.tables[order] = tables;
   *found = tables;
@@ -164,11 +164,11 @@ CError* CFFTSetup::init(int32_t order)
       return ZAN_ERROR_PASS(e, gEmptyString);
   }
   // A transform without its work area would allocate one inside the call.
-  if (mTables->spec->workBytes > 0 && !mWork) {
+  if (mTables->fftSpec->workBytes > 0 && !mWork) {
     return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFFTSetup_init_Spec FFT setup of order %1 failed (status %2).",
                          CString::fromInt(order), CString::fromInt(kFftErrNoMemory));
   }
-  mSpec = mTables->spec;
+  mSpec = mTables->fftSpec;
   return nullptr;
 }
 

@@ -51,7 +51,7 @@ bool lockAll(CAudioParam* const* params, int32_t n, CAudioParamLock* caller, boo
   return laidOut;
 }
 
-CError* checkCount(int32_t given, int32_t required, const char* tooFew, const char* tooMany)
+CError* checkArgumentCount(int32_t given, int32_t required, const char* tooFew, const char* tooMany)
 {
   if (given < required)
     return ZAN_ERROR_NEW(gEmptyString, tooFew, CString::fromInt(given), CString::fromInt(required));
@@ -78,12 +78,12 @@ CError* CAudioParamFilter::init(CAudioParamFilterDef* def, CAudioParamCollector*
 {
   mDef = def;
   mCollector = collector;
-  if (CError* e = checkCount(
+  if (CError* e = checkArgumentCount(
           sources.count(), getSrcParamCount(),
           "@zanstr_CAudioParamFilter_init_NotEnoughSrcParams Not enough source parameters %1 defined in the param filter (required %2).",
           "@zanstr_CAudioParamFilter_init_TooManySrcParams Too many source parameters %1 defined in the param filter."))
     return e;
-  if (CError* e = checkCount(
+  if (CError* e = checkArgumentCount(
           destinations.count(), getDstParamCount(),
           "@zanstr_CAudioParamFilter_init_NotEnoughDstParams Not enough destination parameters %1 defined in the param filter (required %2).",
           "@zanstr_CAudioParamFilter_init_TooManyDstParams Too many destination parameters %1 defined in the param filter."))

@@ -28,7 +28,7 @@ CError* readFlag(CInputStream& stream, bool& flag)
 }
 
 // Refuses a count that the stream cannot hold entries of bytesEach for.
-CError* checkCount(CInputStream& stream, uint32_t count, uint64_t bytesEach)
+CError* checkStoredCount(CInputStream& stream, uint32_t count, uint64_t bytesEach)
 {
   if (count > 0x7FFFFFFFu)
     return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAudioParamInfo_load_CountError Count %1 too large.",
@@ -143,7 +143,7 @@ CError* CAudioParamInfo::load(CInputStream& stream)
     return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAudioParamInfo_load_LayoutError Unsupported layout (esize=%1, dtype=%2).",
                          CString::fromInt64(elementSize), CString::fromInt64(mLayout.dataType));
   // Per element a name (at least its length) and two f64.
-  if (CError* e2 = checkCount(stream, elementSize, 4 + 8 + 8))
+  if (CError* e2 = checkStoredCount(stream, elementSize, 4 + 8 + 8))
     return ZAN_ERROR_PASS(e2, gEmptyString);
   mLayout.elementSize = int32_t(elementSize);
 
@@ -174,7 +174,7 @@ CError* CAudioParamInfo::load(CInputStream& stream)
   uint32_t states = 0;
   if (CError* e2 = stream.readValue(states))
     return ZAN_ERROR_PASS(e2, gEmptyString);
-  if (CError* e2 = checkCount(stream, states, 4 + 4))
+  if (CError* e2 = checkStoredCount(stream, states, 4 + 4))
     return ZAN_ERROR_PASS(e2, gEmptyString);
   for (uint32_t i = 0; i < states; ++i) {
     CString name;
@@ -191,7 +191,7 @@ CError* CAudioParamInfo::load(CInputStream& stream)
   uint32_t switches = 0;
   if (CError* e2 = stream.readValue(switches))
     return ZAN_ERROR_PASS(e2, gEmptyString);
-  if (CError* e2 = checkCount(stream, switches, 8 + 4))
+  if (CError* e2 = checkStoredCount(stream, switches, 8 + 4))
     return ZAN_ERROR_PASS(e2, gEmptyString);
   for (uint32_t i = 0; i < switches; ++i) {
     double value = 0.0;

@@ -12,7 +12,7 @@ namespace zan {
 
 namespace {
 
-constexpr uint32_t kRecordVersion = 1;
+constexpr uint32_t kStorageRecordVersion = 1;
 constexpr uint32_t kMaxCount = 0x7FFFFFFFu;
 
 // Item ids travel as f64: rounded half away from zero, cut to 32 bits.
@@ -296,7 +296,7 @@ CError* CAudioParamStorage::save(COutputStream& stream, int32_t group) const
 {
   const int32_t from = group == -1 ? 0 : group;
   const int32_t to = group == -1 ? mCounts.count() : group + 1;
-  CError* e = stream.writeValue(kRecordVersion);
+  CError* e = stream.writeValue(kStorageRecordVersion);
   if (!e)
     e = stream.writeValue(uint32_t(mLayout.elementSize));
   if (!e)
@@ -413,7 +413,7 @@ CError* CAudioParamStorage::load(CInputStream& stream)
   uint32_t version = 0;
   if (CError* e = stream.readValue(version))
     return ZAN_ERROR_PASS(e, gEmptyString);
-  if (version != kRecordVersion)
+  if (version != kStorageRecordVersion)
     return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAudioParamStorage_load_VersionError Unsupported data set version %1.",
                          CString::fromInt64(version));
   uint32_t elementSize = 0;

@@ -15,7 +15,7 @@ namespace zan {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kReverbPi = 3.14159265358979323846;
 // 2000 samples at 44.1 kHz.
 constexpr double kLineBlockSeconds = 0.045351473922902494;
 constexpr double kLengthFadeSeconds = 0.01;
@@ -73,18 +73,18 @@ struct CLengthWalk
 
 double CModBrReverbDelay::coef(double f, double rate)
 {
-  const double c = std::cos(2.0 * kPi * f / rate);
+  const double c = std::cos(2.0 * kReverbPi * f / rate);
   return c - 1.0 + std::sqrt((2.0 - c) * (2.0 - c) - 1.0);
 }
 
 void CModBrReverbDelay::startFade(const CPair& from, const CPair& to)
 {
   CDamping& d = damping;
-  const double step = kPi / d.fadeLength;
+  const double step = kReverbPi / d.fadeLength;
   d.from = from;
   d.to = to;
   d.c = 0.5;
-  d.cPrevious = 0.5 * std::sin(kPi / 2 - step);
+  d.cPrevious = 0.5 * std::sin(kReverbPi / 2 - step);
   d.k = 2.0 * std::cos(step);
   d.remaining = d.fadeLength;
 }
@@ -139,9 +139,9 @@ void CModBrReverbDelay::retire(CAudioBufferPool* pool, int32_t blockSize, int32_
 void CModBrReverbDelay::CRamp::start(int32_t length)
 {
   length = std::max(1, length);
-  const double step = kPi / length;
+  const double step = kReverbPi / length;
   c = 0.5;
-  cPrevious = 0.5 * std::sin(kPi / 2 - step);
+  cPrevious = 0.5 * std::sin(kReverbPi / 2 - step);
   k = 2.0 * std::cos(step);
   left = length;
 }

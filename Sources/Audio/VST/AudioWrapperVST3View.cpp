@@ -77,14 +77,6 @@ void releasePlatform()
   gPlatform = nullptr;
 }
 
-void printAndDrop(CError* report)
-{
-  if (report) {
-    CError::print(report);
-    CError::destroy(report);
-  }
-}
-
 } // namespace
 
 // One descriptor the host's run loop watches for us: the main loop's (run
@@ -171,11 +163,11 @@ CError* CAudioWrapperVST3Editor::buildUserInterface(CObject*& root, CObject** in
   if (CError* e = application->initRootObject(made, CString()))
     return e;
   // A root attribute that cannot be set does not stop the editor.
-  printAndDrop(made->setAttrInt(CString("IsVST3"), 1, true));
-  printAndDrop(made->setAttrPointer(CString("BaseConnectorRootPtr"), instanceRootField, true));
-  printAndDrop(made->setAttrPointer(CString("ParentWindow"), reinterpret_cast<void*>(uintptr_t(parent)), true));
-  printAndDrop(made->setAttrDouble(CString("VisualScale"), visualScale, true));
-  printAndDrop(made->setAttrString(CString("plugin-tech"), CString("VST3 PlugIn Technology by Steinberg"), true));
+  CError::printAndDestroy(made->setAttrInt(CString("IsVST3"), 1, true));
+  CError::printAndDestroy(made->setAttrPointer(CString("BaseConnectorRootPtr"), instanceRootField, true));
+  CError::printAndDestroy(made->setAttrPointer(CString("ParentWindow"), reinterpret_cast<void*>(uintptr_t(parent)), true));
+  CError::printAndDestroy(made->setAttrDouble(CString("VisualScale"), visualScale, true));
+  CError::printAndDestroy(made->setAttrString(CString("plugin-tech"), CString("VST3 PlugIn Technology by Steinberg"), true));
   if (CError* e = made->loadXMLData(CString(definition), false)) {
     CObject::destroyObject(made);
     return e;

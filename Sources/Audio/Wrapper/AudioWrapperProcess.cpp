@@ -26,13 +26,6 @@ namespace {
 
 constexpr uint32_t kAllClients = CAudioInterfaceBase::kNone;
 
-// Buffers the pools keep after the flush pass, as the graph host stocks
-// them: per length class of a sub-block, and per class of the wide buffers
-// (up to four sub-blocks) the reverberation runs its lines side by side in.
-constexpr int32_t kStockPerClass = 64;
-constexpr int32_t kStockPerWideClass = 8;
-constexpr int32_t kWideFactor = 4;
-
 // Channel k of an interleaved block of `stride` channels, widened.
 template <class Sample>
 void deinterleave(const Sample* frames, uint32_t stride, uint32_t k, double* out, uint32_t length)
@@ -72,7 +65,8 @@ void CAudioWrapper::startProcessing()
   if (!isVizAlwaysActive)
     interfaceBase->clearClient();
   resetProcessing();
-  bufferPoolSet->stock(int32_t(kMaxSubBlock * sizeof(double)), kStockPerClass, kWideFactor, kStockPerWideClass);
+  bufferPoolSet->stock(int32_t(kMaxSubBlock * sizeof(double)), CAudioBufferPoolSet::kStockPerClass,
+                       CAudioBufferPoolSet::kWideFactor, CAudioBufferPoolSet::kStockPerWideClass);
 }
 
 void CAudioWrapper::stopProcessing()

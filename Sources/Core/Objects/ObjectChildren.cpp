@@ -9,7 +9,7 @@ namespace zan {
 
 namespace {
 
-const CString kFullName("full-name");
+const CString kChildFullName("full-name");
 
 bool isQuietTag(const CString& tag)
 {
@@ -65,7 +65,7 @@ void CObject::nameChild(CObject* child, const CString& requestedName)
     name.appendChar('#');
     name.append(CString::fromInt(index));
   }
-  child->attributes.findOrInsert(kFullName)->value.setText(joinFullName(getFullName(), name));
+  child->attributes.findOrInsert(kChildFullName)->value.setText(joinFullName(getFullName(), name));
 }
 
 CError* CObject::addChild(CObject*& child, const CString& tag, const CString& requestedName, bool useTemplates)

@@ -14,7 +14,7 @@ namespace zan {
 
 namespace {
 
-const char kDamaged[] = "@zanstr_CObject_readXMLNode_Damaged Definition data '%1' is damaged: %2.";
+const char kDefinitionDamaged[] = "@zanstr_CObject_readXMLNode_Damaged Definition data '%1' is damaged: %2.";
 
 // Releases the loading call's reference on every path.
 class CTableReference
@@ -61,7 +61,7 @@ CError* CObject::loadXMLData(const CString& name, bool callInit)
     return ZAN_ERROR_PASS(e, getFullName());
   CTableReference table(CXMLStringTable::create(name));
   if (!table.get())
-    return ZAN_ERROR_NEW(getFullName(), kDamaged, name, CString("no memory for the string table"));
+    return ZAN_ERROR_NEW(getFullName(), kDefinitionDamaged, name, CString("no memory for the string table"));
 
   CByteBuffer nodes; // a file's node records; embedded ones are read in place
   CXMLCursor cursor;
@@ -104,25 +104,25 @@ CError* CObject::readXMLNode(CXMLCursor& cursor, CXMLStringTable* table, bool in
 {
   const CString& resource = table->resourceName();
   if (cursor.depth > CXMLCursor::kMaxDepth)
-    return ZAN_ERROR_NEW(getFullName(), kDamaged, resource, CString("nodes nested too deeply"));
+    return ZAN_ERROR_NEW(getFullName(), kDefinitionDamaged, resource, CString("nodes nested too deeply"));
   uint32_t deferred = 0;
   if ((skipTypeWord && !cursor.skip(4)) || !cursor.readU8(deferred))
-    return ZAN_ERROR_NEW(getFullName(), kDamaged, resource, CString("node record cut short"));
+    return ZAN_ERROR_NEW(getFullName(), kDefinitionDamaged, resource, CString("node record cut short"));
 
   if (deferred) {
     // Replaying a body that is itself deferred would attach it to the object
     // being made, whose init would replay it again without end.
     if (skipAttributes || skipChildren)
-      return ZAN_ERROR_NEW(getFullName(), kDamaged, resource, CString("template body that is itself a template"));
+      return ZAN_ERROR_NEW(getFullName(), kDefinitionDamaged, resource, CString("template body that is itself a template"));
     uint32_t typeIndex = 0;
     uint32_t length = 0;
     if (!cursor.readU16(typeIndex) || !cursor.readU32(length))
-      return ZAN_ERROR_NEW(getFullName(), kDamaged, resource, CString("template record cut short"));
+      return ZAN_ERROR_NEW(getFullName(), kDefinitionDamaged, resource, CString("template record cut short"));
     const CString* typeString = table->find(typeIndex);
     if (!typeString)
-      return ZAN_ERROR_NEW(getFullName(), kDamaged, resource, CString("string index beyond the table"));
+      return ZAN_ERROR_NEW(getFullName(), kDefinitionDamaged, resource, CString("string index beyond the table"));
     if (int32_t(length) < 0 || length > cursor.left())
-      return ZAN_ERROR_NEW(getFullName(), kDamaged, resource, CString("template body length beyond the data"));
+      return ZAN_ERROR_NEW(getFullName(), kDefinitionDamaged, resource, CString("template body length beyond the data"));
     CXMLDeferredNode* node = templateBody.create<CXMLDeferredNode>(table, *typeString);
     node->setBody(cursor.at, length, inPlace);
     cursor.skip(length);
@@ -136,20 +136,20 @@ CError* CObject::readXMLNode(CXMLCursor& cursor, CXMLStringTable* table, bool in
 
   uint32_t attributeCount = 0;
   if (!cursor.readU16(attributeCount))
-    return ZAN_ERROR_NEW(getFullName(), kDamaged, resource, CString("attribute count cut short"));
+    return ZAN_ERROR_NEW(getFullName(), kDefinitionDamaged, resource, CString("attribute count cut short"));
   if (skipAttributes) {
     if (!cursor.skip(4 * uint64_t(attributeCount)))
-      return ZAN_ERROR_NEW(getFullName(), kDamaged, resource, CString("attributes cut short"));
+      return ZAN_ERROR_NEW(getFullName(), kDefinitionDamaged, resource, CString("attributes cut short"));
   } else {
     for (uint32_t i = 0; i < attributeCount; ++i) {
       uint32_t nameIndex = 0;
       uint32_t valueIndex = 0;
       if (!cursor.readU16(nameIndex) || !cursor.readU16(valueIndex))
-        return ZAN_ERROR_NEW(getFullName(), kDamaged, resource, CString("attributes cut short"));
+        return ZAN_ERROR_NEW(getFullName(), kDefinitionDamaged, resource, CString("attributes cut short"));
       const CString* name = table->find(nameIndex);
       const CString* value = table->find(valueIndex);
       if (!name || !value)
-        return ZAN_ERROR_NEW(getFullName(), kDamaged, resource, CString("string index beyond the table"));
+        return ZAN_ERROR_NEW(getFullName(), kDefinitionDamaged, resource, CString("string index beyond the table"));
       // An absent attribute is how a class sees false or empty.
       if (value->isEmpty() || *value == "false")
         continue;
@@ -168,16 +168,16 @@ CError* CObject::readXMLNode(CXMLCursor& cursor, CXMLStringTable* table, bool in
   if (!skipChildren) {
     uint32_t childCount = 0;
     if (!cursor.readU16(childCount))
-      return ZAN_ERROR_NEW(getFullName(), kDamaged, resource, CString("child count cut short"));
+      return ZAN_ERROR_NEW(getFullName(), kDefinitionDamaged, resource, CString("child count cut short"));
     for (uint32_t i = 0; i < childCount; ++i) {
       uint32_t tagIndex = 0;
       uint32_t nameIndex = 0;
       if (!cursor.readU16(tagIndex) || !cursor.readU16(nameIndex))
-        return ZAN_ERROR_NEW(getFullName(), kDamaged, resource, CString("child record cut short"));
+        return ZAN_ERROR_NEW(getFullName(), kDefinitionDamaged, resource, CString("child record cut short"));
       const CString* tagString = table->find(tagIndex);
       const CString* name = table->find(nameIndex);
       if (!tagString || !name)
-        return ZAN_ERROR_NEW(getFullName(), kDamaged, resource, CString("string index beyond the table"));
+        return ZAN_ERROR_NEW(getFullName(), kDefinitionDamaged, resource, CString("string index beyond the table"));
       CObject* child = nullptr;
       if (CError* e = addChild(child, *tagString, *name, false))
         return ZAN_ERROR_PASS(e, getFullName());

@@ -17,14 +17,6 @@ void writeLine(const char* format, const CString& a, const CString& b = gEmptySt
   writeConsole(line, true);
 }
 
-void printAndDrop(CError* report)
-{
-  if (!report)
-    return;
-  CError::print(report);
-  CError::destroy(report);
-}
-
 } // namespace
 
 CTargetBase::CTargetBase()
@@ -100,9 +92,9 @@ void CTargetBase::unlistenAll()
 void CTargetBase::notifyChanged()
 {
   if (!changeEvent.isEmpty() && receiver)
-    printAndDrop(receiver->runEvent(changeEvent));
+    CError::printAndDestroy(receiver->runEvent(changeEvent));
   if (viewAreaUpdate && cachedTarget)
-    printAndDrop(cachedTarget->runEvent(CString("request-view-area-updates")));
+    CError::printAndDestroy(cachedTarget->runEvent(CString("request-view-area-updates")));
 }
 
 CObject* CTargetBase::lookUp()

@@ -13,7 +13,7 @@ namespace {
 // The indices of node records are 16 bits wide.
 constexpr uint32_t kMaxStrings = 65536;
 
-const char kDamaged[] = "@zanstr_CXMLStringTable_read_Damaged Definition data '%1' is damaged: %2.";
+const char kStringTableDamaged[] = "@zanstr_CXMLStringTable_read_Damaged Definition data '%1' is damaged: %2.";
 
 uint32_t readU32(const uint8_t* p)
 {
@@ -57,11 +57,11 @@ void CXMLStringTable::freeBlock()
 CError* CXMLStringTable::checkHeader(uint32_t count, uint32_t blockSize, uint64_t available)
 {
   if (count > kMaxStrings)
-    return ZAN_ERROR_NEW(gEmptyString, kDamaged, mResourceName, CString("more than 65536 strings"));
+    return ZAN_ERROR_NEW(gEmptyString, kStringTableDamaged, mResourceName, CString("more than 65536 strings"));
   if (int32_t(blockSize) < 0 || blockSize > available)
-    return ZAN_ERROR_NEW(gEmptyString, kDamaged, mResourceName, CString("string block larger than the data"));
+    return ZAN_ERROR_NEW(gEmptyString, kStringTableDamaged, mResourceName, CString("string block larger than the data"));
   if (uint64_t(count) * 4 > blockSize)
-    return ZAN_ERROR_NEW(gEmptyString, kDamaged, mResourceName, CString("string offsets beyond the block"));
+    return ZAN_ERROR_NEW(gEmptyString, kStringTableDamaged, mResourceName, CString("string offsets beyond the block"));
   return nullptr;
 }
 
@@ -85,7 +85,7 @@ CError* CXMLStringTable::read(CPosInputStream& stream)
   freeBlock();
   uint8_t* block = static_cast<uint8_t*>(CMemPool::allocate(blockSize ? blockSize : 1));
   if (!block)
-    return ZAN_ERROR_NEW(gEmptyString, kDamaged, mResourceName, CString("no memory for the string block"));
+    return ZAN_ERROR_NEW(gEmptyString, kStringTableDamaged, mResourceName, CString("no memory for the string block"));
   mBlock = block;
   mBlockSize = blockSize;
   mBorrowed = 0;
@@ -100,7 +100,7 @@ CError* CXMLStringTable::read(CPosInputStream& stream)
 CError* CXMLStringTable::readInPlace(const uint8_t* data, uint32_t size, uint32_t& used)
 {
   if (size < 8)
-    return ZAN_ERROR_NEW(gEmptyString, kDamaged, mResourceName, CString("shorter than its header"));
+    return ZAN_ERROR_NEW(gEmptyString, kStringTableDamaged, mResourceName, CString("shorter than its header"));
   const uint32_t count = readU32(data);
   const uint32_t blockSize = readU32(data + 4);
   if (CError* e = checkHeader(count, blockSize, size - 8))
@@ -125,7 +125,7 @@ CError* CXMLStringTable::decode()
     const void* nul = offset < mBlockSize ? std::memchr(mBlock + offset, 0, mBlockSize - offset) : nullptr;
     if (!nul) {
       mCount = 0;
-      return ZAN_ERROR_NEW(gEmptyString, kDamaged, mResourceName,
+      return ZAN_ERROR_NEW(gEmptyString, kStringTableDamaged, mResourceName,
                            "string " + CString::fromInt(int32_t(i)) + " does not end inside the block");
     }
     const uint8_t* text = mBlock + offset;

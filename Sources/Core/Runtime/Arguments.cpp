@@ -12,12 +12,12 @@ namespace {
 
 const char kCopyrightPrefix[] = "Copyright (c)";
 
-bool isAsciiLetter(int32_t u)
+bool isAsciiLetterSigned(int32_t u)
 {
   return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
 }
 
-bool isDigit(int32_t u)
+bool isDigitSigned(int32_t u)
 {
   return u >= '0' && u <= '9';
 }
@@ -286,14 +286,14 @@ CError* CArguments::parseArgValue(CValue& out, CString& text, int32_t kind, cons
                            "@zanstr_CArguments_parseArgValue_EmptyCIdent Argument \"%1\" specified at the command line "
                            "position %2 contains an empty C identifier.",
                            name, at);
-    if (!isAsciiLetter(text.unitAt(0)) && text.unitAt(0) != '_')
+    if (!isAsciiLetterSigned(text.unitAt(0)) && text.unitAt(0) != '_')
       return ZAN_ERROR_NEW(gEmptyString,
                            "@zanstr_CArguments_parseArgValue_CIdentNonAlpha C identifier \"%1\" specified in the \"%2\" "
                            "argument at the command line position %3 cannot begin with a non-alpha character.",
                            text, name, at);
     for (int32_t i = 1; i < text.length(); ++i) {
       const int32_t u = text.unitAt(i);
-      if (!isAsciiLetter(u) && !isDigit(u) && u != '_')
+      if (!isAsciiLetterSigned(u) && !isDigitSigned(u) && u != '_')
         return ZAN_ERROR_NEW(gEmptyString,
                              "@zanstr_CArguments_parseArgValue_InvalidCIdentChar C identifier \"%1\" specified in the "
                              "\"%2\" argument at the command line position %3 contains unallowed character(s).",

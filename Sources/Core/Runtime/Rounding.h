@@ -27,4 +27,11 @@ inline int64_t roundHalfAwayToInt64(double x)
   return int64_t(r);
 }
 
+// A position to a whole pixel, rounded to 1/128 first: a position a hair off
+// a pixel lands on it wherever it was computed (each tile, each scale).
+inline int32_t roundToPixel(double v)
+{
+  return int32_t(roundHalfAwayToInt64(roundHalfAway(v * 128.0) / 128.0));
+}
+
 } // namespace zan

@@ -722,7 +722,7 @@ double scaleByTen(double value, int32_t e)
 // into inf / inf. Leading zeros still count toward the scale.
 constexpr double kFractionLimit = 1e19;
 
-inline bool isDigit(int32_t u)
+inline bool isDecimalDigit(int32_t u)
 {
   return u >= '0' && u <= '9';
 }
@@ -740,7 +740,7 @@ double parseNumber(const U* text, bool* ok)
   // Appends decimal digits to acc; returns how many there were.
   auto readDigits = [&](double& acc) {
     int32_t count = 0;
-    for (; isDigit(at(i)); ++i, ++count)
+    for (; isDecimalDigit(at(i)); ++i, ++count)
       acc = acc * 10 + (at(i) - '0');
     return count;
   };
@@ -753,7 +753,7 @@ double parseNumber(const U* text, bool* ok)
     double fraction = 0;
     int32_t count = 0;
     int32_t used = 0;
-    for (; isDigit(at(i)); ++i, ++count)
+    for (; isDecimalDigit(at(i)); ++i, ++count)
       if (fraction < kFractionLimit) {
         fraction = fraction * 10 + (at(i) - '0');
         ++used;

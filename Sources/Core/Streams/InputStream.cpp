@@ -209,7 +209,7 @@ CError* CInputStream::readFloat80BE(double& value)
 
 namespace {
 
-uint32_t adlerOf(const uint8_t* bytes, uInt count)
+uint32_t adlerOfRead(const uint8_t* bytes, uInt count)
 {
   return uint32_t(adler32(adler32(0, nullptr, 0), bytes, count));
 }
@@ -230,7 +230,7 @@ CError* readBlockHeader(CInputStream& stream, uint32_t id, uint8_t* sizeBytes, i
   uint32_t stored = 0;
   if (CError* e = stream.read(&stored, int32_t(sizeof(stored))))
     return ZAN_ERROR_PASS(e, gEmptyString);
-  const uint32_t computed = adlerOf(sizeBytes, uInt(count));
+  const uint32_t computed = adlerOfRead(sizeBytes, uInt(count));
   if (computed != stored)
     return ZAN_ERROR_NEW(gEmptyString, checkMessage, CString::fromInt(int32_t(stored)),
                          CString::fromInt(int32_t(computed)));

@@ -92,7 +92,7 @@ namespace {
 
 constexpr int32_t kZlibBlockLevel = 5;
 
-uint32_t adlerOf(const void* bytes, uInt count)
+uint32_t adlerOfWritten(const void* bytes, uInt count)
 {
   return uint32_t(adler32(adler32(0, nullptr, 0), static_cast<const Bytef*>(bytes), count));
 }
@@ -113,7 +113,7 @@ CError* COutputStream::writeCompressedData(const CByteBuffer& data, uint32_t id)
   const uint32_t size = data.size();
   if (size > CInputStream::kMaxUncompressedBytes)
     return refuseOversized(size);
-  const uint32_t head[3] = {id, size, adlerOf(&size, sizeof(size))};
+  const uint32_t head[3] = {id, size, adlerOfWritten(&size, sizeof(size))};
   for (const uint32_t& word : head)
     if (CError* e = write(&word, int32_t(sizeof(word))))
       return ZAN_ERROR_PASS(e, gEmptyString);
@@ -146,7 +146,7 @@ CError* COutputStream::writeCompressedDataSQZR(const CByteBuffer& data, uint32_t
     return ZAN_ERROR_PASS(e, gEmptyString);
   if (CError* e = write(sizes, int32_t(sizeof(sizes))))
     return ZAN_ERROR_PASS(e, gEmptyString);
-  const uint32_t check = adlerOf(sizes, sizeof(sizes));
+  const uint32_t check = adlerOfWritten(sizes, sizeof(sizes));
   if (CError* e = write(&check, int32_t(sizeof(check))))
     return ZAN_ERROR_PASS(e, gEmptyString);
   if (CError* e = write(packed.data(), packedSize))

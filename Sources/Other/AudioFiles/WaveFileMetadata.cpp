@@ -17,7 +17,7 @@ constexpr uint32_t kAdtl = makeBlockId("adtl");
 constexpr uint32_t kLabl = makeBlockId("labl");
 constexpr uint32_t kLtxt = makeBlockId("ltxt");
 constexpr uint32_t kRgn = makeBlockId("rgn ");
-constexpr uint32_t kData = makeBlockId("data");
+constexpr uint32_t kDataBlock = makeBlockId("data");
 
 // The four bytes of an id in file order, zero bytes included.
 CString idText(uint32_t id)
@@ -229,7 +229,7 @@ CError* CWaveFile::readWAVEcue(int64_t size)
       return ZAN_ERROR_PASS(e, gEmptyString);
     if (CError* e = readWords(*mInput, {&blockStart, &sampleOffset}))
       return ZAN_ERROR_PASS(e, gEmptyString);
-    if (chunkId != kData)
+    if (chunkId != kDataBlock)
       continue;
     CMarker* marker = addMarker();
     marker->id = id;
@@ -320,7 +320,7 @@ CError* CWaveFile::readWAVE64Markers(int64_t size)
     CMarker* marker = addMarker();
     marker->id = id;
     marker->position = int64_t(position);
-    marker->chunkId = kData;
+    marker->chunkId = kDataBlock;
     marker->length = int64_t(length) < 0 ? 0 : int64_t(length);
     // A name that fails leaves its marker in place with an empty label.
     if (CError* e = readUnicodeString(marker->label, nameLength, budget))

@@ -19,9 +19,9 @@ namespace zan {
 
 namespace {
 
-constexpr uint16_t kTagPCM = 1;
-constexpr uint16_t kTagFloat = 3;
-constexpr uint16_t kTagExtensible = 0xFFFE;
+constexpr uint16_t kWriteTagPCM = 1;
+constexpr uint16_t kWriteTagFloat = 3;
+constexpr uint16_t kWriteTagExtensible = 0xFFFE;
 constexpr uint32_t kJunkBytes = 28;
 constexpr uint64_t kMaxRiffSize = 0xFFFFFFFEu;
 
@@ -396,7 +396,7 @@ CError* CWaveFile::writeWAVEFormat()
   if (CError* e = writeU32(out, extensible ? 40 : 16))
     return ZAN_ERROR_PASS(e, gEmptyString);
   const uint32_t fields[][2] = {
-      {extensible ? kTagExtensible : mIsFloat ? kTagFloat : kTagPCM, 2},
+      {extensible ? kWriteTagExtensible : mIsFloat ? kWriteTagFloat : kWriteTagPCM, 2},
       {uint32_t(mChannelCount), 2},
       {rate, 4},
       {uint32_t(uint64_t(mBlockAlign) * rate), 4}, // the low 32 bits: readers ignore it

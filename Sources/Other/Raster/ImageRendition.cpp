@@ -20,7 +20,7 @@ constexpr int64_t kMaxRenditionBytes = int64_t(1) << 31;
 
 // Geometry can meet absurd scales; a value out of range saturates (NaN
 // gives 0) and the size guard refuses what follows.
-int32_t toInt32(double value)
+int32_t clampedToInt32(double value)
 {
   if (!(value > -2147483648.0))
     return value != value ? 0 : INT32_MIN;
@@ -152,16 +152,16 @@ CImageLayer::RenditionGeometry CImageLayer::computeRenditionGeometry(const CImag
   const double step = 1 / r;
   RenditionGeometry g{};
   g.step = step;
-  g.offsetX = toInt32(std::floor(layer.offsetX * r));
+  g.offsetX = clampedToInt32(std::floor(layer.offsetX * r));
   g.originX = g.offsetX * step - layer.offsetX;
-  g.offsetY = toInt32(std::floor(layer.offsetY * r));
+  g.offsetY = clampedToInt32(std::floor(layer.offsetY * r));
   g.originY = g.offsetY * step - layer.offsetY;
   // The scaled extent cut to 1/128 first: a hair above an integer does not
   // add a column.
   const double extentX = (layer.width - g.originX) * r;
   const double extentY = (layer.height - g.originY) * r;
-  g.width = toInt32(std::ceil(std::trunc((layer.width - g.originX) * 128 * r) / 128));
-  g.height = toInt32(std::ceil(std::trunc((layer.height - g.originY) * 128 * r) / 128));
+  g.width = clampedToInt32(std::ceil(std::trunc((layer.width - g.originX) * 128 * r) / 128));
+  g.height = clampedToInt32(std::ceil(std::trunc((layer.height - g.originY) * 128 * r) / 128));
   g.originX += step * 0.5 - 0.5;
   g.originY += step * 0.5 - 0.5;
   const int32_t horizontal = layer.alignment & 3;

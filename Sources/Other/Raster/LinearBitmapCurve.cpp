@@ -20,11 +20,11 @@ namespace zan {
 namespace {
 
 // Segment ends keep this far inside the clip, so their floors do too.
-constexpr double kEdge = 0.00001;
+constexpr double kCurveEdge = 0.00001;
 // Largest factor of the fills (the blends take factors below 32768).
 constexpr int32_t kFillMax = 32767;
 
-CPixel shadeOf(const CCurveInfo& curve)
+CPixel curveShade(const CCurveInfo& curve)
 {
   return curve.color ? curve.color->getShade(curve.shade) : CPixel::white();
 }
@@ -50,9 +50,9 @@ void CLinearBitmap::drawPolyline(const CCurveInfo& curve, int32_t xOrigin, int32
   if (curve.count < 2 || !curve.points || clip.isEmpty())
     return;
   assert(holds(clip));
-  const CPixel p = shadeOf(curve);
+  const CPixel p = curveShade(curve);
   const int32_t o = opacityUnits(curve.opacity);
-  const CClipBounds bounds{clip.x + kEdge, clip.y + kEdge, clip.right() - kEdge, clip.bottom() - kEdge};
+  const CClipBounds bounds{clip.x + kCurveEdge, clip.y + kCurveEdge, clip.right() - kCurveEdge, clip.bottom() - kCurveEdge};
   for (int32_t i = 0; i + 1 < curve.count; ++i) {
     double x1 = curve.points[i].x + xOrigin;
     double y1 = curve.points[i].y + yOrigin;
@@ -90,7 +90,7 @@ void CLinearBitmap::drawGraph(const CCurveInfo& curve, int32_t xOrigin, int32_t 
   if (clip.isEmpty() || !findGraphSpan(curve, xOrigin, int64_t(clip.x) - 1, clip.right(), span))
     return;
   assert(holds(clip));
-  const CPixel p = shadeOf(curve);
+  const CPixel p = curveShade(curve);
   const int32_t o = opacityUnits(curve.opacity);
   CGraphRuns runs(curve.points + span.first, span.count, yOrigin);
   for (int32_t i = 0; i < span.count; ++i) {
@@ -112,7 +112,7 @@ void CLinearBitmap::fillUnderCurveGradient(const CCurveInfo& curve, int32_t xOri
   if (clip.isEmpty() || !findGraphSpan(curve, xOrigin, int64_t(clip.x) - 1, clip.right(), span))
     return;
   assert(holds(clip));
-  const CPixel p = shadeOf(curve);
+  const CPixel p = curveShade(curve);
   const bool colorMode = curve.mode == 0;
   const bool between = curve.betweenCurves && curve.secondPoints;
 

@@ -26,7 +26,7 @@ namespace {
 constexpr int32_t kFixedBits = 20;
 constexpr double kFixedOne = double(1 << kFixedBits);
 // Segments keep this far inside their bounds, so floored corners do too.
-constexpr double kEdge = 0.00001;
+constexpr double kStrokeEdge = 0.00001;
 // Stamps per pen width along a segment: about every 27% of the width into
 // the coverage buffer, every third of it straight into the pixels.
 constexpr double kCoverageDensity = 3.7;
@@ -150,8 +150,8 @@ void stampPolyline(CStrokeCoverage& coverage, int32_t count, PointAt pointAt, co
   const double xShift = xOrigin + offset;
   const double yShift = yOrigin + offset;
   const double size = coverage.stampSize;
-  const CClipBounds bounds{kEdge, kEdge, coverage.width + 2 * CStrokeCoverage::kMargin - size - kEdge,
-                           coverage.height + 2 * CStrokeCoverage::kMargin - size - kEdge};
+  const CClipBounds bounds{kStrokeEdge, kStrokeEdge, coverage.width + 2 * CStrokeCoverage::kMargin - size - kStrokeEdge,
+                           coverage.height + 2 * CStrokeCoverage::kMargin - size - kStrokeEdge};
   walkSegments(
       count,
       [&](int32_t i) {
@@ -164,7 +164,7 @@ void stampPolyline(CStrokeCoverage& coverage, int32_t count, PointAt pointAt, co
       });
 }
 
-CPixel shadeOf(const CColor* color, uint32_t shade)
+CPixel strokeShade(const CColor* color, uint32_t shade)
 {
   return color ? color->getShade(shade) : CPixel::white();
 }
@@ -220,7 +220,7 @@ void CLinearBitmap::applyCoverage(const CStrokeCoverage& coverage, const CIntRec
     return;
   assert(holds(clip));
   assert(coverage.width == mWidth && coverage.height == mHeight);
-  const CPixel p = shadeOf(color, shade);
+  const CPixel p = strokeShade(color, shade);
   const int32_t q = roundClamped(opacity * 128 * (color ? color->getOpacity() : 1.0), 0, 128);
   const int32_t margin = CStrokeCoverage::kMargin;
   for (int32_t y = clip.y; y < clip.y + clip.height; ++y) {
@@ -277,7 +277,7 @@ void CLinearBitmap::strokePolylineDirect(const CCurvePoint* points, int32_t coun
   if (count < 2 || !stamps || clip.isEmpty() || mWidth >= kStrokeLimit || mHeight >= kStrokeLimit)
     return;
   assert(holds(clip));
-  const CPixel p = shadeOf(color, shade);
+  const CPixel p = strokeShade(color, shade);
   const int32_t o = opacityUnits(opacity, color ? color->getOpacity() : 1.0);
   const int32_t size = int32_t(pen.getSize());
   const uint32_t bits = pen.getSubPixelBits();

@@ -16,11 +16,11 @@ namespace zan {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kResponsePi = 3.14159265358979323846;
 // 20 log10 x as a multiple of ln x.
 constexpr double kAmplitudeToDecibels = 8.685889638065035;
 
-CError* bindSampleRateChange(CObject* object)
+CError* responseBindSampleRateChange(CObject* object)
 {
   if (CError* e = static_cast<CFilterResponse*>(object)->onSampleRateChange())
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -29,7 +29,7 @@ CError* bindSampleRateChange(CObject* object)
 
 // Rounded half away from zero into an int32 (values that are not finite or
 // do not fit give the nearer end, NaN 0).
-int32_t roundToInt32(double v)
+int32_t responseRoundToInt32(double v)
 {
   if (!(v == v))
     return 0;
@@ -50,7 +50,7 @@ CObject* CFilterResponse::createObject()
 void CFilterResponse::initObjectClass(CObjectClass* record)
 {
   CObject::initObjectClass(record);
-  record->events.bindPlain("sample-rate-change", &bindSampleRateChange);
+  record->events.bindPlain("sample-rate-change", &responseBindSampleRateChange);
 }
 
 CError* CFilterResponse::init()
@@ -178,7 +178,7 @@ void CFilterResponse::updateFilterCount()
   const int32_t splines = mSplineFilterNames.count();
   int64_t n = splines;
   if (mFilterCountParam && mFilterCountParam->isActive() && mFilterCountParam->getElementOffset() >= 0)
-    n += std::max(roundToInt32(mFilterCountParam->getValue(0)[0]), 0);
+    n += std::max(responseRoundToInt32(mFilterCountParam->getValue(0)[0]), 0);
   else
     n += mFilterCount;
   for (CUIParam* param : mParams)
@@ -328,7 +328,7 @@ void CFilterResponse::computeCurve(int32_t i)
       printLine(CString("CFilterResponse :: GenArray is NULL"));
       return;
     }
-    generator = array->getGen(roundToInt32(mFilterTypeParam->getValue(element)[0]));
+    generator = array->getGen(responseRoundToInt32(mFilterTypeParam->getValue(element)[0]));
   }
 
   CSampleRateMonitor* monitor = mSampleRateMonitor.find();
@@ -348,11 +348,11 @@ void CFilterResponse::computeCurve(int32_t i)
   const CFilterParamSet params{&mParamIndexMap, values.count(), values.data()};
   generator->generateFilter(sections, params, nullptr, rate);
 
-  const double w0 = 2.0 * kPi * mStartFreq / rate;
+  const double w0 = 2.0 * kResponsePi * mStartFreq / rate;
   const double x = span / double(mPointCount - 1);
   const double ratio = std::exp(x);
   // Only the points below the Nyquist frequency.
-  const double below = std::ceil(std::log(kPi / w0) / x);
+  const double below = std::ceil(std::log(kResponsePi / w0) / x);
   const int32_t m = below >= double(mPointCount) || !(below == below) ? mPointCount : std::max(int32_t(below), 0);
   curve.power.resize(m);
   curve.levels.resize(m);
@@ -376,7 +376,7 @@ void CFilterResponse::computeCurve(int32_t i)
         double power = 1.0, level = 0.0;
         for (int32_t s = 0; s < sections.count(); ++s)
           mMagnitude.evaluateSection(CFilterSection::fromPoint(sections[s]), &power, &level, 1, s == 0,
-                                     2.0 * kPi * f / rate, 1.0);
+                                     2.0 * kResponsePi * f / rate, 1.0);
         curve.power[int32_t(at)] = power;
         curve.levels[int32_t(at)] = level;
       }

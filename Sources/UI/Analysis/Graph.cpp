@@ -15,13 +15,13 @@ namespace zan {
 namespace {
 
 template <CError* (CGraph::*Handler)(CAttrValue&)>
-CError* attrHandler(CObject* object, CAttrValue& value)
+CError* graphAttrHandler(CObject* object, CAttrValue& value)
 {
   return (static_cast<CGraph*>(object)->*Handler)(value);
 }
 
 template <CError* (CGraph::*Handler)()>
-CError* plainHandler(CObject* object)
+CError* graphPlainHandler(CObject* object)
 {
   return (static_cast<CGraph*>(object)->*Handler)();
 }
@@ -45,25 +45,25 @@ void CGraph::initObjectClass(CObjectClass* record)
 {
   CView::initObjectClass(record);
   CAttrHandlerMap& attrs = record->attrHandlers;
-  attrs.bind("alt-current-graph", &attrHandler<&CGraph::setAltCurrentGraph>);
-  attrs.bind("alt-current-active", &attrHandler<&CGraph::setAltCurrentActive>);
-  attrs.bind("current-graph", &attrHandler<&CGraph::attrCurrentGraph>);
-  attrs.bind("is-stacked-fills", &attrHandler<&CGraph::setStackedFills>);
-  attrs.bind("is-all-bands-shown", &attrHandler<&CGraph::setAllBandsShown>);
+  attrs.bind("alt-current-graph", &graphAttrHandler<&CGraph::setAltCurrentGraph>);
+  attrs.bind("alt-current-active", &graphAttrHandler<&CGraph::setAltCurrentActive>);
+  attrs.bind("current-graph", &graphAttrHandler<&CGraph::attrCurrentGraph>);
+  attrs.bind("is-stacked-fills", &graphAttrHandler<&CGraph::setStackedFills>);
+  attrs.bind("is-all-bands-shown", &graphAttrHandler<&CGraph::setAllBandsShown>);
   // The names the surface's sweep sets.
-  attrs.bind("is-sum-ignores-current-graph", &attrHandler<&CGraph::setSummaryWithoutLast>);
-  attrs.bind("alt-summary-active", &attrHandler<&CGraph::setAltSummaryActive>);
-  attrs.bind("is-sweep-mode", &attrHandler<&CGraph::setCurrentIsLast>);
+  attrs.bind("is-sum-ignores-current-graph", &graphAttrHandler<&CGraph::setSummaryWithoutLast>);
+  attrs.bind("alt-summary-active", &graphAttrHandler<&CGraph::setAltSummaryActive>);
+  attrs.bind("is-sweep-mode", &graphAttrHandler<&CGraph::setCurrentIsLast>);
   CEventMap& events = record->events;
   events.bindWithParams("band-mode-changed", [](CObject* object, CAttrList& parameters) -> CError* {
     return static_cast<CGraph*>(object)->onBandModeChanged(parameters);
   });
-  events.bindPlain("colorized-bands-enable-changed", &plainHandler<&CGraph::onColorizedBandsEnableChanged>);
-  events.bindPlain("fade-timer", &plainHandler<&CGraph::onFadeTimer>);
-  events.bindPlain("filter-response-change", &plainHandler<&CGraph::onFilterResponseChange>);
-  events.bindPlain("group-change", &plainHandler<&CGraph::onGroupChange>);
-  events.bindPlain("min-max-freq-update", &plainHandler<&CGraph::onMinMaxFreqUpdate>);
-  events.bindPlain("min-max-gain-update", &plainHandler<&CGraph::onMinMaxGainUpdate>);
+  events.bindPlain("colorized-bands-enable-changed", &graphPlainHandler<&CGraph::onColorizedBandsEnableChanged>);
+  events.bindPlain("fade-timer", &graphPlainHandler<&CGraph::onFadeTimer>);
+  events.bindPlain("filter-response-change", &graphPlainHandler<&CGraph::onFilterResponseChange>);
+  events.bindPlain("group-change", &graphPlainHandler<&CGraph::onGroupChange>);
+  events.bindPlain("min-max-freq-update", &graphPlainHandler<&CGraph::onMinMaxFreqUpdate>);
+  events.bindPlain("min-max-gain-update", &graphPlainHandler<&CGraph::onMinMaxGainUpdate>);
 }
 
 double CGraph::now() const

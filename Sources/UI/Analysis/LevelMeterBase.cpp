@@ -23,7 +23,7 @@ CError* bindAcceptSingleBand(CObject* object, CAttrValue& value)
   return nullptr;
 }
 
-CError* bindGroupChange(CObject* object, CAttrList&)
+CError* meterBindGroupChange(CObject* object, CAttrList&)
 {
   if (CError* e = static_cast<CLevelMeterBase*>(object)->onGroupChange())
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -50,7 +50,7 @@ void CLevelMeterBase::initObjectClass(CObjectClass* record)
 {
   CView::initObjectClass(record);
   record->attrHandlers.bind("accept-single-band", &bindAcceptSingleBand);
-  record->events.bindWithParams("group-change", &bindGroupChange);
+  record->events.bindWithParams("group-change", &meterBindGroupChange);
   record->events.bindWithParams("source-state", &bindSourceState);
 }
 

@@ -14,7 +14,7 @@ namespace zan {
 namespace {
 
 template <CError* (CLevelMeterListener::*M)()>
-CError* eventStub(CObject* object)
+CError* listenerEventStub(CObject* object)
 {
   if (CError* e = (static_cast<CLevelMeterListener*>(object)->*M)())
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -100,10 +100,10 @@ CObject* CLevelMeterListener::createObject()
 void CLevelMeterListener::initObjectClass(CObjectClass* record)
 {
   CObject::initObjectClass(record);
-  record->events.bindPlain("audio-channels-list-update", &eventStub<&CLevelMeterListener::onAudioChannelsListUpdate>);
+  record->events.bindPlain("audio-channels-list-update", &listenerEventStub<&CLevelMeterListener::onAudioChannelsListUpdate>);
   record->events.bindPlain("group-per-channel-list-update",
-                           &eventStub<&CLevelMeterListener::onGroupPerChannelListUpdate>);
-  record->events.bindPlain("update-timer", &eventStub<&CLevelMeterListener::onUpdateTimer>);
+                           &listenerEventStub<&CLevelMeterListener::onGroupPerChannelListUpdate>);
+  record->events.bindPlain("update-timer", &listenerEventStub<&CLevelMeterListener::onUpdateTimer>);
 }
 
 CError* CLevelMeterListener::init()

@@ -11,14 +11,14 @@ namespace zan {
 
 namespace {
 
-CError* bindSampleRateChange(CObject* object)
+CError* monitorBindSampleRateChange(CObject* object)
 {
   if (CError* e = static_cast<CSampleRateMonitor*>(object)->onSampleRateChange())
     return ZAN_ERROR_PASS(e, gEmptyString);
   return nullptr;
 }
 
-int32_t roundedValue(CUIParam* param)
+int32_t monitorRoundedValue(CUIParam* param)
 {
   const int64_t v = roundHalfAwayToInt64(param->getValue(0)[0]);
   return v > INT32_MAX ? INT32_MAX : (v < -INT32_MAX ? -INT32_MAX : int32_t(v));
@@ -34,7 +34,7 @@ CObject* CSampleRateMonitor::createObject()
 void CSampleRateMonitor::initObjectClass(CObjectClass* record)
 {
   CObject::initObjectClass(record);
-  record->events.bindPlain("sample-rate-change", &bindSampleRateChange);
+  record->events.bindPlain("sample-rate-change", &monitorBindSampleRateChange);
 }
 
 CError* CSampleRateMonitor::init()
@@ -70,7 +70,7 @@ CError* CSampleRateMonitor::onSampleRateChange()
   const double rate = client->getSampleRate();
   double effective = rate;
   if (mQualityParam && mHostQualityParam && mQualityParam->isActive() && mHostQualityParam->isActive())
-    effective = double(oversamplingFactor(roundedValue(mQualityParam), roundedValue(mHostQualityParam))) * rate;
+    effective = double(oversamplingFactor(monitorRoundedValue(mQualityParam), monitorRoundedValue(mHostQualityParam))) * rate;
   if (!isDoubleChanged(rate, mLastHostRate) && !isDoubleChanged(effective, mLastEffectiveRate))
     return nullptr;
   mLastHostRate = rate;

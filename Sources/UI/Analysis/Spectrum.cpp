@@ -25,13 +25,13 @@ namespace zan {
 namespace {
 
 template <CError* (CSpectrum::*Handler)(CAttrValue&)>
-CError* attrHandler(CObject* object, CAttrValue& value)
+CError* spectrumAttrHandler(CObject* object, CAttrValue& value)
 {
   return (static_cast<CSpectrum*>(object)->*Handler)(value);
 }
 
 template <CError* (CSpectrum::*Handler)()>
-CError* plainHandler(CObject* object)
+CError* spectrumPlainHandler(CObject* object)
 {
   if (CError* e = (static_cast<CSpectrum*>(object)->*Handler)())
     return ZAN_ERROR_PASS(e, object->getFullName());
@@ -142,23 +142,23 @@ void CSpectrum::initObjectClass(CObjectClass* record)
 {
   CView::initObjectClass(record);
   CAttrHandlerMap& attrs = record->attrHandlers;
-  attrs.bind("color-index", &attrHandler<&CSpectrum::attrColorIndex>);
-  attrs.bind("is-filled", &attrHandler<&CSpectrum::attrIsFilled>);
-  attrs.bind("is-imported", &attrHandler<&CSpectrum::attrIsImported>);
-  attrs.bind("gain-shift", &attrHandler<&CSpectrum::attrGainShift>);
+  attrs.bind("color-index", &spectrumAttrHandler<&CSpectrum::attrColorIndex>);
+  attrs.bind("is-filled", &spectrumAttrHandler<&CSpectrum::attrIsFilled>);
+  attrs.bind("is-imported", &spectrumAttrHandler<&CSpectrum::attrIsImported>);
+  attrs.bind("gain-shift", &spectrumAttrHandler<&CSpectrum::attrGainShift>);
   CEventMap& events = record->events;
-  events.bindPlain("audio-channel-list-update", &plainHandler<&CSpectrum::onAudioChannelListUpdate>);
-  events.bindPlain("audio-channel-names-update", &plainHandler<&CSpectrum::onAudioChannelNamesUpdate>);
-  events.bindPlain("audio-group-name-update", &plainHandler<&CSpectrum::onAudioGroupNameUpdate>);
+  events.bindPlain("audio-channel-list-update", &spectrumPlainHandler<&CSpectrum::onAudioChannelListUpdate>);
+  events.bindPlain("audio-channel-names-update", &spectrumPlainHandler<&CSpectrum::onAudioChannelNamesUpdate>);
+  events.bindPlain("audio-group-name-update", &spectrumPlainHandler<&CSpectrum::onAudioGroupNameUpdate>);
   events.bindWithParams("freeze", [](CObject* object, CAttrList& parameters) -> CError* {
     if (CError* e = static_cast<CSpectrum*>(object)->onHoldState(parameters))
       return ZAN_ERROR_PASS(e, object->getFullName());
     return nullptr;
   });
-  events.bindPlain("group-change", &plainHandler<&CSpectrum::onGroupChange>);
-  events.bindPlain("min-max-freq-update", &plainHandler<&CSpectrum::onMinMaxFreqUpdate>);
-  events.bindPlain("min-max-update", &plainHandler<&CSpectrum::onMinMaxUpdate>);
-  events.bindPlain("update-timer", &plainHandler<&CSpectrum::onUpdateTimer>);
+  events.bindPlain("group-change", &spectrumPlainHandler<&CSpectrum::onGroupChange>);
+  events.bindPlain("min-max-freq-update", &spectrumPlainHandler<&CSpectrum::onMinMaxFreqUpdate>);
+  events.bindPlain("min-max-update", &spectrumPlainHandler<&CSpectrum::onMinMaxUpdate>);
+  events.bindPlain("update-timer", &spectrumPlainHandler<&CSpectrum::onUpdateTimer>);
 }
 
 double CSpectrum::now() const

@@ -15,14 +15,14 @@ namespace zan {
 namespace {
 
 template <CError* (CSpectrumContainer::*Handler)()>
-CError* plainHandler(CObject* object)
+CError* containerPlainHandler(CObject* object)
 {
   if (CError* e = (static_cast<CSpectrumContainer*>(object)->*Handler)())
     return ZAN_ERROR_PASS(e, object->getFullName());
   return nullptr;
 }
 
-int32_t roundedValue(CUIParam* param, int32_t element, int32_t group = -1)
+int32_t containerRoundedValue(CUIParam* param, int32_t element, int32_t group = -1)
 {
   return int32_t(roundHalfAwayToInt64(param->getValue(element, group)[0]));
 }
@@ -57,9 +57,9 @@ void CSpectrumContainer::initObjectClass(CObjectClass* record)
       return ZAN_ERROR_PASS(e, object->getFullName());
     return nullptr;
   });
-  events.bindPlain("specimport-list-ready", &plainHandler<&CSpectrumContainer::onSpecimportListReady>);
-  events.bindPlain("specstatic-list-ready", &plainHandler<&CSpectrumContainer::onSpecstaticListReady>);
-  events.bindPlain("update-slot-names", &plainHandler<&CSpectrumContainer::onUpdateSlotNames>);
+  events.bindPlain("specimport-list-ready", &containerPlainHandler<&CSpectrumContainer::onSpecimportListReady>);
+  events.bindPlain("specstatic-list-ready", &containerPlainHandler<&CSpectrumContainer::onSpecstaticListReady>);
+  events.bindPlain("update-slot-names", &containerPlainHandler<&CSpectrumContainer::onUpdateSlotNames>);
 }
 
 void CSpectrumContainer::setUpList(CTarget<CObject*>& list, const char* attribute, const char* handler)
@@ -245,17 +245,17 @@ CError* CSpectrumContainer::updateColors()
   CUIParam* colors = mParams[kImportColorParam];
   if (!colors)
     return nullptr;
-  mMainSlot.colorIndex = roundedValue(colors, 0);
+  mMainSlot.colorIndex = containerRoundedValue(colors, 0);
   if (!mUseUnderlay) {
-    mExtraSlot.colorIndex = roundedValue(colors, 1);
+    mExtraSlot.colorIndex = containerRoundedValue(colors, 1);
   } else {
     CUIParam* underlay = mParams[kUnderlayGroupParam];
     if (!underlay)
       return ZAN_ERROR_NEW(getFullName(), "@zanstr_CSpectrumContainer_updateParamState_NoUnderlayGroup Unable to find "
                                           "underlay group UI parameter.");
     // The extra slot takes the main colour of the chosen group.
-    const int32_t g = roundedValue(underlay, 0);
-    mExtraSlot.colorIndex = g > 0 ? roundedValue(colors, 0, g - 1) : 0;
+    const int32_t g = containerRoundedValue(underlay, 0);
+    mExtraSlot.colorIndex = g > 0 ? containerRoundedValue(colors, 0, g - 1) : 0;
   }
   if (CError* e = updateImportList())
     return ZAN_ERROR_PASS(e, getFullName());
@@ -281,7 +281,7 @@ CError* CSpectrumContainer::updateImportSlots()
   CVizExchange* exchange = mExchange.find();
   for (int32_t i = 0; i < n; ++i) {
     CSpectrumSlot& slot = mImportSlots[size_t(i)];
-    const int32_t v = roundedValue(slots, i);
+    const int32_t v = containerRoundedValue(slots, i);
     slot.exportSlot = v - 1;
     slot.isEnabled = v > 0;
     slot.isImported = true;
@@ -352,7 +352,7 @@ CError* CSpectrumContainer::updateStaticSlots()
     const int32_t element = int32_t(i);
     slot.isEnabled = true;
     slot.isVisible = mParams[kStaticEnableParam]->getValue(element)[0] >= 0.5;
-    slot.colorIndex = roundedValue(mParams[kStaticColorParam], element);
+    slot.colorIndex = containerRoundedValue(mParams[kStaticColorParam], element);
     bool ok = false;
     const double shift = parseDouble(elementText(mParams[kStaticShiftParam], element), &ok);
     slot.gainShift = ok ? shift : 0.0;

@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kLog2e = 1.4426950408889634;
 constexpr double kLn2 = 0.6931471805599453;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kCurvePi = 3.14159265358979323846;
 // 16 / ln 2: 16 smoothed points per octave at a band width of one octave.
 constexpr double kSmoothedPerNeper = 23.083120654223414;
 
@@ -49,7 +49,7 @@ struct SubStepWeights
   SubStepWeights()
   {
     for (int i = 0; i < 13; ++i)
-      w[i] = 0.5 - 0.5 * std::cos(i * kPi / 6.0);
+      w[i] = 0.5 - 0.5 * std::cos(i * kCurvePi / 6.0);
   }
 };
 
@@ -213,7 +213,7 @@ double CSpectrumCurve::windowedMean(int32_t first, int32_t last, double lo, doub
   const int32_t lastC = std::max(std::min(last, mBinCount - 1), first);
   const double* lin = mLinear.data();
   // Hann weights by the cosine recurrence, seeded with two direct values.
-  const double step = 2.0 * kPi / width;
+  const double step = 2.0 * kCurvePi / width;
   const double twoCos = 2.0 * std::cos(step);
   double cPrev = std::cos(step * (first - 1 - lo));
   double c = std::cos(step * (first - lo));

@@ -20,7 +20,7 @@ namespace zan {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kFilesPi = 3.14159265358979323846;
 constexpr uint32_t kExhausted = 0xFFFFFFFFu;
 
 bool isEmptyCell(const CStringArray& row, int32_t i)
@@ -242,11 +242,11 @@ int64_t CSpectrumFiles::hopFor(double overlap, int32_t fftSize)
 
 void CSpectrumFiles::makeWindow(int32_t type, int32_t n, double* w)
 {
-  const double d = 2.0 * kPi / n;
+  const double d = 2.0 * kFilesPi / n;
   CCosineRun c1(d, 0.0), c2(2.0 * d, 0.0), c3(3.0 * d, 0.0);
   if (type == 3) {
     // sin(pi (i + 1) / n) = cos(pi (i + 1) / n - pi / 2)
-    CCosineRun s(kPi / n, kPi / n - kPi / 2);
+    CCosineRun s(kFilesPi / n, kFilesPi / n - kFilesPi / 2);
     const double scale = 1.854082169738002 / n;
     for (int32_t i = 0; i < n; ++i)
       w[i] = std::sqrt(std::fabs(s.next())) * scale;

@@ -9,7 +9,7 @@ namespace zan {
 
 namespace {
 
-constexpr double kDbPerNeper = 8.685889638065035;
+constexpr double kReferenceDbPerNeper = 8.685889638065035;
 
 double squared(double v)
 {
@@ -30,19 +30,19 @@ double levelAt(int32_t shape, double f)
   case 3:
     return -6.4921276840003355 * octaves - 45.0;
   case 4:
-    return kDbPerNeper * std::log(squared(12200.0) * f2 * f2 /
+    return kReferenceDbPerNeper * std::log(squared(12200.0) * f2 * f2 /
                                   ((f2 + squared(12200.0)) * (f2 + squared(20.6)) *
                                    std::sqrt((f2 + squared(737.9)) * (f2 + squared(107.7))))) -
            43.0;
   case 5:
-    return kDbPerNeper * std::log(squared(12200.0) * f2 * f /
+    return kReferenceDbPerNeper * std::log(squared(12200.0) * f2 * f /
                                   ((f2 + squared(12200.0)) * (f2 + squared(20.6)) * std::sqrt(f2 + squared(158.5)))) -
            44.83;
   case 6:
-    return kDbPerNeper * std::log(squared(12200.0) * f2 / ((f2 + squared(12200.0)) * (f2 + squared(20.6)))) - 44.94;
+    return kReferenceDbPerNeper * std::log(squared(12200.0) * f2 / ((f2 + squared(12200.0)) * (f2 + squared(20.6)))) - 44.94;
   default:
     return -6.4921276840003355 * octaves - 44.94 +
-           kDbPerNeper * std::log(squared(11500.0) * f2 / ((f2 + squared(11500.0)) * (f2 + squared(40.0))));
+           kReferenceDbPerNeper * std::log(squared(11500.0) * f2 / ((f2 + squared(11500.0)) * (f2 + squared(40.0))));
   }
 }
 

@@ -13,7 +13,7 @@ namespace zan {
 
 namespace {
 
-constexpr int32_t kRootList = 0;
+constexpr int32_t kRootItemList = 0;
 
 // Below this many items a click steps instead of opening the popup.
 constexpr int32_t kPopupMinItems = 3;
@@ -26,14 +26,14 @@ int32_t CButton::itemCount()
   if (!list)
     return 0;
   CStringArray titles;
-  list->getListItems(kRootList, titles);
+  list->getListItems(kRootItemList, titles);
   return titles.count();
 }
 
 CString CButton::itemTitle(int32_t index)
 {
   CDynListObject* list = mItemList.find();
-  return list ? CDynList::getItemTitle(list, kRootList, index, 0) : CString();
+  return list ? CDynList::getItemTitle(list, kRootItemList, index, 0) : CString();
 }
 
 CError* CButton::updateItemListState()
@@ -41,7 +41,7 @@ CError* CButton::updateItemListState()
   bool empty = false;
   if (CDynListObject* list = mItemList.find()) {
     CStringArray titles;
-    list->getListItems(kRootList, titles);
+    list->getListItems(kRootItemList, titles);
     empty = titles.count() == 0 || (titles.count() == 1 && titles[0] == "---");
   }
   const CString& title = getAttrString("title");
@@ -87,7 +87,7 @@ CError* CButton::selectNextItem(int32_t step, bool combine)
   if (!list)
     return nullptr;
   CStringArray titles;
-  list->getListItems(kRootList, titles);
+  list->getListItems(kRootItemList, titles);
   const int32_t count = titles.count();
   const int32_t start = getAttrInt("selected-item");
   int32_t cur = start;
@@ -98,7 +98,7 @@ CError* CButton::selectNextItem(int32_t step, bool combine)
     if (i >= count)
       i = 0;
     cur = i;
-    if (CDynList::getItemFlag(list, kRootList, i) || !isListItemSelectable(titles[i]))
+    if (CDynList::getItemFlag(list, kRootItemList, i) || !isListItemSelectable(titles[i]))
       continue;
     if (i == start)
       return nullptr;

@@ -13,7 +13,7 @@ namespace zan {
 namespace {
 
 // Exact texts: case matters.
-int32_t alignmentOf(const CString& text, const char* far)
+int32_t captionAlignment(const CString& text, const char* far)
 {
   if (text == far)
     return 1;
@@ -109,7 +109,7 @@ CError* CCaption::attrFontName(CAttrValue& value)
 
 void CCaption::setAlignment(int32_t& field, const CString& text, const char* far)
 {
-  const int32_t a = alignmentOf(text, far);
+  const int32_t a = captionAlignment(text, far);
   if (a != field) {
     field = a;
     invalidate();

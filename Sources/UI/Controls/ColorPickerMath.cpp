@@ -15,19 +15,19 @@ constexpr double kSquareUnits = 256.0;
 // The selector picture's corner stands this far from the point it marks.
 constexpr double kSelectorOffset = 15.0;
 
-double clamp01(double x)
+double clampChannel(double x)
 {
   return x < 0 ? 0 : std::min(x, 1.0);
 }
 
 // Equal up to the last bit or so of the larger one: the maximum was picked
 // from these very channels, but may have passed through arithmetic.
-bool nearlyEqual(double a, double m)
+bool nearlyEqualToMax(double a, double m)
 {
   return std::fabs(a - m) <= (std::fabs(a) + std::fabs(m)) * 2.2204461e-16;
 }
 
-uint32_t channelByte(double c)
+uint32_t pickerChannelByte(double c)
 {
   return uint32_t(roundClamped(c * 255.0, 0, 255));
 }
@@ -47,11 +47,11 @@ CHSV convertRGBToHSV(const CRGB& rgb)
   const double dr = ((max - rgb.r) / 6 + d / 2) / d;
   const double dg = ((max - rgb.g) / 6 + d / 2) / d;
   const double db = ((max - rgb.b) / 6 + d / 2) / d;
-  if (nearlyEqual(rgb.r, max))
+  if (nearlyEqualToMax(rgb.r, max))
     hsv.h = db - dg;
-  else if (nearlyEqual(rgb.g, max))
+  else if (nearlyEqualToMax(rgb.g, max))
     hsv.h = 1.0 / 3 + dr - db;
-  else if (nearlyEqual(rgb.b, max))
+  else if (nearlyEqualToMax(rgb.b, max))
     hsv.h = 2.0 / 3 + dg - dr;
   if (hsv.h < 0)
     hsv.h += 1;
@@ -63,9 +63,9 @@ CHSV convertRGBToHSV(const CRGB& rgb)
 uint32_t toneFromModel(const CRGB& hueColor, double s, double v, CString* text)
 {
   const double white = 1 - s;
-  const uint32_t r = channelByte(clamp01(hueColor.r + (1 - hueColor.r) * white) * v);
-  const uint32_t g = channelByte(clamp01(hueColor.g + (1 - hueColor.g) * white) * v);
-  const uint32_t b = channelByte(clamp01(hueColor.b + (1 - hueColor.b) * white) * v);
+  const uint32_t r = pickerChannelByte(clampChannel(hueColor.r + (1 - hueColor.r) * white) * v);
+  const uint32_t g = pickerChannelByte(clampChannel(hueColor.g + (1 - hueColor.g) * white) * v);
+  const uint32_t b = pickerChannelByte(clampChannel(hueColor.b + (1 - hueColor.b) * white) * v);
   if (text) {
     char digits[8];
     std::snprintf(digits, sizeof digits, "%02x%02x%02x", r, g, b);
@@ -89,13 +89,13 @@ bool hsvFromToneText(const CString& text, CHSV& hsv)
 
 void squarePointToModel(double x, double y, double uiScale, double& s, double& v)
 {
-  s = clamp01(x / uiScale / kSquareUnits);
-  v = 1 - clamp01(y / uiScale / kSquareUnits);
+  s = clampChannel(x / uiScale / kSquareUnits);
+  v = 1 - clampChannel(y / uiScale / kSquareUnits);
 }
 
 double stripPointToHue(double y, double uiScale)
 {
-  return 1 - clamp01(y / uiScale / kSquareUnits);
+  return 1 - clampChannel(y / uiScale / kSquareUnits);
 }
 
 void squarePointOfModel(double s, double v, double uiScale, double& x, double& y)
@@ -124,7 +124,7 @@ double brightnessToSlider(double b, double min, double max)
 {
   if (!(max != min))
     return 0.5;
-  return clamp01((b - min) / (max - min));
+  return clampChannel((b - min) / (max - min));
 }
 
 int32_t sliderToBrightness(double n, double min, double max)

@@ -15,7 +15,7 @@ CPixel pixelOf(int32_t rgb)
   return CPixel::opaque(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
 }
 
-uint8_t mix(uint8_t a, uint8_t b, double u)
+uint8_t mixByte(uint8_t a, uint8_t b, double u)
 {
   return uint8_t(roundClamped(a * (1 - u) + b * u, 0, 255));
 }
@@ -63,10 +63,10 @@ CPixel CGradientBase::rowColor(double t) const
 {
   if (t < 0.5) {
     const double u = 2 * t;
-    return CPixel::opaque(mix(mTop.r, mCenter.r, u), mix(mTop.g, mCenter.g, u), mix(mTop.b, mCenter.b, u));
+    return CPixel::opaque(mixByte(mTop.r, mCenter.r, u), mixByte(mTop.g, mCenter.g, u), mixByte(mTop.b, mCenter.b, u));
   }
   const double u = 2 * t - 1;
-  return CPixel::opaque(mix(mCenter.r, mBottom.r, u), mix(mCenter.g, mBottom.g, u), mix(mCenter.b, mBottom.b, u));
+  return CPixel::opaque(mixByte(mCenter.r, mBottom.r, u), mixByte(mCenter.g, mBottom.g, u), mixByte(mCenter.b, mBottom.b, u));
 }
 
 void CGradientBase::draw(CSector* context)

@@ -21,7 +21,7 @@ namespace zan {
 
 namespace {
 
-constexpr double kEpsilon = 2.2204461e-16;
+constexpr double kKnobEpsilon = 2.2204461e-16;
 constexpr double kTwoPi = 6.283185307179586;
 
 template <CError* (CKnob::*M)(CAttrList&)>
@@ -180,7 +180,7 @@ CError* CKnob::onUIParamChange(CUIParam* param, int32_t first, int32_t count)
   if (count > 0 && (mElement < first || mElement > first + count - 1))
     return nullptr;
   const double v = param->getNormValue(mElement)[0];
-  if (std::fabs(v - mValue) > (std::fabs(mValue) + std::fabs(v)) * kEpsilon) {
+  if (std::fabs(v - mValue) > (std::fabs(mValue) + std::fabs(v)) * kKnobEpsilon) {
     mValue = v;
     invalidate();
   }
@@ -604,7 +604,7 @@ void CKnob::updateFade()
   t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
   mFadeLevel = show ? t : 1.0 - t;
   invalidate();
-  mFading = std::fabs(t - 1.0) > (std::fabs(t) + 1.0) * kEpsilon;
+  mFading = std::fabs(t - 1.0) > (std::fabs(t) + 1.0) * kKnobEpsilon;
   setRenderListening(mFading);
 }
 
@@ -765,7 +765,7 @@ CError* CKnob::onAdjustValue(CAttrList& parameters)
   if (!node || !isEnabledWithAncestors() || !mUIParam || !mUIParam->isActive())
     return nullptr;
   const double delta = node->value.getDouble();
-  if (!(std::fabs(delta) * kEpsilon < std::fabs(delta)))
+  if (!(std::fabs(delta) * kKnobEpsilon < std::fabs(delta)))
     return nullptr;
   CKnobValueRecord record;
   collectValues(record, false);

@@ -12,7 +12,7 @@ namespace zan {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kLabelTwoPi = 6.283185307179586;
 
 // To 1/128 first, so a position a hair off a whole pixel still lands on it.
 double snapToPixel(double v)
@@ -126,7 +126,7 @@ CError* CKnobLabels::updateLabels()
     if (!label)
       continue;
     const double t = n == 1 ? 0.5 : double(i) / double(count - 1);
-    const double angle = (t * 0.7 + 0.15) * kTwoPi - kTwoPi / 4.0;
+    const double angle = (t * 0.7 + 0.15) * kLabelTwoPi - kLabelTwoPi / 4.0;
     double w = 0.0;
     double h = 0.0;
     label->getTextSize(w, h, true);

@@ -20,10 +20,10 @@ namespace zan {
 
 namespace {
 
-constexpr double kEpsilon = 2.2204461e-16;
+constexpr double kPaintEpsilon = 2.2204461e-16;
 constexpr double kPi = 3.141592653589793;
 
-int32_t roundToInt(double v)
+int32_t knobRoundToInt(double v)
 {
   return int32_t(roundHalfAwayToInt64(v));
 }
@@ -31,7 +31,7 @@ int32_t roundToInt(double v)
 uint8_t unitByte(double c)
 {
   const double limited = c < 0.0 ? 0.0 : (c > 1.0 ? 1.0 : c);
-  return uint8_t(roundToInt(limited * 255.0));
+  return uint8_t(knobRoundToInt(limited * 255.0));
 }
 
 } // namespace
@@ -41,7 +41,7 @@ int32_t CKnobRange::frameAt(double u) const
   if (isEmpty())
     return -1;
   const double limited = u < 0.0 ? 0.0 : (u > 1.0 ? 1.0 : u);
-  return roundToInt(first + (last - first) * limited);
+  return knobRoundToInt(first + (last - first) * limited);
 }
 
 double CKnob::zeroTickFraction(double d0, double d1)
@@ -64,8 +64,8 @@ void CKnob::placeZeroTick(double d0, double d1)
   if (t < 0.0)
     return;
   const double alpha = (225.0 - 270.0 * t) * kPi / 180.0;
-  mZeroTickX = mImageX + roundToInt(std::cos(alpha) * mOuterRadiusPx);
-  mZeroTickY = mImageY - roundToInt(std::sin(alpha) * mOuterRadiusPx);
+  mZeroTickX = mImageX + knobRoundToInt(std::cos(alpha) * mOuterRadiusPx);
+  mZeroTickY = mImageY - knobRoundToInt(std::sin(alpha) * mOuterRadiusPx);
 }
 
 const CString& CKnob::currentRangeName()
@@ -156,7 +156,7 @@ void CKnob::addToothedLayers()
   if (mRanges[kKnobStatic].first >= 0 && !mRanges[kKnobStatic].isEmpty())
     addLayer(mRanges[kKnobStatic].first, 0, mImageX, mImageY, 1.0);
   if (!teeth.isEmpty()) {
-    const int32_t s = roundToInt((pointer.last - pointer.first) * mValue);
+    const int32_t s = knobRoundToInt((pointer.last - pointer.first) * mValue);
     // The remainder keeps the sign of s, as before the first value.
     addLayer(s % (teeth.last - teeth.first + 1) + teeth.first, 0, mImageX, mImageY, 1.0);
   }
@@ -178,11 +178,11 @@ void CKnob::addLayeredLayers()
   if (mZeroTickX != 0 || mZeroTickY != 0)
     add(mRanges[kHairlineZero], 0.0, mZeroTickX, mZeroTickY, 1.0);
   addLayer(base, 0, mImageX, mImageY, 1.0);
-  if (std::fabs(mFadeLevel) * kEpsilon < std::fabs(mFadeLevel)) {
+  if (std::fabs(mFadeLevel) * kPaintEpsilon < std::fabs(mFadeLevel)) {
     const CColor* glow = colors() ? colors()->getColorBySlot(4) : nullptr;
     add(mRanges[kColorHover], 0.0, mImageX, mImageY, mFadeLevel * (glow ? glow->getOpacity() : 1.0));
   }
-  const int32_t s = roundToInt(mValue * 270.0);
+  const int32_t s = knobRoundToInt(mValue * 270.0);
   // The texture turns with the dial: one pass of its frames per 10 degrees.
   add(mRanges[kBase], double((s + 45) % 10) / 9.0, mImageX, mImageY, 1.0);
   const double q = double(s) / 270.0;

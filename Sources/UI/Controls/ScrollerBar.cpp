@@ -20,16 +20,16 @@ namespace zan {
 
 namespace {
 
-constexpr double kEpsilon = 2.2204461e-16;
+constexpr double kScrollerEpsilon = 2.2204461e-16;
 constexpr int32_t kLeftButton = 'L';
 constexpr int32_t kRightButton = 'R';
 
-bool nearlyEqual(double a, double b)
+bool scrollerNearlyEqual(double a, double b)
 {
-  return std::fabs(a - b) <= (std::fabs(a) + std::fabs(b)) * kEpsilon;
+  return std::fabs(a - b) <= (std::fabs(a) + std::fabs(b)) * kScrollerEpsilon;
 }
 
-double finiteOr(double v, double fallback)
+double scrollerFiniteOr(double v, double fallback)
 {
   return std::isfinite(v) ? v : fallback;
 }
@@ -78,11 +78,11 @@ CError* CScrollerBar::init()
   mShowRealRange = getAttrBool("is-show-real-range");
   mSnapshotsEnabled = getAttrBool("is-snapshots-enabled");
   mVertical = getAttrBool("is-vertical");
-  mFastFps = finiteOr(getAttrDouble("scroll-fast-fps"), 0.0);
-  mFrameSize = finiteOr(getAttrDouble("scroll-frame-size"), 0.0);
-  mHoldTime = finiteOr(getAttrDouble("scroll-hold-time"), 0.0);
-  mScreensPerSecond = finiteOr(getAttrDouble("scroll-screens-per-second"), 0.0);
-  mStepSize = finiteOr(getAttrDouble("scroll-step-size"), 0.0);
+  mFastFps = scrollerFiniteOr(getAttrDouble("scroll-fast-fps"), 0.0);
+  mFrameSize = scrollerFiniteOr(getAttrDouble("scroll-frame-size"), 0.0);
+  mHoldTime = scrollerFiniteOr(getAttrDouble("scroll-hold-time"), 0.0);
+  mScreensPerSecond = scrollerFiniteOr(getAttrDouble("scroll-screens-per-second"), 0.0);
+  mStepSize = scrollerFiniteOr(getAttrDouble("scroll-step-size"), 0.0);
   mStartTime = sharedData() ? sharedData()->frameTime : 0.0;
 
   for (int32_t& slot : mPartSlots)
@@ -137,8 +137,8 @@ void CScrollerBar::readScrolledView(CView* view, double& offset, double& ratio) 
   CViewArea* a = view ? view->area() : nullptr;
   if (!a || !a->hasScrollSupport())
     return;
-  offset = finiteOr(a->value(mVertical ? CViewArea::kOffsetY : CViewArea::kOffsetX), 0.0);
-  ratio = finiteOr(a->value(mVertical ? CViewArea::kRatioY : CViewArea::kRatioX), 1.0);
+  offset = scrollerFiniteOr(a->value(mVertical ? CViewArea::kOffsetY : CViewArea::kOffsetX), 0.0);
+  ratio = scrollerFiniteOr(a->value(mVertical ? CViewArea::kRatioY : CViewArea::kRatioX), 1.0);
 }
 
 CError* CScrollerBar::writeScrolledView(CView* view, const char* name, double value)
@@ -197,7 +197,7 @@ CError* CScrollerBar::setOffset(double newOffset, bool notify, bool moveThumb)
     return nullptr;
   const double o = newOffset < 0.0 ? 0.0 : std::min(newOffset, 1.0 - mRatio);
   const double d = o - mOffset;
-  if (std::fabs(d) <= (std::fabs(mOffset) + std::fabs(o)) * kEpsilon)
+  if (std::fabs(d) <= (std::fabs(mOffset) + std::fabs(o)) * kScrollerEpsilon)
     return nullptr;
   mOffset = o;
   if (moveThumb) {
@@ -234,7 +234,7 @@ CError* CScrollerBar::setRatio(int32_t mode, bool notify, double newRatio)
   const double minimum = a ? (mVertical ? a->minRatioY() : a->minRatioX()) : 0.0;
   const double r = std::min(std::max(newRatio, minimum), 1.0);
   const double d = r - mRatio;
-  if (std::fabs(d) <= (std::fabs(mRatio) + std::fabs(r)) * kEpsilon)
+  if (std::fabs(d) <= (std::fabs(mRatio) + std::fabs(r)) * kScrollerEpsilon)
     return nullptr;
   const double m = std::min(kMinThumbPixels * drawingScale(), length) / length;
 
@@ -303,7 +303,7 @@ CError* CScrollerBar::updateShownState()
   // No animation while the window is still opening.
   const double since = sharedData() ? sharedData()->frameTime - mStartTime : 0.0;
   const bool immediate = since < 1.0;
-  CError* e = nearlyEqual(mRatio, 1.0) ? parent->unsetState(CString("shown"), immediate)
+  CError* e = scrollerNearlyEqual(mRatio, 1.0) ? parent->unsetState(CString("shown"), immediate)
                                        : parent->setState(CString("shown"), immediate);
   if (e)
     return ZAN_ERROR_PASS(e, getFullName());
@@ -480,7 +480,7 @@ CError* CScrollerBar::onChangeRatioBy(CAttrList& parameters)
 
 CError* CScrollerBar::attrScrollStepSize(CAttrValue& value)
 {
-  mStepSize = finiteOr(value.getDouble(), 0.0);
+  mStepSize = scrollerFiniteOr(value.getDouble(), 0.0);
   return nullptr;
 }
 

@@ -26,7 +26,7 @@ constexpr CommandRow kCommands[] = {
     {"cmd-xbutton", "mouse-xbutton-release", "button-xbutton"},
 };
 
-void setText(CAttrList& list, const char* name, const CString& value)
+void selectorSetText(CAttrList& list, const char* name, const CString& value)
 {
   list.findOrInsert(name)->value.setString(value);
 }
@@ -85,21 +85,21 @@ CError* CSelector::buildButton(int32_t i, CAttrList& attributes)
                                     nullptr, nullptr))
     return ZAN_ERROR_PASS(e, getFullName());
   CAttrList param;
-  setText(param, "attr", CString("index"));
+  selectorSetText(param, "attr", CString("index"));
   param.findOrInsert("value")->value.setInt(i);
   CObject* index = nullptr;
   if (CError* e = holder->createChild(index, getAttrString("param-data-tag"), CString("param"), false, nullptr, &param))
     return ZAN_ERROR_PASS(e, getFullName());
 
   CAttrList command;
-  setText(command, "run-event-target", getFullName());
-  setText(command, "run-event-params", holder->getFullName());
+  selectorSetText(command, "run-event-target", getFullName());
+  selectorSetText(command, "run-event-params", holder->getFullName());
   const CString& commandTag = getAttrString("view-command-tag");
   for (const CommandRow& row : kCommands) {
-    setText(command, "on-event", CString(row.onEvent));
-    setText(command, "run-event", CString(row.runEvent));
+    selectorSetText(command, "on-event", CString(row.onEvent));
+    selectorSetText(command, "run-event", CString(row.runEvent));
     if (&row == &kCommands[6])
-      setText(command, "run-event-forward-params", CString("xbutton"));
+      selectorSetText(command, "run-event-forward-params", CString("xbutton"));
     CObject* made2 = nullptr;
     if (CError* e = made->createChild(made2, commandTag, CString(row.name), false, nullptr, &command))
       return ZAN_ERROR_PASS(e, getFullName());
@@ -131,20 +131,20 @@ CError* CSelector::rebuildButtons()
   }
 
   CAttrList attributes;
-  setText(attributes, "placement", CString("left"));
-  setText(attributes, "width", getAttrString("button-width"));
+  selectorSetText(attributes, "placement", CString("left"));
+  selectorSetText(attributes, "width", getAttrString("button-width"));
   for (const char* name : {"height", "inner-border", "color"}) {
     const CString& value = getAttrString(CString("button-") + name);
     if (!value.isEmpty())
-      setText(attributes, name, value);
+      selectorSetText(attributes, name, value);
   }
   attributes.findOrInsert("is-right-click-allowed")->value.setInt(getAttrBool("is-right-click-allowed") ? 1 : 0);
 
   for (int32_t i = 0; i < count; ++i) {
     attributes.findOrInsert("is-active")->value.setInt(i == mActive ? 1 : 0);
     const CString entry = resolved && i < entries.count() ? entries[i] : CString("?");
-    setText(attributes, "real-title", entry);
-    setText(attributes, "title", titleOf(entry, mSeparator));
+    selectorSetText(attributes, "real-title", entry);
+    selectorSetText(attributes, "title", titleOf(entry, mSeparator));
     if (CError* e = buildButton(i, attributes))
       return e;
   }

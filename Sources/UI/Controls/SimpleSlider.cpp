@@ -19,10 +19,10 @@ namespace zan {
 
 namespace {
 
-enum Piece : int32_t { kStart, kMiddle, kEnd };
+enum Piece : int32_t { kPieceStart, kPieceMiddle, kPieceEnd };
 enum Prepared : int32_t { kTrackStart, kTrackMiddle, kTrackEnd, kShadow, kThumb, kPushedThumb };
 
-int32_t nearest(double a)
+int32_t nearestPixel(double a)
 {
   return int32_t(std::round(a));
 }
@@ -112,7 +112,7 @@ CError* CSimpleSlider::handleViewAreaUpdate(const CLayoutRect& total, const CLay
   getAlignedImageCoords(0, true, -1, -1, 1, mOrigin[0], mOrigin[1]);
   mThumb[0] = mOrigin[0];
   mThumb[1] = mOrigin[1];
-  mThumb[cross] += nearest((mVertical ? r.width : r.height) * 0.5);
+  mThumb[cross] += nearestPixel((mVertical ? r.width : r.height) * 0.5);
 
   double s2[2] = {0.0, 0.0};
   double s4[2] = {0.0, 0.0};
@@ -132,9 +132,9 @@ CError* CSimpleSlider::handleViewAreaUpdate(const CLayoutRect& total, const CLay
     mPieces[i][0] = mThumb[0];
     mPieces[i][1] = mThumb[1];
   }
-  mPieces[kStart][axis] = mOrigin[axis] + nearest(startLength * 0.5);
-  mPieces[kMiddle][axis] = mOrigin[axis];
-  mPieces[kEnd][axis] = mOrigin[axis] + nearest(length - endLength * 0.5);
+  mPieces[kPieceStart][axis] = mOrigin[axis] + nearestPixel(startLength * 0.5);
+  mPieces[kPieceMiddle][axis] = mOrigin[axis];
+  mPieces[kPieceEnd][axis] = mOrigin[axis] + nearestPixel(length - endLength * 0.5);
   placeThumb();
   return nullptr;
 }
@@ -142,7 +142,7 @@ CError* CSimpleSlider::handleViewAreaUpdate(const CLayoutRect& total, const CLay
 void CSimpleSlider::placeThumb()
 {
   const int32_t axis = mVertical ? 1 : 0;
-  mThumb[axis] = mOrigin[axis] + nearest(mThumbSize[axis] * 0.5 + mValue * mTravel);
+  mThumb[axis] = mOrigin[axis] + nearestPixel(mThumbSize[axis] * 0.5 + mValue * mTravel);
 }
 
 CError* CSimpleSlider::updateCompactSize()

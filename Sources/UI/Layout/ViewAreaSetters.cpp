@@ -20,7 +20,7 @@ double atLeastZero(double v)
 }
 
 // NaN counts as 0.
-double clampUnit(double f)
+double clampAreaFraction(double f)
 {
   return f > 0.0 ? (f < 1.0 ? f : 1.0) : 0.0;
 }
@@ -130,7 +130,7 @@ void CViewArea::setUnclipLevel(int32_t level)
 
 void CViewArea::setMinRatio(Axis axis, double v)
 {
-  const double r = clampUnit(v);
+  const double r = clampAreaFraction(v);
   mMinRatio[axis] = r > 0.0001 ? r : 0.0001;
 }
 
@@ -196,7 +196,7 @@ void CViewArea::setLimitFraction(Axis axis, bool min, double f)
 {
   CViewAreaExpr e;
   addQuantity(e, axisQuantities(axis).available);
-  addNumber(e, clampUnit(f));
+  addNumber(e, clampAreaFraction(f));
   e.op(kAreaOpMultiply);
   addOuterSubtracted(e, axis);
   setQuantityExpression(min ? axisQuantities(axis).min : axisQuantities(axis).max, e);
@@ -290,7 +290,7 @@ void CViewArea::setSizeFixed(Axis axis, double v)
 
 void CViewArea::setSizeFraction(Axis axis, double f)
 {
-  const double factor = clampUnit(f);
+  const double factor = clampAreaFraction(f);
   CViewAreaExpr e;
   addQuantity(e, axisQuantities(axis).available);
   if (!isUnitFactor(factor)) {

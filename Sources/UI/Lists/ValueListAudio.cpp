@@ -80,14 +80,14 @@ int64_t capped(int64_t count)
 }
 
 template <CError* (CValueListAudio::*M)(CAttrValue&)>
-CError* attrStub(CObject* object, CAttrValue& value)
+CError* valueListAttrStub(CObject* object, CAttrValue& value)
 {
   if (CError* e = (static_cast<CValueListAudio*>(object)->*M)(value))
     return ZAN_ERROR_PASS(e, gEmptyString);
   return nullptr;
 }
 
-[[nodiscard]] CError* bindGroupChange(CObject* object, CAttrList& parameters)
+[[nodiscard]] CError* valueListBindGroupChange(CObject* object, CAttrList& parameters)
 {
   if (CError* e = static_cast<CValueListAudio*>(object)->onGroupChange(parameters))
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -107,9 +107,9 @@ void CValueListAudio::initObjectClass(CObjectClass* record)
 {
   CValueList::initObjectClass(record);
   record->attrHandlers.bind("routing-label-show-all-groups",
-                            &attrStub<&CValueListAudio::attrRoutingLabelShowAllGroups>);
-  record->attrHandlers.bind("value-count", &attrStub<&CValueListAudio::attrValueCount>);
-  record->events.bindWithParams(kGroupChange, &bindGroupChange);
+                            &valueListAttrStub<&CValueListAudio::attrRoutingLabelShowAllGroups>);
+  record->attrHandlers.bind("value-count", &valueListAttrStub<&CValueListAudio::attrValueCount>);
+  record->events.bindWithParams(kGroupChange, &valueListBindGroupChange);
 }
 
 // Set-up ----------------------------------------------------------------------------

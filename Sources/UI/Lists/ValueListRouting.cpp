@@ -22,7 +22,7 @@ int32_t cappedCount(int64_t count)
 }
 
 // Component 0 of an element, rounded half away from zero.
-int64_t roundedValue(CUIParam* param, int32_t element, int32_t group)
+int64_t routingRoundedValue(CUIParam* param, int32_t element, int32_t group)
 {
   return roundHalfAwayToInt64(param->getValue(element, group)[0]);
 }
@@ -92,7 +92,7 @@ CError* CValueListAudio::collectRoutingLabels(CStringArray& target)
 
   const int32_t routed = cappedCount(inRouting->getElementCount(group));
   for (int32_t j = 0; j < routed && j < t.names.count(); ++j) {
-    const int64_t r = roundedValue(inRouting, j, group);
+    const int64_t r = routingRoundedValue(inRouting, j, group);
     if (r > 0 && r <= kMaxChannels)
       t.inputsOf.findOrAdd(int32_t(r - 1))->value.add(j);
   }
@@ -100,7 +100,7 @@ CError* CValueListAudio::collectRoutingLabels(CStringArray& target)
   if (CUIParam* ms = activeRole(kMsPairs)) {
     const int32_t n = cappedCount(ms->getElementCount(group));
     for (int32_t u = 0; u < n; ++u) {
-      const int64_t r = roundedValue(ms, u, group);
+      const int64_t r = routingRoundedValue(ms, u, group);
       if (r > 0 && r <= kMaxChannels && t.inputsOf.find(u))
         t.pairs.findOrAdd(int32_t(r - 1))->value.add(u);
     }
@@ -114,7 +114,7 @@ CError* CValueListAudio::collectRoutingLabels(CStringArray& target)
   if (CUIParam* side = activeRole(kSidechain)) {
     const int32_t n = cappedCount(side->getElementCount(group));
     for (int32_t c = 0; c < n; ++c) {
-      const int64_t r = roundedValue(side, c, group);
+      const int64_t r = routingRoundedValue(side, c, group);
       if (r >= 0 && r != c && r < kMaxChannels && t.inputsOf.find(c))
         t.sidechainOf.findOrAdd(c)->value = int32_t(r);
     }
@@ -125,7 +125,7 @@ CError* CValueListAudio::collectRoutingLabels(CStringArray& target)
     for (int32_t c = 0; c < channels; ++c) {
       int64_t shown = -1;
       if (!t.muted.find(c)) {
-        const int64_t g = roundedValue(grouping, c, group);
+        const int64_t g = routingRoundedValue(grouping, c, group);
         if ((g == group || mShowAllGroups) && t.hasInputs(c))
           shown = g;
       }
@@ -138,7 +138,7 @@ CError* CValueListAudio::collectRoutingLabels(CStringArray& target)
   for (int32_t c = 0; c < channels; ++c) {
     if (t.muted.find(c))
       continue;
-    const int64_t g64 = roundedValue(grouping, c, group);
+    const int64_t g64 = routingRoundedValue(grouping, c, group);
     const int32_t g = g64 < INT32_MIN ? INT32_MIN : (g64 > INT32_MAX ? INT32_MAX : int32_t(g64));
     if (byGroup)
       t.groupCount.findOrAdd(g);
@@ -207,7 +207,7 @@ CError* CValueListAudio::collectRoutingLabels(CStringArray& target)
     const int32_t g = node.key;
     CString label = roleText(kGroupNames, g, true);
     if (colors && !colorNames.isEmpty()) {
-      const int64_t ci = roundedValue(colors, 0, g);
+      const int64_t ci = routingRoundedValue(colors, 0, g);
       // An index outside the names adds no colour name.
       if (ci >= 0 && ci < colorNames.count()) {
         CString named = colorNames[int32_t(ci)];

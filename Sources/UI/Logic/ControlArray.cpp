@@ -16,15 +16,15 @@ namespace zan {
 
 namespace {
 
-constexpr int32_t kRootList = 0;
+constexpr int32_t kRootControlList = 0;
 
-int32_t roundToInt32(double x)
+int32_t arrayRoundToInt32(double x)
 {
   const int64_t r = roundHalfAwayToInt64(x);
   return r > INT32_MAX ? INT32_MAX : (r < INT32_MIN ? INT32_MIN : int32_t(r));
 }
 
-bool nearlyEqual(double a, double b)
+bool arrayNearlyEqual(double a, double b)
 {
   return std::fabs(a - b) <= (std::fabs(a) + std::fabs(b)) * 2.2204461e-16;
 }
@@ -122,9 +122,9 @@ CError* CControlArray::resolveValueList()
 
 void CControlArray::fetchValueTitles(CDynListObject* list, uint8_t requestMode, CStringArray& titles)
 {
-  list->itemCache.removeKey(kRootList);
+  list->itemCache.removeKey(kRootControlList);
   list->requestMode = requestMode;
-  list->getListItems(kRootList, titles);
+  list->getListItems(kRootControlList, titles);
 }
 
 // Items --------------------------------------------------------------------------------------
@@ -168,9 +168,9 @@ int32_t CControlArray::getObjectValue(int32_t i)
   if (!mValuesParam)
     return -1;
   const int32_t v =
-      roundToInt32(mValuesParam->getValue(i)[0]) - roundToInt32(mValuesParam->getMinValue(0));
+      arrayRoundToInt32(mValuesParam->getValue(i)[0]) - arrayRoundToInt32(mValuesParam->getMinValue(0));
   if (CDynListObject* list = mValueList.find())
-    return CDynList::findItemByValue(list, kRootList, v);
+    return CDynList::findItemByValue(list, kRootControlList, v);
   return v;
 }
 
@@ -276,7 +276,7 @@ CError* CControlArray::onPopupResult(CAttrList& parameters)
     return nullptr;
   const int32_t item = intParameter(parameters, "index");
   CDynListObject* list = mValueList.find();
-  int32_t w = list ? CDynList::getItemValue(list, kRootList, item) : -1;
+  int32_t w = list ? CDynList::getItemValue(list, kRootControlList, item) : -1;
   if (w == -1)
     w = item;
 
@@ -289,14 +289,14 @@ CError* CControlArray::onPopupResult(CAttrList& parameters)
     CAttrList result(parameters);
     result.findOrInsert("object-value")->value.setInt(w);
     result.findOrInsert("object-value-string")
-        ->value.setString(list ? CDynList::getItemTitle(list, kRootList, item, 0) : CString());
+        ->value.setString(list ? CDynList::getItemTitle(list, kRootControlList, item, 0) : CString());
     if (CError* e = runCommand("popup-result", &result))
       return ZAN_ERROR_PASS(e, getFullName());
     return nullptr;
   }
 
   if (mValuesParam && !mIsDisableValuesUpdate) {
-    const double chosen = double(roundToInt32(mValuesParam->getMinValue(0))) + w;
+    const double chosen = double(arrayRoundToInt32(mValuesParam->getMinValue(0))) + w;
     if (combine) {
       mUndoGroup.submitAndReopen();
       mUndoGroup.addParam(mValuesParam);
@@ -306,7 +306,7 @@ CError* CControlArray::onPopupResult(CAttrList& parameters)
     mValuesParam->setValue(k, -1, firstComponent(chosen));
     if (mIsUniqueValuesOnly)
       for (int32_t j = 0; j < mObjects.count(); ++j)
-        if (j != k && nearlyEqual(mValuesParam->getValue(j)[0], chosen))
+        if (j != k && arrayNearlyEqual(mValuesParam->getValue(j)[0], chosen))
           mValuesParam->setValue(j, -1, CParamValue());
     if (combine)
       mUndoGroup.submit(CString());
@@ -357,7 +357,7 @@ CError* CControlArray::onToggleDefaultValue(CAttrList& parameters)
     memory.findOrAdd(i)->value = mValuesParam->getDefaultValue(i, 0);
   const double def = mValuesParam->getDefaultValue(k, 0);
   double& remembered = memory.findOrAdd(k)->value;
-  if (nearlyEqual(cur, def)) {
+  if (arrayNearlyEqual(cur, def)) {
     mValuesParam->setValue(k, -1, firstComponent(remembered));
   } else {
     remembered = cur;
@@ -408,9 +408,9 @@ void CControlArray::performRegisterUIParam(CUIParam* param)
 CError* CControlArray::onUIParamChange(CUIParam* param, int32_t, int32_t)
 {
   if (param == mCountParam)
-    return setObjectCount(roundToInt32(param->getValue(0)[0]));
+    return setObjectCount(arrayRoundToInt32(param->getValue(0)[0]));
   if (param == mSelectedObjectParam) {
-    mSelectedObject = roundToInt32(param->getValue(0)[0]);
+    mSelectedObject = arrayRoundToInt32(param->getValue(0)[0]);
     return nullptr;
   }
   if (param == mValuesParam)

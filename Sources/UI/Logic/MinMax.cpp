@@ -17,7 +17,7 @@ bool sameDouble(double a, double b)
 }
 
 template <CError* (CMinMax::*M)(CAttrValue&)>
-CError* attrStub(CObject* object, CAttrValue& value)
+CError* minMaxAttrStub(CObject* object, CAttrValue& value)
 {
   if (CError* e = (static_cast<CMinMax*>(object)->*M)(value))
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -65,9 +65,9 @@ CObject* CMinMax::createObject()
 void CMinMax::initObjectClass(CObjectClass* record)
 {
   CObject::initObjectClass(record);
-  record->attrHandlers.bind("min", &attrStub<&CMinMax::attrMin>);
-  record->attrHandlers.bind("max", &attrStub<&CMinMax::attrMax>);
-  record->attrHandlers.bind("scale-power", &attrStub<&CMinMax::attrScalePower>);
+  record->attrHandlers.bind("min", &minMaxAttrStub<&CMinMax::attrMin>);
+  record->attrHandlers.bind("max", &minMaxAttrStub<&CMinMax::attrMax>);
+  record->attrHandlers.bind("scale-power", &minMaxAttrStub<&CMinMax::attrScalePower>);
 }
 
 CError* CMinMax::init()

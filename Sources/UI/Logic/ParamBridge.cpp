@@ -20,7 +20,7 @@ void clearParamBridgeNoData()
 
 namespace {
 
-double clamp01(double v)
+double clampNormalized(double v)
 {
   if (!(v > 0.0))
     return 0.0;
@@ -386,7 +386,7 @@ void CParamBridge::setNormValues(int32_t group, int32_t element, const CParamVal
     return;
   CParamValue plain;
   for (int32_t c = 0; c < componentCount(); ++c)
-    plain[c] = normToPlain(c, clamp01(values[c]));
+    plain[c] = normToPlain(c, clampNormalized(values[c]));
   setPlainValues(group, element, plain);
 }
 
@@ -402,7 +402,7 @@ void CParamBridge::setNormValuesRun(int32_t group, int32_t first, int32_t count,
   all.reserve(count * size);
   for (int32_t i = 0; i < count; ++i)
     for (int32_t c = 0; c < size; ++c)
-      all.add(c < CParamValue::kComponents ? normToPlain(c, clamp01(records[i][c])) : 0.0);
+      all.add(c < CParamValue::kComponents ? normToPlain(c, clampNormalized(records[i][c])) : 0.0);
   setValues(group, first, count, all.data(), replacing, true);
 }
 

@@ -16,7 +16,7 @@ namespace {
   return nullptr;
 }
 
-[[nodiscard]] CError* bindGroupChange(CObject* object, CAttrList& parameters)
+[[nodiscard]] CError* bindControllerGroupChange(CObject* object, CAttrList& parameters)
 {
   if (CError* e = static_cast<CParamGroupController*>(object)->onGroupChange(parameters))
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -41,7 +41,7 @@ void CParamGroupController::initObjectClass(CObjectClass* record)
 {
   CObject::initObjectClass(record);
   record->events.bindWithParams("copy-group-from", &bindCopyGroupFrom);
-  record->events.bindWithParams("group-change", &bindGroupChange);
+  record->events.bindWithParams("group-change", &bindControllerGroupChange);
   record->events.bindPlain("reset-group", &bindResetGroup);
 }
 

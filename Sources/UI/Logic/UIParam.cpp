@@ -15,10 +15,10 @@ namespace zan {
 namespace {
 
 const CString kParamChange("param-change");
-const CString kGroupChange("group-change");
+const CString kParamGroupChange("group-change");
 
 template <CError* (CUIParam::*M)(CAttrValue&)>
-CError* attrStub(CObject* object, CAttrValue& value)
+CError* uiParamAttrStub(CObject* object, CAttrValue& value)
 {
   if (CError* e = (static_cast<CUIParam*>(object)->*M)(value))
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -26,7 +26,7 @@ CError* attrStub(CObject* object, CAttrValue& value)
 }
 
 template <CError* (CUIParam::*M)(CAttrList&)>
-CError* eventStub(CObject* object, CAttrList& parameters)
+CError* uiParamEventStub(CObject* object, CAttrList& parameters)
 {
   if (CError* e = (static_cast<CUIParam*>(object)->*M)(parameters))
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -43,11 +43,11 @@ CObject* CUIParam::createObject()
 void CUIParam::initObjectClass(CObjectClass* record)
 {
   CObject::initObjectClass(record);
-  record->attrHandlers.bind("bridge", &attrStub<&CUIParam::attrBridge>);
-  record->attrHandlers.bind("element", &attrStub<&CUIParam::attrElement>);
-  record->attrHandlers.bind("shared-attribute-value", &attrStub<&CUIParam::attrSharedAttributeValue>);
-  record->events.bindWithParams(kGroupChange, &eventStub<&CUIParam::onGroupChange>);
-  record->events.bindWithParams(kParamChange, &eventStub<&CUIParam::onParamChange>);
+  record->attrHandlers.bind("bridge", &uiParamAttrStub<&CUIParam::attrBridge>);
+  record->attrHandlers.bind("element", &uiParamAttrStub<&CUIParam::attrElement>);
+  record->attrHandlers.bind("shared-attribute-value", &uiParamAttrStub<&CUIParam::attrSharedAttributeValue>);
+  record->events.bindWithParams(kParamGroupChange, &uiParamEventStub<&CUIParam::onGroupChange>);
+  record->events.bindWithParams(kParamChange, &uiParamEventStub<&CUIParam::onParamChange>);
 }
 
 // Binding ---------------------------------------------------------------------------
@@ -97,7 +97,7 @@ CError* CUIParam::init()
     }
     if (mGroupSelector) {
       mGroup = mGroupSelector->getGroupIndex();
-      listenObject(mGroupSelector->getFullName(), kGroupChange, kGroupChange);
+      listenObject(mGroupSelector->getFullName(), kParamGroupChange, kParamGroupChange);
     } else {
       mGroup = 0;
     }

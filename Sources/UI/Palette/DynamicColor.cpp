@@ -17,7 +17,7 @@ constexpr double kDefaultEditableMax = 25.0;
 constexpr int32_t kMaxCopyDepth = 64;
 
 template <CError* (CDynamicColor::*Handler)(CAttrValue&)>
-[[nodiscard]] CError* bindHandler(CObject* object, CAttrValue& value)
+[[nodiscard]] CError* colorBindHandler(CObject* object, CAttrValue& value)
 {
   if (CError* e = (static_cast<CDynamicColor*>(object)->*Handler)(value))
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -46,8 +46,8 @@ void CDynamicColor::initObjectClass(CObjectClass* record)
   CObject::initObjectClass(record);
   auto& h = record->attrHandlers;
   for (const char* name : {"brightness", "contrast", "opacity", "tone", "tone2", "tone3"})
-    h.bind(name, &bindHandler<&CDynamicColor::attrColorValue>);
-  h.bind("hover-brightness", &bindHandler<&CDynamicColor::attrHoverBrightness>);
+    h.bind(name, &colorBindHandler<&CDynamicColor::attrColorValue>);
+  h.bind("hover-brightness", &colorBindHandler<&CDynamicColor::attrHoverBrightness>);
 }
 
 CError* CDynamicColor::parseFeatures(const CString& text)

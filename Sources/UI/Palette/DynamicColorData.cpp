@@ -25,14 +25,14 @@ CRgb channelsOf(int32_t tone)
   return CRgb{(tone >> 16) & 255, (tone >> 8) & 255, tone & 255};
 }
 
-int32_t mix(int32_t from, int32_t to, double u)
+int32_t mixComponent(int32_t from, int32_t to, double u)
 {
   return int32_t(roundHalfAway(double(to - from) * u + double(from)));
 }
 
-CRgb mix(const CRgb& from, const CRgb& to, double u)
+CRgb mixComponent(const CRgb& from, const CRgb& to, double u)
 {
-  return CRgb{mix(from.r, to.r, u), mix(from.g, to.g, u), mix(from.b, to.b, u)};
+  return CRgb{mixComponent(from.r, to.r, u), mixComponent(from.g, to.g, u), mixComponent(from.b, to.b, u)};
 }
 
 // The ramps a failed read made, released.
@@ -131,11 +131,11 @@ bool CDynamicColorData::update(int32_t tone, int32_t tone2, int32_t tone3, doubl
       const double t = double(i) / double(n - 1);
       CRgb c;
       if (tone3 == -1)
-        c = mix(first, second, t);
+        c = mixComponent(first, second, t);
       else if (t < 0.5)
-        c = mix(first, second, 2 * t);
+        c = mixComponent(first, second, 2 * t);
       else
-        c = mix(second, third, 2 * (t - 0.5));
+        c = mixComponent(second, third, 2 * (t - 0.5));
       mRamps[i]->setCurved(c.r, c.g, c.b, contrast, opacity, brightness);
     }
   } else {

@@ -27,15 +27,9 @@ const CString kOpacity("opacity");
 const CString kTone("tone");
 
 // A value from outside bytes that is no number gives way to the default.
-double finiteOr(double value, double fallback)
+double codecFiniteOr(double value, double fallback)
 {
   return std::isfinite(value) ? value : fallback;
-}
-
-void printAndDrop(CError* report)
-{
-  CError::print(report);
-  CError::destroy(report);
 }
 
 } // namespace
@@ -106,13 +100,13 @@ CError* CDynamicPalette::applyEntries(CBlobEntry* const* entries, int32_t count)
       continue;
     color->setFromBlob(true);
     if (color->hasFeature(CDynamicColor::kFeatureBrightness))
-      if (CError* e = color->setAttrDouble(kBrightness, finiteOr(entry.brightness, color->defaultBrightness()), true))
+      if (CError* e = color->setAttrDouble(kBrightness, codecFiniteOr(entry.brightness, color->defaultBrightness()), true))
         return e;
     if (color->hasFeature(CDynamicColor::kFeatureContrast))
-      if (CError* e = color->setAttrDouble(kContrast, finiteOr(entry.contrast, color->defaultContrast()), true))
+      if (CError* e = color->setAttrDouble(kContrast, codecFiniteOr(entry.contrast, color->defaultContrast()), true))
         return e;
     if (color->hasFeature(CDynamicColor::kFeatureOpacity))
-      if (CError* e = color->setAttrDouble(kOpacity, finiteOr(entry.opacity, color->defaultOpacity()), true))
+      if (CError* e = color->setAttrDouble(kOpacity, codecFiniteOr(entry.opacity, color->defaultOpacity()), true))
         return e;
     if (color->hasFeature(CDynamicColor::kFeatureTone))
       if (CError* e = color->setAttribute(kTone, formatTone(entry.tone), true))
@@ -195,7 +189,7 @@ void CDynamicPalette::writeBlob(CByteBuffer& blob)
   if (!failure)
     failure = out.writeString(gEmptyString);
   if (failure)
-    printAndDrop(ZAN_ERROR_PASS(failure, getFullName()));
+    CError::printAndDestroy(ZAN_ERROR_PASS(failure, getFullName()));
   out.getData(blob);
 }
 
@@ -316,14 +310,14 @@ void CDynamicPalette::writeCacheData(CByteBuffer& cache)
   CWriteSeqBuffer out;
   // A failing field is printed and writing goes on with the next.
   if (CError* e = out.writeValue(kCacheVersion))
-    printAndDrop(ZAN_ERROR_PASS(e, getFullName()));
+    CError::printAndDestroy(ZAN_ERROR_PASS(e, getFullName()));
   if (CError* e = out.writeValue(uint32_t(mColorData.count())))
-    printAndDrop(ZAN_ERROR_PASS(e, getFullName()));
+    CError::printAndDestroy(ZAN_ERROR_PASS(e, getFullName()));
   for (auto& node : mColorData) {
     if (CError* e = out.writeString(node.key))
-      printAndDrop(ZAN_ERROR_PASS(e, getFullName()));
+      CError::printAndDestroy(ZAN_ERROR_PASS(e, getFullName()));
     if (CError* e = node.value->write(out))
-      printAndDrop(ZAN_ERROR_PASS(e, getFullName()));
+      CError::printAndDestroy(ZAN_ERROR_PASS(e, getFullName()));
   }
   out.getData(cache);
 }
@@ -339,7 +333,7 @@ void CDynamicPalette::readCache()
   if (CError* e = readCacheData(data.data(), int32_t(data.size()))) {
     // A damaged cache costs the computation, never the editor: what it
     // supplied is dropped and the store is written anew at detach.
-    printAndDrop(ZAN_ERROR_PASS(e, getFullName()));
+    CError::printAndDestroy(ZAN_ERROR_PASS(e, getFullName()));
     mCacheDirty = true;
   }
 }

@@ -10,7 +10,7 @@ namespace zan {
 namespace {
 
 template <CError* (CStyle::*Handler)(CAttrValue&)>
-[[nodiscard]] CError* bindHandler(CObject* object, CAttrValue& value)
+[[nodiscard]] CError* styleBindHandler(CObject* object, CAttrValue& value)
 {
   if (CError* e = (static_cast<CStyle*>(object)->*Handler)(value))
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -34,10 +34,10 @@ void CStyle::initObjectClass(CObjectClass* record)
 {
   CObject::initObjectClass(record);
   auto& h = record->attrHandlers;
-  h.bind("ui-flat-panels", &bindHandler<&CStyle::attrUiFlatPanels>);
-  h.bind("ui-shadows", &bindHandler<&CStyle::attrUiShadows>);
-  h.bind("ui-spotlight", &bindHandler<&CStyle::attrUiSpotlight>);
-  h.bind("ui-textures", &bindHandler<&CStyle::attrUiTextures>);
+  h.bind("ui-flat-panels", &styleBindHandler<&CStyle::attrUiFlatPanels>);
+  h.bind("ui-shadows", &styleBindHandler<&CStyle::attrUiShadows>);
+  h.bind("ui-spotlight", &styleBindHandler<&CStyle::attrUiSpotlight>);
+  h.bind("ui-textures", &styleBindHandler<&CStyle::attrUiTextures>);
   record->events.bindPlain("palette-updated", [](CObject* object) -> CError* {
     if (CError* e = static_cast<CStyle*>(object)->onPaletteUpdated())
       return ZAN_ERROR_PASS(e, gEmptyString);

@@ -60,14 +60,6 @@ void writeLine(const CString& line)
   writeConsole(utf8Of(line).c_str(), true);
 }
 
-void printAndDrop(CError* report)
-{
-  if (report) {
-    CError::print(report);
-    CError::destroy(report);
-  }
-}
-
 // A line feed in a proposed name would split the chooser's answer.
 CString withoutControlCharacters(const CString& name)
 {
@@ -126,7 +118,7 @@ void appendDefaultExtension(CString& name, const CString& extension)
 
 void postedOpen(void*, uint64_t id)
 {
-  printAndDrop(CFileDialog::handleEvent(uint32_t(id)));
+  CError::printAndDestroy(CFileDialog::handleEvent(uint32_t(id)));
 }
 
 void postedClose(void*, uint64_t id)
@@ -212,7 +204,7 @@ void deliver(const CFileDialogRequest& request, const CStringArray& paths)
   if (!params.folderKey.isEmpty())
     rememberFolder(params.folderKey, folder);
   if (CError* e = CObjectTree::notifyInstance(request.instanceId, request.requester, params.resultEvent, result))
-    printAndDrop(ZAN_ERROR_PASS(e, request.requester));
+    CError::printAndDestroy(ZAN_ERROR_PASS(e, request.requester));
 }
 
 } // namespace

@@ -19,12 +19,6 @@ namespace {
 
 constexpr int32_t kMissingGlyph = 164;
 
-// Snapped to 1/128 of a pixel, then to a whole one.
-int32_t snap(double v)
-{
-  return int32_t(roundHalfAwayToInt64(roundHalfAway(v * 128) / 128));
-}
-
 CFont* regularFont(const CFontObject* font)
 {
   return font ? font->getFont(CFontObject::kRegular) : nullptr;
@@ -143,7 +137,7 @@ void CCaptionText::drawPass(const CColor* color, double dx, double dy)
   const double descent = regular->descent * scale;
   const double lead = (textHeight - ascent - descent) / 2;
   px += dx;
-  const int32_t baseline = snap(py + dy + ascent + lead);
+  const int32_t baseline = roundToPixel(py + dy + ascent + lead);
   CViewColors* colors = view ? view->colors() : nullptr;
   const int32_t length = text.length();
   Glyph glyph;
@@ -159,11 +153,11 @@ void CCaptionText::drawPass(const CColor* color, double dx, double dy)
       else
         c = slotColor(colors, textSlot);
     }
-    entry->x = snap(px);
+    entry->x = roundToPixel(px);
     const CImageLayer& layer = *glyph.layer;
     double advance;
     if (glyph.isImage) {
-      entry->y = snap(y + height / 2 - (layer.height + layer.extraHeight) * layer.inverseScale * scale / 2);
+      entry->y = roundToPixel(y + height / 2 - (layer.height + layer.extraHeight) * layer.inverseScale * scale / 2);
       advance = roundHalfAway((layer.width + layer.extraWidth) * layer.inverseScale * scale);
     } else {
       entry->y = baseline;

@@ -10,18 +10,6 @@
 
 namespace zan {
 
-namespace {
-
-void printAndDrop(CError* e)
-{
-  if (e) {
-    CError::print(e);
-    CError::destroy(e);
-  }
-}
-
-} // namespace
-
 CError* createReadOutParam(CObject* owner, const CString& name, const CString& bridge, const CString& shared,
                            CObject*& made)
 {
@@ -114,13 +102,13 @@ void CReadOut::performRegisterUIParam(CUIParam* param)
 void CReadOut::onUIParamActivate(CUIParam* param)
 {
   if (param == mUIParam)
-    printAndDrop(updateActivity());
+    CError::printAndDestroy(updateActivity());
 }
 
 void CReadOut::onUIParamDeactivate(CUIParam* param)
 {
   if (param == mUIParam)
-    printAndDrop(updateActivity());
+    CError::printAndDestroy(updateActivity());
 }
 
 CString CReadOut::textOf(CUIParam* param) const

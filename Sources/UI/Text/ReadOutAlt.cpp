@@ -29,7 +29,7 @@ constexpr int32_t kQuestionMark = 63;
 constexpr int32_t kDot = 46;
 
 template <CError* (CReadOutAlt::*M)(CAttrList&)>
-CError* eventStub(CObject* object, CAttrList& parameters)
+CError* readOutEventStub(CObject* object, CAttrList& parameters)
 {
   if (CError* e = (static_cast<CReadOutAlt*>(object)->*M)(parameters))
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -38,7 +38,7 @@ CError* eventStub(CObject* object, CAttrList& parameters)
 
 // Equal within the relative tolerance of a double's last bit, so that a
 // recomputation without a real change requests no redraw.
-bool nearlyEqual(double a, double b)
+bool readOutNearlyEqual(double a, double b)
 {
   return std::fabs(a - b) <= (std::fabs(a) + std::fabs(b)) * 2.2204461e-16;
 }
@@ -46,15 +46,9 @@ bool nearlyEqual(double a, double b)
 bool sameRect(const double* a, const double* b)
 {
   for (int k = 0; k < 4; ++k)
-    if (!nearlyEqual(a[k], b[k]))
+    if (!readOutNearlyEqual(a[k], b[k]))
       return false;
   return true;
-}
-
-// Snapped to 1/128 of a pixel, then to a whole one.
-int32_t snap(double v)
-{
-  return int32_t(roundHalfAwayToInt64(roundHalfAway(v * 128) / 128));
 }
 
 CImageLayer* filledLayer(const CFont* font, int32_t slot)
@@ -65,7 +59,7 @@ CImageLayer* filledLayer(const CFont* font, int32_t slot)
   return image && !image->layers.isEmpty() ? &image->layers[0] : nullptr;
 }
 
-int32_t alignmentOf(const CString& text, const char* far)
+int32_t readOutAlignment(const CString& text, const char* far)
 {
   if (text == far)
     return 1;
@@ -74,7 +68,7 @@ int32_t alignmentOf(const CString& text, const char* far)
   return -1;
 }
 
-CFont* regularFont(const CFontObject* font)
+CFont* altRegularFont(const CFontObject* font)
 {
   return font ? font->getFont(CFontObject::kRegular) : nullptr;
 }
@@ -131,7 +125,7 @@ void CReadOutAlt::initObjectClass(CObjectClass* record)
   events.bindPlain("copy", &controlPlainStub<CReadOutAlt, &CReadOutAlt::onCopy>);
   events.bindPlain("cursor-timer", &controlPlainStub<CReadOutAlt, &CReadOutAlt::onCursorTimer>);
   events.bindPlain("paste", &controlPlainStub<CReadOutAlt, &CReadOutAlt::onPaste>);
-  events.bindWithParams("virtual-keyboard-press", &eventStub<&CReadOutAlt::onVirtualKeyboardPress>);
+  events.bindWithParams("virtual-keyboard-press", &readOutEventStub<&CReadOutAlt::onVirtualKeyboardPress>);
 }
 
 CError* CReadOutAlt::init()
@@ -362,7 +356,7 @@ CError* CReadOutAlt::attrFontName(CAttrValue& value)
 
 CError* CReadOutAlt::attrTextAlignment(CAttrValue& value)
 {
-  const int32_t a = alignmentOf(value.getString(), "right");
+  const int32_t a = readOutAlignment(value.getString(), "right");
   if (a != mTextAlignment) {
     mTextAlignment = a;
     layoutText();
@@ -373,7 +367,7 @@ CError* CReadOutAlt::attrTextAlignment(CAttrValue& value)
 
 CError* CReadOutAlt::attrTextAlignmentV(CAttrValue& value)
 {
-  const int32_t a = alignmentOf(value.getString(), "bottom");
+  const int32_t a = readOutAlignment(value.getString(), "bottom");
   if (a != mTextAlignmentV) {
     mTextAlignmentV = a;
     layoutText();
@@ -438,7 +432,7 @@ int32_t CReadOutAlt::charIndexAt(bool withScroll, double x) const
 
 CImageLayer* CReadOutAlt::glyphOf(int32_t code, double& opacity) const
 {
-  const CFont* f = regularFont(mFont);
+  const CFont* f = altRegularFont(mFont);
   opacity = 1.0;
   if (!f)
     return nullptr;
@@ -450,7 +444,7 @@ CImageLayer* CReadOutAlt::glyphOf(int32_t code, double& opacity) const
 
 void CReadOutAlt::layoutText()
 {
-  const CFont* f = regularFont(mFont);
+  const CFont* f = altRegularFont(mFont);
   const int32_t n = mEditText.length();
   if (!f) {
     mCharX.clear();
@@ -538,7 +532,7 @@ void CReadOutAlt::updateCaretRect(bool forceRedraw)
       rect[3] = mTextHeight;
     }
   }
-  if (!nearlyEqual(scroll, mScrollX)) {
+  if (!readOutNearlyEqual(scroll, mScrollX)) {
     mScrollX = scroll;
     invalidate();
   }
@@ -640,7 +634,7 @@ CError* CReadOutAlt::handleViewAreaUpdate(const CLayoutRect& total, const CLayou
 bool CReadOutAlt::prepare()
 {
   selectColorState(mHasFocus || mIsHovered ? CString("Hover") : CString());
-  const CFont* f = regularFont(mFont);
+  const CFont* f = altRegularFont(mFont);
   if (!f)
     return true;
   mGlyphDraws.clear();
@@ -659,7 +653,7 @@ bool CReadOutAlt::prepare()
       limit = mOverflowLeft + 3.0 * dw;
     }
   }
-  const int32_t y = snap(origin.y + mBaseline);
+  const int32_t y = roundToPixel(origin.y + mBaseline);
   double firstX = 0.0;
   const int32_t n = mEditText.length();
   for (int32_t i = 0; i < n; ++i) {
@@ -671,14 +665,14 @@ bool CReadOutAlt::prepare()
     CImageLayer* layer = glyphOf(code, opacity);
     if (!layer)
       continue;
-    ReadOutGlyphDraw* record = mGlyphDraws.add(ReadOutGlyphDraw{snap(origin.x + x), y, nullptr});
+    ReadOutGlyphDraw* record = mGlyphDraws.add(ReadOutGlyphDraw{roundToPixel(origin.x + x), y, nullptr});
     prepareImageLayer(record->Job, layer, color, true, false, opacity);
     if (code != 32 && firstX == 0.0)
       firstX = x;
   }
   if (dot)
     for (int k = 1; k <= 3; ++k) {
-      ReadOutGlyphDraw* record = mGlyphDraws.add(ReadOutGlyphDraw{snap(origin.x + firstX - k * dw), y, nullptr});
+      ReadOutGlyphDraw* record = mGlyphDraws.add(ReadOutGlyphDraw{roundToPixel(origin.x + firstX - k * dw), y, nullptr});
       prepareImageLayer(record->Job, dot, color, true, false, 1.0);
     }
   return true;

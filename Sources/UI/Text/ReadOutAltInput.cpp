@@ -2,6 +2,7 @@
 // and on-screen keys of the editable read-out.
 
 #include "Sources/UI/Text/ReadOutAlt.h"
+#include "Sources/UI/Text/TextInputParams.h"
 
 #include "Sources/Core/Runtime/Clipboard.h"
 #include "Sources/UI/GlobalSettings.h"
@@ -18,24 +19,9 @@ namespace zan {
 
 namespace {
 
-bool boolOf(CAttrList& parameters, const char* name)
-{
-  CAttrList::Node* node = parameters.find(name);
-  return node && node->value.getBool();
-}
-
-int32_t intOf(CAttrList& parameters, const char* name)
-{
-  CAttrList::Node* node = parameters.find(name);
-  return node ? node->value.getInt() : 0;
-}
-
-double doubleOf(CAttrList& parameters, const char* name)
-{
-  CAttrList::Node* node = parameters.find(name);
-  const double v = node ? node->value.getDouble() : 0.0;
-  return std::isnan(v) ? 0.0 : v;
-}
+using textinput::boolOf;
+using textinput::doubleOf;
+using textinput::intOf;
 
 // text[0, from) + insert + text[to, end), both ends cut to the text.
 CString spliced(const CString& text, int32_t from, const CString& insert, int32_t to)

@@ -21,7 +21,7 @@ CValueList* listAt(CView* view, const CString& path)
   return path.isEmpty() ? nullptr : dynamic_cast<CValueList*>(rootOf(view)->findObject(path));
 }
 
-void setInt(CAttrList& list, const char* name, int32_t value)
+void setTabInt(CAttrList& list, const char* name, int32_t value)
 {
   list.findOrInsert(name)->value.setInt(value);
 }
@@ -115,7 +115,7 @@ CError* changeWindowKeyFocus(CView* view, const CString& viewName, bool isTab)
     return nullptr;
   CAttrList parameters;
   parameters.findOrInsert("key-focus-view")->value.setText(viewName);
-  setInt(parameters, "is-tab", isTab ? 1 : 0);
+  setTabInt(parameters, "is-tab", isTab ? 1 : 0);
   if (CError* e = window->runEvent("change-key-focus", parameters))
     return ZAN_ERROR_PASS(e, view->getFullName());
   return nullptr;
@@ -133,7 +133,7 @@ CError* openViewVirtualKeyboard(CView* view)
   }
   CAttrList popup;
   popup.findOrInsert("popup-tag")->value.setText(view->getAttrString("virtual-keyboard-tag"));
-  setInt(popup, "is-popup-toggle-always-create", 1);
+  setTabInt(popup, "is-popup-toggle-always-create", 1);
   popup.findOrInsert("window-alignment")->value.setText("bottom-local-center");
   if (CError* e = view->runEvent("popup-toggle", popup))
     return ZAN_ERROR_PASS(e, view->getFullName());
@@ -174,9 +174,9 @@ CError* pressVirtualKey(CView* view, CAttrList& parameters)
       code += 32;
   }
   CAttrList press;
-  setInt(press, "is-ctrl", 0);
-  setInt(press, "is-shift", 0);
-  setInt(press, "keycode", code);
+  setTabInt(press, "is-ctrl", 0);
+  setTabInt(press, "is-shift", 0);
+  setTabInt(press, "keycode", code);
   if (CError* e = view->runEvent("key-press", press))
     return ZAN_ERROR_PASS(e, view->getFullName());
   return nullptr;

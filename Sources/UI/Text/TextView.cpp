@@ -19,7 +19,7 @@ namespace zan {
 namespace {
 
 template <CError* (CTextView::*M)(CAttrValue&)>
-CError* attrStub(CObject* object, CAttrValue& value)
+CError* textViewAttrStub(CObject* object, CAttrValue& value)
 {
   if (CError* e = (static_cast<CTextView*>(object)->*M)(value))
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -27,7 +27,7 @@ CError* attrStub(CObject* object, CAttrValue& value)
 }
 
 template <CError* (CTextView::*M)()>
-CError* plainStub(CObject* object)
+CError* textViewPlainStub(CObject* object)
 {
   if (CError* e = (static_cast<CTextView*>(object)->*M)())
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -35,7 +35,7 @@ CError* plainStub(CObject* object)
 }
 
 template <CError* (CTextView::*M)(CAttrList&)>
-CError* eventStub(CObject* object, CAttrList& parameters)
+CError* textViewEventStub(CObject* object, CAttrList& parameters)
 {
   if (CError* e = (static_cast<CTextView*>(object)->*M)(parameters))
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -66,31 +66,31 @@ void CTextView::initObjectClass(CObjectClass* record)
 {
   CView::initObjectClass(record);
   CAttrHandlerMap& attrs = record->attrHandlers;
-  attrs.bind("font-name", &attrStub<&CTextView::attrFontName>);
-  attrs.bind("is-paragraph-hoverable", &attrStub<&CTextView::attrIsParagraphHoverable>);
-  attrs.bind("is-paragraph-selectable", &attrStub<&CTextView::attrIsParagraphSelectable>);
-  attrs.bind("is-text-wrapped", &attrStub<&CTextView::attrIsTextWrapped>);
-  attrs.bind("line-height-modifier", &attrStub<&CTextView::attrLineHeightModifier>);
-  attrs.bind("max-text-height", &attrStub<&CTextView::attrMaxTextHeight>);
-  attrs.bind("paragraph-hover-color", &attrStub<&CTextView::attrParagraphHoverColor>);
-  attrs.bind("paragraph-select-color", &attrStub<&CTextView::attrParagraphSelectColor>);
-  attrs.bind("paragraph-select-text-color", &attrStub<&CTextView::attrParagraphSelectTextColor>);
-  attrs.bind("paragraph-spacing", &attrStub<&CTextView::attrParagraphSpacing>);
-  attrs.bind("text-alignment", &attrStub<&CTextView::attrTextAlignment>);
-  attrs.bind("text-alignment-v", &attrStub<&CTextView::attrTextAlignmentV>);
-  attrs.bind("text-color", &attrStub<&CTextView::attrTextColor>);
-  attrs.bind("text-color1", &attrStub<&CTextView::attrTextColor1>);
-  attrs.bind("text-color2", &attrStub<&CTextView::attrTextColor2>);
-  attrs.bind("title", &attrStub<&CTextView::attrTitle>);
+  attrs.bind("font-name", &textViewAttrStub<&CTextView::attrFontName>);
+  attrs.bind("is-paragraph-hoverable", &textViewAttrStub<&CTextView::attrIsParagraphHoverable>);
+  attrs.bind("is-paragraph-selectable", &textViewAttrStub<&CTextView::attrIsParagraphSelectable>);
+  attrs.bind("is-text-wrapped", &textViewAttrStub<&CTextView::attrIsTextWrapped>);
+  attrs.bind("line-height-modifier", &textViewAttrStub<&CTextView::attrLineHeightModifier>);
+  attrs.bind("max-text-height", &textViewAttrStub<&CTextView::attrMaxTextHeight>);
+  attrs.bind("paragraph-hover-color", &textViewAttrStub<&CTextView::attrParagraphHoverColor>);
+  attrs.bind("paragraph-select-color", &textViewAttrStub<&CTextView::attrParagraphSelectColor>);
+  attrs.bind("paragraph-select-text-color", &textViewAttrStub<&CTextView::attrParagraphSelectTextColor>);
+  attrs.bind("paragraph-spacing", &textViewAttrStub<&CTextView::attrParagraphSpacing>);
+  attrs.bind("text-alignment", &textViewAttrStub<&CTextView::attrTextAlignment>);
+  attrs.bind("text-alignment-v", &textViewAttrStub<&CTextView::attrTextAlignmentV>);
+  attrs.bind("text-color", &textViewAttrStub<&CTextView::attrTextColor>);
+  attrs.bind("text-color1", &textViewAttrStub<&CTextView::attrTextColor1>);
+  attrs.bind("text-color2", &textViewAttrStub<&CTextView::attrTextColor2>);
+  attrs.bind("title", &textViewAttrStub<&CTextView::attrTitle>);
   CEventMap& events = record->events;
-  events.bindWithParams("auto-click", &eventStub<&CTextView::onAutoClick>);
-  events.bindPlain("copy", &plainStub<&CTextView::onCopy>);
-  events.bindPlain("cursor-timer", &plainStub<&CTextView::onCursorTimer>);
-  events.bindWithParams("editbox-text-changed", &eventStub<&CTextView::onEditboxTextChanged>);
-  events.bindPlain("editbox-timer", &plainStub<&CTextView::onEditboxTimer>);
-  events.bindPlain("paste", &plainStub<&CTextView::onPaste>);
-  events.bindPlain("text-source-update", &plainStub<&CTextView::onTextSourceUpdate>);
-  events.bindWithParams("virtual-keyboard-press", &eventStub<&CTextView::onVirtualKeyboardPress>);
+  events.bindWithParams("auto-click", &textViewEventStub<&CTextView::onAutoClick>);
+  events.bindPlain("copy", &textViewPlainStub<&CTextView::onCopy>);
+  events.bindPlain("cursor-timer", &textViewPlainStub<&CTextView::onCursorTimer>);
+  events.bindWithParams("editbox-text-changed", &textViewEventStub<&CTextView::onEditboxTextChanged>);
+  events.bindPlain("editbox-timer", &textViewPlainStub<&CTextView::onEditboxTimer>);
+  events.bindPlain("paste", &textViewPlainStub<&CTextView::onPaste>);
+  events.bindPlain("text-source-update", &textViewPlainStub<&CTextView::onTextSourceUpdate>);
+  events.bindWithParams("virtual-keyboard-press", &textViewEventStub<&CTextView::onVirtualKeyboardPress>);
 }
 
 // Lifecycle -----------------------------------------------------------------------

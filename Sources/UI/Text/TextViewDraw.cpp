@@ -19,13 +19,7 @@ namespace zan {
 
 namespace {
 
-// Rounded to 1/128 first, so every tile blits at the same pixel.
-int32_t snap(double v)
-{
-  return int32_t(roundHalfAwayToInt64(roundHalfAway(v * 128.0) / 128.0));
-}
-
-int32_t roundToInt(double v)
+int32_t textRoundToInt(double v)
 {
   return int32_t(roundHalfAwayToInt64(v));
 }
@@ -266,7 +260,7 @@ void CTextView::placeRemoveGlyph(bool alsoPrepare)
   const TextParagraph& p = mLayout->paragraphAt(hov);
   mRemoveGlyphRect[0] = int32_t(std::trunc(row.x + row.width - w - 4.0 * scale));
   mRemoveGlyphRect[1] =
-      snap(std::trunc(p.StartY + snap(area()->totalRect().y)) + (std::trunc(p.Height) - h) * 0.5);
+      roundToPixel(std::trunc(p.StartY + roundToPixel(area()->totalRect().y)) + (std::trunc(p.Height) - h) * 0.5);
   mRemoveGlyphRect[2] = w;
   mRemoveGlyphRect[3] = h;
   if (alsoPrepare && colors())
@@ -393,8 +387,8 @@ bool CTextView::prepare()
       d.X0 = x;
       d.X1 = x + c.Width;
       d.LayerCount = c.Image ? std::min(c.Image->layers.count(), 8) : 0;
-      d.PixelX = snap(x);
-      d.PixelY = snap(c.ShiftY + line->StartY + originY + line->BaseShift);
+      d.PixelX = roundToPixel(x);
+      d.PixelY = roundToPixel(c.ShiftY + line->StartY + originY + line->BaseShift);
       for (int32_t l = 0; l < d.LayerCount; ++l)
         prepareImageLayer(d.Layers[l], &c.Image->layers[l], layerColor(*line, c, l, lineColor), true, false,
                           opacity);
@@ -404,8 +398,8 @@ bool CTextView::prepare()
       int32_t w = 0;
       int32_t h = 0;
       layerPixelSize(*mDynListArrowImage, scale, w, h);
-      record.ArrowX = roundToInt(total.x + total.width - w);
-      record.ArrowY = roundToInt(line->StartY + originY + (line->Height - h) * 0.5 + line->BaseShift);
+      record.ArrowX = textRoundToInt(total.x + total.width - w);
+      record.ArrowY = textRoundToInt(line->StartY + originY + (line->Height - h) * 0.5 + line->BaseShift);
       prepareImageLayer(record.ArrowLayer, mDynListArrowImage, lineColor ? lineColor : mHoverColor, false, false,
                         1.0);
     }

@@ -2,6 +2,7 @@
 // on-screen keyboard of the text view.
 
 #include "Sources/UI/Text/TextView.h"
+#include "Sources/UI/Text/TextInputParams.h"
 
 #include "Sources/Core/Runtime/Rounding.h"
 #include "Sources/UI/GlobalSettings.h"
@@ -18,31 +19,16 @@ namespace zan {
 
 namespace {
 
-double doubleOf(CAttrList& parameters, const char* name)
-{
-  CAttrList::Node* node = parameters.find(name);
-  const double v = node ? node->value.getDouble() : 0.0;
-  return std::isnan(v) ? 0.0 : v;
-}
+using textinput::boolOf;
+using textinput::doubleOf;
+using textinput::intOf;
 
-bool boolOf(CAttrList& parameters, const char* name)
-{
-  CAttrList::Node* node = parameters.find(name);
-  return node && node->value.getBool();
-}
-
-int32_t intOf(CAttrList& parameters, const char* name)
-{
-  CAttrList::Node* node = parameters.find(name);
-  return node ? node->value.getInt() : 0;
-}
-
-void setText(CAttrList& list, const char* name, const CString& text)
+void inputSetText(CAttrList& list, const char* name, const CString& text)
 {
   list.findOrInsert(name)->value.setText(text);
 }
 
-void setInt(CAttrList& list, const char* name, int32_t value)
+void inputSetInt(CAttrList& list, const char* name, int32_t value)
 {
   list.findOrInsert(name)->value.setInt(value);
 }
@@ -104,8 +90,8 @@ CError* CTextView::onBlur()
   }
   CAttrList result;
   result.findOrInsert("text")->value.setLiteralString(mLayout->paragraphAt(0).Text);
-  setInt(result, "paragraph-index", getAttrInt("paragraph-index"));
-  setInt(result, "is-cancelled", cancelled ? 1 : 0);
+  inputSetInt(result, "paragraph-index", getAttrInt("paragraph-index"));
+  inputSetInt(result, "is-cancelled", cancelled ? 1 : 0);
   if (CError* e = runEventBridged("editbox-text-changed", result, false))
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
@@ -194,22 +180,22 @@ CError* CTextView::openPopupList(int32_t paragraph, bool& opened)
     return nullptr;
   opened = true;
   CAttrList popup;
-  setText(popup, "popup-tag", "ui:window-app-popup-list");
-  setInt(popup, "is-local-popup", 1);
-  setInt(popup, "is-popup-window", 0);
-  setInt(popup, "is-same-width", 0);
+  inputSetText(popup, "popup-tag", "ui:window-app-popup-list");
+  inputSetInt(popup, "is-local-popup", 1);
+  inputSetInt(popup, "is-popup-window", 0);
+  inputSetInt(popup, "is-same-width", 0);
   popup.findOrInsert("original-opener")->value.setString("{original-opener}");
-  setInt(popup, "popup-dynamic-list-parent-id", mDynListId);
-  setInt(popup, "popup-dynamic-list-parent-item", paragraph);
-  setText(popup, "popup-inner-border", "LR6");
-  setText(popup, "popup-result-target-redirect-attr", "original-opener");
-  setText(popup, "popup-text-alignment", "left");
-  setInt(popup, "shift-x", -5);
+  inputSetInt(popup, "popup-dynamic-list-parent-id", mDynListId);
+  inputSetInt(popup, "popup-dynamic-list-parent-item", paragraph);
+  inputSetText(popup, "popup-inner-border", "LR6");
+  inputSetText(popup, "popup-result-target-redirect-attr", "original-opener");
+  inputSetText(popup, "popup-text-alignment", "left");
+  inputSetInt(popup, "shift-x", -5);
   const double startY = paragraph >= 0 && paragraph < mLayout->paragraphCount()
                             ? mLayout->paragraphAt(paragraph).StartY
                             : 0.0;
   popup.findOrInsert("shift-y")->value.setDouble(startY / windowScale());
-  setText(popup, "window-alignment", "right");
+  inputSetText(popup, "window-alignment", "right");
   if (CError* e = runEvent("popup-toggle", popup))
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
@@ -409,13 +395,13 @@ CError* CTextView::sendPopupResult(int32_t after)
     for (auto& node : params)
       result.findOrInsert(node.key)->value.setText(node.value);
   }
-  setInt(result, "list-id", list ? mDynListId : -1);
-  setInt(result, "index", after);
+  inputSetInt(result, "list-id", list ? mDynListId : -1);
+  inputSetInt(result, "index", after);
   const CString& itemText = after >= 0 && after < mSourceItems.count() ? mSourceItems[after]
                                                                         : mLayout->paragraphAt(after).RawText;
   result.findOrInsert("text")->value.setString(itemText);
   CObject* rootObject = rootView() ? static_cast<CObject*>(rootView()) : this;
-  setText(result, "source-popup", rootObject->getFullName());
+  inputSetText(result, "source-popup", rootObject->getFullName());
   if (CError* e = receiver->runEvent("popup-result", result))
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
@@ -518,30 +504,30 @@ CError* CTextView::openEditBox()
       return CString(fallback);
     return own;
   };
-  setText(attributes, "accept-chars", getAttrString("accept-chars"));
-  setText(attributes, "virtual-keyboard-tag", copyOr("virtual-keyboard-tag", nullptr, "ui:virtual-keyboard"));
-  setInt(attributes, "max-paragraph-length", mMaxParagraphLength);
-  setInt(attributes, "paragraph-index", p);
-  setText(attributes, "placement", getAttrString("editbox-placement"));
-  setText(attributes, "placement-match", getFullName());
-  setText(attributes, "readout-placement", getAttrString("editbox-readout-placement"));
-  setText(attributes, "readout-placement-match", getFullName());
-  setText(attributes, "tab-group", getAttrString("tab-group"));
-  setText(attributes, "text-alignment", copyOr("editbox-text-alignment", "inherit", "text-alignment"));
-  setText(attributes, "text-alignment-v", copyOr("editbox-text-alignment-v", "inherit", "text-alignment-v"));
-  setText(attributes, "temp-editbox-owner", getFullName());
+  inputSetText(attributes, "accept-chars", getAttrString("accept-chars"));
+  inputSetText(attributes, "virtual-keyboard-tag", copyOr("virtual-keyboard-tag", nullptr, "ui:virtual-keyboard"));
+  inputSetInt(attributes, "max-paragraph-length", mMaxParagraphLength);
+  inputSetInt(attributes, "paragraph-index", p);
+  inputSetText(attributes, "placement", getAttrString("editbox-placement"));
+  inputSetText(attributes, "placement-match", getFullName());
+  inputSetText(attributes, "readout-placement", getAttrString("editbox-readout-placement"));
+  inputSetText(attributes, "readout-placement-match", getFullName());
+  inputSetText(attributes, "tab-group", getAttrString("tab-group"));
+  inputSetText(attributes, "text-alignment", copyOr("editbox-text-alignment", "inherit", "text-alignment"));
+  inputSetText(attributes, "text-alignment-v", copyOr("editbox-text-alignment-v", "inherit", "text-alignment-v"));
+  inputSetText(attributes, "temp-editbox-owner", getFullName());
   // The paragraph's text may be what a user typed: it reaches the box as it is.
   attributes.findOrInsert("title")->value.setLiteralString(paragraph.RawText);
-  setInt(attributes, "z-index", zIndex() + 10000);
+  inputSetInt(attributes, "z-index", zIndex() + 10000);
   const bool full = getAttrBool("is-editbox-full");
-  setText(attributes, "width", full ? "100%" : "compact");
-  setText(attributes, "height", full ? "100%" : "compact");
+  inputSetText(attributes, "width", full ? "100%" : "compact");
+  inputSetText(attributes, "height", full ? "100%" : "compact");
   if (!full) {
     CString border("L");
     border.append(fixed4(area() ? area()->value(CViewArea::kInnerLeft) : 0.0));
     border.append(" T");
     border.append(fixed4(paragraph.StartY / windowScale()));
-    setText(attributes, "outer-border", border);
+    inputSetText(attributes, "outer-border", border);
   }
   CObject* box = nullptr;
   if (CError* e = createChild(box, getAttrString("editbox-popup-tag"), "temp-editbox", false, nullptr, &attributes))

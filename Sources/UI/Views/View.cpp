@@ -19,7 +19,7 @@ namespace zan {
 namespace {
 
 template <CError* (CView::*M)(CAttrValue&)>
-CError* attrStub(CObject* object, CAttrValue& value)
+CError* viewAttrStub(CObject* object, CAttrValue& value)
 {
   if (CError* e = (static_cast<CView*>(object)->*M)(value))
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -27,7 +27,7 @@ CError* attrStub(CObject* object, CAttrValue& value)
 }
 
 template <CError* (CView::*M)()>
-CError* plainStub(CObject* object)
+CError* viewPlainStub(CObject* object)
 {
   if (CError* e = (static_cast<CView*>(object)->*M)())
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -35,20 +35,11 @@ CError* plainStub(CObject* object)
 }
 
 template <CError* (CView::*M)(CAttrList&)>
-CError* eventStub(CObject* object, CAttrList& parameters)
+CError* viewEventStub(CObject* object, CAttrList& parameters)
 {
   if (CError* e = (static_cast<CView*>(object)->*M)(parameters))
     return ZAN_ERROR_PASS(e, gEmptyString);
   return nullptr;
-}
-
-// The renderer's report of a pointer or origin request is only logged.
-void printAndDrop(CError* e)
-{
-  if (e) {
-    CError::print(e);
-    CError::destroy(e);
-  }
 }
 
 int32_t roundEdge(double v)
@@ -117,24 +108,24 @@ void CView::initObjectClass(CObjectClass* record)
 {
   CViewBaseCtlEvents::initObjectClass(record);
   CAttrHandlerMap& attrs = record->attrHandlers;
-  attrs.bind("color", &attrStub<&CView::attrColor>);
-  attrs.bind("debug-area", &attrStub<&CView::attrDebugArea>);
-  attrs.bind("image-set", &attrStub<&CView::attrImageSet>);
-  attrs.bind("image-set-range", &attrStub<&CView::attrImageSetRange>);
-  attrs.bind("is-gradient-animated", &attrStub<&CView::attrIsGradientAnimated>);
+  attrs.bind("color", &viewAttrStub<&CView::attrColor>);
+  attrs.bind("debug-area", &viewAttrStub<&CView::attrDebugArea>);
+  attrs.bind("image-set", &viewAttrStub<&CView::attrImageSet>);
+  attrs.bind("image-set-range", &viewAttrStub<&CView::attrImageSetRange>);
+  attrs.bind("is-gradient-animated", &viewAttrStub<&CView::attrIsGradientAnimated>);
   CEventMap& events = record->events;
-  events.bindPlain("close-window", &plainStub<&CView::onCloseWindow>);
-  events.bindWithParams("drop-files", &eventStub<&CView::onDropFiles>);
-  events.bindPlain("dynamic-palette-updated", &plainStub<&CView::onDynamicPaletteUpdated>);
-  events.bindPlain("gradient-timer", &plainStub<&CView::onGradientTimer>);
-  events.bindPlain("minimize-window", &plainStub<&CView::onMinimizeWindow>);
-  events.bindWithParams("pre-close-window", &eventStub<&CView::onPreCloseWindow>);
-  events.bindPlain("popup-closed", &plainStub<&CView::onPopupClosed>);
-  events.bindWithParams("popup-created", &eventStub<&CView::onPopupCreated>);
+  events.bindPlain("close-window", &viewPlainStub<&CView::onCloseWindow>);
+  events.bindWithParams("drop-files", &viewEventStub<&CView::onDropFiles>);
+  events.bindPlain("dynamic-palette-updated", &viewPlainStub<&CView::onDynamicPaletteUpdated>);
+  events.bindPlain("gradient-timer", &viewPlainStub<&CView::onGradientTimer>);
+  events.bindPlain("minimize-window", &viewPlainStub<&CView::onMinimizeWindow>);
+  events.bindWithParams("pre-close-window", &viewEventStub<&CView::onPreCloseWindow>);
+  events.bindPlain("popup-closed", &viewPlainStub<&CView::onPopupClosed>);
+  events.bindWithParams("popup-created", &viewEventStub<&CView::onPopupCreated>);
   // "popup-result" is entered before "popup-toggle", unlike the handler order.
-  events.bindWithParams("popup-result", &eventStub<&CView::onPopupResult>);
-  events.bindWithParams("popup-toggle", &eventStub<&CView::onPopupToggle>);
-  events.bindPlain("request-view-area-updates", &plainStub<&CView::onRequestViewAreaUpdates>);
+  events.bindWithParams("popup-result", &viewEventStub<&CView::onPopupResult>);
+  events.bindWithParams("popup-toggle", &viewEventStub<&CView::onPopupToggle>);
+  events.bindPlain("request-view-area-updates", &viewPlainStub<&CView::onRequestViewAreaUpdates>);
 }
 
 // Lifecycle -------------------------------------------------------------------
@@ -405,7 +396,7 @@ bool CView::getMousePos(double& x, double& y, bool useClip, bool local)
     y = -1.0;
     return false;
   }
-  printAndDrop(renderer->updateActualPos(false));
+  CError::printAndDestroy(renderer->updateActualPos(false));
   const double scale = area()->scaleRecord()->pixelScale;
   x = (mShared->hidInfo.x - renderer->contentOriginX()) * scale;
   y = (mShared->hidInfo.y - renderer->contentOriginY()) * scale;
@@ -422,12 +413,12 @@ void CView::setMousePos(double x, double y)
   CWindowRenderer* renderer = getWindowRenderer();
   if (!renderer || !area())
     return;
-  printAndDrop(renderer->runEvent("update-window-origin"));
+  CError::printAndDestroy(renderer->runEvent("update-window-origin"));
   const double s = area()->scaleRecord()->invPixelScale;
   CAttrList parameters;
   parameters.findOrAdd("x")->value.setDouble(renderer->getAttrDouble("actual-x") + x * s);
   parameters.findOrAdd("y")->value.setDouble(renderer->getAttrDouble("actual-y") + y * s);
-  printAndDrop(renderer->runEvent("move-mouse-cursor", parameters));
+  CError::printAndDestroy(renderer->runEvent("move-mouse-cursor", parameters));
 }
 
 void CView::setMousePosLocal(double x, double y)
@@ -445,7 +436,7 @@ void CView::setMousePosScreen(double x, double y)
   CAttrList parameters;
   parameters.findOrAdd("x")->value.setDouble(x);
   parameters.findOrAdd("y")->value.setDouble(y);
-  printAndDrop(renderer->runEvent("move-mouse-cursor", parameters));
+  CError::printAndDestroy(renderer->runEvent("move-mouse-cursor", parameters));
 }
 
 bool CView::isPointerInWindow()
@@ -466,7 +457,7 @@ void CView::getWindowOrigin(double& x, double& y)
   CWindowRenderer* renderer = getWindowRenderer();
   if (!renderer || !renderer->isNativeWindowOpen())
     return;
-  printAndDrop(renderer->updateActualPos(false));
+  CError::printAndDestroy(renderer->updateActualPos(false));
   x = renderer->contentOriginX();
   y = renderer->contentOriginY();
 }

@@ -7,7 +7,7 @@ namespace {
 using CCtl = CViewBaseCtlEvents;
 
 template <CError* (CCtl::*M)()>
-CError* plainStub(CObject* object)
+CError* ctlPlainStub(CObject* object)
 {
   if (CError* e = (static_cast<CCtl*>(object)->*M)())
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -39,17 +39,17 @@ void CViewBaseCtlEvents::initObjectClass(CObjectClass* record)
   CViewBaseState::initObjectClass(record);
   record->attrHandlers.bind("is-click-through", &clickThroughStub);
   CEventMap& events = record->events;
-  events.bindPlain("blur", &plainStub<&CCtl::onBlur>);
+  events.bindPlain("blur", &ctlPlainStub<&CCtl::onBlur>);
   events.bindWithParams("focus", &paramStub<&CCtl::onFocus>);
   events.bindWithParams("key-press", &paramStub<&CCtl::onKeyPress>);
   events.bindWithParams("key-release", &paramStub<&CCtl::onKeyRelease>);
-  events.bindPlain("mouse-cancel", &plainStub<&CCtl::onMouseCancel>);
-  events.bindPlain("mouse-cancel-r", &plainStub<&CCtl::onMouseCancelR>);
-  events.bindPlain("mouse-enter", &plainStub<&CCtl::onMouseEnter>);
-  events.bindPlain("mouse-enter-top", &plainStub<&CCtl::onMouseEnterTop>);
-  events.bindPlain("mouse-exit", &plainStub<&CCtl::onMouseExit>);
-  events.bindPlain("mouse-exit-top", &plainStub<&CCtl::onMouseExitTop>);
-  events.bindPlain("mouse-top-exit", &plainStub<&CCtl::onMouseTopExit>);
+  events.bindPlain("mouse-cancel", &ctlPlainStub<&CCtl::onMouseCancel>);
+  events.bindPlain("mouse-cancel-r", &ctlPlainStub<&CCtl::onMouseCancelR>);
+  events.bindPlain("mouse-enter", &ctlPlainStub<&CCtl::onMouseEnter>);
+  events.bindPlain("mouse-enter-top", &ctlPlainStub<&CCtl::onMouseEnterTop>);
+  events.bindPlain("mouse-exit", &ctlPlainStub<&CCtl::onMouseExit>);
+  events.bindPlain("mouse-exit-top", &ctlPlainStub<&CCtl::onMouseExitTop>);
+  events.bindPlain("mouse-top-exit", &ctlPlainStub<&CCtl::onMouseTopExit>);
   events.bindWithParams("mouse-move", &paramStub<&CCtl::onMouseMove>);
   events.bindWithParams("mouse-press", &paramStub<&CCtl::onMousePress>);
   events.bindWithParams("mouse-press-r", &paramStub<&CCtl::onMousePressR>);

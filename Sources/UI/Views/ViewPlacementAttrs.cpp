@@ -43,13 +43,13 @@ double readNumber(CAttrValue& value, double fallback)
   return (value.getFlags() & (1u << CAttrValue::kDouble)) ? v : fallback;
 }
 
-double clampUnit(double v)
+double clampPlacementFraction(double v)
 {
   return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
 }
 
 // -1, 0, 1 for the near, centre and far keyword; false for any other text.
-bool alignmentOf(const CString& text, const char* nearWord, const char* farWord, int32_t& out)
+bool placementAlignment(const CString& text, const char* nearWord, const char* farWord, int32_t& out)
 {
   if (text == nearWord)
     out = -1;
@@ -83,7 +83,7 @@ bool isBorderNumberUnit(int32_t unit)
 
 // Handler stubs: each calls the view's operation and adds a location line.
 template <CError* (CViewBasePlacement::*M)(CAttrValue&)>
-CError* attrStub(CObject* object, CAttrValue& value)
+CError* placementAttrStub(CObject* object, CAttrValue& value)
 {
   if (CError* e = (static_cast<CViewBasePlacement*>(object)->*M)(value))
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -97,38 +97,38 @@ struct CAttrRow
 };
 
 const CAttrRow kAttrRows[] = {
-    {"alignment-h", &attrStub<&CViewBasePlacement::attrAlignmentH>},
-    {"alignment-v", &attrStub<&CViewBasePlacement::attrAlignmentV>},
-    {"compact-width", &attrStub<&CViewBasePlacement::attrCompactWidth>},
-    {"compact-height", &attrStub<&CViewBasePlacement::attrCompactHeight>},
-    {"draw-opacity", &attrStub<&CViewBasePlacement::attrDrawOpacity>},
-    {"inline-alignment-h", &attrStub<&CViewBasePlacement::attrInlineAlignmentH>},
-    {"inline-alignment-v", &attrStub<&CViewBasePlacement::attrInlineAlignmentV>},
-    {"inner-border", &attrStub<&CViewBasePlacement::attrInnerBorder>},
-    {"is-disabled", &attrStub<&CViewBasePlacement::attrIsDisabled>},
-    {"is-hidden", &attrStub<&CViewBasePlacement::attrIsHidden>},
-    {"is-inline-vertical", &attrStub<&CViewBasePlacement::attrIsInlineVertical>},
-    {"is-new-inline-row", &attrStub<&CViewBasePlacement::attrIsNewInlineRow>},
-    {"is-visible", &attrStub<&CViewBasePlacement::attrIsVisible>},
-    {"max-width", &attrStub<&CViewBasePlacement::attrMaxWidth>},
-    {"max-height", &attrStub<&CViewBasePlacement::attrMaxHeight>},
-    {"min-ratio-x", &attrStub<&CViewBasePlacement::attrMinRatioX>},
-    {"min-ratio-y", &attrStub<&CViewBasePlacement::attrMinRatioY>},
-    {"min-width", &attrStub<&CViewBasePlacement::attrMinWidth>},
-    {"min-height", &attrStub<&CViewBasePlacement::attrMinHeight>},
-    {"offset-x", &attrStub<&CViewBasePlacement::attrOffsetX>},
-    {"offset-y", &attrStub<&CViewBasePlacement::attrOffsetY>},
-    {"opacity", &attrStub<&CViewBasePlacement::attrOpacity>},
-    {"opaque-border", &attrStub<&CViewBasePlacement::attrOpaqueBorder>},
-    {"outer-border", &attrStub<&CViewBasePlacement::attrOuterBorder>},
-    {"placement", &attrStub<&CViewBasePlacement::attrPlacement>},
-    {"ratio-x", &attrStub<&CViewBasePlacement::attrRatioX>},
-    {"ratio-y", &attrStub<&CViewBasePlacement::attrRatioY>},
-    {"scroller-width", &attrStub<&CViewBasePlacement::attrScrollerWidth>},
-    {"scroller-height", &attrStub<&CViewBasePlacement::attrScrollerHeight>},
-    {"spread", &attrStub<&CViewBasePlacement::attrSpread>},
-    {"width", &attrStub<&CViewBasePlacement::attrWidth>},
-    {"height", &attrStub<&CViewBasePlacement::attrHeight>},
+    {"alignment-h", &placementAttrStub<&CViewBasePlacement::attrAlignmentH>},
+    {"alignment-v", &placementAttrStub<&CViewBasePlacement::attrAlignmentV>},
+    {"compact-width", &placementAttrStub<&CViewBasePlacement::attrCompactWidth>},
+    {"compact-height", &placementAttrStub<&CViewBasePlacement::attrCompactHeight>},
+    {"draw-opacity", &placementAttrStub<&CViewBasePlacement::attrDrawOpacity>},
+    {"inline-alignment-h", &placementAttrStub<&CViewBasePlacement::attrInlineAlignmentH>},
+    {"inline-alignment-v", &placementAttrStub<&CViewBasePlacement::attrInlineAlignmentV>},
+    {"inner-border", &placementAttrStub<&CViewBasePlacement::attrInnerBorder>},
+    {"is-disabled", &placementAttrStub<&CViewBasePlacement::attrIsDisabled>},
+    {"is-hidden", &placementAttrStub<&CViewBasePlacement::attrIsHidden>},
+    {"is-inline-vertical", &placementAttrStub<&CViewBasePlacement::attrIsInlineVertical>},
+    {"is-new-inline-row", &placementAttrStub<&CViewBasePlacement::attrIsNewInlineRow>},
+    {"is-visible", &placementAttrStub<&CViewBasePlacement::attrIsVisible>},
+    {"max-width", &placementAttrStub<&CViewBasePlacement::attrMaxWidth>},
+    {"max-height", &placementAttrStub<&CViewBasePlacement::attrMaxHeight>},
+    {"min-ratio-x", &placementAttrStub<&CViewBasePlacement::attrMinRatioX>},
+    {"min-ratio-y", &placementAttrStub<&CViewBasePlacement::attrMinRatioY>},
+    {"min-width", &placementAttrStub<&CViewBasePlacement::attrMinWidth>},
+    {"min-height", &placementAttrStub<&CViewBasePlacement::attrMinHeight>},
+    {"offset-x", &placementAttrStub<&CViewBasePlacement::attrOffsetX>},
+    {"offset-y", &placementAttrStub<&CViewBasePlacement::attrOffsetY>},
+    {"opacity", &placementAttrStub<&CViewBasePlacement::attrOpacity>},
+    {"opaque-border", &placementAttrStub<&CViewBasePlacement::attrOpaqueBorder>},
+    {"outer-border", &placementAttrStub<&CViewBasePlacement::attrOuterBorder>},
+    {"placement", &placementAttrStub<&CViewBasePlacement::attrPlacement>},
+    {"ratio-x", &placementAttrStub<&CViewBasePlacement::attrRatioX>},
+    {"ratio-y", &placementAttrStub<&CViewBasePlacement::attrRatioY>},
+    {"scroller-width", &placementAttrStub<&CViewBasePlacement::attrScrollerWidth>},
+    {"scroller-height", &placementAttrStub<&CViewBasePlacement::attrScrollerHeight>},
+    {"spread", &placementAttrStub<&CViewBasePlacement::attrSpread>},
+    {"width", &placementAttrStub<&CViewBasePlacement::attrWidth>},
+    {"height", &placementAttrStub<&CViewBasePlacement::attrHeight>},
 };
 
 static_assert(sizeof kAttrRows / sizeof kAttrRows[0] == 32, "the 32 layout attributes");
@@ -194,7 +194,7 @@ void CViewBasePlacement::parseBorder(const CString& text, BorderScale scale, Bor
 CError* CViewBasePlacement::attrAlignmentH(CAttrValue& value)
 {
   int32_t a = 0;
-  if (!alignmentOf(value.getString(), "left", "right", a))
+  if (!placementAlignment(value.getString(), "left", "right", a))
     return ZAN_ERROR_NEW(getFullName(), "@zanstr_CViewBasePlacement_attrAlignmentH_InvalidAlignmentH Invalid alignment-h '%1'.",
                          value.getString());
   mArea->setAlignmentH(a);
@@ -204,7 +204,7 @@ CError* CViewBasePlacement::attrAlignmentH(CAttrValue& value)
 CError* CViewBasePlacement::attrAlignmentV(CAttrValue& value)
 {
   int32_t a = 0;
-  if (!alignmentOf(value.getString(), "top", "bottom", a))
+  if (!placementAlignment(value.getString(), "top", "bottom", a))
     return ZAN_ERROR_NEW(getFullName(), "@zanstr_CViewBasePlacement_attrAlignmentV_InvalidAlignmentV Invalid alignment-v '%1'.",
                          value.getString());
   mArea->setAlignmentV(a);
@@ -229,14 +229,14 @@ CError* CViewBasePlacement::attrCompactHeight(CAttrValue& value)
 
 CError* CViewBasePlacement::attrDrawOpacity(CAttrValue& value)
 {
-  setDrawOpacity(clampUnit(readNumber(value, 1.0)));
+  setDrawOpacity(clampPlacementFraction(readNumber(value, 1.0)));
   return nullptr;
 }
 
 CError* CViewBasePlacement::attrInlineAlignmentH(CAttrValue& value)
 {
   int32_t a = 0;
-  if (!alignmentOf(value.getString(), "left", "right", a))
+  if (!placementAlignment(value.getString(), "left", "right", a))
     return ZAN_ERROR_NEW(getFullName(),
                          "@zanstr_CViewBasePlacement_attrInlineAlignmentH_InvalidAlignment Invalid inline-alignment-h '%1'.",
                          value.getString());
@@ -247,7 +247,7 @@ CError* CViewBasePlacement::attrInlineAlignmentH(CAttrValue& value)
 CError* CViewBasePlacement::attrInlineAlignmentV(CAttrValue& value)
 {
   int32_t a = 0;
-  if (!alignmentOf(value.getString(), "top", "bottom", a))
+  if (!placementAlignment(value.getString(), "top", "bottom", a))
     return ZAN_ERROR_NEW(getFullName(),
                          "@zanstr_CViewBasePlacement_attrInlineAlignmentV_InvalidAlignment Invalid inline-alignment-v '%1'.",
                          value.getString());
@@ -383,7 +383,7 @@ CError* CViewBasePlacement::attrOffsetY(CAttrValue& value)
 CError* CViewBasePlacement::attrOpacity(CAttrValue& value)
 {
   const CString& text = value.getString();
-  setOpacity(clampUnit(isPercentText(text) ? percentValue(text) : numberText(text)));
+  setOpacity(clampPlacementFraction(isPercentText(text) ? percentValue(text) : numberText(text)));
   return nullptr;
 }
 

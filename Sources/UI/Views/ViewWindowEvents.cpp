@@ -36,18 +36,18 @@ bool boolParam(CAttrList& parameters, const char* name)
   return n && n->value.getBool();
 }
 
-double doubleParam(CAttrList& parameters, const char* name)
+double eventDoubleParam(CAttrList& parameters, const char* name)
 {
   CAttrList::Node* n = param(parameters, name);
   return n ? n->value.getDouble() : 0.0;
 }
 
-void setText(CAttrList& parameters, const char* name, const CString& value)
+void eventSetText(CAttrList& parameters, const char* name, const CString& value)
 {
   parameters.findOrInsert(name)->value.setString(value);
 }
 
-void setInt(CAttrList& parameters, const char* name, int32_t value)
+void eventSetInt(CAttrList& parameters, const char* name, int32_t value)
 {
   parameters.findOrInsert(name)->value.setInt(value);
 }
@@ -102,8 +102,8 @@ CError* CView::answerCloseRequest(CAttrList& parameters, bool confirm, bool brid
   if (CError* e = findObjectChecked(closer, closerPath))
     return ZAN_ERROR_PASS(e, getFullName());
   CAttrList answer;
-  setInt(answer, "queue-id", queueId);
-  setText(answer, "window", getFullName());
+  eventSetInt(answer, "queue-id", queueId);
+  eventSetText(answer, "window", getFullName());
   const CString event(confirm ? "confirm-close-window" : "deny-close-window");
   if (bridged) {
     closer->postEventBridged(getFullName(), event, answer);
@@ -158,7 +158,7 @@ CError* CView::onPopupResult(CAttrList& parameters)
   const CString& targetPath = getAttrString("popup-result-target");
   if (CObject* target = targetPath.isEmpty() ? nullptr : findObject(targetPath)) {
     CAttrList forwarded(parameters);
-    setText(forwarded, "source", getFullName());
+    eventSetText(forwarded, "source", getFullName());
     ++sPopupResultDepth;
     CError* e = target->runEvent("popup-result", forwarded);
     --sPopupResultDepth;
@@ -219,17 +219,17 @@ CError* CView::onPopupToggle(CAttrList& parameters)
   for (const char* name : {"do-showerror", "is-manual-coords", "is-same-width", "shift-x", "shift-y", "tag",
                            "width-modif"})
     request.removeKey(CString(name));
-  setText(request, "opener", getFullName());
+  eventSetText(request, "opener", getFullName());
 
   // Interface units become window pixels (S), pixels screen points (P).
   const CViewAreaScale* scale = area()->scaleRecord();
   const double s = scale->drawingScale;
   const double p = scale->invPixelScale;
   const CLayoutRect& total = area()->totalRect();
-  double x = doubleParam(parameters, "shift-x") * s;
-  double y = doubleParam(parameters, "shift-y") * s;
+  double x = eventDoubleParam(parameters, "shift-x") * s;
+  double y = eventDoubleParam(parameters, "shift-y") * s;
   if (boolParam(parameters, "is-manual-coords")) {
-    setInt(request, "is-manual-coords", 1);
+    eventSetInt(request, "is-manual-coords", 1);
   } else {
     x += total.x;
     y += total.y + total.height;
@@ -241,10 +241,10 @@ CError* CView::onPopupToggle(CAttrList& parameters)
   request.findOrInsert("window-x")->value.setDouble(renderer->getAttrDouble("actual-x") + x * p);
   request.findOrInsert("window-y")->value.setDouble(renderer->getAttrDouble("actual-y") + y * p);
   if (boolParam(parameters, "is-same-width"))
-    request.findOrInsert("popup-width")->value.setDouble((doubleParam(parameters, "width-modif") * s + total.width) / s);
+    request.findOrInsert("popup-width")->value.setDouble((eventDoubleParam(parameters, "width-modif") * s + total.width) / s);
   else
-    setText(request, "popup-width", CString("compact"));
-  setText(request, "window-tag", tag);
+    eventSetText(request, "popup-width", CString("compact"));
+  eventSetText(request, "window-tag", tag);
 
   ++mShared->popupCounter;
   const CString name = "popup-" + CString::fromInt64(int64_t(mShared->popupCounter));
@@ -349,14 +349,14 @@ bool CView::showErrorWindow(CError* report, const CString& title, bool copyAllow
     return true;
   }
   CAttrList parameters;
-  setInt(parameters, "do-showerror", 0);
-  setInt(parameters, "is-popup-toggle-always-create", 1);
-  setText(parameters, "popup-tag", tag);
+  eventSetInt(parameters, "do-showerror", 0);
+  eventSetInt(parameters, "is-popup-toggle-always-create", 1);
+  eventSetText(parameters, "popup-tag", tag);
   if (!title.isEmpty())
-    setText(parameters, "title", title.trim());
-  setInt(parameters, "is-copy-to-clipboard-hidden", copyAllowed ? 0 : 1);
-  setText(parameters, "title-message", message);
-  setText(parameters, "owner-window", mRoot ? mRoot->getFullName() : getFullName());
+    eventSetText(parameters, "title", title.trim());
+  eventSetInt(parameters, "is-copy-to-clipboard-hidden", copyAllowed ? 0 : 1);
+  eventSetText(parameters, "title-message", message);
+  eventSetText(parameters, "owner-window", mRoot ? mRoot->getFullName() : getFullName());
   if (CError* e = runEvent("popup-toggle", parameters)) {
     CError::print(e);
     CError::destroy(e);

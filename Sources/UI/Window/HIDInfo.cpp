@@ -8,7 +8,7 @@ namespace zan {
 
 namespace {
 
-double doubleParam(CAttrList& params, const char* name)
+double hidDouble(CAttrList& params, const char* name)
 {
   CAttrList::Node* node = params.find(name);
   if (!node)
@@ -17,7 +17,7 @@ double doubleParam(CAttrList& params, const char* name)
   return std::isnan(value) ? 0.0 : value;
 }
 
-bool boolParam(CAttrList& params, const char* name)
+bool hidBool(CAttrList& params, const char* name)
 {
   CAttrList::Node* node = params.find(name);
   return node && node->value.getBool();
@@ -46,11 +46,11 @@ void CHIDInfo::readSystemState(CHIDInfo& record, bool readPosition, bool alsoTra
 
 void CHIDInfo::readMouseParams(CHIDInfo& record, CAttrList& params, bool keepButtons)
 {
-  record.x = doubleParam(params, "x");
-  record.y = doubleParam(params, "y");
+  record.x = hidDouble(params, "x");
+  record.y = hidDouble(params, "y");
   if (!keepButtons) {
-    record.leftButton = boolParam(params, "is-button-l");
-    record.rightButton = boolParam(params, "is-button-r");
+    record.leftButton = hidBool(params, "is-button-l");
+    record.rightButton = hidBool(params, "is-button-r");
     readModifierParams(record, params);
   }
   record.trackedX = record.x;
@@ -59,9 +59,9 @@ void CHIDInfo::readMouseParams(CHIDInfo& record, CAttrList& params, bool keepBut
 
 void CHIDInfo::readModifierParams(CHIDInfo& record, CAttrList& params)
 {
-  record.alt = boolParam(params, "is-alt");
-  record.ctrl = boolParam(params, "is-ctrl");
-  record.shift = boolParam(params, "is-shift");
+  record.alt = hidBool(params, "is-alt");
+  record.ctrl = hidBool(params, "is-ctrl");
+  record.shift = hidBool(params, "is-shift");
 }
 
 } // namespace zan

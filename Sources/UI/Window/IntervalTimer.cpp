@@ -18,7 +18,7 @@ namespace {
   return nullptr;
 }
 
-[[nodiscard]] CError* bindUpdateTimer(CObject* object)
+[[nodiscard]] CError* intervalBindUpdateTimer(CObject* object)
 {
   if (CError* e = static_cast<CIntervalTimer*>(object)->onUpdateTimer())
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -38,7 +38,7 @@ void CIntervalTimer::initObjectClass(CObjectClass* record)
 {
   CObject::initObjectClass(record);
   record->attrHandlers.bind("interval", &bindInterval);
-  record->events.bindPlain("update-timer", &bindUpdateTimer);
+  record->events.bindPlain("update-timer", &intervalBindUpdateTimer);
 }
 
 CError* CIntervalTimer::initChilds()

@@ -36,7 +36,7 @@ double numberOf(CAttrValue& value)
   return nullptr;
 }
 
-[[nodiscard]] CError* bindInterval(CObject* object, CAttrValue& value)
+[[nodiscard]] CError* bindUpdateInterval(CObject* object, CAttrValue& value)
 {
   if (CError* e = static_cast<CUpdateTimer*>(object)->attrInterval(value))
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -54,7 +54,7 @@ void CUpdateTimer::initObjectClass(CObjectClass* record)
 {
   CObject::initObjectClass(record);
   record->attrHandlers.bind("fps", &bindFps);
-  record->attrHandlers.bind("interval", &bindInterval);
+  record->attrHandlers.bind("interval", &bindUpdateInterval);
 }
 
 CError* CUpdateTimer::init()

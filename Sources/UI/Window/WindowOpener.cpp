@@ -7,7 +7,7 @@ namespace zan {
 
 namespace {
 
-[[nodiscard]] CError* bindUpdateTimer(CObject* object)
+[[nodiscard]] CError* openerBindUpdateTimer(CObject* object)
 {
   if (CError* e = static_cast<CWindowOpener*>(object)->onUpdateTimer())
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -24,7 +24,7 @@ CObject* CWindowOpener::createObject()
 void CWindowOpener::initObjectClass(CObjectClass* record)
 {
   CObject::initObjectClass(record);
-  record->events.bindPlain("update-timer", &bindUpdateTimer);
+  record->events.bindPlain("update-timer", &openerBindUpdateTimer);
 }
 
 CWindowOpener::~CWindowOpener()

@@ -13,7 +13,7 @@ namespace zan {
 namespace {
 
 template <CError* (CWindowRenderer::*M)(CAttrValue&)>
-CError* attrStub(CObject* object, CAttrValue& value)
+CError* rendererAttrStub(CObject* object, CAttrValue& value)
 {
   if (CError* e = (static_cast<CWindowRenderer*>(object)->*M)(value))
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -21,7 +21,7 @@ CError* attrStub(CObject* object, CAttrValue& value)
 }
 
 template <CError* (CWindowRenderer::*M)()>
-CError* plainStub(CObject* object)
+CError* rendererPlainStub(CObject* object)
 {
   if (CError* e = (static_cast<CWindowRenderer*>(object)->*M)())
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -29,7 +29,7 @@ CError* plainStub(CObject* object)
 }
 
 template <CError* (CWindowRenderer::*M)(CAttrList&)>
-CError* eventStub(CObject* object, CAttrList& parameters)
+CError* rendererEventStub(CObject* object, CAttrList& parameters)
 {
   if (CError* e = (static_cast<CWindowRenderer*>(object)->*M)(parameters))
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -73,43 +73,43 @@ void CWindowRenderer::initObjectClass(CObjectClass* record)
 {
   CObject::initObjectClass(record);
   CAttrHandlerMap& attrs = record->attrHandlers;
-  attrs.bind("is-retina-mode", &attrStub<&CWindowRenderer::attrIsRetinaMode>);
-  attrs.bind("x", &attrStub<&CWindowRenderer::setWindowPosFromAttrs>);
-  attrs.bind("y", &attrStub<&CWindowRenderer::setWindowPosFromAttrs>);
+  attrs.bind("is-retina-mode", &rendererAttrStub<&CWindowRenderer::attrIsRetinaMode>);
+  attrs.bind("x", &rendererAttrStub<&CWindowRenderer::setWindowPosFromAttrs>);
+  attrs.bind("y", &rendererAttrStub<&CWindowRenderer::setWindowPosFromAttrs>);
   CEventMap& events = record->events;
-  events.bindPlain("activate-window", &plainStub<&CWindowRenderer::onActivateWindow>);
-  events.bindPlain("auto-click-timer", &plainStub<&CWindowRenderer::onAutoClickTimer>);
-  events.bindWithParams("change-key-focus", &eventStub<&CWindowRenderer::onChangeKeyFocus>);
-  events.bindPlain("close-app", &plainStub<&CWindowRenderer::onCloseApp>);
-  events.bindPlain("close-window", &plainStub<&CWindowRenderer::onCloseWindow>);
-  events.bindPlain("constrain-window", &plainStub<&CWindowRenderer::onConstrainWindow>);
-  events.bindPlain("content-ready", &plainStub<&CWindowRenderer::onContentReady>);
-  events.bindPlain("deactivate-timer", &plainStub<&CWindowRenderer::onDeactivateTimer>);
-  events.bindPlain("deactivate-window", &plainStub<&CWindowRenderer::onDeactivateWindow>);
-  events.bindWithParams("drop-files", &eventStub<&CWindowRenderer::onDropFiles>);
-  events.bindPlain("focus-lost", &plainStub<&CWindowRenderer::onFocusLost>);
-  events.bindWithParams("key-press", &eventStub<&CWindowRenderer::onKeyPress>);
-  events.bindWithParams("key-release", &eventStub<&CWindowRenderer::onKeyRelease>);
-  events.bindPlain("minimize-window", &plainStub<&CWindowRenderer::onMinimizeWindow>);
-  events.bindWithParams("mouse-button", &eventStub<&CWindowRenderer::onMouseButton>);
-  events.bindPlain("mouse-exit", &plainStub<&CWindowRenderer::onMouseExit>);
-  events.bindWithParams("mouse-move", &eventStub<&CWindowRenderer::onMouseMove>);
-  events.bindWithParams("mouse-wheel", &eventStub<&CWindowRenderer::onMouseWheel>);
-  events.bindWithParams("mouse-xbutton", &eventStub<&CWindowRenderer::onMouseXbutton>);
-  events.bindWithParams("move-mouse-cursor", &eventStub<&CWindowRenderer::onMoveMouseCursor>);
-  events.bindWithParams("paint", &eventStub<&CWindowRenderer::onPaint>);
-  events.bindPlain("perform-close-window", &plainStub<&CWindowRenderer::onPerformCloseWindow>);
+  events.bindPlain("activate-window", &rendererPlainStub<&CWindowRenderer::onActivateWindow>);
+  events.bindPlain("auto-click-timer", &rendererPlainStub<&CWindowRenderer::onAutoClickTimer>);
+  events.bindWithParams("change-key-focus", &rendererEventStub<&CWindowRenderer::onChangeKeyFocus>);
+  events.bindPlain("close-app", &rendererPlainStub<&CWindowRenderer::onCloseApp>);
+  events.bindPlain("close-window", &rendererPlainStub<&CWindowRenderer::onCloseWindow>);
+  events.bindPlain("constrain-window", &rendererPlainStub<&CWindowRenderer::onConstrainWindow>);
+  events.bindPlain("content-ready", &rendererPlainStub<&CWindowRenderer::onContentReady>);
+  events.bindPlain("deactivate-timer", &rendererPlainStub<&CWindowRenderer::onDeactivateTimer>);
+  events.bindPlain("deactivate-window", &rendererPlainStub<&CWindowRenderer::onDeactivateWindow>);
+  events.bindWithParams("drop-files", &rendererEventStub<&CWindowRenderer::onDropFiles>);
+  events.bindPlain("focus-lost", &rendererPlainStub<&CWindowRenderer::onFocusLost>);
+  events.bindWithParams("key-press", &rendererEventStub<&CWindowRenderer::onKeyPress>);
+  events.bindWithParams("key-release", &rendererEventStub<&CWindowRenderer::onKeyRelease>);
+  events.bindPlain("minimize-window", &rendererPlainStub<&CWindowRenderer::onMinimizeWindow>);
+  events.bindWithParams("mouse-button", &rendererEventStub<&CWindowRenderer::onMouseButton>);
+  events.bindPlain("mouse-exit", &rendererPlainStub<&CWindowRenderer::onMouseExit>);
+  events.bindWithParams("mouse-move", &rendererEventStub<&CWindowRenderer::onMouseMove>);
+  events.bindWithParams("mouse-wheel", &rendererEventStub<&CWindowRenderer::onMouseWheel>);
+  events.bindWithParams("mouse-xbutton", &rendererEventStub<&CWindowRenderer::onMouseXbutton>);
+  events.bindWithParams("move-mouse-cursor", &rendererEventStub<&CWindowRenderer::onMoveMouseCursor>);
+  events.bindWithParams("paint", &rendererEventStub<&CWindowRenderer::onPaint>);
+  events.bindPlain("perform-close-window", &rendererPlainStub<&CWindowRenderer::onPerformCloseWindow>);
   events.bindWithParams("popup-changed", &popupChangedStub);
-  events.bindPlain("popup-close", &plainStub<&CWindowRenderer::onPopupClose>);
-  events.bindPlain("popup-position-timer", &plainStub<&CWindowRenderer::onPopupPositionTimer>);
-  events.bindPlain("render-timer", &plainStub<&CWindowRenderer::onRenderTimer>);
-  events.bindPlain("reset-auto-click", &plainStub<&CWindowRenderer::onResetAutoClick>);
-  events.bindPlain("update-actual-pos-timer", &plainStub<&CWindowRenderer::onUpdateActualPosTimer>);
-  events.bindPlain("update-pixel-size", &plainStub<&CWindowRenderer::onUpdatePixelSize>);
-  events.bindWithParams("update-window-bounds", &eventStub<&CWindowRenderer::onUpdateWindowBounds>);
-  events.bindPlain("update-window-origin", &plainStub<&CWindowRenderer::onUpdateWindowOrigin>);
-  events.bindWithParams("update-window-scale", &eventStub<&CWindowRenderer::onUpdateWindowScale>);
-  events.bindPlain("wrap-around-mouse-cursor", &plainStub<&CWindowRenderer::onWrapAroundMouseCursor>);
+  events.bindPlain("popup-close", &rendererPlainStub<&CWindowRenderer::onPopupClose>);
+  events.bindPlain("popup-position-timer", &rendererPlainStub<&CWindowRenderer::onPopupPositionTimer>);
+  events.bindPlain("render-timer", &rendererPlainStub<&CWindowRenderer::onRenderTimer>);
+  events.bindPlain("reset-auto-click", &rendererPlainStub<&CWindowRenderer::onResetAutoClick>);
+  events.bindPlain("update-actual-pos-timer", &rendererPlainStub<&CWindowRenderer::onUpdateActualPosTimer>);
+  events.bindPlain("update-pixel-size", &rendererPlainStub<&CWindowRenderer::onUpdatePixelSize>);
+  events.bindWithParams("update-window-bounds", &rendererEventStub<&CWindowRenderer::onUpdateWindowBounds>);
+  events.bindPlain("update-window-origin", &rendererPlainStub<&CWindowRenderer::onUpdateWindowOrigin>);
+  events.bindWithParams("update-window-scale", &rendererEventStub<&CWindowRenderer::onUpdateWindowScale>);
+  events.bindPlain("wrap-around-mouse-cursor", &rendererPlainStub<&CWindowRenderer::onWrapAroundMouseCursor>);
 }
 
 CWindowSharedData* CWindowRenderer::sharedDataOfRoot() const

@@ -15,8 +15,8 @@ namespace zan {
 
 namespace {
 
-constexpr int32_t kLeft = 'L';
-constexpr int32_t kRight = 'R';
+constexpr int32_t kPointerLeft = 'L';
+constexpr int32_t kPointerRight = 'R';
 
 CAttrList::Node* paramNode(CAttrList& params, const char* name)
 {
@@ -29,7 +29,7 @@ int32_t intParam(CAttrList& params, const char* name)
   return n ? n->value.getInt() : 0;
 }
 
-double doubleParam(CAttrList& params, const char* name)
+double inputDoubleParam(CAttrList& params, const char* name)
 {
   CAttrList::Node* n = paramNode(params, name);
   return n ? n->value.getDouble() : 0.0;
@@ -57,7 +57,7 @@ CView* parentOf(CView* view)
   return dynamic_cast<CView*>(view->parentView());
 }
 
-bool isInside(CView* view, CView* ancestor)
+bool isViewWithin(CView* view, CView* ancestor)
 {
   if (!view || !ancestor)
     return false;
@@ -69,7 +69,7 @@ bool isInside(CView* view, CView* ancestor)
 
 bool isSelfOrInside(CView* view, CView* ancestor)
 {
-  return view && (view == ancestor || isInside(view, ancestor));
+  return view && (view == ancestor || isViewWithin(view, ancestor));
 }
 
 CView* skipClickThrough(CView* view)
@@ -125,8 +125,8 @@ CError* CWindowRenderer::onMouseButton(CAttrList& params)
       return nullptr;
     shared->pressedButton = button;
   } else {
-    if (button == kLeft && shared->isRightClickSimulated)
-      button = kRight;
+    if (button == kPointerLeft && shared->isRightClickSimulated)
+      button = kPointerRight;
     if (CError* e = updateActualPos(true))
       return ZAN_ERROR_PASS(e, getFullName());
     if (shared->pressedButton != button) {
@@ -169,7 +169,7 @@ CError* CWindowRenderer::onMouseButton(CAttrList& params)
     if (pressed && pressed != target) {
       const bool intoPopup = popupRoot && isSelfOrInside(target, popupRoot);
       if (!(pressed == opener && intoPopup) && !CWindowSharedData::isViewDisabled(pressed))
-        if (CError* e = pressed->runEvent(CString(button == kLeft ? "mouse-cancel" : "mouse-cancel-r")))
+        if (CError* e = pressed->runEvent(CString(button == kPointerLeft ? "mouse-cancel" : "mouse-cancel-r")))
           return ZAN_ERROR_PASS(e, getFullName());
     }
     shared->pressViewPath = CString();
@@ -178,7 +178,7 @@ CError* CWindowRenderer::onMouseButton(CAttrList& params)
   }
   if (!target)
     return nullptr;
-  if (!down && !popupRoot && pressed && isInside(target, pressed) &&
+  if (!down && !popupRoot && pressed && isViewWithin(target, pressed) &&
       target->getWindowRenderer() == pressed->getWindowRenderer())
     target = pressed;
   if (down && popupRoot && !isSelfOrInside(target, popupRoot)) {
@@ -206,15 +206,15 @@ CError* CWindowRenderer::onMouseButton(CAttrList& params)
   const char* name;
   if (down) {
     shared->pressViewPath = target->getFullName();
-    if ((button == kLeft || (button == kRight && !target->isTextView())) && !isHelperWindow)
+    if ((button == kPointerLeft || (button == kPointerRight && !target->isTextView())) && !isHelperWindow)
       if (CError* e = shared->setKeyFocus(target, false))
         return ZAN_ERROR_PASS(e, getFullName());
     if (target->isIntercepting())
       shared->captureViewPath = target->getFullName();
     copyParam(params, list, "is-double-click");
-    name = button == kLeft ? "mouse-press" : "mouse-press-r";
+    name = button == kPointerLeft ? "mouse-press" : "mouse-press-r";
   } else {
-    name = button == kLeft ? "mouse-release" : "mouse-release-r";
+    name = button == kPointerLeft ? "mouse-release" : "mouse-release-r";
   }
   if (intParam(params, "xbutton") > 0) {
     copyParam(params, list, "xbutton");
@@ -248,11 +248,11 @@ CError* CWindowRenderer::onMouseMove(CAttrList& params)
   CWindowSharedData* shared = sharedDataOfRoot();
   if (!shared)
     return nullptr;
-  const double delta = doubleParam(params, "delta");
+  const double delta = inputDoubleParam(params, "delta");
   if (isWarpPending && delta == 0.0) {
     // The motion a warp reports is no move of the user's.
     isWarpPending = false;
-    if (doubleParam(params, "x") == warpX && doubleParam(params, "y") == warpY)
+    if (inputDoubleParam(params, "x") == warpX && inputDoubleParam(params, "y") == warpY)
       return nullptr;
   }
   hasPointerMoved = true;
@@ -290,7 +290,7 @@ CError* CWindowRenderer::onMouseMove(CAttrList& params)
     return nullptr;
   CWindowRenderer* popup = shared->getActivePopupWindow();
   CView* opener = viewNamed(this, shared->popupOpenerPath);
-  if (popup && window != popup && target != opener && !isInside(target, opener)) {
+  if (popup && window != popup && target != opener && !isViewWithin(target, opener)) {
     // Under an open popup the rest of the editor only hovers.
     if (CError* e = shared->updateHover(also ? also : target))
       return ZAN_ERROR_PASS(e, getFullName());
@@ -552,8 +552,8 @@ CError* CWindowRenderer::onMoveMouseCursor(CAttrList& params)
   if (!shared)
     return nullptr;
   CHIDInfo& input = shared->hidInfo;
-  const double x = doubleParam(params, "x");
-  const double y = doubleParam(params, "y");
+  const double x = inputDoubleParam(params, "x");
+  const double y = inputDoubleParam(params, "y");
   input.x = input.trackedX = x;
   input.y = input.trackedY = y;
   windowSystem().warpPointer(x, y);

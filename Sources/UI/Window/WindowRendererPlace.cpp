@@ -46,7 +46,7 @@ CView* openerViewOf(CView* root)
   return root ? dynamic_cast<CView*>(root->findObject(root->getAttrString("opener"))) : nullptr;
 }
 
-bool differs(double a, double b)
+bool placementDiffers(double a, double b)
 {
   return std::fabs(a - b) > std::max(std::fabs(a), std::fabs(b)) * DBL_EPSILON;
 }
@@ -352,7 +352,7 @@ void CWindowRenderer::updateWindowSize()
   CNativeRect frame{double(wanted[0]), double(wanted[1]), double(wanted[2]), double(wanted[3])};
   nativeView->setFrame(frame);
   // A window manager may refuse the width asked for; one narrower try.
-  if (differs(nativeView->frame().width, frame.width)) {
+  if (placementDiffers(nativeView->frame().width, frame.width)) {
     frame.width -= 1.0;
     nativeView->setFrame(frame);
   }
@@ -380,7 +380,7 @@ CError* CWindowRenderer::constrainWindow()
   }
   const double newX = std::max(visible.x, std::min(visible.x + visible.width - w, x));
   const double newY = std::max(visible.y, std::min(visible.y + visible.height - h, y));
-  if (!differs(newX, x) && !differs(newY, y))
+  if (!placementDiffers(newX, x) && !placementDiffers(newY, y))
     return nullptr;
   if (CError* e = setAttrDouble("x", newX, false))
     return ZAN_ERROR_PASS(e, getFullName());

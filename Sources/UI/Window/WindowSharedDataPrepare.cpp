@@ -46,14 +46,6 @@ void fillJob(CPrepareJob* job, const CImageLayer* rendition)
                                   info.ignoreColorOpacity != 0, hasColor ? info.requestedOpacity : 0.0);
 }
 
-void printAndDrop(CError* e)
-{
-  if (e) {
-    CError::print(e);
-    CError::destroy(e);
-  }
-}
-
 } // namespace
 
 int32_t CWindowSharedData::prepareLimit(uint32_t processors)
@@ -189,12 +181,12 @@ void CWindowSharedData::runPreparePass(int32_t limit)
     }
     CWorkerThreadPool pool;
     for (int32_t i = 0; i < workers; ++i)
-      printAndDrop(pool.runJob(new CPrepareThread(this, group)));
+      CError::printAndDestroy(pool.runJob(new CPrepareThread(this, group)));
     group->lastWorkers = pool.countWorkers();
     pool.startAll();
     while (runPrepareJob(group)) {
     }
-    printAndDrop(pool.waitAll(true));
+    CError::printAndDestroy(pool.waitAll(true));
     pool.clear();
   }
   // The used records wait, untouched, for the next paint's prepare phase.

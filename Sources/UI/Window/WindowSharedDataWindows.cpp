@@ -21,7 +21,7 @@ namespace {
 
 
 // other's root view lies inside root (or is root).
-bool isInside(CView* other, CView* root)
+bool isWindowWithin(CView* other, CView* root)
 {
   if (!other || !root)
     return false;
@@ -142,7 +142,7 @@ CError* CWindowSharedData::updateWindowBlocking()
     CView* root = window->rootView();
     if (!root)
       continue;
-    const int32_t blocked = modal && !isInside(root, modal) ? 1 : 0;
+    const int32_t blocked = modal && !isWindowWithin(root, modal) ? 1 : 0;
     if (CError* e = root->setAttrInt(CString("is-blocked"), blocked, true))
       return ZAN_ERROR_PASS(e, getFullName());
   }
@@ -170,7 +170,7 @@ CError* CWindowSharedData::closeWindow(CWindowRenderer* renderer)
     const bool wantModal = pass == 0;
     for (int32_t i = windows.count() - 1; i >= 0; --i) {
       CView* root = windows[i]->rootView();
-      if (!root || !isInside(root, target) || root->getAttrBool("is-modal-window") != wantModal)
+      if (!root || !isWindowWithin(root, target) || root->getAttrBool("is-modal-window") != wantModal)
         continue;
       closer->addQueueWindow(queue, root->getFullName());
     }

@@ -21,7 +21,7 @@ namespace zan {
 namespace {
 
 // A double setting counts as changed only beyond rounding noise.
-bool differs(double a, double b)
+bool rulerDiffers(double a, double b)
 {
   return std::fabs(a - b) > (std::fabs(a) + std::fabs(b)) * 2.2204461e-16;
 }
@@ -231,7 +231,7 @@ CError* CRuler::attrLabelFormat(CAttrValue& value)
 CError* CRuler::attrLabelShift(CAttrValue& value)
 {
   const double shift = value.getDouble();
-  if (differs(shift, mLabelShift)) {
+  if (rulerDiffers(shift, mLabelShift)) {
     mLabelShift = shift;
     requestLayoutUpdate();
   }
@@ -242,7 +242,7 @@ CError* CRuler::attrLabelSize(CAttrValue& value)
 {
   // The spacing of the step choice keeps what init derived.
   const double size = value.getDouble();
-  if (differs(size, mScale.labelSize)) {
+  if (rulerDiffers(size, mScale.labelSize)) {
     mScale.labelSize = size;
     requestLayoutUpdate();
   }

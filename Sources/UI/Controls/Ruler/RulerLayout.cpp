@@ -17,17 +17,17 @@ namespace zan {
 
 namespace {
 
-constexpr double kEpsilon = 2.2204461e-16;
+constexpr double kRulerEpsilon = 2.2204461e-16;
 
-bool nearlyEqual(double a, double b)
+bool rulerNearlyEqual(double a, double b)
 {
-  return std::fabs(a - b) <= (std::fabs(a) + std::fabs(b)) * kEpsilon;
+  return std::fabs(a - b) <= (std::fabs(a) + std::fabs(b)) * kRulerEpsilon;
 }
 
 // lo <= v <= hi, where v nearly at either end counts as inside.
 bool between(double v, double lo, double hi)
 {
-  return (v >= lo && v <= hi) || nearlyEqual(v, lo) || nearlyEqual(v, hi);
+  return (v >= lo && v <= hi) || rulerNearlyEqual(v, lo) || rulerNearlyEqual(v, hi);
 }
 
 // Snapped to 1/128 pixel, then to a whole pixel.
@@ -336,8 +336,8 @@ CError* CRuler::layoutRuler()
       view->setOpacity(hidden ? 0.0 : 1.0);
 
     if (placeReadouts) {
-      const bool isMax = nearlyEqual(label.position, mScale.startPos);
-      const bool isMin = !isMax && nearlyEqual(label.position, mScale.endPos);
+      const bool isMax = rulerNearlyEqual(label.position, mScale.startPos);
+      const bool isMin = !isMax && rulerNearlyEqual(label.position, mScale.endPos);
       if (isMax || isMin) {
         CView* readout = isMax ? readoutMax : readoutMin;
         double qx = bx - own.x;

@@ -14,14 +14,14 @@ namespace zan {
 
 namespace {
 
-constexpr double kEpsilon = 2.2204461e-16;
+constexpr double kScaleEpsilon = 2.2204461e-16;
 // No window is wider or taller: a span beyond it counts as this many pixels
 // when a pass decides whether its steps are finer than a pixel.
 constexpr double kMaxSpanPixels = 65536.0;
 
-bool nearlyEqual(double a, double b)
+bool scaleNearlyEqual(double a, double b)
 {
-  return std::fabs(a - b) <= kEpsilon * (std::fabs(a) + std::fabs(b));
+  return std::fabs(a - b) <= kScaleEpsilon * (std::fabs(a) + std::fabs(b));
 }
 
 // Whether the range min..max holds 0, in either direction.
@@ -104,7 +104,7 @@ double CRulerScale::rel(double v) const
 double CRulerScale::valueToPos(bool isInverted, bool isAbsolute, double value) const
 {
   double u = normalise(value);
-  if (std::fabs(power - 1.0) > std::fabs(power) * kEpsilon + kEpsilon)
+  if (std::fabs(power - 1.0) > std::fabs(power) * kScaleEpsilon + kScaleEpsilon)
     u = u < 0.0 ? 0.0 : std::pow(u, power);
   if (isInverted)
     u = 1.0 - u;
@@ -274,7 +274,7 @@ void CRulerScale::addLevelHairlines(bool isMajor, bool isSub, bool isVertical, i
     step = -step;
 
   auto reachedMin = [&](double v) {
-    if (std::fabs(v - minValue) <= kEpsilon * (std::fabs(v) + std::fabs(minValue)))
+    if (std::fabs(v - minValue) <= kScaleEpsilon * (std::fabs(v) + std::fabs(minValue)))
       return true;
     return descending ? v < minValue : v > minValue;
   };
@@ -303,7 +303,7 @@ void CRulerScale::placeCandidate(double c, bool isMajor, bool isSub, bool isVert
 {
   const double lo = minValue < maxValue ? minValue : maxValue;
   const double hi = minValue < maxValue ? maxValue : minValue;
-  if (nearlyEqual(c, minValue) || nearlyEqual(c, maxValue) || c == 0.0 || !(c > lo && c < hi))
+  if (scaleNearlyEqual(c, minValue) || scaleNearlyEqual(c, maxValue) || c == 0.0 || !(c > lo && c < hi))
     return;
   const double r = rel(c);
   const double p = lowEnd + r;

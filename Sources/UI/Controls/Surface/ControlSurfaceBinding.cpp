@@ -2,21 +2,13 @@
 // between display positions and parameter values, and the writes.
 
 #include "Sources/UI/Controls/Surface/ControlSurfaceBase.h"
+#include "Sources/UI/Controls/Surface/ControlSurfaceMath.h"
 
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/UI/Logic/MinMax.h"
 #include "Sources/UI/Logic/UIParam.h"
 
 namespace zan {
-
-namespace {
-
-double clamp01(double v)
-{
-  return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
-}
-
-} // namespace
 
 CError* CControlSurfaceBase::getPointCount(int32_t layer, int32_t group, int32_t& count, int32_t& maximum)
 {
@@ -94,7 +86,7 @@ double CControlSurfaceBase::displayToParam(int32_t axis, int32_t layer, double p
 
 double CControlSurfaceBase::clampPosition(double position) const
 {
-  return mIsGlued ? position : clamp01(position);
+  return mIsGlued ? position : surface::clamp01(position);
 }
 
 CParamValue& CControlSurfaceBase::stageValue(CWriteTable& table, CUIParam* param, int32_t element)
@@ -117,16 +109,16 @@ CError* CControlSurfaceBase::flushPointWrites()
     const CLayerData& r = *mLayers[size_t(m.ref.layer)];
     if (CUIParam* xy = r.param(kParamXY)) {
       CParamValue v = xy->getNormValue(m.ref.point, -1);
-      v[0] = clamp01(v[0] + m.dx);
-      v[1] = clamp01(v[1] + m.dy);
+      v[0] = surface::clamp01(v[0] + m.dx);
+      v[1] = surface::clamp01(v[1] + m.dy);
       stageValue(table, xy, m.ref.point) = v;
     }
     if (m.moveX)
       if (CUIParam* x = r.param(kParamX))
-        stageValue(table, x, m.ref.point)[0] = clamp01(x->getNormValue(m.ref.point, -1)[0] + m.dx);
+        stageValue(table, x, m.ref.point)[0] = surface::clamp01(x->getNormValue(m.ref.point, -1)[0] + m.dx);
     if (m.moveY)
       if (CUIParam* y = r.param(kParamY))
-        stageValue(table, y, m.ref.point)[0] = clamp01(y->getNormValue(m.ref.point, -1)[0] + m.dy);
+        stageValue(table, y, m.ref.point)[0] = surface::clamp01(y->getNormValue(m.ref.point, -1)[0] + m.dy);
   }
 
   std::set<int32_t> xWritten;

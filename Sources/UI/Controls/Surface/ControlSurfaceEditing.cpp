@@ -2,6 +2,7 @@
 // switching and the filter-type popup.
 
 #include "Sources/UI/Controls/Surface/ControlSurfaceEditing.h"
+#include "Sources/UI/Controls/Surface/ControlSurfaceMath.h"
 
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/UI/Controls/HandlerStubs.h"
@@ -14,12 +15,6 @@
 namespace zan {
 
 namespace {
-
-// Not a number gives 0.
-double clamp01(double v)
-{
-  return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
-}
 
 CParamValue record(double v)
 {
@@ -191,8 +186,8 @@ CError* CControlSurfaceEditing::addPoint(int32_t layer, bool isGroupCopy, int32_
 
   CPointRef made{layer, n};
   if (!listMode) {
-    const double px = clamp01(paramToDisplay(0, layer, xv));
-    const double py = clamp01(paramToDisplay(1, layer, yv));
+    const double px = surface::clamp01(paramToDisplay(0, layer, xv));
+    const double py = surface::clamp01(paramToDisplay(1, layer, yv));
     double best = 1e10;
     made.point = -1;
     for (int32_t i = 0; i < r->pointCount; ++i) {
@@ -428,7 +423,7 @@ CError* CControlSurfaceEditing::resetPointY(const CPointRef& ref)
   if (!mIsSimpleXY || !xy || !pointExists(ref))
     return nullptr;
   CPointData* p = getPointData(ref);
-  p->baseY = p->liveY = clamp01(paramToDisplay(1, ref.layer, xy->getDefaultNormValue(ref.point, 1)));
+  p->baseY = p->liveY = surface::clamp01(paramToDisplay(1, ref.layer, xy->getDefaultNormValue(ref.point, 1)));
   markPointForWrite(ref);
   if (CError* e = flushPointWrites())
     return ZAN_ERROR_PASS(e, getFullName());

@@ -2,6 +2,7 @@
 // the stroke that paints point values along the pointer's path.
 
 #include "Sources/UI/Controls/Surface/ControlSurfaceEditing.h"
+#include "Sources/UI/Controls/Surface/ControlSurfaceMath.h"
 
 #include "Sources/Audio/Params/CubicInterpolator.h"
 #include "Sources/Core/Runtime/Error.h"
@@ -13,17 +14,11 @@ namespace zan {
 
 namespace {
 
-// Not a number gives 0.
-double clamp01(double v)
-{
-  return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
-}
-
 // The point's position across its layer's spread: y on a vertical layer.
 void setAlong(CControlSurfaceStructs::CPointData& point, bool vertical, double v)
 {
   (vertical ? point.liveY : point.liveX) = v;
-  (vertical ? point.baseY : point.baseX) = clamp01(v);
+  (vertical ? point.baseY : point.baseX) = surface::clamp01(v);
 }
 
 // Distance of b from the line through a and c; not a number when a and c

@@ -3,6 +3,7 @@
 // ui-param-hover.
 
 #include "Sources/UI/Controls/Surface/ControlSurfaceEditing.h"
+#include "Sources/UI/Controls/Surface/ControlSurfaceMath.h"
 
 #include "Sources/Audio/Converters/AudioParamConverterFreq.h"
 #include "Sources/Core/Runtime/Error.h"
@@ -17,12 +18,6 @@
 namespace zan {
 
 namespace {
-
-// Not a number gives 0.
-double clamp01(double v)
-{
-  return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
-}
 
 void setRect(double r[4], double x, double y, double w, double h)
 {
@@ -81,7 +76,7 @@ void CControlSurfaceEditing::colorToBytes(double r, double g, double b, int32_t 
 {
   const double in[3] = {r, g, b};
   for (int32_t i = 0; i < 3; ++i)
-    out[i] = int32_t(std::round(clamp01(in[i]) * 255.0));
+    out[i] = int32_t(std::round(surface::clamp01(in[i]) * 255.0));
 }
 
 CError* CControlSurfaceEditing::onUpdateExportedReadouts()
@@ -181,7 +176,7 @@ CError* CControlSurfaceEditing::updateExportedReadouts()
     else if (mSnapAddPos[0] != 0.0 || mSnapAddPos[1] != 0.0)
       t = mSnapAddPos[0];
     else
-      t = clamp01((px - offX) / plotW1);
+      t = surface::clamp01((px - offX) / plotW1);
     setRect(v, plotW1 * t + offX, 0.0, 1.0, areaH);
     double value = 1.0;
     CString text;
@@ -215,7 +210,7 @@ CError* CControlSurfaceEditing::updateExportedReadouts()
     else if (mSnapAddPos[0] != 0.0 || mSnapAddPos[1] != 0.0)
       yn = mSnapAddPos[1];
     else
-      yn = clamp01(1.0 - (py - offY) / plotH1);
+      yn = surface::clamp01(1.0 - (py - offY) / plotH1);
     const double lineY = point && point->kind == 3 ? offY + plotH1 - 15.0 * drawingScaleOf() : (1.0 - yn) * plotH1 + offY;
     setRect(h, 0.0, lineY, areaW, 1.0);
     keptY = yn;
@@ -248,7 +243,7 @@ CError* CControlSurfaceEditing::updateExportedReadouts()
       const double shift = area()->totalRect().y - altView->area()->totalRect().y;
       const double ya = (point ? (1.0 - point->baseY) * plotH1 + offY : py) + shift;
       const double height = altView->area()->totalRect().height - 1.0;
-      const double an = surfaceValuesDiffer(height, 0.0) ? clamp01(1.0 - ya / height) : 0.0;
+      const double an = surfaceValuesDiffer(height, 0.0) ? surface::clamp01(1.0 - ya / height) : 0.0;
       alternative = rangeTenths(alt, an);
     }
     if (CError* e = setText("curpos-y-alt", alternative))

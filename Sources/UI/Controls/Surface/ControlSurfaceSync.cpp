@@ -1,6 +1,7 @@
 // The way back from the UI parameters to the points.
 
 #include "Sources/UI/Controls/Surface/ControlSurfaceBase.h"
+#include "Sources/UI/Controls/Surface/ControlSurfaceMath.h"
 
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/UI/Logic/UIParam.h"
@@ -8,15 +9,6 @@
 #include <algorithm>
 
 namespace zan {
-
-namespace {
-
-double clamp01(double v)
-{
-  return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
-}
-
-} // namespace
 
 CError* CControlSurfaceBase::syncFromParam(int32_t layer, CUIParam* param, int32_t first, int32_t count)
 {
@@ -171,19 +163,19 @@ void CControlSurfaceBase::readPointFromParams(const CPointRef& ref, CUIParam* pa
   if (wants(kParamXY)) {
     const CParamValue v = r->param(kParamXY)->getNormValue(ref.point, -1);
     p->liveX = paramToDisplay(0, ref.layer, v[0]);
-    p->baseX = clamp01(p->liveX);
+    p->baseX = surface::clamp01(p->liveX);
     p->liveY = paramToDisplay(1, ref.layer, v[1]);
-    p->baseY = clamp01(p->liveY);
+    p->baseY = surface::clamp01(p->liveY);
     xRead = true;
   }
   if (wants(kParamX)) {
     p->liveX = paramToDisplay(0, ref.layer, r->param(kParamX)->getNormValue(ref.point, -1)[0]);
-    p->baseX = clamp01(p->liveX);
+    p->baseX = surface::clamp01(p->liveX);
     xRead = true;
   }
   if (wants(kParamY)) {
     p->liveY = paramToDisplay(1, ref.layer, r->param(kParamY)->getNormValue(ref.point, -1)[0]);
-    p->baseY = clamp01(p->liveY);
+    p->baseY = surface::clamp01(p->liveY);
   }
   if (wants(kParamBW))
     p->bw = r->param(kParamBW)->getNormValue(ref.point, -1)[0];

@@ -1,4 +1,5 @@
 #include "Sources/UI/Controls/Surface/ControlSurfaceVisual.h"
+#include "Sources/UI/Controls/Surface/ControlSurfaceMath.h"
 
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/Rounding.h"
@@ -16,12 +17,10 @@ namespace zan {
 namespace {
 
 constexpr double kMinPlotSize = 0.001;
-constexpr double kEpsilon = 2.2204461e-16;
+constexpr double kVisualEpsilon = 2.2204461e-16;
 
 // Rounded to 1/128 pixel, half away from zero.
 double round128(double v) { return double(roundHalfAwayToInt64(v * 128.0)) / 128.0; }
-
-double clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
 
 bool inPlane(double v) { return v > -0.00001 && v < 1.00001; }
 
@@ -192,8 +191,8 @@ CError* CControlSurfaceVisual::updatePointViews()
         h *= 1.3;
       }
       const double yValue = mIsGlued ? p->curveValue : p->baseY;
-      d.x = clamp01(p->baseX) * (plotW - 1.0) + offX;
-      d.y = (1.0 - clamp01(yValue)) * plotH + offY;
+      d.x = surface::clamp01(p->baseX) * (plotW - 1.0) + offX;
+      d.y = (1.0 - surface::clamp01(yValue)) * plotH + offY;
       if (p->kind == 3 && p->isFixedY)
         d.y = offY + plotH - 15.0 * scale;
       d.isInRange = inPlane(p->liveX) && inPlane(mIsGlued ? p->curveValue : p->liveY);
@@ -281,12 +280,12 @@ void CControlSurfaceVisual::projectOntoSegment(const double line[4], double x, d
   const double dot = (x - line[0]) * dx + (y - line[1]) * dy;
   double px = line[0];
   double py = line[1];
-  if (kEpsilon * std::fabs(dot) >= std::fabs(dot) || dot < 0.0) {
+  if (kVisualEpsilon * std::fabs(dot) >= std::fabs(dot) || dot < 0.0) {
     // the start
   } else if (dot >= len2) {
     px = line[2];
     py = line[3];
-  } else if (kEpsilon * len2 >= len2) {
+  } else if (kVisualEpsilon * len2 >= len2) {
     px = py = 0.0;
   } else {
     px = line[0] + dot / len2 * dx;
@@ -316,7 +315,7 @@ int32_t CControlSurfaceVisual::findSegmentAt(double x, double y) const
       continue;
     const double dx = s.line[2] - s.line[0];
     const double dy = s.line[3] - s.line[1];
-    if (kEpsilon * (dx * dx + dy * dy) >= dx * dx + dy * dy)
+    if (kVisualEpsilon * (dx * dx + dy * dy) >= dx * dx + dy * dy)
       continue;
     double t = 0.0;
     double distance = 0.0;
@@ -370,17 +369,17 @@ bool CControlSurfaceVisual::getDragTargetPosition(double& x, double& y)
       if (s.from != segmentPoints[0] && s.to != segmentPoints[1])
         f = 1.0 - f;
     }
-    nx = clamp01((b->baseX - a->baseX) * f + a->baseX);
+    nx = surface::clamp01((b->baseX - a->baseX) * f + a->baseX);
     ny = (b->baseY - a->baseY) * f + a->baseY;
   } else {
     const CPointData* p = getPointData(dragTargetPoint);
     if (!p)
       return false;
-    nx = clamp01(p->baseX);
+    nx = surface::clamp01(p->baseX);
     ny = mIsGlued ? p->curveValue : p->baseY;
   }
   x = plotRect.x + nx * plotRect.width;
-  y = plotRect.y + (1.0 - clamp01(ny)) * plotRect.height;
+  y = plotRect.y + (1.0 - surface::clamp01(ny)) * plotRect.height;
   return true;
 }
 
