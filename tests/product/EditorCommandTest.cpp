@@ -1,6 +1,8 @@
 // "vst3host editor" on the built bundle under a private Xvfb: the editor
 // opens in a window of its own and paints, and its screenshot is the
-// headless first frame (the main window's golden at UI scale 1).
+// headless first frame (the main window's golden at UI scale 1). The
+// command runs with a configuration folder of its own, so the user's
+// colours and sizes change nothing and it writes nothing of theirs.
 
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -29,7 +32,41 @@ extern char** environ;
 
 namespace {
 
-TEST(EditorCommand, ScreenshotIsTheHeadlessFirstFrame)
+int ignoreXError(Display*, XErrorEvent*)
+{
+  return 0;
+}
+
+class EditorCommand : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_FALSE(config.path().empty());
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    hadConfig = old != nullptr;
+    oldConfig = old ? old : "";
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    // The command's windows come and go while this side looks at them.
+    previousHandler = XSetErrorHandler(&ignoreXError);
+  }
+
+  void TearDown() override
+  {
+    XSetErrorHandler(previousHandler);
+    if (hadConfig)
+      setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+  }
+
+  zantest::TempFolder config;
+  bool hadConfig = false;
+  std::string oldConfig;
+  int (*previousHandler)(Display*, XErrorEvent*) = nullptr;
+};
+
+TEST_F(EditorCommand, ScreenshotIsTheHeadlessFirstFrame)
 {
   ASSERT_TRUE(zantest::sharedXvfb().start()) << "Xvfb did not start";
   zantest::TempFolder folder;
@@ -69,14 +106,17 @@ Window findTopLevel(Display* display, const char* name)
   return found;
 }
 
-// True once a row through the knobs holds more than one colour.
+// True once the row through the window's middle holds more than one colour.
 bool painted(Display* display, Window w)
 {
-  XImage* image = XGetImage(display, w, 0, 100, 858, 1, AllPlanes, ZPixmap);
+  XWindowAttributes a{};
+  if (XGetWindowAttributes(display, w, &a) == 0 || a.width < 2 || a.height < 1)
+    return false;
+  XImage* image = XGetImage(display, w, 0, a.height / 2, unsigned(a.width), 1, AllPlanes, ZPixmap);
   if (image == nullptr)
     return false;
   bool varied = false;
-  for (int x = 1; x < 858 && !varied; ++x)
+  for (int x = 1; x < a.width && !varied; ++x)
     varied = XGetPixel(image, x, 0) != XGetPixel(image, 0, 0);
   XDestroyImage(image);
   return varied;
@@ -84,7 +124,8 @@ bool painted(Display* display, Window w)
 
 // Without --screenshot the editor stays open and painted in its window until
 // the window manager asks the window to close; then the command ends well.
-TEST(EditorCommand, OpensPaintsAndEndsWhenTheWindowCloses)
+// The bounds are generous: a loaded machine starts the program slowly.
+TEST_F(EditorCommand, OpensPaintsAndEndsWhenTheWindowCloses)
 {
   ASSERT_TRUE(zantest::sharedXvfb().start()) << "Xvfb did not start";
   Display* display = XOpenDisplay(nullptr);
@@ -93,7 +134,7 @@ TEST(EditorCommand, OpensPaintsAndEndsWhenTheWindowCloses)
   pid_t child = 0;
   ASSERT_EQ(posix_spawn(&child, ZAN_VST3HOST_PATH, nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   Window window = 0;
   while (std::chrono::steady_clock::now() < deadline && !(window && painted(display, window))) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -113,7 +154,7 @@ TEST(EditorCommand, OpensPaintsAndEndsWhenTheWindowCloses)
     close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
     XSendEvent(display, window, False, NoEventMask, &close);
     XFlush(display);
-    while (std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5) &&
+    while (std::chrono::steady_clock::now() < deadline + std::chrono::seconds(30) &&
            waitpid(child, &status, WNOHANG) == 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -128,7 +169,7 @@ TEST(EditorCommand, OpensPaintsAndEndsWhenTheWindowCloses)
 }
 
 // Without a display the command says so and fails; it never hangs.
-TEST(EditorCommand, WithoutDisplayFailsWithOneLine)
+TEST_F(EditorCommand, WithoutDisplayFailsWithOneLine)
 {
   const zantest::ProgramRun run = zantest::runProgram(
       "/usr/bin/env", {"-u", "DISPLAY", ZAN_VST3HOST_PATH, "editor", ZAN_PRODUCT_BUNDLE, "--screenshot=/dev/null"});

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,21 @@ namespace zan {
 
 namespace {
 
-// The window's pixels as RGBA rows.
+int ignoreXError(Display*, XErrorEvent*)
+{
+  return 0;
+}
+
+// The window's pixels as RGBA rows; none while the server cannot give them
+// (a window not yet mapped, or not wholly on the screen).
 std::vector<uint8_t> readWindow(Display* display, Window window, int32_t width, int32_t height)
 {
   std::vector<uint8_t> rgba;
+  XSync(display, False);
+  int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(&ignoreXError);
   XImage* image = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  XSync(display, False);
+  XSetErrorHandler(previous);
   if (image == nullptr)
     return rgba;
   auto channel = [](unsigned long v, unsigned long mask) {
@@ -57,6 +68,51 @@ int64_t nowMs()
 {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+// True when the picture holds more than one colour: the editor painted.
+bool showsContent(const std::vector<uint8_t>& rgba)
+{
+  for (size_t i = 4; i + 4 <= rgba.size(); i += 4)
+    if (std::memcmp(&rgba[i], rgba.data(), 4) != 0)
+      return true;
+  return false;
+}
+
+constexpr int64_t kFirstFrameBoundMs = 60000;
+
+// Pumps the editor until its first frame is on the screen: the window shows
+// more than its background, and its pixels then hold still over several of
+// the editor's render ticks (counted in pumps as well as in time, so a
+// process the machine starves still gives the editor its ticks). The bound
+// only ends a wait that never settles.
+bool waitForFirstFrame(CHostPlugFrame& frame, Display* display, Window window, int32_t width, int32_t height,
+                       std::vector<uint8_t>& rgba)
+{
+  constexpr int64_t kStillMs = 300;
+  constexpr int kStillPumps = 10;
+  const int64_t start = nowMs();
+  int64_t stillSince = 0;
+  int stillPumps = 0;
+  rgba.clear();
+  while (nowMs() - start < kFirstFrameBoundMs) {
+    frame.pump(20);
+    XSync(display, False);
+    std::vector<uint8_t> now = readWindow(display, window, width, height);
+    if (!showsContent(now)) {
+      rgba.clear();
+      continue;
+    }
+    if (now != rgba) {
+      rgba = std::move(now);
+      stillSince = nowMs();
+      stillPumps = 0;
+    } else if (++stillPumps >= kStillPumps && nowMs() - stillSince >= kStillMs) {
+      return true;
+    }
+  }
+  rgba.clear();
+  return false;
 }
 
 } // namespace
@@ -123,22 +179,15 @@ int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
         std::fprintf(err, "vst3host: the editor refused the window\n");
         answer = 1;
       } else if (!shotPath.empty()) {
-        // The first frame is there once the window's pixels hold still
-        // between two looks a short while apart.
-        const int64_t start = nowMs();
         std::vector<uint8_t> rgba;
-        for (;;) {
-          const int64_t look = nowMs();
-          while (nowMs() - look < 150)
-            frame->pump(10);
-          XSync(display, False);
-          std::vector<uint8_t> now = readWindow(display, window, width, height);
-          const bool still = !now.empty() && now == rgba && nowMs() - start > 300;
-          rgba = std::move(now);
-          if (still || nowMs() - start > 10000)
-            break;
-        }
-        if (rgba.empty() || !zantest::writeFileBytes(shotPath, zantest::encodePng(rgba.data(), width, height, width * 4))) {
+        if (width > DisplayWidth(display, DefaultScreen(display)) ||
+            height > DisplayHeight(display, DefaultScreen(display))) {
+          std::fprintf(err, "vst3host: the editor (%d x %d) is larger than the screen\n", int(width), int(height));
+          answer = 1;
+        } else if (!waitForFirstFrame(*frame.get(), display, window, width, height, rgba)) {
+          std::fprintf(err, "vst3host: the editor showed no steady frame within %d s\n", int(kFirstFrameBoundMs / 1000));
+          answer = 1;
+        } else if (!zantest::writeFileBytes(shotPath, zantest::encodePng(rgba.data(), width, height, width * 4))) {
           std::fprintf(err, "vst3host: cannot write %s\n", shotPath.c_str());
           answer = 1;
         } else {
