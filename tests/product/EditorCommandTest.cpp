@@ -12,9 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,6 +170,51 @@ TEST_F(EditorCommand, OpensPaintsAndEndsWhenTheWindowCloses)
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(findTopLevel(display, "vst3host editor"), 0u);
   XCloseDisplay(display);
+}
+
+// --scale gives the editor that interface size from a configuration of the
+// command's own: the screenshot at 1.5 is the one at 1 scaled by 1.5 and
+// shows more than one colour, and the user's configuration folder stays as
+// it was (empty here). Sizes outside 0.5 to 4 are refused with one line.
+TEST_F(EditorCommand, ScaleGivesThatSizeAndLeavesTheUsersSettingsAlone)
+{
+  ASSERT_TRUE(zantest::sharedXvfb().start()) << "Xvfb did not start";
+  zantest::TempFolder folder;
+  auto shot = [&](const char* scale, zantest::PngImage& image) {
+    const std::string out = folder.path() + "/editor-" + scale + ".png";
+    std::vector<std::string> words{"editor", ZAN_PRODUCT_BUNDLE, "--screenshot=" + out};
+    if (scale[0] != 0)
+      words.push_back(std::string("--scale=") + scale);
+    const zantest::ProgramRun run = zantest::runProgram(ZAN_VST3HOST_PATH, words);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(zantest::readFileBytes(out, bytes));
+    std::string why;
+    ASSERT_TRUE(zantest::decodePng(bytes, image, why)) << why;
+  };
+  zantest::PngImage plain, scaled;
+  shot("", plain);
+  const auto before = std::distance(std::filesystem::recursive_directory_iterator(config.path()),
+                                    std::filesystem::recursive_directory_iterator());
+  shot("1.5", scaled);
+  EXPECT_EQ(scaled.width, int32_t(std::lround(plain.width * 1.5)));
+  EXPECT_EQ(scaled.height, int32_t(std::lround(plain.height * 1.5)));
+  bool varied = false;
+  for (size_t i = 4; i + 4 <= scaled.rgba.size() && !varied; i += 4)
+    varied = !std::equal(scaled.rgba.begin() + std::ptrdiff_t(i), scaled.rgba.begin() + std::ptrdiff_t(i + 4),
+                         scaled.rgba.begin());
+  EXPECT_TRUE(varied);
+  EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(config.path()),
+                          std::filesystem::recursive_directory_iterator()),
+            before);
+
+  for (const char* bad : {"0.4", "4.5", "-1"}) {
+    const zantest::ProgramRun run = zantest::runProgram(
+        ZAN_VST3HOST_PATH, {"editor", ZAN_PRODUCT_BUNDLE, "--screenshot=" + folder.path() + "/bad.png",
+                            std::string("--scale=") + bad});
+    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_EQ(run.err, "vst3host: --scale must be 0 or lie from 0.5 to 4\n") << bad;
+  }
 }
 
 // Without a display the command says so and fails; it never hangs.

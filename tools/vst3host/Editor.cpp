@@ -1,6 +1,8 @@
 #include "tools/vst3host/Editor.h"
 
+#include "Sources/Core/Objects/AppData.h"
 #include "Sources/Core/Runtime/Arguments.h"
+#include "Sources/Core/Runtime/BuildInfo.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Platform/MainLoop.h"
 #include "tests/ui/PngImage.h"
@@ -13,7 +15,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,6 +119,55 @@ bool waitForFirstFrame(CHostPlugFrame& frame, Display* display, Window window, i
   return false;
 }
 
+// A configuration folder of the command's own, holding only the interface
+// size, for the process's lifetime: the module's stores live under
+// XDG_CONFIG_HOME, so the user's settings are neither read nor changed.
+class CScaledConfiguration
+{
+public:
+  CScaledConfiguration() = default;
+  CScaledConfiguration(const CScaledConfiguration&) = delete;
+  CScaledConfiguration& operator=(const CScaledConfiguration&) = delete;
+
+  ~CScaledConfiguration()
+  {
+    if (mFolder.empty())
+      return;
+    if (mHadOld)
+      setenv("XDG_CONFIG_HOME", mOld.c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+    std::error_code ignored;
+    std::filesystem::remove_all(mFolder, ignored);
+  }
+
+  // Before the module loads: its start-up makes its stores from the folder.
+  bool create(double scale)
+  {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vst3host-editor-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+      return false;
+    mFolder = pattern;
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    mHadOld = old != nullptr;
+    mOld = old ? old : "";
+    setenv("XDG_CONFIG_HOME", mFolder.c_str(), 1);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", scale);
+    CAppDataLocal store{CString(kMakerName), CString(kGroupName), CString(kProductName)};
+    store.setString(CString("ui-scale"), CString(text), nullptr);
+    store.flushPendingWrites();
+    CString back;
+    store.getString(back, CString("ui-scale"), CString());
+    return back == CString(text);
+  }
+
+private:
+  std::string mFolder;
+  std::string mOld;
+  bool mHadOld = false;
+};
+
 } // namespace
 
 int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
@@ -122,14 +175,30 @@ int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   CArguments args(kCommandHeader,
                   "Loads a VST3 bundle as a host does and shows its first audio effect's editor in a window of its "
                   "own on the current X11 display until the window is closed. With --screenshot the first frame "
-                  "goes into a PNG file instead and the command ends.");
+                  "goes into a PNG file instead and the command ends; with --scale the editor has that interface "
+                  "size.");
   const auto* bundle = args.addPositional("bundle", CArguments::kFolder, "The bundle, a folder <name>.vst3.");
   const auto* screenshot =
       args.addOption("", "screenshot", CArguments::kFileOrEmpty, "A PNG file for the first frame; then it ends.", "");
+  const auto* scale = args.addOption("", "scale", CArguments::kDouble,
+                                     "The interface size, from 0.5 to 4 (1: 100 %), with a configuration of the "
+                                     "command's own: the default colours and settings, and nothing of the user's read "
+                                     "or changed. 0: the size and settings the user chose.",
+                                     "0");
   args.setWords(argc, argv);
   if (CError* e = args.check())
     return refuseCommandLine(e, argc, argv, err);
   const std::string shotPath = commandText(screenshot->text());
+  const double uiScale = scale->doubleValue();
+  if (uiScale != 0.0 && !(uiScale >= 0.5 && uiScale <= 4.0)) {
+    std::fprintf(err, "vst3host: --scale must be 0 or lie from 0.5 to 4\n");
+    return 2;
+  }
+  CScaledConfiguration configuration;
+  if (uiScale != 0.0 && !configuration.create(uiScale)) {
+    std::fprintf(err, "vst3host: cannot make a configuration folder for --scale\n");
+    return 1;
+  }
 
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
