@@ -17,6 +17,8 @@ class CAudioBufferPoolSet : public CCheckedObject
 {
 public:
   static constexpr uint32_t kFilterWorkspaceKey = 0xFFFF;
+  // The FFT setups the graph's convolvers share.
+  static constexpr uint32_t kConvolverSetupsKey = 0xFFFE;
   // What a graph's host stocks per pool after its priming block: per length
   // class of a sub-block's buffers, and per class of the wide ones (up to
   // kWideFactor sub-blocks). Twice what the product's graph was seen to hold
