@@ -365,6 +365,45 @@ TEST_F(FFTConvolverTest, BufferNeedsCoverTheLoadOfOneImpulseAfterAnother)
   }
 }
 
+// Two convolvers on one set of setups, their blocks interleaved, give the
+// bits each gives on setups of its own: nothing a transform leaves in a work
+// area is read by a later one.
+TEST_F(FFTConvolverTest, ConvolversSharingSetupsGiveTheBitsOfTheirOwn)
+{
+  const std::vector<double> h[2] = {randomDoubles(30000, 11), randomDoubles(9000, 12)};
+  const std::vector<double> x[2] = {randomDoubles(20000, 13), randomDoubles(20000, 14)};
+  std::vector<double> shared[2];
+  int32_t slots[2] = {};
+  {
+    CAudioBufferPool pool;
+    CFFTConvolver::CSetups setups;
+    CFFTConvolver a(&pool, &setups), b(&pool, &setups);
+    CFFTConvolver* both[2] = {&a, &b};
+    for (int i = 0; i < 2; ++i) {
+      load(*both[i], h[i], 1.0);
+      shared[i].assign(x[i].size(), -99.0);
+      slots[i] = both[i]->phaseSlot();
+    }
+    // The set holds what the stages run on: the largest order is there.
+    EXPECT_NE(setups.forOrder(13), nullptr);
+    for (size_t t = 0; t < x[0].size(); t += 256) {
+      const int32_t n = int32_t(std::min<size_t>(256, x[0].size() - t));
+      for (int i = 0; i < 2; ++i)
+        both[i]->process(x[i].data() + t, shared[i].data() + t, n);
+    }
+  }
+  CAudioBufferPool pool;
+  CFFTConvolver a(&pool), b(&pool);
+  CFFTConvolver* both[2] = {&a, &b};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(both[i]->phaseSlot(), slots[i]);
+    load(*both[i], h[i], 1.0);
+    const std::vector<double> own = stream(*both[i], x[i], 256);
+    for (size_t n = 0; n < own.size(); ++n)
+      ASSERT_EQ(shared[i][n], own[n]) << "convolver " << i << ", sample " << n;
+  }
+}
+
 TEST_F(FFTConvolverTest, FIRHeadGivesTheSameBitsInAnyCallSize)
 {
   constexpr size_t kLength = 700;

@@ -1,8 +1,9 @@
 #pragma once
-// Holds every free block of classes of the framework pool, as a thread
-// making changes flat out can between two blocks of the audio thread; gives
-// them back when it goes. Whatever then takes a block of a drained class
-// goes to the system, which the real-time probe counts.
+// Holds every free block of classes of the framework pool (the shared lists
+// and the threads' caches), as a thread making changes flat out can between
+// two blocks of the audio thread; gives them back when it goes. Whatever then
+// takes a block of a drained class goes to the system, which the real-time
+// probe counts.
 
 #include "Sources/Core/Runtime/MemPool.h"
 
@@ -31,8 +32,14 @@ public:
   void drain()
   {
     for (int k = mFirst; k <= mLast; ++k)
-      while (void* block = zan::CMemPool::sClasses[k].freeList.pop())
+      for (;;) {
+        void* block = zan::CMemPool::sClasses[k].freeList.pop();
+        if (!block)
+          block = zan::CMemPool::takeCached(uint64_t(k));
+        if (!block)
+          break;
         mBlocks.push_back(block);
+      }
     mBlocks.reserve(mBlocks.size() + 4096);
   }
   void giveBack()

@@ -17,15 +17,17 @@ class CAudioBufferPoolSet : public CCheckedObject
 {
 public:
   static constexpr uint32_t kFilterWorkspaceKey = 0xFFFF;
+  // The FFT setups the graph's convolvers share.
+  static constexpr uint32_t kConvolverSetupsKey = 0xFFFE;
   // What a graph's host stocks per pool after its priming block: per length
   // class of a sub-block's buffers, and per class of the wide ones (up to
   // kWideFactor sub-blocks). Twice what the product's graph was seen to hold
-  // of one class at once, through every program and block length; the only
-  // wide buffer, the reverberation's side-by-side input, is taken and given
-  // back within its process call.
+  // of one class at once, through every program and block length. No
+  // process takes wide buffers (the reverberation keeps its side-by-side
+  // input), so none are stocked.
   static constexpr int32_t kStockPerClass = 24;
-  static constexpr int32_t kStockPerWideClass = 2;
-  static constexpr int32_t kWideFactor = 4;
+  static constexpr int32_t kStockPerWideClass = 0;
+  static constexpr int32_t kWideFactor = 1;
 
   CAudioBufferPoolSet() = default;
   // Workspaces first, then the recycled call records, then every listed

@@ -50,7 +50,25 @@ void keepFirst(CError*& first, CError* report)
 
 } // namespace
 
-CFFTConvolver::CFFTConvolver(CAudioBufferPool* pool) : mPool(pool), mHead(pool), mPhaseSlot(0)
+CFFTConvolver::CSetups::~CSetups()
+{
+  for (CFFTSetup*& setup : mSetups) {
+    releaseFFTSetup(setup);
+    setup = nullptr;
+  }
+}
+
+CError* CFFTConvolver::CSetups::acquire()
+{
+  CError* first = nullptr;
+  for (int32_t i = 0; i < kSetupCount; ++i)
+    if (!mSetups[i])
+      keepFirst(first, acquireFFTSetup(kFirstSetupOrder + i, &mSetups[i]));
+  return first;
+}
+
+CFFTConvolver::CFFTConvolver(CAudioBufferPool* pool, CSetups* shared)
+    : mPool(pool), mHead(pool), mPhaseSlot(0), mSetups(shared ? shared : &mOwnSetups)
 {
   CUnfairLockGuard guard(gSlots.lock);
   for (int32_t i = 1; i < kPhaseSlots; ++i)
@@ -66,25 +84,12 @@ CFFTConvolver::~CFFTConvolver()
     --gSlots.users[mPhaseSlot];
   }
   setStageCount(0);
-  for (CFFTSetup*& setup : mSetups) {
-    releaseFFTSetup(setup);
-    setup = nullptr;
-  }
 }
 
 int32_t CFFTConvolver::phaseSlotUsers(int32_t slot)
 {
   CUnfairLockGuard guard(gSlots.lock);
   return gSlots.users[slot];
-}
-
-CError* CFFTConvolver::acquireSetups()
-{
-  CError* first = nullptr;
-  for (int32_t i = 0; i < kSetupCount; ++i)
-    if (!mSetups[i])
-      keepFirst(first, acquireFFTSetup(kFirstSetupOrder + i, &mSetups[i]));
-  return first;
 }
 
 void CFFTConvolver::setStageCount(int32_t count)
@@ -109,7 +114,7 @@ CError* CFFTConvolver::loadStage(int32_t index, int32_t order, int32_t delay, co
     const int32_t size = int32_t(1) << order;
     const int32_t shift = size * kShifts[index][mPhaseSlot] / 16;
     if (CError* e = stage->init(mPool, order, shift, delay, isImmediateOrder(order),
-                                mSetups[order + 1 - kFirstSetupOrder]))
+                                mSetups->forOrder(order + 1)))
       return ZAN_ERROR_PASS(e, gEmptyString);
   }
   if (CError* e = stage->setPartitions(count, data, remaining, scale))
@@ -172,7 +177,7 @@ void CFFTConvolver::addBufferNeeds(int32_t length, CBufferNeeds& needs)
 
 CError* CFFTConvolver::setImpulse(const double* data, int32_t length, double scale)
 {
-  CError* first = acquireSetups();
+  CError* first = mSetups->acquire();
   const double zeroTap = 0.0;
   if (length < 1) {
     data = &zeroTap;

@@ -8,9 +8,9 @@
 //
 // Audio thread, apart from construction and destruction (phase slots are
 // counted under a process-wide spin lock). The first setImpulse acquires FFT
-// setups for every order the stages may use, so later impulses never wait on
-// the setup cache, and takes the buffers the processing needs: process
-// allocates nothing.
+// setups for every order the stages may use (or those of a set the convolver
+// shares), so later impulses never wait on the setup cache, and takes the
+// buffers the processing needs: process allocates nothing.
 
 #include "Sources/Audio/Graph/FFTConvStage.h"
 #include "Sources/Audio/Graph/FIRHead.h"
@@ -59,7 +59,28 @@ public:
   };
   static void addBufferNeeds(int32_t length, CBufferNeeds& needs);
 
-  explicit CFFTConvolver(CAudioBufferPool* pool);
+  // FFT setups of every order the stages may use. Convolvers given one set
+  // share its work areas, so they must run on one thread, one at a time (as
+  // the convolvers of one graph do); the set outlives them.
+  class CSetups
+  {
+  public:
+    CSetups() = default;
+    ~CSetups();
+    CSetups(const CSetups&) = delete;
+    CSetups& operator=(const CSetups&) = delete;
+
+    // Acquires the orders still missing; the first failure is reported.
+    [[nodiscard]] CError* acquire();
+    // The setup of a transform order; null before acquire or where it failed.
+    CFFTSetup* forOrder(int32_t order) const { return mSetups[order - kFirstSetupOrder]; }
+
+  private:
+    CFFTSetup* mSetups[kSetupCount] = {};
+  };
+
+  // shared: a set of setups to use instead of the convolver's own.
+  explicit CFFTConvolver(CAudioBufferPool* pool, CSetups* shared = nullptr);
   ~CFFTConvolver();
   CFFTConvolver(const CFFTConvolver&) = delete;
   CFFTConvolver& operator=(const CFFTConvolver&) = delete;
@@ -85,7 +106,6 @@ public:
   static int32_t phaseSlotUsers(int32_t slot);
 
 private:
-  [[nodiscard]] CError* acquireSetups();
   // The stage at index with the given layout, made when missing (or failed).
   [[nodiscard]] CError* loadStage(int32_t index, int32_t order, int32_t delay, const double* data,
                                   int32_t remaining, int32_t count, double scale);
@@ -95,7 +115,9 @@ private:
   CFIRHead mHead;
   CArray<CFFTConvStage*> mStages;
   int32_t mPhaseSlot;
-  CFFTSetup* mSetups[kSetupCount] = {};
+  // Released after the stages are gone.
+  CSetups mOwnSetups;
+  CSetups* mSetups;
 };
 
 } // namespace zan

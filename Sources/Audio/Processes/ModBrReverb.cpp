@@ -4,6 +4,7 @@
 #include "Sources/Audio/Params/AudioParamInfo.h"
 #include "Sources/Audio/Params/AudioParamLookahead.h"
 #include "Sources/Audio/Params/AudioParamStorage.h"
+#include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/Core/Runtime/Rounding.h"
 
 #include <algorithm>
@@ -735,6 +736,8 @@ CModBrReverb::~CModBrReverb()
     delete mLines[j];
   for (int32_t j = mSpareLines.count() - 1; j >= 0; --j)
     delete mSpareLines[j];
+  if (mSideBySide)
+    CMemPool::free(mSideBySide);
 }
 
 void CModBrReverb::bindParams()
@@ -875,6 +878,10 @@ void CModBrReverb::rebuildLines(double rate, int32_t blockSize, int32_t fadeLeng
     delete mSpareLines[j];
   mSpareLines.clear();
   mReserve.setBlockSamples(blockSize);
+  // Made once here rather than taken from the buffer pool every block: a
+  // buffer four blocks long needs a stock in each class such lengths reach.
+  if (!mSideBySide)
+    mSideBySide = static_cast<double*>(CMemPool::allocateOrAbort(uint64_t(4 * kMaxBlockLength) * sizeof(double)));
 
   // Every line gets a table for the longest ring the ranges allow, so no
   // later mode re-maps into a new one.
@@ -1076,7 +1083,7 @@ void CModBrReverb::process()
   }
   // A and B interleaved as well (A, B, A, B per sample), the inputs of even
   // and odd lines side by side; without them every line runs alone.
-  double* ab = mLinesSideBySide ? static_cast<double*>(getPool()->alloc(int32_t(4 * n * sizeof(double)))) : nullptr;
+  double* ab = mLinesSideBySide ? mSideBySide : nullptr;
   if (mCrossRamp.left > 0) {
     // Sample by sample while the cross-mix fades; the interleaved copy too.
     for (int32_t i = 0; i < n; ++i) {
@@ -1109,8 +1116,6 @@ void CModBrReverb::process()
     }
     runSteadyGroup(first, count, ab, out0, out1, n);
   }
-  if (ab)
-    CAudioBufferPool::release(ab);
   CAudioBufferPool::release(t);
   CAudioBufferPool::release(a);
   CAudioBufferPool::release(b);

@@ -304,6 +304,9 @@ private:
   int32_t mRightSlot = 0;
   // A block ran since the last reset or layout change.
   bool mSounding = false;
+  // A and B interleaved (A, B, A, B per sample) for the lines run side by
+  // side: four times the longest block, made with the lines.
+  double* mSideBySide = nullptr;
   // Ring blocks of the lines fading out (the audio side writes, the
   // look-ahead reads): the reserve must cover them besides the new mode.
   std::atomic<int32_t> mLeavingBlocks{0};

@@ -1,5 +1,6 @@
 #include "Sources/Audio/Processes/ModDiffusor.h"
 
+#include "Sources/Audio/Graph/AudioBufferPoolSet.h"
 #include "Sources/Audio/Graph/FFTConvolver.h"
 #include "Sources/Audio/Params/AudioParamCollector.h"
 #include "Sources/Audio/Params/AudioParamLookahead.h"
@@ -563,7 +564,7 @@ bool CModDiffusorModule::loadImpulse(CFFTConvolver** convolvers, CFFTConvolver**
     for (CFFTConvolver** set : {convolvers, also})
       for (uint32_t c = 0; set && c < channelCount; ++c) {
         if (!set[c])
-          set[c] = new CFFTConvolver(&mConvolverPool);
+          set[c] = new CFFTConvolver(&mConvolverPool, sharedSetups());
         // A stage that could not load is left out until a later load: the
         // module has no one to tell.
         if (CError* e = set[c]->setImpulse(impulse, mImpulseLength, 1.0))
@@ -575,6 +576,32 @@ bool CModDiffusorModule::loadImpulse(CFFTConvolver** convolvers, CFFTConvolver**
       if (block)
         CAudioBufferPool::release(block);
   return impulse != nullptr;
+}
+
+namespace {
+
+// Kept by the graph's pool set: the convolvers of all its diffusors run on
+// the graph's thread one after another, so one work area per order serves
+// them all.
+class CDiffusorSetupsWorkspace : public CKELDAContextWorkspace
+{
+public:
+  CFFTConvolver::CSetups setups;
+};
+
+} // namespace
+
+CFFTConvolver::CSetups* CModDiffusorModule::sharedSetups() const
+{
+  CAudioBufferPoolSet* poolSet = context ? context->poolSet : nullptr;
+  if (!poolSet)
+    return nullptr;
+  constexpr uint32_t key = CAudioBufferPoolSet::kConvolverSetupsKey;
+  if (CKELDAContextWorkspace* found = poolSet->findWorkspace(key))
+    return &static_cast<CDiffusorSetupsWorkspace*>(found)->setups;
+  auto* workspace = new CDiffusorSetupsWorkspace;
+  poolSet->adoptWorkspace(key, workspace);
+  return &workspace->setups;
 }
 
 void CModDiffusorModule::beginChange()

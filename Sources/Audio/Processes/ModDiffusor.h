@@ -26,13 +26,13 @@
 
 #include "Sources/Audio/Graph/AudioProcessDefBase.h"
 #include "Sources/Audio/Graph/AudioProcessTerminal.h"
+#include "Sources/Audio/Graph/FFTConvolver.h"
 
 #include <cstdint>
 #include <memory>
 
 namespace zan {
 
-class CFFTConvolver;
 class CModDiffusorLookahead;
 struct CModDiffusorImpulse;
 
@@ -154,6 +154,9 @@ private:
   CModDiffusorImpulse* takeReadyImpulse();
   // A taken impulse back to the look-ahead.
   void giveBack(CModDiffusorImpulse*& impulse);
+  // The FFT setups every convolver of the graph shares, or null (each
+  // convolver then has its own) where the graph has no pool set.
+  CFFTConvolver::CSetups* sharedSetups() const;
 
   const CAudioParamStorage* mParams[kIndexCount] = {};
   uint8_t mChanged[kIndexCount] = {};

@@ -8,6 +8,8 @@ namespace zan {
 
 CMemPoolClass CMemPool::sClasses[CMemPool::kClassCount];
 void* (*CMemPool::sSystemAlloc)(std::size_t) = &::malloc;
+pthread_key_t CMemPool::sCacheKey;
+std::atomic<bool> CMemPool::sCacheKeyMade{false};
 
 namespace {
 
@@ -33,12 +35,14 @@ inline char* alignDown16(char* p)
 }
 
 bool gSetUp = false;
+constexpr pthread_key_t kFirstLevelKeys = 32;
 
-void teardownAtExit()
-{
-  for (int k = CMemPool::kClassCount - 1; k >= 0; --k)
-    CMemPool::freeChunks(CMemPool::sClasses[k]);
-}
+// Static, so that claiming one takes nothing from the system (the audio
+// thread's first release may come late), and zero, so that the pages of
+// caches no thread claims stay untouched.
+CMemPoolThreadCache gThreadCaches[CMemPool::kThreadCaches];
+// Caches ever claimed: the first this many are the ones worth searching.
+std::atomic<uint32_t> gCachesUsed{0};
 
 // The pool comes up before every other initialiser of whatever links it, so
 // its teardown, registered here, runs after theirs.
@@ -61,7 +65,79 @@ void CMemPool::setup()
   }
   for (int k = 0; k < kClassCount; ++k)
     initSizeClass(sClasses[k], uint64_t(k + 1) * 16, k);
-  std::atexit(teardownAtExit);
+  // Without a key every thread works on the shared lists. The C library
+  // keeps the values of its first 32 keys in the thread itself; a later key
+  // takes memory at a thread's first set, which the audio thread must not.
+  bool made = pthread_key_create(&sCacheKey, &releaseThreadCache) == 0;
+  if (made && sCacheKey >= kFirstLevelKeys) {
+    pthread_key_delete(sCacheKey);
+    made = false;
+  }
+  sCacheKeyMade.store(made, std::memory_order_release);
+  std::atexit(&CMemPool::teardownAtExit);
+}
+
+void CMemPool::teardownAtExit()
+{
+  // Threads still running lose their caches (no exit of theirs may call into
+  // a pool that is gone, or a module that was unloaded): what the caches
+  // held goes with the chunks.
+  if (sCacheKeyMade.exchange(false))
+    pthread_key_delete(sCacheKey);
+  for (CMemPoolThreadCache& cache : gThreadCaches)
+    for (auto& pair : cache.slots)
+      for (std::atomic<void*>& slot : pair)
+        slot.store(nullptr, std::memory_order_relaxed);
+  for (int k = kClassCount - 1; k >= 0; --k)
+    freeChunks(sClasses[k]);
+}
+
+CMemPoolThreadCache* CMemPool::claimThreadCache()
+{
+  if (!sCacheKeyMade.load(std::memory_order_acquire))
+    return nullptr;
+  for (uint32_t i = 0; i < uint32_t(kThreadCaches); ++i) {
+    CMemPoolThreadCache& cache = gThreadCaches[i];
+    if (cache.claimed.load(std::memory_order_relaxed) != 0 ||
+        cache.claimed.exchange(1, std::memory_order_acquire) != 0)
+      continue;
+    if (pthread_setspecific(sCacheKey, &cache) != 0) {
+      cache.claimed.store(0, std::memory_order_release);
+      return nullptr;
+    }
+    uint32_t used = gCachesUsed.load(std::memory_order_relaxed);
+    while (used < i + 1 && !gCachesUsed.compare_exchange_weak(used, i + 1, std::memory_order_release))
+      ;
+    return &cache;
+  }
+  return nullptr;
+}
+
+void CMemPool::releaseThreadCache(void* p)
+{
+  auto* cache = static_cast<CMemPoolThreadCache*>(p);
+  for (uint64_t k = 0; k < uint64_t(kClassCount); ++k)
+    while (void* block = cache->take(k))
+      sClasses[k].freeList.push(block); // still poisoned past the link
+  cache->claimed.store(0, std::memory_order_release);
+}
+
+void* CMemPool::takeCached(uint64_t k)
+{
+  const uint32_t used = gCachesUsed.load(std::memory_order_acquire);
+  for (uint32_t i = 0; i < used; ++i)
+    if (void* p = gThreadCaches[i].take(k)) {
+      unpoison(p, (k + 1) * 16);
+      return p;
+    }
+  return nullptr;
+}
+
+void* CMemPool::allocateSlow(uint64_t k)
+{
+  if (void* p = takeCached(k))
+    return p;
+  return refill(sClasses[k]);
 }
 
 void CMemPool::initSizeClass(CMemPoolClass& cls, uint64_t size, int32_t index)
@@ -138,6 +214,11 @@ uint64_t CMemPool::countLiveBlocks()
     }
     live -= cls.freeList.countQuiescent();
   }
+  const uint32_t used = gCachesUsed.load(std::memory_order_acquire);
+  for (uint32_t i = 0; i < used; ++i)
+    for (const auto& pair : gThreadCaches[i].slots)
+      for (const std::atomic<void*>& slot : pair)
+        live -= slot.load(std::memory_order_relaxed) ? 1 : 0;
   return live;
 }
 

@@ -1,13 +1,19 @@
 #pragma once
 // Process-wide small-block allocator: 255 size classes of 16 … 4080 bytes with
 // lock-free free lists; larger blocks come from the system with a marker byte.
+// In front of the shared lists each thread keeps the last two blocks of each
+// class it released, so a thread that allocates what it released touches no
+// line another thread writes. Those blocks stay within every thread's reach:
+// before a class goes to the system, allocate takes them from the caches.
 
 #include "Sources/Core/Runtime/CheckedObject.h"
 #include "Sources/Platform/AtomicLifo.h"
 #include "Sources/Platform/UnfairLock.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <pthread.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZAN_POOL_POISON 1
@@ -34,6 +40,40 @@ struct CMemPoolClass
   uint32_t index;
 };
 
+// One thread's cache: per class two slots of blocks it released. Only the
+// owning thread fills a slot (it stores only into an empty one); any thread
+// may empty one with an exchange, so a block is taken by exactly one.
+struct alignas(64) CMemPoolThreadCache
+{
+  static constexpr int kClasses = 255;
+  static constexpr int kSlots = 2;
+
+  // Any thread: the newest block of the class, or null.
+  void* take(uint64_t k)
+  {
+    for (int i = kSlots - 1; i >= 0; --i) {
+      std::atomic<void*>& slot = slots[k][i];
+      if (slot.load(std::memory_order_relaxed))
+        if (void* p = slot.exchange(nullptr, std::memory_order_acquire))
+          return p;
+    }
+    return nullptr;
+  }
+  // Owner: false when both slots are full.
+  bool put(uint64_t k, void* p)
+  {
+    for (std::atomic<void*>& slot : slots[k])
+      if (!slot.load(std::memory_order_relaxed)) {
+        slot.store(p, std::memory_order_release);
+        return true;
+      }
+    return false;
+  }
+
+  std::atomic<void*> slots[kClasses][kSlots];
+  std::atomic<uint32_t> claimed;
+};
+
 class CMemPool
 {
 public:
@@ -47,6 +87,9 @@ public:
   // running out of memory can be exercised.
   static void* (*sSystemAlloc)(std::size_t);
 
+  static_assert(CMemPoolThreadCache::kClasses == kClassCount, "a thread cache has slots for every class");
+  static constexpr int kThreadCaches = 64;
+
   static constexpr uint64_t classIndex(uint64_t n) { return n == 0 ? 0 : (n + 15) / 16 - 1; }
 
   // Null only when the system allocator fails (or n is beyond any allocation).
@@ -55,10 +98,13 @@ public:
     uint64_t k = classIndex(n);
     if (k >= kClassCount)
       return allocateLarge(n);
-    CMemPoolClass& cls = sClasses[k];
-    void* p = cls.freeList.pop();
+    void* p = nullptr;
+    if (CMemPoolThreadCache* cache = threadCache())
+      p = cache->take(k);
     if (!p)
-      return refill(cls);
+      p = sClasses[k].freeList.pop();
+    if (!p)
+      return allocateSlow(k);
     unpoison(p, (k + 1) * 16);
     return p;
   }
@@ -71,8 +117,17 @@ public:
       return;
     }
     poisonFree(p, (uint64_t(k) + 1) * 16);
+    CMemPoolThreadCache* cache = threadCache();
+    if (!cache)
+      cache = claimThreadCache();
+    if (cache && cache->put(k, p))
+      return;
     sClasses[k].freeList.push(p);
   }
+
+  // A block of class k taken from some thread's cache, ready for use as
+  // allocate hands blocks out, or null.
+  static void* takeCached(uint64_t k);
 
   // Containers and strings have no failure path: running out of memory
   // there is fatal, as in the allocator mixin.
@@ -94,6 +149,15 @@ public:
 
   static void* refill(CMemPoolClass& cls);
   static void* allocateLarge(uint64_t n);
+
+  // The calling thread's cache: null before its first release, and for a
+  // thread that found every cache claimed (it works on the shared lists).
+  static CMemPoolThreadCache* threadCache()
+  {
+    if (!sCacheKeyMade.load(std::memory_order_relaxed))
+      return nullptr;
+    return static_cast<CMemPoolThreadCache*>(pthread_getspecific(sCacheKey));
+  }
   static void* reallocate(void* p, uint64_t n);
 
   // Blocks of the size classes handed out and not yet released; only while
@@ -117,6 +181,15 @@ public:
 
 private:
   static void releaseLarge(void* p);
+  // The shared list was empty: a block from a thread's cache, else a refill.
+  static void* allocateSlow(uint64_t k);
+  static CMemPoolThreadCache* claimThreadCache();
+  // At a thread's exit: its cached blocks back onto the shared lists.
+  static void releaseThreadCache(void* cache);
+  static void teardownAtExit();
+
+  static pthread_key_t sCacheKey;
+  static std::atomic<bool> sCacheKeyMade;
 
   static void unpoison(void* p, uint64_t size)
   {
