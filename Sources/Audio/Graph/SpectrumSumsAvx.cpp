@@ -32,9 +32,11 @@ inline void sumBlock(double* dst, const double* start, const double* const* x, c
   __m256d s[kVectors];
   int32_t t = 0;
   if (start) {
+#pragma GCC unroll 4
     for (int v = 0; v < kVectors; ++v)
       s[v] = _mm256_loadu_pd(start + k + 4 * v);
   } else {
+#pragma GCC unroll 4
     for (int v = 0; v < kVectors; ++v)
       s[v] = spectrumProduct(_mm256_loadu_pd(x[0] + k + 4 * v), _mm256_loadu_pd(h[0] + k + 4 * v));
     t = 1;
@@ -42,9 +44,11 @@ inline void sumBlock(double* dst, const double* start, const double* const* x, c
   for (; t < count; ++t) {
     const double* xt = x[t] + k;
     const double* ht = h[t] + k;
+#pragma GCC unroll 4
     for (int v = 0; v < kVectors; ++v)
       s[v] = _mm256_add_pd(s[v], spectrumProduct(_mm256_loadu_pd(xt + 4 * v), _mm256_loadu_pd(ht + 4 * v)));
   }
+#pragma GCC unroll 4
   for (int v = 0; v < kVectors; ++v)
     _mm256_storeu_pd(dst + k + 4 * v, s[v]);
 }
