@@ -173,6 +173,29 @@ TEST_F(FFTConvolverTest, StreamsEqualTheDirectConvolutionWithoutLatency)
   }
 }
 
+// Per tap: start, block and phase shift of the stage that carries it (block 0
+// for the head); empty when the stages do not reach length.
+struct Carrier
+{
+  int32_t start, block, shift;
+};
+
+std::vector<Carrier> carriers(const CFFTConvolver& convolver, int32_t length)
+{
+  std::vector<Carrier> carrier(size_t(length), Carrier{0, 0, 0});
+  int32_t start = convolver.head().tapCount();
+  for (int32_t s = 0; s < convolver.stageCount(); ++s) {
+    const zan::CFFTConvStage& stage = convolver.stage(s);
+    const int32_t end = std::min(length, start + stage.partitionCount() * stage.blockSize());
+    for (int32_t k = start; k < end; ++k)
+      carrier[size_t(k)] = {start, stage.blockSize(), stage.phaseShift()};
+    start = end;
+  }
+  if (start != length)
+    carrier.clear();
+  return carrier;
+}
+
 // A stage takes a new impulse at its next frame boundary. Output block m of a
 // stage sums the spectra of frames m - j times partitions j, each spectrum
 // holding its frame and the one before; a spectrum made after the swap meets
@@ -191,21 +214,8 @@ TEST_F(FFTConvolverTest, NewImpulseTakesOverAtEachStagesNextFrameBoundary)
       auto held = occupySlots(pool, step % 5);
       CFFTConvolver convolver(&pool);
       load(convolver, h1, kScale);
-      // Per tap: start, block and phase shift of the stage that carries it.
-      struct Carrier
-      {
-        int32_t start, block, shift;
-      };
-      std::vector<Carrier> carrier(size_t(kLength), Carrier{0, 0, 0});
-      int32_t start = convolver.head().tapCount();
-      for (int32_t s = 0; s < convolver.stageCount(); ++s) {
-        const zan::CFFTConvStage& stage = convolver.stage(s);
-        const int32_t end = std::min(kLength, start + stage.partitionCount() * stage.blockSize());
-        for (int32_t k = start; k < end; ++k)
-          carrier[size_t(k)] = {start, stage.blockSize(), stage.phaseShift()};
-        start = end;
-      }
-      ASSERT_EQ(start, kLength);
+      const std::vector<Carrier> carrier = carriers(convolver, kLength);
+      ASSERT_EQ(carrier.size(), size_t(kLength));
 
       std::vector<double> y(size_t(kTotal), 0.0);
       for (int32_t t = 0; t < kTotal;) {
@@ -256,20 +266,8 @@ TEST_F(FFTConvolverTest, ImpulsesInQuickSuccessionEachMeetTheFramesAfterThem)
     auto held = occupySlots(pool, step % 3);
     CFFTConvolver convolver(&pool);
     load(convolver, h[0], kScale);
-    struct Carrier
-    {
-      int32_t start, block, shift;
-    };
-    std::vector<Carrier> carrier(size_t(kLength), Carrier{0, 0, 0});
-    int32_t start = convolver.head().tapCount();
-    for (int32_t s = 0; s < convolver.stageCount(); ++s) {
-      const zan::CFFTConvStage& stage = convolver.stage(s);
-      const int32_t end = std::min(kLength, start + stage.partitionCount() * stage.blockSize());
-      for (int32_t k = start; k < end; ++k)
-        carrier[size_t(k)] = {start, stage.blockSize(), stage.phaseShift()};
-      start = end;
-    }
-    ASSERT_EQ(start, kLength);
+    const std::vector<Carrier> carrier = carriers(convolver, kLength);
+    ASSERT_EQ(carrier.size(), size_t(kLength));
 
     std::vector<double> y(size_t(kTotal), 0.0);
     size_t next = 0;
