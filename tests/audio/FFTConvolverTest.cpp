@@ -173,6 +173,29 @@ TEST_F(FFTConvolverTest, StreamsEqualTheDirectConvolutionWithoutLatency)
   }
 }
 
+// Per tap: start, block and phase shift of the stage that carries it (block 0
+// for the head); empty when the stages do not reach length.
+struct Carrier
+{
+  int32_t start, block, shift;
+};
+
+std::vector<Carrier> carriers(const CFFTConvolver& convolver, int32_t length)
+{
+  std::vector<Carrier> carrier(size_t(length), Carrier{0, 0, 0});
+  int32_t start = convolver.head().tapCount();
+  for (int32_t s = 0; s < convolver.stageCount(); ++s) {
+    const zan::CFFTConvStage& stage = convolver.stage(s);
+    const int32_t end = std::min(length, start + stage.partitionCount() * stage.blockSize());
+    for (int32_t k = start; k < end; ++k)
+      carrier[size_t(k)] = {start, stage.blockSize(), stage.phaseShift()};
+    start = end;
+  }
+  if (start != length)
+    carrier.clear();
+  return carrier;
+}
+
 // A stage takes a new impulse at its next frame boundary. Output block m of a
 // stage sums the spectra of frames m - j times partitions j, each spectrum
 // holding its frame and the one before; a spectrum made after the swap meets
@@ -191,21 +214,8 @@ TEST_F(FFTConvolverTest, NewImpulseTakesOverAtEachStagesNextFrameBoundary)
       auto held = occupySlots(pool, step % 5);
       CFFTConvolver convolver(&pool);
       load(convolver, h1, kScale);
-      // Per tap: start, block and phase shift of the stage that carries it.
-      struct Carrier
-      {
-        int32_t start, block, shift;
-      };
-      std::vector<Carrier> carrier(size_t(kLength), Carrier{0, 0, 0});
-      int32_t start = convolver.head().tapCount();
-      for (int32_t s = 0; s < convolver.stageCount(); ++s) {
-        const zan::CFFTConvStage& stage = convolver.stage(s);
-        const int32_t end = std::min(kLength, start + stage.partitionCount() * stage.blockSize());
-        for (int32_t k = start; k < end; ++k)
-          carrier[size_t(k)] = {start, stage.blockSize(), stage.phaseShift()};
-        start = end;
-      }
-      ASSERT_EQ(start, kLength);
+      const std::vector<Carrier> carrier = carriers(convolver, kLength);
+      ASSERT_EQ(carrier.size(), size_t(kLength));
 
       std::vector<double> y(size_t(kTotal), 0.0);
       for (int32_t t = 0; t < kTotal;) {
@@ -236,6 +246,83 @@ TEST_F(FFTConvolverTest, NewImpulseTakesOverAtEachStagesNextFrameBoundary)
       EXPECT_LE(error, 1e-12 * peak(expected)) << "sample " << at;
     }
   }
+}
+
+// Impulses loaded faster than the longest stage's partitions span: each
+// frame still meets the impulse loaded last before the boundary that
+// completes it, while outputs to come hold products of up to three impulses.
+TEST_F(FFTConvolverTest, ImpulsesInQuickSuccessionEachMeetTheFramesAfterThem)
+{
+  constexpr int32_t kLength = 3000; // stage of 256 samples: 9 partitions, 2304 samples
+  constexpr int32_t kTotal = 6000;
+  constexpr double kScale = 0.5;
+  const std::vector<std::vector<double>> h = {randomDoubles(size_t(kLength), 11), randomDoubles(size_t(kLength), 12),
+                                              randomDoubles(size_t(kLength), 13), randomDoubles(size_t(kLength), 14)};
+  const std::vector<double> x = randomDoubles(size_t(kTotal), 15);
+  const std::vector<int32_t> loads = {1234, 1500, 2100}; // h[1], h[2], h[3]
+  CAudioBufferPool pool;
+  for (int32_t step : {1, 7, 64, 512}) {
+    SCOPED_TRACE("calls of " + std::to_string(step));
+    auto held = occupySlots(pool, step % 3);
+    CFFTConvolver convolver(&pool);
+    load(convolver, h[0], kScale);
+    const std::vector<Carrier> carrier = carriers(convolver, kLength);
+    ASSERT_EQ(carrier.size(), size_t(kLength));
+
+    std::vector<double> y(size_t(kTotal), 0.0);
+    size_t next = 0;
+    for (int32_t t = 0; t < kTotal;) {
+      if (next < loads.size() && t == loads[next])
+        load(convolver, h[++next], kScale);
+      int32_t n = std::min(step, kTotal - t);
+      if (next < loads.size())
+        n = std::min(n, loads[next] - t);
+      convolver.process(x.data() + t, y.data() + t, n);
+      t += n;
+    }
+
+    // The impulse of the last load before `time` (or at it, for the head).
+    auto impulseBefore = [&](int32_t time, bool atToo) {
+      size_t which = 0;
+      for (int32_t at : loads)
+        which += at < time || (atToo && at == time);
+      return which;
+    };
+    std::vector<double> expected(size_t(kTotal), 0.0);
+    for (int32_t n = 0; n < kTotal; ++n) {
+      long double sum = 0;
+      for (int32_t k = 0; k <= std::min(n, kLength - 1); ++k) {
+        const Carrier& c = carrier[size_t(k)];
+        size_t which = impulseBefore(n, true);
+        if (c.block > 0) {
+          const int32_t frame = (n - c.start + c.shift) / c.block - (k - c.start) / c.block;
+          which = impulseBefore((frame + 1) * c.block - c.shift, false);
+        }
+        sum += (long double)h[which][size_t(k)] * x[size_t(n - k)];
+      }
+      expected[size_t(n)] = double(sum * kScale);
+    }
+    auto [error, at] = worst(y, expected);
+    EXPECT_LE(error, 1e-12 * peak(expected)) << "sample " << at;
+  }
+}
+
+// A last stage of more partitions than one pass of the sums takes.
+TEST_F(FFTConvolverTest, LongLastStagesSumAllTheirPartitions)
+{
+  constexpr int32_t kLength = 200000; // 22 partitions of 8192 in the last stage
+  constexpr size_t kNoise = 300;
+  const std::vector<double> h = randomDoubles(size_t(kLength), 21);
+  std::vector<double> x = randomDoubles(kNoise, 22);
+  x.resize(kNoise + size_t(kLength), 0.0);
+  CAudioBufferPool pool;
+  CFFTConvolver convolver(&pool);
+  load(convolver, h, 1.0);
+  ASSERT_EQ(convolver.stageCount(), 5);
+  EXPECT_GT(convolver.stage(4).partitionCount(), 16);
+  const std::vector<double> expected = direct(h, x, kNoise, 1.0);
+  auto [error, at] = worst(stream(convolver, x, 1000), expected);
+  EXPECT_LE(error, 1e-12 * peak(expected)) << "sample " << at;
 }
 
 TEST_F(FFTConvolverTest, ShortImpulsesUseTheHeadAloneAndAnEmptyOneIsSilent)

@@ -1,5 +1,6 @@
 #include "Sources/Audio/Graph/FFTConvStage.h"
 
+#include "Sources/Audio/Graph/SpectrumSums.h"
 #include "Sources/Core/Runtime/Error.h"
 
 #include <algorithm>
@@ -11,39 +12,17 @@ namespace zan {
 namespace {
 
 constexpr int32_t kMinSliceBins = 32;
+// Pairs handed to one pass of the sums; longer sums go on from what the
+// previous pass stored.
+constexpr int32_t kSumBatch = 16;
 
-// Products of one spectrum slice with many partitions, handed on in batches.
-class CProductBatch
+template <typename Node>
+Node* nthStageNode(Node* node, int32_t n)
 {
-public:
-  using Kernel = FftStatus (*)(const double*, const double* const*, double* const*, int32_t, int32_t);
-
-  CProductBatch(const double* x, int32_t bins, Kernel kernel) : mX(x), mBins(bins), mKernel(kernel) {}
-
-  void push(const double* part, double* acc)
-  {
-    mParts[mCount] = part;
-    mAccs[mCount] = acc;
-    if (++mCount == kBatch)
-      flush();
-  }
-
-  void flush()
-  {
-    if (mCount > 0 && mBins > 0)
-      (void)mKernel(mX, mParts, mAccs, mCount, mBins);
-    mCount = 0;
-  }
-
-private:
-  static constexpr int32_t kBatch = 16;
-  const double* mX;
-  int32_t mBins;
-  Kernel mKernel;
-  const double* mParts[kBatch];
-  double* mAccs[kBatch];
-  int32_t mCount = 0;
-};
+  for (; n > 0; --n)
+    node = node->next;
+  return node;
+}
 
 } // namespace
 
@@ -62,7 +41,7 @@ CFFTConvStage::CNode* CFFTConvStage::newNode()
     CMemPool::free(block);
     return nullptr;
   }
-  return new (block) CNode{nullptr, 0, buffer};
+  return new (block) CNode{nullptr, buffer};
 }
 
 void CFFTConvStage::freeNode(CNode* node)
@@ -89,12 +68,14 @@ void CFFTConvStage::releaseAll()
   mPartitionsPending = false;
   freeList(mActive);
   mActiveCount = 0;
-  freeList(mAccumulators);
-  mAccumulatorTail = nullptr;
-  mAccumulatorCount = 0;
+  freeList(mHistory);
+  mHistoryTail = nullptr;
+  mHistoryCount = 0;
   freeList(mReserve);
   mReserveCount = 0;
-  for (CNode** node : {&mFrame, &mSpectrum, &mOutput, &mFinished, &mSpare}) {
+  freeList(mCarries);
+  mCarryCount = 0;
+  for (CNode** node : {&mFrame, &mOutput, &mSum, &mFinished, &mSpare}) {
     freeNode(*node);
     *node = nullptr;
   }
@@ -128,10 +109,12 @@ CError* CFFTConvStage::init(CAudioBufferPool* pool, int32_t order, int32_t phase
   if (outputDelay > 0)
     mDelay = static_cast<double*>(pool->alloc(outputDelay * int32_t(sizeof(double))));
   mFrame = newNode();
-  mSpectrum = newNode();
   mOutput = newNode();
   mSpare = newNode();
-  if ((outputDelay > 0 && !mDelay) || !mFrame || !mSpectrum || !mOutput || !mSpare) {
+  // An immediate stage makes each output spectrum where it is played from.
+  if (!immediate)
+    mSum = newNode();
+  if ((outputDelay > 0 && !mDelay) || !mFrame || !mOutput || !mSpare || (!immediate && !mSum)) {
     releaseAll();
     return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFFTConvStage_init_NoMemory Out of memory for a stage of order %1.",
                          CString::fromInt(order));
@@ -150,9 +133,9 @@ CError* CFFTConvStage::setPartitions(int32_t count, const double* data, int32_t 
                          CString::fromInt(mOrder), CString::fromInt(count));
   }
   const int32_t size = mBlockSize;
-  // The swap at the frame boundary must not allocate: the accumulators it may
-  // add are made now.
-  while (mAccumulatorCount + mReserveCount < count) {
+  // The swap at the frame boundary must not allocate: the spectrum nodes it
+  // may add are made now.
+  while (mHistoryCount + mReserveCount < count) {
     CNode* node = newNode();
     if (!node) {
       fail();
@@ -164,7 +147,6 @@ CError* CFFTConvStage::setPartitions(int32_t count, const double* data, int32_t 
     ++mReserveCount;
   }
   const double factor = mSetup->factor() * scale;
-  CNode* tail = nullptr;
   for (int32_t i = 0; i < count; ++i) {
     CNode* node = newNode();
     if (!node) {
@@ -173,8 +155,9 @@ CError* CFFTConvStage::setPartitions(int32_t count, const double* data, int32_t 
       return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFFTConvStage_setPartitions_NoMemory Out of memory for the partitions of a stage of order %1.",
                            CString::fromInt(mOrder));
     }
-    (tail ? tail->next : mPending) = node;
-    tail = node;
+    // Each partition goes in front: the list ends with H_0.
+    node->next = mPending;
+    mPending = node;
     double* buffer = node->buffer;
     const int32_t taken = std::max(0, std::min(remaining, size));
     for (int32_t k = 0; k < taken; ++k)
@@ -200,42 +183,177 @@ CError* CFFTConvStage::setPartitions(int32_t count, const double* data, int32_t 
   return nullptr;
 }
 
+void CFFTConvStage::sumBins(double* dst, const double* start, const CNode* const* x, const CNode* const* h,
+                            int32_t count, int32_t from, int32_t to) const
+{
+  const int32_t size = mBlockSize;
+  // Bin 0 and bin B are real, at elements 0 and 1; the bins between are
+  // complex pairs from element 2.
+  for (int32_t bin : {0, size}) {
+    if (bin < from || bin >= to)
+      continue;
+    const int32_t e = bin == 0 ? 0 : 1;
+    int32_t t = 0;
+    double sum;
+    if (start) {
+      sum = start[e];
+    } else {
+      sum = x[0]->buffer[e] * h[0]->buffer[e];
+      t = 1;
+    }
+    for (; t < count; ++t)
+      sum = sum + x[t]->buffer[e] * h[t]->buffer[e];
+    dst[e] = sum;
+  }
+  const int32_t cplxFrom = std::max(from, 1);
+  const int32_t cplxCount = std::min(to, size) - cplxFrom;
+  if (cplxCount <= 0)
+    return;
+  const double* xs[kSumBatch];
+  const double* hs[kSumBatch];
+  for (int32_t t = 0; t < count; ++t) {
+    xs[t] = x[t]->buffer + 2 * cplxFrom;
+    hs[t] = h[t]->buffer + 2 * cplxFrom;
+  }
+  sumSpectrumProducts(dst + 2 * cplxFrom, start ? start + 2 * cplxFrom : nullptr, xs, hs, count, cplxCount);
+}
+
+void CFFTConvStage::sumOutput(double* dst, int32_t from, int32_t to) const
+{
+  const int64_t m = mNewest;
+  const int32_t count = mActiveCount;
+  // Frames before the active partitions' first are in the carry, if any.
+  const int64_t oldest = m - count + 1;
+  const int64_t first = std::max({mActiveFrom, mValidFrom, oldest});
+  const double* start = nullptr;
+  if (mCarries && mCarryFrom == m)
+    start = mCarries->buffer;
+  int32_t t = int32_t(first - oldest);
+  const CNode* x = nthStageNode(mHistory, t);
+  const CNode* h = nthStageNode(mActive, t);
+  // Oldest first, as the terms' order decides the bits.
+  while (t < count) {
+    const CNode* xs[kSumBatch];
+    const CNode* hs[kSumBatch];
+    int32_t n = 0;
+    for (; n < kSumBatch && t < count; ++n, ++t, x = x->next, h = h->next) {
+      xs[n] = x;
+      hs[n] = h;
+    }
+    sumBins(dst, start, xs, hs, n, from, to);
+    start = dst;
+  }
+}
+
+void CFFTConvStage::dropPastCarries()
+{
+  while (mCarries && mCarryFrom < mNewest) {
+    CNode* node = mCarries;
+    mCarries = node->next;
+    freeNode(node);
+    --mCarryCount;
+    ++mCarryFrom;
+  }
+}
+
+void CFFTConvStage::carryOldShares()
+{
+  // Output m = k + q still takes the old partitions' products of frames
+  // before k, the newest, and what an earlier swap carried for it. Each sum
+  // goes to the node of H_q, which only sums for outputs before it read.
+  const int64_t k = mNewest;
+  const int32_t oldCount = mActiveCount;
+  const int64_t oldest = k - oldCount + 1; // the first spectrum's frame
+  const int64_t firstOld = std::max(mActiveFrom, mValidFrom);
+  CNode* carry = mCarries; // output mCarryFrom (>= k) first
+  int64_t carryFor = mCarryFrom;
+  int32_t made = 0;
+  for (int32_t q = 0; q < mPendingCount && q < oldCount - 1; ++q) {
+    const int64_t m = k + q;
+    const int64_t from = std::max(firstOld, m - oldCount + 1);
+    const double* start = carry && carryFor == m ? carry->buffer : nullptr;
+    if (from > k - 1 && !start)
+      break;
+    double* dst = nthStageNode(mActive, oldCount - 1 - q)->buffer;
+    const int32_t last = oldCount - 2; // frame k - 1
+    int32_t t = int32_t(std::max<int64_t>(from, oldest) - oldest);
+    if (t > last) {
+      // Nothing but the earlier carry.
+      std::copy(start, start + 2 * mBlockSize, dst);
+    } else {
+      const CNode* x = nthStageNode(mHistory, t);
+      const CNode* h = nthStageNode(mActive, t - q);
+      while (t <= last) {
+        const CNode* xs[kSumBatch];
+        const CNode* hs[kSumBatch];
+        int32_t n = 0;
+        for (; n < kSumBatch && t <= last; ++n, ++t, x = x->next, h = h->next) {
+          xs[n] = x;
+          hs[n] = h;
+        }
+        sumBins(dst, start, xs, hs, n, 0, mBinCount);
+        start = dst;
+      }
+    }
+    if (carry && carryFor == m) {
+      carry = carry->next;
+      ++carryFor;
+    }
+    ++made;
+  }
+  // The new carries, in the order of their outputs; the rest of the old
+  // partitions and carries go.
+  CNode* carries = nullptr;
+  CNode* node = mActive;
+  for (int32_t s = 0; node; ++s) {
+    CNode* next = node->next;
+    if (oldCount - 1 - s < made) {
+      node->next = carries;
+      carries = node;
+    } else {
+      freeNode(node);
+    }
+    node = next;
+  }
+  mActive = nullptr;
+  mActiveCount = 0;
+  freeList(mCarries);
+  mCarries = carries;
+  mCarryCount = made;
+  mCarryFrom = k;
+}
+
 void CFFTConvStage::applyPartitions()
 {
   if (!mPartitionsPending)
     return;
-  freeList(mActive);
+  carryOldShares();
   mActive = mPending;
   mActiveCount = mPendingCount;
+  mActiveFrom = mNewest;
   mPending = nullptr;
   mPendingCount = 0;
   mPartitionsPending = false;
-  if (mAccumulatorCount > mActiveCount) {
-    // The accumulators played last go.
-    CNode* last = mAccumulators;
-    for (int32_t i = 1; i < mActiveCount; ++i)
-      last = last->next;
-    CNode* cut = last->next;
-    last->next = nullptr;
-    mAccumulatorTail = last;
-    while (cut) {
-      CNode* next = cut->next;
-      cut->next = mReserve;
-      mReserve = cut;
-      ++mReserveCount;
-      cut = next;
-    }
-    mAccumulatorCount = mActiveCount;
-  }
-  while (mAccumulatorCount < mActiveCount) {
+  // The spectra follow the partition count: spare nodes join as the oldest
+  // (frames before the swap, which the new partitions never meet); the oldest
+  // leave.
+  while (mHistoryCount < mActiveCount) {
     CNode* node = mReserve; // setPartitions made enough
     mReserve = node->next;
     --mReserveCount;
-    node->next = nullptr;
-    node->binsSet = 0;
-    (mAccumulatorTail ? mAccumulatorTail->next : mAccumulators) = node;
-    mAccumulatorTail = node;
-    ++mAccumulatorCount;
+    node->next = mHistory;
+    mHistory = node;
+    if (!mHistoryTail)
+      mHistoryTail = node;
+    ++mHistoryCount;
+  }
+  while (mHistoryCount > mActiveCount) {
+    CNode* node = mHistory;
+    mHistory = node->next;
+    --mHistoryCount;
+    node->next = mReserve;
+    mReserve = node;
+    ++mReserveCount;
   }
 }
 
@@ -252,8 +370,12 @@ void CFFTConvStage::deferredReset()
   mDelayPosition = 0;
   std::fill(mFrame->buffer, mFrame->buffer + shift, 0.0);
   std::fill(mFrame->buffer + size, mFrame->buffer + 2 * size, 0.0);
-  std::fill(mSpectrum->buffer, mSpectrum->buffer + 2 * size, 0.0);
   std::fill(mOutput->buffer + (size - mOutLeft), mOutput->buffer + size, 0.0);
+  // Nothing before the reset counts: no carries, no old shares to carry.
+  freeList(mCarries);
+  mCarryCount = 0;
+  mValidFrom = mNewest + 1;
+  applyPartitions();
   if (mImmediate) {
     // Between its boundaries an immediate stage keeps the spare node.
     if (!mSpare) {
@@ -266,10 +388,12 @@ void CFFTConvStage::deferredReset()
       mSpare = nullptr;
     }
     std::fill(mFinished->buffer, mFinished->buffer + 2 * size, 0.0);
+    // The frame before the first is silence: its spectrum is zero and its
+    // products start the sums of the first outputs.
+    std::fill(mHistoryTail->buffer, mHistoryTail->buffer + 2 * size, 0.0);
+    mValidFrom = mNewest;
   }
-  applyPartitions();
-  for (CNode* node = mAccumulators; node; node = node->next)
-    node->binsSet = 0;
+  mActiveFrom = mValidFrom;
   mResetPending = false;
 }
 
@@ -281,71 +405,43 @@ void CFFTConvStage::accumulate(int32_t samples)
   // wait until the slice is worth a call or the frame is complete.
   if (target - from < kMinSliceBins && target < mBinCount)
     return;
-  const int32_t size = mBlockSize;
-  const double* x = mSpectrum->buffer;
-  // Bin 0 and bin B are real; the bins between are complex pairs from element 2.
-  const int32_t cplxFrom = std::max(from, 1);
-  const int32_t cplxCount = std::min(target, size) - cplxFrom;
-  const bool withDc = from == 0;
-  const bool withNyquist = target == mBinCount;
-  // The complex bins go in batches, one pass over the spectrum each: first
-  // products set an accumulator, later ones add to it.
-  CProductBatch sets(x + 2 * cplxFrom, cplxCount, vecCplxMulMany);
-  CProductBatch adds(x + 2 * cplxFrom, cplxCount, vecCplxMulAddMany);
-  CNode* a = mAccumulators;
-  for (CNode* h = mActive; h && a; h = h->next, a = a->next) {
-    double* acc = a->buffer;
-    const double* part = h->buffer;
-    const bool first = a->binsSet < uint32_t(target);
-    if (withDc)
-      acc[0] = first ? x[0] * part[0] : acc[0] + x[0] * part[0];
-    if (withNyquist)
-      acc[1] = first ? x[1] * part[1] : acc[1] + x[1] * part[1];
-    a->binsSet = std::max(a->binsSet, uint32_t(target));
-    (first ? sets : adds).push(part + 2 * cplxFrom, acc + 2 * cplxFrom);
-  }
-  sets.flush();
-  adds.flush();
+  sumOutput(mSum->buffer, from, target);
   mBinsDone = target;
 }
 
 bool CFFTConvStage::transformFrame()
 {
-  // The spectrum's buffer is free by now and becomes the next frame, whose
-  // second half is this block.
-  double* frame = mFrame->buffer;
-  std::memcpy(mSpectrum->buffer + mBlockSize, frame, size_t(mBlockSize) * sizeof(double));
-  if (fftFwdReal(frame, frame, mSetup->fftSpec(), mSetup->work()) != kFftOk) {
+  // The oldest spectrum is no longer needed: its node becomes the next
+  // frame, whose second half is this block.
+  CNode* next = mHistory;
+  CNode* frame = mFrame;
+  std::memcpy(next->buffer + mBlockSize, frame->buffer, size_t(mBlockSize) * sizeof(double));
+  if (fftFwdReal(frame->buffer, frame->buffer, mSetup->fftSpec(), mSetup->work()) != kFftOk) {
     fail();
     return false;
   }
-  std::swap(mFrame, mSpectrum);
-  return true;
-}
-
-CFFTConvStage::CNode* CFFTConvStage::takeFinished()
-{
-  CNode* finished = mAccumulators;
-  mAccumulators = finished->next;
-  finished->next = nullptr;
-  CNode* spare = mSpare;
-  mSpare = nullptr;
-  spare->binsSet = 0;
-  spare->next = nullptr;
-  if (mAccumulators)
-    mAccumulatorTail->next = spare;
+  mHistory = next->next;
+  next->next = nullptr;
+  frame->next = nullptr;
+  if (mHistory)
+    mHistoryTail->next = frame;
   else
-    mAccumulators = spare;
-  mAccumulatorTail = spare;
-  return finished;
+    mHistory = frame;
+  mHistoryTail = frame;
+  mFrame = next;
+  ++mNewest;
+  dropPastCarries();
+  return true;
 }
 
 void CFFTConvStage::frameBoundary()
 {
   if (!transformFrame())
     return;
-  // The head accumulator now holds a whole output spectrum.
-  mFinished = takeFinished();
+  // The output spectrum made during this frame is whole.
+  mFinished = mSum;
+  mSum = mSpare;
+  mSpare = nullptr;
   applyPartitions();
   mMissing = mBlockSize;
   mBinsDone = 0;
@@ -371,14 +467,10 @@ void CFFTConvStage::immediateBoundary()
   // As in a spread stage, a spectrum made after the swap meets the new
   // partitions.
   applyPartitions();
-  mBinsDone = 0;
-  accumulate(mBlockSize);
-  // The head accumulator is complete: it is played next, and the node played
-  // until now takes its place at the tail.
-  CNode* finished = takeFinished();
+  CNode* finished = mSpare;
+  sumOutput(finished->buffer, 0, mBinCount);
   if (fftInvReal(finished->buffer, finished->buffer, mSetup->fftSpec(), mSetup->work()) != kFftOk) {
     fail();
-    mSpare = finished;
     return;
   }
   mSpare = mOutput;

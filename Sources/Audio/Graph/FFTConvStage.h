@@ -1,14 +1,16 @@
 #pragma once
 // One uniformly partitioned stage of the block convolver: blocks of B = 2^b
-// samples, transforms of 2B points, B + 1 bins. A frame's spectrum is
-// multiplied with the partitions in slices while the next frame's samples
-// arrive and is played from the output boundary after that, so the stage adds
-// its share 2.5 B samples late, plus its output delay D. A stage of small blocks
-// may instead be immediate: each frame is multiplied and transformed back at
-// its own boundary, so the stage adds its share B samples late; that spreads
-// nothing, but small transforms need no spreading. New partitions wait
-// for the next frame boundary; the frames in flight keep the old ones, so a
-// new impulse takes over without a gap.
+// samples, transforms of 2B points, B + 1 bins. The stage keeps the spectra of
+// the last P frames; the output spectrum of frame m, the sum of the spectra of
+// frames m - j times partitions j, is made in slices while the next frame's
+// samples arrive and is played from the output boundary after that, so the
+// stage adds its share 2.5 B samples late, plus its output delay D. A stage of
+// small blocks may instead be immediate: each frame's output spectrum is made
+// and transformed back at its own boundary, so the stage adds its share B
+// samples late; that spreads nothing, but small transforms need no spreading.
+// New partitions wait for the next frame boundary; the frames before it keep
+// the old ones (their share of the outputs still to come is summed at the
+// swap), so a new impulse takes over without a gap.
 //
 // Audio thread. All buffers come from the owner's pool and all nodes from the
 // framework pool: init and setPartitions take what the processing will need,
@@ -28,7 +30,9 @@ class CError;
 class CFFTConvStage : public CZanMemAllocator
 {
 public:
-  // Nodes init takes (frame, spectrum, output, spare), each of 2B doubles.
+  // Nodes init takes at most (frame, output, spare, output spectrum in the
+  // making), each of 2B doubles; the spectra of the frames come with the
+  // partitions.
   static constexpr int32_t kFrameNodes = 4;
 
   CFFTConvStage() = default;
@@ -70,8 +74,7 @@ private:
   struct CNode
   {
     CNode* next;
-    uint32_t binsSet; // accumulators: bins already holding a product
-    double* buffer;   // 2B doubles
+    double* buffer; // 2B doubles
   };
 
   // A node with its buffer; null when either is out of memory.
@@ -82,11 +85,21 @@ private:
   void fail();
 
   void deferredReset();
-  // The frame's transform; the next frame keeps its block. False on failure.
+  // The frame's transform, which becomes the newest spectrum; the oldest
+  // spectrum's node takes the next frame, which keeps this block. False on
+  // failure.
   bool transformFrame();
-  // The head accumulator, out of the list; the spare joins at the tail.
-  CNode* takeFinished();
+  // Sums of outputs before the newest frame are no longer needed.
+  void dropPastCarries();
+  // The new partitions in place from the newest frame on; the old ones' share
+  // of the outputs to come is summed first.
   void applyPartitions();
+  void carryOldShares();
+  // Bins [from, to) of the newest frame's output spectrum into dst.
+  void sumOutput(double* dst, int32_t from, int32_t to) const;
+  // Bins [from, to) of dst = start + the products of count pairs, in order.
+  void sumBins(double* dst, const double* start, const CNode* const* x, const CNode* const* h, int32_t count,
+               int32_t from, int32_t to) const;
   void accumulate(int32_t samples);
   void frameBoundary();
   void outputBoundary();
@@ -103,7 +116,7 @@ private:
   bool mImmediate = false;
 
   bool mPartitionsPending = false;
-  CNode* mPending = nullptr;
+  CNode* mPending = nullptr; // H_{n-1} first, H_0 last
   int32_t mPendingCount = 0;
 
   int32_t mOutputDelay = 0;
@@ -111,8 +124,8 @@ private:
   double* mDelay = nullptr;
 
   CNode* mFrame = nullptr;
-  CNode* mSpectrum = nullptr;
   CNode* mOutput = nullptr;
+  CNode* mSum = nullptr;      // spread: the newest frame's output spectrum in the making
   CNode* mFinished = nullptr; // between a frame boundary and the next output boundary
   CNode* mSpare = nullptr;    // between an output boundary and the next frame boundary
 
@@ -120,13 +133,26 @@ private:
   int32_t mOutLeft = 0;  // o: samples left in the output frame
   int32_t mBinsDone = 0;
 
-  CNode* mAccumulators = nullptr; // head: the next to be played
-  CNode* mAccumulatorTail = nullptr;
-  int32_t mAccumulatorCount = 0;
-  CNode* mReserve = nullptr; // accumulators waiting for more partitions
+  // Frame numbers: the newest spectrum's, the first since the reset and the
+  // first that meets the active partitions.
+  int64_t mNewest = 0;
+  int64_t mValidFrom = 0;
+  int64_t mActiveFrom = 0;
+
+  // Spectra of frames mNewest - P + 1 … mNewest, oldest first; P is the active
+  // partition count.
+  CNode* mHistory = nullptr;
+  CNode* mHistoryTail = nullptr;
+  int32_t mHistoryCount = 0;
+  CNode* mReserve = nullptr; // spectrum nodes waiting for more partitions
   int32_t mReserveCount = 0;
 
-  CNode* mActive = nullptr; // transformed partitions H_0, H_1, ...
+  // The old partitions' share of outputs mCarryFrom, mCarryFrom + 1, …
+  CNode* mCarries = nullptr;
+  int32_t mCarryCount = 0;
+  int64_t mCarryFrom = 0;
+
+  CNode* mActive = nullptr; // transformed partitions H_{P-1}, …, H_0: the oldest spectrum's first
   int32_t mActiveCount = 0;
 };
 

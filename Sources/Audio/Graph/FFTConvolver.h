@@ -51,7 +51,7 @@ public:
   // Buffers, by the pool's lists, a convolver takes from its pool to load an
   // impulse of length taps and run it: the head's, each stage's frame
   // buffers and delay, its partitions twice (the running set and the one
-  // waiting for a frame boundary) and its accumulators.
+  // waiting for a frame boundary) and the spectra of its frames.
   struct CBufferNeeds
   {
     int32_t counts[CAudioBufferPool::kListCount] = {};

@@ -106,18 +106,7 @@ void CFIRHead::process(const double* in, double* out, int32_t n)
   int32_t i = 0;
   while (i < n) {
     if (sHasAvx && w >= 3 && n - i >= 4) {
-      // Four outputs at once. Their inputs go below w first; the copies above
-      // wait, since the oldest of the four windows still reads there.
-      for (int32_t j = 0; j < 4; ++j)
-        history[w - j] = in[i + j];
-      double four[4];
-      firHeadFourAvx(coefficients, taps, history + w - 3, four);
-      for (int32_t j = 0; j < 4; ++j) {
-        history[w - j + taps] = history[w - j];
-        out[i + j] = four[3 - j];
-      }
-      w = w > 3 ? w - 4 : taps - 1;
-      i += 4;
+      i += firHeadRunAvx(coefficients, taps, history, w, in + i, out + i, n - i);
       continue;
     }
     const double x = in[i];

@@ -6,7 +6,11 @@
 
 namespace zan {
 
-// out[j] = sum over k < taps of coefficients[k] * window[j + k], j < 4.
-void firHeadFourAvx(const double* coefficients, int32_t taps, const double* window, double* out);
+// Outputs of the head four at a time while the write position w (newest
+// first, as in CFIRHead) is at least 3 and four inputs remain: stores each
+// input at w and w + taps and its output, moves w on; returns how many were
+// done. in and out may be the same array.
+int32_t firHeadRunAvx(const double* coefficients, int32_t taps, double* history, int32_t& w, const double* in,
+                      double* out, int32_t n);
 
 } // namespace zan
