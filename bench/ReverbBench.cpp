@@ -5,8 +5,12 @@
 // module runs again with 40 operators (the heaviest factory program's), in
 // blocks of 32, at 96 and 192 kHz (its share of the growth of the cost with
 // the rate, timed alone), and with its lines in narrower vectors than the
-// processor allows. The counter "audio_s_per_cpu_s" is the real-time factor;
-// its inverse is the CPU time per audio second.
+// processor allows. Where the cost grows faster than the rate, the rings may
+// be what grows: the module runs again at 48 and 192 kHz with its rings sized
+// for the tops of the pre-delay, space and width ranges (as in the product),
+// and with lengths short enough (2 ms) that every ring stays in the caches.
+// The counter "audio_s_per_cpu_s" is the real-time factor; its inverse is the
+// CPU time per audio second.
 
 #include "Sources/Audio/Graph/AudioBufferPoolSet.h"
 #include "Sources/Audio/Params/AudioParamStorage.h"
@@ -46,10 +50,21 @@ constexpr double kDefaults[zan::CModBrReverb::kSlotCount] = {
 class BenchReverb : public zan::CModBrReverb
 {
 public:
-  BenchReverb(double operators, int64_t bits)
+  enum Rings
+  {
+    kRingsForValues,
+    kRingsForRanges,
+    kShortRings
+  };
+
+  BenchReverb(double operators, int64_t bits, int64_t rings) : rings(rings)
   {
     std::copy(kDefaults, kDefaults + kSlotCount, values);
     values[kOpCount] = operators;
+    if (rings == kShortRings) {
+      values[kPreDelay] = values[kSpace] = 0.002;
+      values[kDelayRamp] = values[kLenRamp] = 1.1;
+    }
     mWideVectors = bits > 128;
     mVectors512 = bits > 256;
   }
@@ -62,7 +77,13 @@ public:
       mValues[i] = &storages[i];
       mRangeTop[i] = values[i];
     }
+    if (rings == kRingsForRanges) {
+      mRangeTop[kPreDelay] = 0.15;
+      mRangeTop[kSpace] = 0.15;
+      mRangeTop[kWidth] = 1.0;
+    }
   }
+  const int64_t rings;
   double values[kSlotCount];
   zan::CAudioParamStorage storages[kSlotCount];
 };
@@ -96,8 +117,9 @@ void fill(double* b, uint32_t channel, uint64_t block, uint32_t n = kBlock)
   std::memcpy(b, sourceTable(channel) + (block % (kSourceBlocks * kBlock / n)) * n, n * sizeof(double));
 }
 
-// Arguments: the rate in Hz, the operators, the block and the widest
-// vectors in bits the lines may run in (the processor may allow fewer).
+// Arguments: the rate in Hz, the operators, the block, the widest vectors in
+// bits the lines may run in (the processor may allow fewer) and the rings
+// (BenchReverb::Rings).
 void BM_ReverbModule(benchmark::State& state)
 {
   const double rate = double(state.range(0));
@@ -105,7 +127,7 @@ void BM_ReverbModule(benchmark::State& state)
   setFlushToZero();
   zan::CAudioBufferPoolSet poolSet;
   zan::CAudioBufferPool* pool = poolSet.getPool(0);
-  auto reverb = std::make_unique<BenchReverb>(double(state.range(1)), state.range(3));
+  auto reverb = std::make_unique<BenchReverb>(double(state.range(1)), state.range(3), state.range(4));
   reverb->configure("rev", nullptr, nullptr, 0, false, 0, pool);
   reverb->bindParams();
   Reader reader;
@@ -196,15 +218,18 @@ void BM_PlainLines(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ReverbModule)
-    ->Args({48000, 24, 256, 512})
-    ->Args({48000, 24, 32, 512})
-    ->Args({48000, 40, 256, 512})
-    ->Args({48000, 40, 32, 512})
-    ->Args({96000, 24, 256, 512})
-    ->Args({192000, 24, 256, 512})
-    ->Args({48000, 24, 256, 256})
-    ->Args({48000, 40, 256, 256})
-    ->Args({48000, 24, 256, 128})
-    ->ArgNames({"rate", "operators", "block", "vectors"});
+    ->Args({48000, 24, 256, 512, 0})
+    ->Args({48000, 24, 32, 512, 0})
+    ->Args({48000, 40, 256, 512, 0})
+    ->Args({48000, 40, 32, 512, 0})
+    ->Args({96000, 24, 256, 512, 0})
+    ->Args({192000, 24, 256, 512, 0})
+    ->Args({48000, 24, 256, 256, 0})
+    ->Args({48000, 40, 256, 256, 0})
+    ->Args({48000, 24, 256, 128, 0})
+    ->ArgNames({"rate", "operators", "block", "vectors", "rings"});
+BENCHMARK(BM_ReverbModule)
+    ->ArgsProduct({{48000, 192000}, {24}, {256}, {512}, {BenchReverb::kRingsForRanges, BenchReverb::kShortRings}})
+    ->ArgNames({"rate", "operators", "block", "vectors", "rings"});
 BENCHMARK(BM_PlainLines);
 BENCHMARK_MAIN();

@@ -405,39 +405,58 @@ inline __attribute__((always_inline)) void inputAt(COctVec& in, const double* ab
   in = __builtin_shufflevector(quad, quad, 0, 1, 2, 3, 0, 1, 2, 3);
 }
 
-// The lines' damping state in lanes, and back.
+// A group's feedback gains and damping, line beside line: gathered from the
+// lines once a block, read into lanes and the state stored back for each
+// chunk, given back to the lines after the block.
+struct CGroupLanes
+{
+  double gain[kWideGroupLines], aHi[kWideGroupLines], aLo[kWideGroupLines];
+  double lp1[kWideGroupLines], lp2[kWideGroupLines];
+
+  CGroupLanes(CModBrReverbDelay* const* lines, int32_t count)
+  {
+    for (int32_t j = 0; j < count; ++j) {
+      gain[j] = lines[j]->feedbackTap().gain;
+      aHi[j] = lines[j]->damping.aHi;
+      aLo[j] = lines[j]->damping.aLo;
+      lp1[j] = lines[j]->damping.lp1;
+      lp2[j] = lines[j]->damping.lp2;
+    }
+  }
+  void giveBack(CModBrReverbDelay* const* lines, int32_t count) const
+  {
+    for (int32_t j = 0; j < count; ++j) {
+      lines[j]->damping.lp1 = lp1[j];
+      lines[j]->damping.lp2 = lp2[j];
+    }
+  }
+};
+
+// The lines' damping state in lanes (the group's lines from `first` on),
+// and back.
 template <class Vec, int V>
 struct CLaneState
 {
   static constexpr int L = int(sizeof(Vec) / sizeof(double));
   Vec gain[V], aHi[V], aLo[V], lp1[V], lp2[V];
 
-  explicit CLaneState(CModBrReverbDelay* const* lines)
+  CLaneState(const CGroupLanes& group, int32_t first)
   {
     for (int v = 0; v < V; ++v) {
-      double g[L], hi[L], lo[L], s1[L], s2[L];
-      for (int l = 0; l < L; ++l) {
-        const CModBrReverbDelay* line = lines[L * v + l];
-        g[l] = line->feedbackTap().gain;
-        hi[l] = line->damping.aHi;
-        lo[l] = line->damping.aLo;
-        s1[l] = line->damping.lp1;
-        s2[l] = line->damping.lp2;
-      }
-      loadVec(gain[v], g);
-      loadVec(aHi[v], hi);
-      loadVec(aLo[v], lo);
-      loadVec(lp1[v], s1);
-      loadVec(lp2[v], s2);
+      const int32_t at = first + L * v;
+      loadVec(gain[v], group.gain + at);
+      loadVec(aHi[v], group.aHi + at);
+      loadVec(aLo[v], group.aLo + at);
+      loadVec(lp1[v], group.lp1 + at);
+      loadVec(lp2[v], group.lp2 + at);
     }
   }
-  void store(CModBrReverbDelay* const* lines) const
+  void store(CGroupLanes& group, int32_t first) const
   {
-    for (int v = 0; v < V; ++v)
-      for (int l = 0; l < L; ++l) {
-        lines[L * v + l]->damping.lp1 = lp1[v][l];
-        lines[L * v + l]->damping.lp2 = lp2[v][l];
-      }
+    for (int v = 0; v < V; ++v) {
+      storeVec(group.lp1 + first + L * v, lp1[v]);
+      storeVec(group.lp2 + first + L * v, lp2[v]);
+    }
   }
   // One sample of vector v's lines, feedback f to loop value: the operations
   // of the line's own hook.
@@ -456,12 +475,12 @@ struct CLaneState
 // B, A, B per sample; dst and fb are the lines' write and feedback positions
 // at the chunk's start.
 template <class Vec, int V>
-inline __attribute__((always_inline)) void steadyLanes(CModBrReverbDelay* const* lines, double* const* dst,
+inline __attribute__((always_inline)) void steadyLanes(CGroupLanes& lanes, int32_t first, double* const* dst,
                                                        const double* const* fb, const double* ab, int32_t from,
                                                        int32_t c)
 {
   constexpr int L = CLaneState<Vec, V>::L;
-  CLaneState<Vec, V> state(lines);
+  CLaneState<Vec, V> state(lanes, first);
   for (int32_t i = from; i < c; ++i) {
     Vec in;
     inputAt(in, ab, i);
@@ -480,7 +499,7 @@ inline __attribute__((always_inline)) void steadyLanes(CModBrReverbDelay* const*
         dst[L * v + l][i] = f[l];
     }
   }
-  state.store(lines);
+  state.store(lanes, first);
 }
 
 // The same over samples [0, c), c a multiple of the batch's S samples, a
@@ -488,12 +507,12 @@ inline __attribute__((always_inline)) void steadyLanes(CModBrReverbDelay* const*
 // lanes turned by transposes. Every loop must be at least S samples long,
 // so a batch never reads what it writes.
 template <class Vec, int V>
-inline __attribute__((always_inline)) void steadyBatches(CModBrReverbDelay* const* lines, double* const* dst,
+inline __attribute__((always_inline)) void steadyBatches(CGroupLanes& lanes, int32_t first, double* const* dst,
                                                          const double* const* fb, const double* ab, int32_t c)
 {
   constexpr int L = CBatch<Vec>::L;
   constexpr int S = CBatch<Vec>::S;
-  CLaneState<Vec, V> state(lines);
+  CLaneState<Vec, V> state(lanes, first);
   for (int32_t i = 0; i < c; i += S) {
     Vec in[S];
 #pragma GCC unroll 4
@@ -515,22 +534,22 @@ inline __attribute__((always_inline)) void steadyBatches(CModBrReverbDelay* cons
     for (int v = 0; v < V; ++v)
       CBatch<Vec>::store(dst + L * v, i, r[v]);
   }
-  state.store(lines);
+  state.store(lanes, first);
 }
 
 // A chunk of c samples: whole batches where the loops allow, the rest
 // sample by sample.
 template <class Vec, int V>
-inline __attribute__((always_inline)) void steadyRun(CModBrReverbDelay* const* lines, double* const* dst,
+inline __attribute__((always_inline)) void steadyRun(CGroupLanes& lanes, int32_t first, double* const* dst,
                                                      const double* const* fb, const double* ab, int32_t c,
                                                      bool batches)
 {
   constexpr int32_t S = CBatch<Vec>::S;
   const int32_t whole = batches ? c / S * S : 0;
   if (whole > 0)
-    steadyBatches<Vec, V>(lines, dst, fb, ab, whole);
+    steadyBatches<Vec, V>(lanes, first, dst + first, fb + first, ab, whole);
   if (whole < c)
-    steadyLanes<Vec, V>(lines, dst, fb, ab, whole, c);
+    steadyLanes<Vec, V>(lanes, first, dst + first, fb + first, ab, whole, c);
 }
 
 // The taps of a group's lines (count of them, from line `first` on) summed
@@ -608,37 +627,36 @@ void sumGroup(double* out0, double* out1, const double* const* taps, const doubl
 }
 
 // The loop values of a group's count lines (even, at most 8) over a chunk.
-void steadyKernel(CModBrReverbDelay* const* lines, double* const* dst, const double* const* fb, const double* ab,
-                  int32_t count, int32_t c, bool batches)
+void steadyKernel(CGroupLanes& lanes, double* const* dst, const double* const* fb, const double* ab, int32_t count,
+                  int32_t c, bool batches)
 {
   switch (count / 2) {
   case 1:
-    steadyRun<CPairVec, 1>(lines, dst, fb, ab, c, batches);
+    steadyRun<CPairVec, 1>(lanes, 0, dst, fb, ab, c, batches);
     break;
   case 2:
-    steadyRun<CPairVec, 2>(lines, dst, fb, ab, c, batches);
+    steadyRun<CPairVec, 2>(lanes, 0, dst, fb, ab, c, batches);
     break;
   case 3:
-    steadyRun<CPairVec, 3>(lines, dst, fb, ab, c, batches);
+    steadyRun<CPairVec, 3>(lanes, 0, dst, fb, ab, c, batches);
     break;
   default:
-    steadyRun<CPairVec, 4>(lines, dst, fb, ab, c, batches);
+    steadyRun<CPairVec, 4>(lanes, 0, dst, fb, ab, c, batches);
     break;
   }
 }
 
 // The same in 256-bit vectors, a pair left over in a 128-bit one.
-__attribute__((target("avx"))) void steadyKernelAvx(CModBrReverbDelay* const* lines, double* const* dst,
-                                                   const double* const* fb, const double* ab, int32_t count,
-                                                   int32_t c, bool batches)
+__attribute__((target("avx"))) void steadyKernelAvx(CGroupLanes& lanes, double* const* dst, const double* const* fb,
+                                                   const double* ab, int32_t count, int32_t c, bool batches)
 {
   const int32_t quads = count / 4;
   if (quads == 1)
-    steadyRun<CQuadVec, 1>(lines, dst, fb, ab, c, batches);
+    steadyRun<CQuadVec, 1>(lanes, 0, dst, fb, ab, c, batches);
   else if (quads == 2)
-    steadyRun<CQuadVec, 2>(lines, dst, fb, ab, c, batches);
+    steadyRun<CQuadVec, 2>(lanes, 0, dst, fb, ab, c, batches);
   if (count % 4 != 0)
-    steadyRun<CPairVec, 1>(lines + 4 * quads, dst + 4 * quads, fb + 4 * quads, ab, c, batches);
+    steadyRun<CPairVec, 1>(lanes, 4 * quads, dst, fb, ab, c, batches);
 }
 
 __attribute__((target("avx"))) void sumGroupAvx(double* out0, double* out1, const double* const* taps,
@@ -651,24 +669,24 @@ __attribute__((target("avx"))) void sumGroupAvx(double* out0, double* out1, cons
 // Up to 16 lines in 512-bit vectors; what a smaller last group leaves over
 // in a 256-bit and a 128-bit one. AVX-512 has fused multiply-adds: the file
 // is built without contraction, so the products round as the other paths'.
-__attribute__((target("avx512f"))) void steadyKernelAvx512(CModBrReverbDelay* const* lines, double* const* dst,
+__attribute__((target("avx512f"))) void steadyKernelAvx512(CGroupLanes& lanes, double* const* dst,
                                                          const double* const* fb, const double* ab,
                                                          int32_t count, int32_t c, bool batches)
 {
   int32_t done = 0;
   if (count >= 16) {
-    steadyRun<COctVec, 2>(lines, dst, fb, ab, c, batches);
+    steadyRun<COctVec, 2>(lanes, 0, dst, fb, ab, c, batches);
     done = 16;
   } else if (count >= 8) {
-    steadyRun<COctVec, 1>(lines, dst, fb, ab, c, batches);
+    steadyRun<COctVec, 1>(lanes, 0, dst, fb, ab, c, batches);
     done = 8;
   }
   if (count - done >= 4) {
-    steadyRun<CQuadVec, 1>(lines + done, dst + done, fb + done, ab, c, batches);
+    steadyRun<CQuadVec, 1>(lanes, done, dst, fb, ab, c, batches);
     done += 4;
   }
   if (count - done >= 2)
-    steadyRun<CPairVec, 1>(lines + done, dst + done, fb + done, ab, c, batches);
+    steadyRun<CPairVec, 1>(lanes, done, dst, fb, ab, c, batches);
 }
 
 __attribute__((target("avx512f"))) void sumGroupAvx512(double* out0, double* out1, const double* const* taps,
@@ -1298,10 +1316,12 @@ void CModBrReverb::runSteadyGroup(int32_t first, int32_t count, const double* ab
   for (int32_t j = 0; j < count; ++j) {
     gains[j] = group[j]->outputGain;
     shortestLoop = std::min(shortestLoop, group[j]->feedbackTap().length);
-    group[j]->process(nullptr, nullptr, 0); // ends the cleared state as processing does
+    if (group[j]->isCleared())
+      group[j]->process(nullptr, nullptr, 0); // ends the cleared state as processing does
     group[j]->steadyCursors(cursors[3 * j], cursors[3 * j + 1], cursors[3 * j + 2]);
   }
   const bool batches = shortestLoop >= (width > 128 ? 4 : 2);
+  CGroupLanes lanes(group, count);
   double* dst[kWideGroupLines];
   const double* fb[kWideGroupLines];
   const double* taps[kWideGroupLines];
@@ -1316,11 +1336,11 @@ void CModBrReverb::runSteadyGroup(int32_t first, int32_t count, const double* ab
       fb[j] = cursors[3 * j + 1].at();
     }
     if (width == 512)
-      steadyKernelAvx512(group, dst, fb, ab + 4 * done, count, c, batches);
+      steadyKernelAvx512(lanes, dst, fb, ab + 4 * done, count, c, batches);
     else if (width == 256)
-      steadyKernelAvx(group, dst, fb, ab + 4 * done, count, c, batches);
+      steadyKernelAvx(lanes, dst, fb, ab + 4 * done, count, c, batches);
     else
-      steadyKernel(group, dst, fb, ab + 4 * done, count, c, batches);
+      steadyKernel(lanes, dst, fb, ab + 4 * done, count, c, batches);
     for (int32_t s = 0; s < c;) {
       int32_t m = c - s;
       for (int32_t j = 0; j < count; ++j)
@@ -1344,6 +1364,7 @@ void CModBrReverb::runSteadyGroup(int32_t first, int32_t count, const double* ab
     }
     done += c;
   }
+  lanes.giveBack(group, count);
 }
 
 void CModBrReverb::reset()
