@@ -2,8 +2,15 @@
 // operators, 48 lines), stereo, 48 kHz, blocks of 256, flush-to-zero set,
 // beside a plain reference: the same 48 damped feedback lines as contiguous
 // rings with one modulo index each, no taps that move, no chunking. The
-// counter "audio_s_per_cpu_s" is the real-time factor; its inverse is the CPU
-// time per audio second.
+// module runs again with 40 operators (the heaviest factory program's), in
+// blocks of 32, at 96 and 192 kHz (its share of the growth of the cost with
+// the rate, timed alone), and with its lines in narrower vectors than the
+// processor allows. Where the cost grows faster than the rate, the rings may
+// be what grows: the module runs again at 48 and 192 kHz with its rings sized
+// for the tops of the pre-delay, space and width ranges (as in the product),
+// and with lengths short enough (2 ms) that every ring stays in the caches.
+// The counter "audio_s_per_cpu_s" is the real-time factor; its inverse is the
+// CPU time per audio second.
 
 #include "Sources/Audio/Graph/AudioBufferPoolSet.h"
 #include "Sources/Audio/Params/AudioParamStorage.h"
@@ -12,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -42,16 +50,41 @@ constexpr double kDefaults[zan::CModBrReverb::kSlotCount] = {
 class BenchReverb : public zan::CModBrReverb
 {
 public:
+  enum Rings
+  {
+    kRingsForValues,
+    kRingsForRanges,
+    kShortRings
+  };
+
+  BenchReverb(double operators, int64_t bits, int64_t rings) : rings(rings)
+  {
+    std::copy(kDefaults, kDefaults + kSlotCount, values);
+    values[kOpCount] = operators;
+    if (rings == kShortRings) {
+      values[kPreDelay] = values[kSpace] = 0.002;
+      values[kDelayRamp] = values[kLenRamp] = 1.1;
+    }
+    mWideVectors = bits > 128;
+    mVectors512 = bits > 256;
+  }
   void bindParams() override
   {
     for (int i = 0; i < kSlotCount; ++i) {
       zan::CAudioParamLayout layout;
       storages[i].setLayout(layout);
-      storages[i].setBaseValues(&kDefaults[i], 1, nullptr);
+      storages[i].setBaseValues(&values[i], 1, nullptr);
       mValues[i] = &storages[i];
-      mRangeTop[i] = kDefaults[i];
+      mRangeTop[i] = values[i];
+    }
+    if (rings == kRingsForRanges) {
+      mRangeTop[kPreDelay] = 0.15;
+      mRangeTop[kSpace] = 0.15;
+      mRangeTop[kWidth] = 1.0;
     }
   }
+  const int64_t rings;
+  double values[kSlotCount];
   zan::CAudioParamStorage storages[kSlotCount];
 };
 
@@ -78,17 +111,23 @@ const double* sourceTable(uint32_t channel)
   return tables[channel].data();
 }
 
-void fill(double* b, uint32_t channel, uint64_t block)
+// Block `block` of n samples (n at most kBlock).
+void fill(double* b, uint32_t channel, uint64_t block, uint32_t n = kBlock)
 {
-  std::memcpy(b, sourceTable(channel) + (block % kSourceBlocks) * kBlock, kBlock * sizeof(double));
+  std::memcpy(b, sourceTable(channel) + (block % (kSourceBlocks * kBlock / n)) * n, n * sizeof(double));
 }
 
+// Arguments: the rate in Hz, the operators, the block, the widest vectors in
+// bits the lines may run in (the processor may allow fewer) and the rings
+// (BenchReverb::Rings).
 void BM_ReverbModule(benchmark::State& state)
 {
+  const double rate = double(state.range(0));
+  const uint32_t block = uint32_t(state.range(2));
   setFlushToZero();
   zan::CAudioBufferPoolSet poolSet;
   zan::CAudioBufferPool* pool = poolSet.getPool(0);
-  auto reverb = std::make_unique<BenchReverb>();
+  auto reverb = std::make_unique<BenchReverb>(double(state.range(1)), state.range(3), state.range(4));
   reverb->configure("rev", nullptr, nullptr, 0, false, 0, pool);
   reverb->bindParams();
   Reader reader;
@@ -96,31 +135,31 @@ void BM_ReverbModule(benchmark::State& state)
   reverb->linkOutput(&reader, 0, 0);
   zan::CAudioProcessLink* in = reverb->addInputLink(0, 0);
   const zan::CAudioChannelRecord layout[2] = {{0, 0, 0, nullptr}, {1, 0, 0, nullptr}};
-  in->setLayout(layout, 2, kRate);
+  in->setLayout(layout, 2, rate);
   uint64_t blocks = 0;
   double sum = 0;
   auto run = [&] {
     for (uint32_t c = 0; c < 2; ++c) {
-      double* b = static_cast<double*>(pool->alloc(kBlock * sizeof(double)));
-      fill(b, c, blocks);
+      double* b = static_cast<double*>(pool->alloc(int32_t(block * sizeof(double))));
+      fill(b, c, blocks, block);
       in->record(c).buffer = b;
     }
-    in->blockLength = kBlock;
+    in->blockLength = block;
     reverb->process();
     if (reader.collectInputs()) {
-      sum += reader.inputLane(0, 0)[kBlock - 1] + reader.inputLane(0, 1)[kBlock - 1];
+      sum += reader.inputLane(0, 0)[block - 1] + reader.inputLane(0, 1)[block - 1];
       reader.releaseInputs();
     }
     ++blocks;
   };
   // Two seconds first, so every ring is in place and the tail is dense.
-  for (int i = 0; i < int(2 * kRate / kBlock); ++i)
+  for (int i = 0; i < int(2 * rate / block); ++i)
     run();
   for (auto _ : state)
     run();
   benchmark::DoNotOptimize(sum);
   state.counters["audio_s_per_cpu_s"] =
-      benchmark::Counter(double(kBlock) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+      benchmark::Counter(double(block) / rate, benchmark::Counter::kIsIterationInvariantRate);
   reverb->disconnect();
 }
 
@@ -178,6 +217,19 @@ void BM_PlainLines(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ReverbModule);
+BENCHMARK(BM_ReverbModule)
+    ->Args({48000, 24, 256, 512, 0})
+    ->Args({48000, 24, 32, 512, 0})
+    ->Args({48000, 40, 256, 512, 0})
+    ->Args({48000, 40, 32, 512, 0})
+    ->Args({96000, 24, 256, 512, 0})
+    ->Args({192000, 24, 256, 512, 0})
+    ->Args({48000, 24, 256, 256, 0})
+    ->Args({48000, 40, 256, 256, 0})
+    ->Args({48000, 24, 256, 128, 0})
+    ->ArgNames({"rate", "operators", "block", "vectors", "rings"});
+BENCHMARK(BM_ReverbModule)
+    ->ArgsProduct({{48000, 192000}, {24}, {256}, {512}, {BenchReverb::kRingsForRanges, BenchReverb::kShortRings}})
+    ->ArgNames({"rate", "operators", "block", "vectors", "rings"});
 BENCHMARK(BM_PlainLines);
 BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,13 @@ public:
   NarrowReverb() { mWideVectors = false; }
 };
 
+// At most 256-bit vectors, in groups of eight lines.
+class MidReverb : public zan::CModBrReverb
+{
+public:
+  MidReverb() { mVectors512 = false; }
+};
+
 // A second module from the definition of the one the fixture built, fed and
 // read on its own.
 template <class Module>
@@ -456,6 +464,42 @@ TEST_F(ReverbTest, SteadyLinesMatchThePlainLoopToTheBit)
         ASSERT_EQ(narrowLanes[1][i], out1) << "128-bit, sample " << at + i;
       }
       at += n;
+    }
+  }
+}
+
+// The widest vectors the processor has (512-bit ones run sixteen lines a
+// group) against 256- and 128-bit ones, through fades and operator changes:
+// line counts leave last groups of 6, 8 and 14 lines, so every mix of vector
+// widths in a group runs.
+TEST_F(ReverbTest, EveryVectorWidthGivesTheSameSamples)
+{
+  for (const char* operators : {"11", "12", "15"}) {
+    SCOPED_TRACE(operators);
+    ASSERT_EQ(make({{"op-count", operators}, {"width", "1"}, {"time", "0.4"}}), "");
+    zan::CObject* def = root->findChild(("rev" + std::to_string(mCount - 1)).c_str());
+    Twin<MidReverb> mid(def, context, pool);
+    Twin<NarrowReverb> narrow(def, context, pool);
+    uint32_t at = 0;
+    auto value = [&](uint32_t r, uint32_t i) {
+      const uint32_t k = at + i;
+      return k % 2999 == 5 ? 0.8 - 1.5 * double(r) : std::sin(double(k) * (0.012 + 0.009 * r)) * 0.02;
+    };
+    const uint32_t sizes[] = {512, 3, 77, 256, 300, 1, 255, 32};
+    for (int round = 0; round < 48; ++round) {
+      if (round == 12)
+        set("space", 0.03); // loops fade: groups run line by line meanwhile
+      if (round == 24)
+        set("op-count", std::atoi(operators) + 1);
+      if (round == 36)
+        set("damp-lo", 300);
+      const uint32_t n = sizes[round % 8];
+      const auto lanes = block(n, value);
+      const auto midLanes = mid.block(n, value);
+      const auto narrowLanes = narrow.block(n, value);
+      at += n;
+      ASSERT_EQ(lanes, midLanes) << "256-bit, round " << round;
+      ASSERT_EQ(lanes, narrowLanes) << "128-bit, round " << round;
     }
   }
 }

@@ -24,8 +24,11 @@ constexpr double kDampingFadeSeconds = 0.015;
 // -40 dB per decay time of recirculation: 2^(-kDecay * S / T).
 constexpr double kDecay = 6.643856189774724;
 constexpr int32_t kShortestLoop = 32;
-// Lines that run side by side at most: two 256-bit vectors' worth.
+// Lines that run side by side: two 256-bit vectors' worth, or two 512-bit
+// ones' (kWideGroupLines) where the processor has those. Two vectors' worth
+// of independent recursions hide the latency of each sample's chain.
 constexpr int32_t kGroupLines = 8;
+constexpr int32_t kWideGroupLines = 16;
 // Operators made ahead at most; a range reaching beyond makes the rest when
 // the count gets there.
 constexpr int32_t kMaxOperatorRoom = 256;
@@ -257,10 +260,12 @@ void CModBrReverbDelay::steadyCursors(CCursor& write, CCursor& feedback, CCursor
 namespace {
 
 // Lines in the lanes of a vector: an even line, the odd one after it, and so
-// on. 128-bit vectors everywhere, 256-bit ones on processors with AVX; the
-// operations are the same (no fused multiply-add), so are the results.
+// on. 128-bit vectors everywhere, 256-bit ones on processors with AVX and
+// 512-bit ones on processors with AVX-512; the operations are the same (no
+// fused multiply-add), so are the results.
 typedef double CPairVec __attribute__((vector_size(16)));
 typedef double CQuadVec __attribute__((vector_size(32)));
+typedef double COctVec __attribute__((vector_size(64)));
 
 // The rings are larger than the caches: each line's feedback is fetched
 // this many samples ahead.
@@ -310,6 +315,81 @@ inline __attribute__((always_inline)) void transpose(CQuadVec* r)
   r[3] = __builtin_shufflevector(t2, t3, 1, 5, 3, 7);
 }
 
+// The quad transpose in each 256-bit half: rows holding four samples of
+// line k, then four of line k + 4, to columns holding one sample of lines
+// 0 ... 7; its own inverse.
+inline __attribute__((always_inline)) void transposeHalves(COctVec* r)
+{
+  const COctVec t0 = __builtin_shufflevector(r[0], r[2], 0, 1, 8, 9, 4, 5, 12, 13);
+  const COctVec t1 = __builtin_shufflevector(r[1], r[3], 0, 1, 8, 9, 4, 5, 12, 13);
+  const COctVec t2 = __builtin_shufflevector(r[0], r[2], 2, 3, 10, 11, 6, 7, 14, 15);
+  const COctVec t3 = __builtin_shufflevector(r[1], r[3], 2, 3, 10, 11, 6, 7, 14, 15);
+  r[0] = __builtin_shufflevector(t0, t1, 0, 8, 2, 10, 4, 12, 6, 14);
+  r[1] = __builtin_shufflevector(t0, t1, 1, 9, 3, 11, 5, 13, 7, 15);
+  r[2] = __builtin_shufflevector(t2, t3, 0, 8, 2, 10, 4, 12, 6, 14);
+  r[3] = __builtin_shufflevector(t2, t3, 1, 9, 3, 11, 5, 13, 7, 15);
+}
+
+// How a batch moves between the rings and the lanes: S samples of a
+// vector's L lines, one vector (column) per sample. Pairs and quads read
+// S = L samples of each line as one vector and turn them by a transpose.
+template <class Vec>
+struct CBatch
+{
+  static constexpr int L = int(sizeof(Vec) / sizeof(double));
+  static constexpr int S = L;
+
+  static inline __attribute__((always_inline)) void load(Vec* column, const double* const* fb, int32_t i)
+  {
+#pragma GCC unroll 4
+    for (int l = 0; l < L; ++l) {
+      __builtin_prefetch(fb[l] + i + kPrefetchAhead);
+      loadVec(column[l], fb[l] + i);
+    }
+    transpose(column);
+  }
+  static inline __attribute__((always_inline)) void store(double* const* dst, int32_t i, Vec* column)
+  {
+    transpose(column);
+#pragma GCC unroll 4
+    for (int l = 0; l < L; ++l)
+      storeVec(dst[l] + i, column[l]);
+  }
+};
+
+// Octs read four samples of each line, two lines to a row.
+template <>
+struct CBatch<COctVec>
+{
+  static constexpr int L = 8;
+  static constexpr int S = 4;
+
+  static inline __attribute__((always_inline)) void load(COctVec* column, const double* const* fb, int32_t i)
+  {
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      __builtin_prefetch(fb[k] + i + kPrefetchAhead);
+      __builtin_prefetch(fb[k + 4] + i + kPrefetchAhead);
+      CQuadVec low, high;
+      loadVec(low, fb[k] + i);
+      loadVec(high, fb[k + 4] + i);
+      column[k] = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+    transposeHalves(column);
+  }
+  static inline __attribute__((always_inline)) void store(double* const* dst, int32_t i, COctVec* column)
+  {
+    transposeHalves(column);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      const CQuadVec low = __builtin_shufflevector(column[k], column[k], 0, 1, 2, 3);
+      const CQuadVec high = __builtin_shufflevector(column[k], column[k], 4, 5, 6, 7);
+      storeVec(dst[k] + i, low);
+      storeVec(dst[k + 4] + i, high);
+    }
+  }
+};
+
 // A and B of sample i in every pair of lanes: ab holds A, B, A, B for
 // each sample, so a vector of either width loads them as they are.
 template <class Vec>
@@ -318,39 +398,66 @@ inline __attribute__((always_inline)) void inputAt(Vec& in, const double* ab, in
   loadVec(in, ab + 4 * i);
 }
 
-// The lines' damping state in lanes, and back.
+// An oct takes them twice.
+inline __attribute__((always_inline)) void inputAt(COctVec& in, const double* ab, int32_t i)
+{
+  CQuadVec quad;
+  loadVec(quad, ab + 4 * i);
+  in = __builtin_shufflevector(quad, quad, 0, 1, 2, 3, 0, 1, 2, 3);
+}
+
+// A group's feedback gains and damping, line beside line: gathered from the
+// lines once a block, read into lanes and the state stored back for each
+// chunk, given back to the lines after the block.
+struct CGroupLanes
+{
+  double gain[kWideGroupLines], aHi[kWideGroupLines], aLo[kWideGroupLines];
+  double lp1[kWideGroupLines], lp2[kWideGroupLines];
+
+  CGroupLanes(CModBrReverbDelay* const* lines, int32_t count)
+  {
+    for (int32_t j = 0; j < count; ++j) {
+      gain[j] = lines[j]->feedbackTap().gain;
+      aHi[j] = lines[j]->damping.aHi;
+      aLo[j] = lines[j]->damping.aLo;
+      lp1[j] = lines[j]->damping.lp1;
+      lp2[j] = lines[j]->damping.lp2;
+    }
+  }
+  void giveBack(CModBrReverbDelay* const* lines, int32_t count) const
+  {
+    for (int32_t j = 0; j < count; ++j) {
+      lines[j]->damping.lp1 = lp1[j];
+      lines[j]->damping.lp2 = lp2[j];
+    }
+  }
+};
+
+// The lines' damping state in lanes (the group's lines from `first` on),
+// and back.
 template <class Vec, int V>
 struct CLaneState
 {
   static constexpr int L = int(sizeof(Vec) / sizeof(double));
   Vec gain[V], aHi[V], aLo[V], lp1[V], lp2[V];
 
-  explicit CLaneState(CModBrReverbDelay* const* lines)
+  CLaneState(const CGroupLanes& group, int32_t first)
   {
     for (int v = 0; v < V; ++v) {
-      double g[L], hi[L], lo[L], s1[L], s2[L];
-      for (int l = 0; l < L; ++l) {
-        const CModBrReverbDelay* line = lines[L * v + l];
-        g[l] = line->feedbackTap().gain;
-        hi[l] = line->damping.aHi;
-        lo[l] = line->damping.aLo;
-        s1[l] = line->damping.lp1;
-        s2[l] = line->damping.lp2;
-      }
-      loadVec(gain[v], g);
-      loadVec(aHi[v], hi);
-      loadVec(aLo[v], lo);
-      loadVec(lp1[v], s1);
-      loadVec(lp2[v], s2);
+      const int32_t at = first + L * v;
+      loadVec(gain[v], group.gain + at);
+      loadVec(aHi[v], group.aHi + at);
+      loadVec(aLo[v], group.aLo + at);
+      loadVec(lp1[v], group.lp1 + at);
+      loadVec(lp2[v], group.lp2 + at);
     }
   }
-  void store(CModBrReverbDelay* const* lines) const
+  void store(CGroupLanes& group, int32_t first) const
   {
-    for (int v = 0; v < V; ++v)
-      for (int l = 0; l < L; ++l) {
-        lines[L * v + l]->damping.lp1 = lp1[v][l];
-        lines[L * v + l]->damping.lp2 = lp2[v][l];
-      }
+    for (int v = 0; v < V; ++v) {
+      storeVec(group.lp1 + first + L * v, lp1[v]);
+      storeVec(group.lp2 + first + L * v, lp2[v]);
+    }
   }
   // One sample of vector v's lines, feedback f to loop value: the operations
   // of the line's own hook.
@@ -369,12 +476,12 @@ struct CLaneState
 // B, A, B per sample; dst and fb are the lines' write and feedback positions
 // at the chunk's start.
 template <class Vec, int V>
-inline __attribute__((always_inline)) void steadyLanes(CModBrReverbDelay* const* lines, double* const* dst,
+inline __attribute__((always_inline)) void steadyLanes(CGroupLanes& lanes, int32_t first, double* const* dst,
                                                        const double* const* fb, const double* ab, int32_t from,
                                                        int32_t c)
 {
   constexpr int L = CLaneState<Vec, V>::L;
-  CLaneState<Vec, V> state(lines);
+  CLaneState<Vec, V> state(lanes, first);
   for (int32_t i = from; i < c; ++i) {
     Vec in;
     inputAt(in, ab, i);
@@ -384,75 +491,66 @@ inline __attribute__((always_inline)) void steadyLanes(CModBrReverbDelay* const*
       // A loop shorter than the chunk reads what this chunk wrote: each
       // sample is stored before the next one is read.
       Vec f;
-#pragma GCC unroll 4
+#pragma GCC unroll 8
       for (int l = 0; l < L; ++l)
         f[l] = fb[L * v + l][i];
       state.step(v, in, f);
-#pragma GCC unroll 4
+#pragma GCC unroll 8
       for (int l = 0; l < L; ++l)
         dst[L * v + l][i] = f[l];
     }
   }
-  state.store(lines);
+  state.store(lanes, first);
 }
 
-// The same over samples [0, c), c a multiple of L, L samples at a time: each
-// line's L feedback samples are read as one vector and its L loop values
-// stored as one, the lanes turned by transposes. Every loop must be at least
-// L samples long, so a batch never reads what it writes.
+// The same over samples [0, c), c a multiple of the batch's S samples, a
+// batch at a time: each line's samples are read and stored as vectors, the
+// lanes turned by transposes. Every loop must be at least S samples long,
+// so a batch never reads what it writes.
 template <class Vec, int V>
-inline __attribute__((always_inline)) void steadyBatches(CModBrReverbDelay* const* lines, double* const* dst,
+inline __attribute__((always_inline)) void steadyBatches(CGroupLanes& lanes, int32_t first, double* const* dst,
                                                          const double* const* fb, const double* ab, int32_t c)
 {
-  constexpr int L = CLaneState<Vec, V>::L;
-  CLaneState<Vec, V> state(lines);
-  for (int32_t i = 0; i < c; i += L) {
-    Vec in[L];
+  constexpr int L = CBatch<Vec>::L;
+  constexpr int S = CBatch<Vec>::S;
+  CLaneState<Vec, V> state(lanes, first);
+  for (int32_t i = 0; i < c; i += S) {
+    Vec in[S];
 #pragma GCC unroll 4
-    for (int s = 0; s < L; ++s)
+    for (int s = 0; s < S; ++s)
       inputAt(in[s], ab, i + s);
-    // All vectors' rows first, then the steps sample by sample across the
-    // vectors, so independent recursions alternate in the instruction
+    // All vectors' columns first, then the steps sample by sample across
+    // the vectors, so independent recursions alternate in the instruction
     // stream.
-    Vec r[V][L];
+    Vec r[V][S];
 #pragma GCC unroll 8
-    for (int v = 0; v < V; ++v) {
+    for (int v = 0; v < V; ++v)
+      CBatch<Vec>::load(r[v], fb + L * v, i);
 #pragma GCC unroll 4
-      for (int l = 0; l < L; ++l) {
-        __builtin_prefetch(fb[L * v + l] + i + kPrefetchAhead);
-        loadVec(r[v][l], fb[L * v + l] + i);
-      }
-      transpose(r[v]);
-    }
-#pragma GCC unroll 4
-    for (int s = 0; s < L; ++s)
+    for (int s = 0; s < S; ++s)
 #pragma GCC unroll 8
       for (int v = 0; v < V; ++v)
         state.step(v, in[s], r[v][s]);
 #pragma GCC unroll 8
-    for (int v = 0; v < V; ++v) {
-      transpose(r[v]);
-#pragma GCC unroll 4
-      for (int l = 0; l < L; ++l)
-        storeVec(dst[L * v + l] + i, r[v][l]);
-    }
+    for (int v = 0; v < V; ++v)
+      CBatch<Vec>::store(dst + L * v, i, r[v]);
   }
-  state.store(lines);
+  state.store(lanes, first);
 }
 
 // A chunk of c samples: whole batches where the loops allow, the rest
 // sample by sample.
 template <class Vec, int V>
-inline __attribute__((always_inline)) void steadyRun(CModBrReverbDelay* const* lines, double* const* dst,
+inline __attribute__((always_inline)) void steadyRun(CGroupLanes& lanes, int32_t first, double* const* dst,
                                                      const double* const* fb, const double* ab, int32_t c,
                                                      bool batches)
 {
-  constexpr int32_t L = CLaneState<Vec, V>::L;
-  const int32_t whole = batches ? c / L * L : 0;
+  constexpr int32_t S = CBatch<Vec>::S;
+  const int32_t whole = batches ? c / S * S : 0;
   if (whole > 0)
-    steadyBatches<Vec, V>(lines, dst, fb, ab, whole);
+    steadyBatches<Vec, V>(lanes, first, dst + first, fb + first, ab, whole);
   if (whole < c)
-    steadyLanes<Vec, V>(lines, dst, fb, ab, whole, c);
+    steadyLanes<Vec, V>(lanes, first, dst + first, fb + first, ab, whole, c);
 }
 
 // The taps of a group's lines (count of them, from line `first` on) summed
@@ -502,8 +600,16 @@ inline __attribute__((always_inline)) int32_t sumLanes(double* out0, double* out
     return sumLanes<Vec, 4>(out0, out1, taps, gains, first, from, c);
   case 6:
     return sumLanes<Vec, 6>(out0, out1, taps, gains, first, from, c);
-  default:
+  case 8:
     return sumLanes<Vec, 8>(out0, out1, taps, gains, first, from, c);
+  case 10:
+    return sumLanes<Vec, 10>(out0, out1, taps, gains, first, from, c);
+  case 12:
+    return sumLanes<Vec, 12>(out0, out1, taps, gains, first, from, c);
+  case 14:
+    return sumLanes<Vec, 14>(out0, out1, taps, gains, first, from, c);
+  default:
+    return sumLanes<Vec, 16>(out0, out1, taps, gains, first, from, c);
   }
 }
 
@@ -522,37 +628,36 @@ void sumGroup(double* out0, double* out1, const double* const* taps, const doubl
 }
 
 // The loop values of a group's count lines (even, at most 8) over a chunk.
-void steadyKernel(CModBrReverbDelay* const* lines, double* const* dst, const double* const* fb, const double* ab,
-                  int32_t count, int32_t c, bool batches)
+void steadyKernel(CGroupLanes& lanes, double* const* dst, const double* const* fb, const double* ab, int32_t count,
+                  int32_t c, bool batches)
 {
   switch (count / 2) {
   case 1:
-    steadyRun<CPairVec, 1>(lines, dst, fb, ab, c, batches);
+    steadyRun<CPairVec, 1>(lanes, 0, dst, fb, ab, c, batches);
     break;
   case 2:
-    steadyRun<CPairVec, 2>(lines, dst, fb, ab, c, batches);
+    steadyRun<CPairVec, 2>(lanes, 0, dst, fb, ab, c, batches);
     break;
   case 3:
-    steadyRun<CPairVec, 3>(lines, dst, fb, ab, c, batches);
+    steadyRun<CPairVec, 3>(lanes, 0, dst, fb, ab, c, batches);
     break;
   default:
-    steadyRun<CPairVec, 4>(lines, dst, fb, ab, c, batches);
+    steadyRun<CPairVec, 4>(lanes, 0, dst, fb, ab, c, batches);
     break;
   }
 }
 
 // The same in 256-bit vectors, a pair left over in a 128-bit one.
-__attribute__((target("avx"))) void steadyKernelAvx(CModBrReverbDelay* const* lines, double* const* dst,
-                                                   const double* const* fb, const double* ab, int32_t count,
-                                                   int32_t c, bool batches)
+__attribute__((target("avx"))) void steadyKernelAvx(CGroupLanes& lanes, double* const* dst, const double* const* fb,
+                                                   const double* ab, int32_t count, int32_t c, bool batches)
 {
   const int32_t quads = count / 4;
   if (quads == 1)
-    steadyRun<CQuadVec, 1>(lines, dst, fb, ab, c, batches);
+    steadyRun<CQuadVec, 1>(lanes, 0, dst, fb, ab, c, batches);
   else if (quads == 2)
-    steadyRun<CQuadVec, 2>(lines, dst, fb, ab, c, batches);
+    steadyRun<CQuadVec, 2>(lanes, 0, dst, fb, ab, c, batches);
   if (count % 4 != 0)
-    steadyRun<CPairVec, 1>(lines + 4 * quads, dst + 4 * quads, fb + 4 * quads, ab, c, batches);
+    steadyRun<CPairVec, 1>(lanes, 4 * quads, dst, fb, ab, c, batches);
 }
 
 __attribute__((target("avx"))) void sumGroupAvx(double* out0, double* out1, const double* const* taps,
@@ -562,10 +667,47 @@ __attribute__((target("avx"))) void sumGroupAvx(double* out0, double* out1, cons
   sumGroup(out0, out1, taps, gains, count, first, from, c);
 }
 
+// Up to 16 lines in 512-bit vectors; what a smaller last group leaves over
+// in a 256-bit and a 128-bit one. AVX-512 has fused multiply-adds: the file
+// is built without contraction, so the products round as the other paths'.
+__attribute__((target("avx512f"))) void steadyKernelAvx512(CGroupLanes& lanes, double* const* dst,
+                                                         const double* const* fb, const double* ab,
+                                                         int32_t count, int32_t c, bool batches)
+{
+  int32_t done = 0;
+  if (count >= 16) {
+    steadyRun<COctVec, 2>(lanes, 0, dst, fb, ab, c, batches);
+    done = 16;
+  } else if (count >= 8) {
+    steadyRun<COctVec, 1>(lanes, 0, dst, fb, ab, c, batches);
+    done = 8;
+  }
+  if (count - done >= 4) {
+    steadyRun<CQuadVec, 1>(lanes, done, dst, fb, ab, c, batches);
+    done += 4;
+  }
+  if (count - done >= 2)
+    steadyRun<CPairVec, 1>(lanes, done, dst, fb, ab, c, batches);
+}
+
+__attribute__((target("avx512f"))) void sumGroupAvx512(double* out0, double* out1, const double* const* taps,
+                                                     const double* gains, int32_t count, int32_t first, int32_t c)
+{
+  int32_t from = sumLanes<COctVec>(out0, out1, taps, gains, count, first, 0, c);
+  from = sumLanes<CQuadVec>(out0, out1, taps, gains, count, first, from, c);
+  sumGroup(out0, out1, taps, gains, count, first, from, c);
+}
+
 bool hasAvx()
 {
   static const bool avx = __builtin_cpu_supports("avx");
   return avx;
+}
+
+bool hasAvx512()
+{
+  static const bool avx512 = __builtin_cpu_supports("avx512f");
+  return avx512;
 }
 
 // A = left + x right and B = right + x left, apart and, where ab is given,
@@ -1100,12 +1242,14 @@ void CModBrReverb::process()
   } else {
     crossMix(left, right, mCrossGain, a, b, ab, n);
   }
-  // Groups of up to 8 lines in line order; within a group, each sample's
-  // taps are summed in line order too, so every output sums its lines in
-  // the order of their numbers whichever way a group runs.
+  // Groups of lines in line order; within a group, each sample's taps are
+  // summed in line order too, so every output sums its lines in the order
+  // of their numbers whichever way a group runs.
+  const int32_t width = vectorBits();
+  const int32_t groupLines = width == 512 ? kWideGroupLines : kGroupLines;
   const int32_t lines = mLines.count();
-  for (int32_t first = 0; first < lines; first += kGroupLines) {
-    const int32_t count = std::min(kGroupLines, lines - first);
+  for (int32_t first = 0; first < lines; first += groupLines) {
+    const int32_t count = std::min(groupLines, lines - first);
     bool steady = ab != nullptr;
     for (int32_t j = first; j < first + count && steady; ++j)
       steady = mLines[j]->isSteady();
@@ -1114,7 +1258,7 @@ void CModBrReverb::process()
         runLine(j, j % 2 == 0 ? a : b, t, j % 2 == 0 ? out0 : out1, n);
       continue;
     }
-    runSteadyGroup(first, count, ab, out0, out1, n);
+    runSteadyGroup(first, count, ab, out0, out1, n, width);
   }
   CAudioBufferPool::release(t);
   CAudioBufferPool::release(a);
@@ -1159,25 +1303,33 @@ void CModBrReverb::runLine(int32_t j, const double* in, double* t, double* out, 
   }
 }
 
+int32_t CModBrReverb::vectorBits() const
+{
+  if (!mWideVectors || !hasAvx())
+    return 128;
+  return mVectors512 && hasAvx512() ? 512 : 256;
+}
+
 void CModBrReverb::runSteadyGroup(int32_t first, int32_t count, const double* ab, double* out0, double* out1,
-                                  int32_t n)
+                                  int32_t n, int32_t width)
 {
   CModBrReverbDelay* const* group = &mLines[first];
   // Per line: write, feedback and output cursors.
-  CModBrReverbDelay::CCursor cursors[3 * kGroupLines];
-  double gains[kGroupLines];
+  CModBrReverbDelay::CCursor cursors[3 * kWideGroupLines];
+  double gains[kWideGroupLines];
   int32_t shortestLoop = INT32_MAX;
   for (int32_t j = 0; j < count; ++j) {
     gains[j] = group[j]->outputGain;
     shortestLoop = std::min(shortestLoop, group[j]->feedbackTap().length);
-    group[j]->process(nullptr, nullptr, 0); // ends the cleared state as processing does
+    if (group[j]->isCleared())
+      group[j]->process(nullptr, nullptr, 0); // ends the cleared state as processing does
     group[j]->steadyCursors(cursors[3 * j], cursors[3 * j + 1], cursors[3 * j + 2]);
   }
-  const bool avx = mWideVectors && hasAvx();
-  const bool batches = shortestLoop >= (avx ? 4 : 2);
-  double* dst[kGroupLines];
-  const double* fb[kGroupLines];
-  const double* taps[kGroupLines];
+  const bool batches = shortestLoop >= (width > 128 ? 4 : 2);
+  CGroupLanes lanes(group, count);
+  double* dst[kWideGroupLines];
+  const double* fb[kWideGroupLines];
+  const double* taps[kWideGroupLines];
   for (int32_t done = 0; done < n;) {
     // The chunk every line's own processing would allow, for all of them;
     // the output taps split it further where their blocks end.
@@ -1188,17 +1340,21 @@ void CModBrReverb::runSteadyGroup(int32_t first, int32_t count, const double* ab
       dst[j] = cursors[3 * j].at();
       fb[j] = cursors[3 * j + 1].at();
     }
-    if (avx)
-      steadyKernelAvx(group, dst, fb, ab + 4 * done, count, c, batches);
+    if (width == 512)
+      steadyKernelAvx512(lanes, dst, fb, ab + 4 * done, count, c, batches);
+    else if (width == 256)
+      steadyKernelAvx(lanes, dst, fb, ab + 4 * done, count, c, batches);
     else
-      steadyKernel(group, dst, fb, ab + 4 * done, count, c, batches);
+      steadyKernel(lanes, dst, fb, ab + 4 * done, count, c, batches);
     for (int32_t s = 0; s < c;) {
       int32_t m = c - s;
       for (int32_t j = 0; j < count; ++j)
         m = std::min(m, cursors[3 * j + 2].left());
       for (int32_t j = 0; j < count; ++j)
         taps[j] = cursors[3 * j + 2].at();
-      if (avx)
+      if (width == 512)
+        sumGroupAvx512(out0 + done + s, out1 + done + s, taps, gains, count, first, m);
+      else if (width == 256)
         sumGroupAvx(out0 + done + s, out1 + done + s, taps, gains, count, first, m);
       else
         sumGroup(out0 + done + s, out1 + done + s, taps, gains, count, first, 0, m);
@@ -1213,6 +1369,7 @@ void CModBrReverb::runSteadyGroup(int32_t first, int32_t count, const double* ab
     }
     done += c;
   }
+  lanes.giveBack(group, count);
 }
 
 void CModBrReverb::reset()

@@ -261,13 +261,21 @@ protected:
   // Side by side in 256-bit vectors where the processor has them; off,
   // 128-bit ones everywhere (the same results again).
   bool mWideVectors = true;
+  // With mWideVectors, 512-bit ones where the processor has those; off, 256
+  // bits at most (the same results again).
+  bool mVectors512 = true;
 
 private:
   // Lengths, feedback gains and output gains of every line.
   void setupLines(double rate);
-  // Lines first to first + count (count even, at most 8, all steady) over
-  // the block, their taps summed into the outputs in line order.
-  void runSteadyGroup(int32_t first, int32_t count, const double* ab, double* out0, double* out1, int32_t n);
+  // The widest vectors in bits (128, 256 or 512) that the flags and the
+  // processor allow.
+  int32_t vectorBits() const;
+  // Lines first to first + count (count even, at most 8, or 16 in 512-bit
+  // vectors, all steady) over the block, their taps summed into the
+  // outputs in line order.
+  void runSteadyGroup(int32_t first, int32_t count, const double* ab, double* out0, double* out1, int32_t n,
+                      int32_t width);
   // One line by its own processing, summed like the others.
   void runLine(int32_t j, const double* in, double* t, double* out, int32_t n);
   // The ring of every line sized for the longest lengths pre-delay, space
