@@ -7,6 +7,7 @@
 
 #include "fft/FftCplx.h"
 #include "fft/FftTables.h"
+#include "fft/shared/StagePlans.h"
 #include "fft/simd/Avx256.h"
 #include "fft/simd/CplxPasses.h"
 #include "fft/simd/Sse128.h"
@@ -151,7 +152,7 @@ void transform(const double* src, double* dst, int64_t n, const double* twiddles
     return;
   }
   double* buf = (dst != src && aligned(dst, 32)) ? dst : work;
-  const StagePlan plan = stagePlan(log2Of(n), ZAN_FFT_FN(fftCplxStagePlan));
+  const fftplan::Plan& plan = fftplan::plan(log2Of(n));
   const int32_t first = plan.first, count = plan.count;
   const int32_t* radices = plan.radices;
   if (first == 2)
@@ -172,7 +173,7 @@ void transformInPlace(double* data, int64_t n, const double* twiddles, double* w
     return; // the plans below start with a radix-4 first pass only from here
   const bool dataAligned = aligned(data, 32);
   double* buf = dataAligned ? data : work;
-  const StagePlan plan = stagePlan(log2Of(n), ZAN_FFT_FN(fftCplxStagePlan));
+  const fftplan::Plan& plan = fftplan::plan(log2Of(n));
   const int32_t first = plan.first, count = plan.count;
   const int32_t* radices = plan.radices;
   int64_t span = int64_t(1) << first;

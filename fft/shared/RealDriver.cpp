@@ -75,8 +75,18 @@ private:
   bool mOwned = false;
 };
 
+// The alignment that lets the complex kernels run their passes in dst.
+bool vectorAligned(const double* p)
+{
+#if ZAN_FFT_BUILD_AVX
+  return (reinterpret_cast<uintptr_t>(p) & 31) == 0;
+#else
+  return (reinterpret_cast<uintptr_t>(p) & 15) == 0;
+#endif
+}
+
 // The half-length transform of one direction, one case per method: forward
-// from src into dst, inverse in place on dst. The general transform never
+// from src into dst, inverse from its pre-processed input into dst. The general transform never
 // scales, so its scaling pass follows at once: in the forward direction it
 // comes before the DC and Nyquist step and the recombination. The large-size
 // transform scales its inner blocks itself.
@@ -139,11 +149,16 @@ FftStatus transform(const double* src, double* dst, const FftSpec* setup, uint8_
     dst[1] = z0 - z1;
     ZAN_FFT_FN(fftRealFwdPost)(dst, m, setup->postTwiddles);
   } else {
+    // With a vector-aligned destination the pre-processing goes to the work
+    // area and the half-length transform runs out of place into dst, its
+    // passes in dst itself.
+    const bool viaWork = method == Method::HalfLength && vectorAligned(dst);
+    double* z = viaWork ? reinterpret_cast<double*>(area.area()) : dst;
     const double dc = src[0], nyquist = src[1];
-    dst[0] = dc + nyquist;
-    dst[1] = dc - nyquist;
-    ZAN_FFT_FN(fftRealInvPre)(src, dst, m, setup->preTwiddles);
-    halfLength<true>(method, dst, dst, setup, area.area());
+    z[0] = dc + nyquist;
+    z[1] = dc - nyquist;
+    ZAN_FFT_FN(fftRealInvPre)(src, z, m, setup->preTwiddles);
+    halfLength<true>(method, z, dst, setup, area.area());
   }
   return kFftOk;
 }

@@ -3,6 +3,7 @@
 
 #include "fft/FftTables.h"
 #include "fft/shared/BuildParams.h"
+#include "fft/shared/StagePlans.h"
 
 #include <cmath>
 
@@ -51,39 +52,6 @@ constexpr int32_t kTwiddleBlock = 4;
 constexpr int32_t kTwiddleBlock = 2;
 #endif
 
-int32_t nextRadix(int32_t m, int32_t done)
-{
-  int32_t r = m - done;
-#if ZAN_FFT_BUILD_SSE3
-  return (r == 2 || r == 4) ? 4 : 8;
-#elif ZAN_FFT_BUILD_SSSE3 || ZAN_FFT_BUILD_SSE41
-  return (r == 2 || r == 4 || r == 5 || r == 7) ? 4 : 8;
-#else
-  if (r == 2 || r == 4)
-    return 4;
-  if (m < 11)
-    return 8;
-  if (m % 2 == 0)
-    return 4;
-  if (m == 11)
-    return done >= 5 ? 4 : 8;
-  if (m == 13)
-    return 8;
-  return done == 8 ? 4 : 8;
-#endif
-}
-
-int32_t firstBlockOrder(int32_t m)
-{
-#if ZAN_FFT_BUILD_SSE3
-  return (m == 4 || m == 6) ? 2 : 3;
-#elif ZAN_FFT_BUILD_SSSE3 || ZAN_FFT_BUILD_SSE41
-  return (m == 4 || m == 5 || m == 7 || m == 8 || m == 10) ? 2 : 3;
-#else
-  return (m == 4 || m >= 11) ? 2 : 3;
-#endif
-}
-
 // Two-level recombination tables from the build's threshold on.
 bool twoLevel(int32_t n)
 {
@@ -128,15 +96,11 @@ double* initHalfTwiddles(int32_t n, const double* sine, int32_t sineOrder, doubl
 
 int32_t ZAN_FFT_FN(fftCplxStagePlan)(int32_t m, int32_t* firstOrder, int32_t* radices)
 {
-  int32_t done = firstBlockOrder(m);
-  *firstOrder = done;
-  int32_t count = 0;
-  while (done < m && count < 16) {
-    int32_t radix = nextRadix(m, done);
-    radices[count++] = radix;
-    done += radix == 4 ? 2 : 3;
-  }
-  return count;
+  const fftplan::Plan plan = fftplan::planOf(m);
+  *firstOrder = plan.first;
+  for (int32_t i = 0; i < plan.count; ++i)
+    radices[i] = plan.radices[i];
+  return plan.count;
 }
 
 double* ZAN_FFT_FN(fftInitSineTable)(int32_t n, double* dst)

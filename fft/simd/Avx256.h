@@ -37,17 +37,17 @@ struct Avx256
   static V swapReIm(V a) { return _mm256_permute_pd(a, 0x5); }
   static V flipIm(V a) { return _mm256_xor_pd(a, _mm256_set_pd(-0.0, 0.0, -0.0, 0.0)); }
 
-  // Split quad (four re)(four im) to the four packed values at p, in 16-byte
-  // halves: the upper halves go out by extraction, saving two lane crossings.
+  // Split quad (four re)(four im) to the four packed values at p, in two
+  // 32-byte stores: two lane crossings cost less than four 16-byte stores,
+  // the final passes being bound by their memory operations. Callers vouch for
+  // 16-byte alignment only, so the stores take any.
   template <bool Aligned>
   static void storeInterleaved(double* p, V re, V im)
   {
     V lo = _mm256_unpacklo_pd(re, im); // v0 | v2
     V hi = _mm256_unpackhi_pd(re, im); // v1 | v3
-    _mm_storeu_pd(p, _mm256_castpd256_pd128(lo));
-    _mm_storeu_pd(p + 2, _mm256_castpd256_pd128(hi));
-    _mm_storeu_pd(p + 4, _mm256_extractf128_pd(lo, 1));
-    _mm_storeu_pd(p + 6, _mm256_extractf128_pd(hi, 1));
+    store<false>(p, _mm256_permute2f128_pd(lo, hi, 0x20));
+    store<false>(p + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
   }
 
   // Rows r0..r3 become columns: afterwards ri holds element i of every former row.

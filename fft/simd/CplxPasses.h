@@ -185,21 +185,52 @@ template <class S, int R, bool Inv, class Store>
 void twiddledPass(const double* in, double* out, int64_t groups, int64_t span, const double* tw)
 {
   constexpr int W = S::kLanes;
-  const typename S::V rootHalf = S::set1(kRootHalf);
+  [[maybe_unused]] const typename S::V rootHalf = S::set1(kRootHalf);
   const int64_t stride = 2 * span; // doubles from one position to the next
   for (int64_t g = 0; g < groups; ++g) {
     const double* gin = in + g * R * stride;
     double* gout = out + g * R * stride;
     const double* w = tw;
     for (int64_t c = 0; c < stride; c += 2 * W, w += 2 * W * (R - 1)) {
-      Split<S> z[R], x[R];
-      z[0] = loadSplit<S>(gin + c);
-      unroll<R - 1>([&](auto i) {
-        constexpr int q = i + 1;
-        z[q] = twiddle<Inv>(loadSplit<S>(gin + reversed<R>(q) * stride + c), w + 2 * W * i);
-      });
-      butterfly<Inv, R>(z, x, rootHalf);
-      unroll<R>([&](auto k) { Store::put(gout + k * stride + c, x[k]); });
+      // Input q, twiddled unless it is the first.
+      auto input = [&](auto q) {
+        if constexpr (decltype(q)::value == 0)
+          return loadSplit<S>(gin + c);
+        else
+          return twiddle<Inv>(loadSplit<S>(gin + reversed<R>(q) * stride + c), w + 2 * W * (decltype(q)::value - 1));
+      };
+      if constexpr (R == 4) {
+        Split<S> z[4], x[4];
+        unroll<4>([&](auto q) { z[q] = input(q); });
+        butterfly4<Inv>(z, x);
+        unroll<4>([&](auto k) { Store::put(gout + k * stride + c, x[k]); });
+      } else {
+        // butterfly8 in the order that keeps the fewest values live: the even
+        // inputs' 4-point DFT before the odd inputs are loaded, and every
+        // output stored as soon as it is formed.
+        Split<S> e[4], o[4];
+        {
+          const Split<S> z[4] = {input(std::integral_constant<int, 0>{}), input(std::integral_constant<int, 2>{}),
+                                 input(std::integral_constant<int, 4>{}), input(std::integral_constant<int, 6>{})};
+          butterfly4<Inv>(z, e);
+        }
+        {
+          const Split<S> z[4] = {input(std::integral_constant<int, 1>{}), input(std::integral_constant<int, 3>{}),
+                                 input(std::integral_constant<int, 5>{}), input(std::integral_constant<int, 7>{})};
+          butterfly4<Inv>(z, o);
+        }
+        auto put = [&](int k, Split<S> x) { Store::put(gout + k * stride + c, x); };
+        put(0, add(e[0], o[0]));
+        put(4, sub(e[0], o[0]));
+        const Split<S> w1 = scale(addJ<Inv>(o[1], o[1]), rootHalf);
+        put(1, add(e[1], w1));
+        put(5, sub(e[1], w1));
+        put(2, addJ<Inv>(e[2], o[2]));
+        put(6, subJ<Inv>(e[2], o[2]));
+        const Split<S> w3 = scale(addJ<Inv>(o[3], o[3]), rootHalf);
+        put(3, addJ<Inv>(e[3], w3));
+        put(7, subJ<Inv>(e[3], w3));
+      }
     }
   }
 }
@@ -284,23 +315,6 @@ void eightPoint(const double* src, double* dst)
   unroll<8>([&](auto t) { z[t].v = S::template load<false>(src + 2 * t); });
   butterfly8<Inv>(z, x, S::set1(kRootHalf));
   unroll<8>([&](auto k) { S::template store<false>(dst + 2 * k, x[k].v); });
-}
-
-// A build's stage plan of one complex order: the first pass's order, then the
-// radices. Taken from the build's plan function, the one its twiddle tables follow.
-struct StagePlan
-{
-  int32_t first = 0;
-  int32_t count = 0;
-  int32_t radices[16] = {};
-};
-
-template <class PlanFn>
-StagePlan stagePlan(int32_t m, PlanFn planFn)
-{
-  StagePlan plan;
-  plan.count = planFn(m, &plan.first, plan.radices);
-  return plan;
 }
 
 inline bool aligned(const void* p, uintptr_t bytes)

@@ -1,8 +1,8 @@
 #pragma once
 // The single-level recombination of the Avx build in the packed layout: a
-// vector holds two neighbouring bins as (re, im, re, im), the back bins loaded
-// in 16-byte halves so that lane i of a front and a back vector form a pair
-// (k, M-k). The split layout of RecombinePass.h spends most of its time moving
+// vector holds two neighbouring bins as (re, im, re, im), the back bins with
+// their 16-byte halves exchanged so that lane i of a front and a back vector
+// form a pair (k, M-k). The split layout of RecombinePass.h spends most of its time moving
 // values between lanes; here only the halves' placement and one in-lane
 // exchange remain. Every lane computes the pair formulas of RecombinePass.h
 // with the same operands and the same rounding: a subtraction is the addition
@@ -21,11 +21,14 @@ struct PackedRecombineAvx
 {
   using V = __m256d;
 
-  // Bins i and i + 1 from p, and the back bins j and j - 1 in the same lanes.
+  // Bins i and i + 1 from p, and the back bins j and j - 1 in the same lanes:
+  // one 32-byte access and a swap of its halves, fewer memory operations than
+  // two 16-byte ones.
   static ZAN_FFT_INLINE V front(const double* p, int64_t i) { return _mm256_loadu_pd(p + 2 * i); }
-  static ZAN_FFT_INLINE V back(const double* p, int64_t j) { return _mm256_loadu2_m128d(p + 2 * (j - 1), p + 2 * j); }
+  static ZAN_FFT_INLINE V back(const double* p, int64_t j) { return swapHalves(_mm256_loadu_pd(p + 2 * (j - 1))); }
   static ZAN_FFT_INLINE void storeFront(double* p, int64_t i, V v) { _mm256_storeu_pd(p + 2 * i, v); }
-  static ZAN_FFT_INLINE void storeBack(double* p, int64_t j, V v) { _mm256_storeu2_m128d(p + 2 * (j - 1), p + 2 * j, v); }
+  static ZAN_FFT_INLINE void storeBack(double* p, int64_t j, V v) { _mm256_storeu_pd(p + 2 * (j - 1), swapHalves(v)); }
+  static ZAN_FFT_INLINE V swapHalves(V v) { return _mm256_permute2f128_pd(v, v, 1); }
 
   // (x_i, x_i, x_i+1, x_i+1) from the pair (x_i, x_i+1) at p.
   static ZAN_FFT_INLINE V duplicated(const double* p)

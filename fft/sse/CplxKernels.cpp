@@ -5,6 +5,7 @@
 
 #include "fft/FftCplx.h"
 #include "fft/FftTables.h"
+#include "fft/shared/StagePlans.h"
 #include "fft/simd/CplxPasses.h"
 #include "fft/simd/Sse128.h"
 
@@ -98,7 +99,7 @@ void transform(const double* src, double* dst, int64_t n, const double* twiddles
   // The passes run in dst when it can hold them; an in-place call needs the
   // whole input read before the final pass writes.
   double* buf = (dst != src && aligned(dst, 16)) ? dst : work;
-  const StagePlan plan = stagePlan(log2Of(n), ZAN_FFT_FN(fftCplxStagePlan));
+  const fftplan::Plan& plan = fftplan::plan(log2Of(n));
   const int32_t first = plan.first, count = plan.count;
   const int32_t* radices = plan.radices;
   if (first == 2)
@@ -116,7 +117,7 @@ void transformInPlace(double* data, int64_t n, const double* twiddles, double* w
     return;
   const bool dataAligned = aligned(data, 16);
   double* buf = dataAligned ? data : work;
-  const StagePlan plan = stagePlan(log2Of(n), ZAN_FFT_FN(fftCplxStagePlan));
+  const fftplan::Plan& plan = fftplan::plan(log2Of(n));
   const int32_t first = plan.first, count = plan.count;
   const int32_t* radices = plan.radices;
   if (first == 2)
