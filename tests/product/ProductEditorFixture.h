@@ -93,6 +93,20 @@ namespace producteditortest {
 using zantest::firstLine;
 using zantest::text;
 
+// Slider k's knob centre of the surface's first layer, in the points of its
+// window; false when the surface shows no such slider.
+inline bool sliderKnobAt(zan::CControlSurface* cs, int32_t k, double& x, double& y)
+{
+  const double scale = cs->drawingScale();
+  for (const auto& d : cs->displayPoints)
+    if (d.ref == zan::CControlSurfaceStructs::CPointRef{0, k}) {
+      x = (cs->area()->totalRect().x + d.x) / scale;
+      y = (cs->area()->totalRect().y + d.y) / scale;
+      return true;
+    }
+  return false;
+}
+
 class ProductEditor : public zantest::WrapperWorld
 {
 protected:
@@ -185,6 +199,53 @@ protected:
     record.rootY = y + surface->frame().y;
     record.time = ++clockMs;
     surface->inject(record);
+  }
+
+  // A left-button drag from (x, y) in the editor's points by dy, in four
+  // motions; keys: the modifier bits held throughout.
+  void dragFrom(double x, double y, double dy, uint32_t keys = 0)
+  {
+    pointer(surface, zan::CX11RecordType::kMotion, x, y, keys);
+    pointer(surface, zan::CX11RecordType::kButtonPress, x, y, keys);
+    for (int i = 1; i <= 4; ++i)
+      pointer(surface, zan::CX11RecordType::kMotion, x, y + dy * i / 4.0, keys | kButton1Held);
+    pointer(surface, zan::CX11RecordType::kButtonRelease, x, y + dy, keys | kButton1Held);
+    settle();
+  }
+
+  // The host's id of the parameter titled title; -1 when there is none.
+  Steinberg::Vst::ParamID hostId(const char* title)
+  {
+    for (int32_t i = 0; i < effect->getParameterCount(); ++i) {
+      Steinberg::Vst::ParameterInfo info{};
+      EXPECT_EQ(effect->getParameterInfo(i, info), Steinberg::kResultOk);
+      std::string t;
+      for (const Steinberg::char16* c = info.title; *c; ++c)
+        t.push_back(char(*c));
+      if (t == title)
+        return info.id;
+    }
+    ADD_FAILURE() << "no host parameter " << title;
+    return 0;
+  }
+
+  // A child of parent of the type, named, with the attributes, made as
+  // the definition reader makes one; finish: its children made too.
+  zan::CObject* child(zan::CObject* parent, const char* type, const char* name,
+                      const std::vector<std::pair<const char*, const char*>>& attrs, bool finish = true)
+  {
+    zan::CObject* made = nullptr;
+    EXPECT_EQ(firstLine(parent->addChild(made, type, name, false)), "");
+    if (!made)
+      return nullptr;
+    for (const auto& a : attrs)
+      EXPECT_EQ(firstLine(made->setAttribute(a.first, a.second, false)), "") << a.first;
+    EXPECT_EQ(firstLine(made->init()), "");
+    EXPECT_EQ(firstLine(made->initAttrs()), "");
+    if (finish) {
+      EXPECT_EQ(firstLine(made->initChilds()), "");
+    }
+    return made;
   }
 
   // Focuses an edit box's text view as the window would after
@@ -291,22 +352,6 @@ const std::pair<const char*, const char*> kKnobs[] = {
 class ProductKnobs : public ProductEditor
 {
 protected:
-  // The host's id of the parameter titled title; -1 when there is none.
-  Steinberg::Vst::ParamID hostId(const char* title)
-  {
-    for (int32_t i = 0; i < effect->getParameterCount(); ++i) {
-      Steinberg::Vst::ParameterInfo info{};
-      EXPECT_EQ(effect->getParameterInfo(i, info), Steinberg::kResultOk);
-      std::string t;
-      for (const Steinberg::char16* c = info.title; *c; ++c)
-        t.push_back(char(*c));
-      if (t == title)
-        return info.id;
-    }
-    ADD_FAILURE() << "no host parameter " << title;
-    return 0;
-  }
-
   // The host's Time at value, settled; the Time knob and its read-out.
   void timeKnobAt(double value, zan::CKnob*& knob, zan::CReadOut*& readout)
   {
@@ -641,23 +686,6 @@ class ProductSurface : public ProductEditor
 protected:
   static constexpr const char* kTime = "plugin.modMain.modBrindlehall.diff-params.time";
 
-  zan::CObject* child(zan::CObject* parent, const char* type, const char* name,
-                      const std::vector<std::pair<const char*, const char*>>& attrs, bool finish = true)
-  {
-    zan::CObject* made = nullptr;
-    EXPECT_EQ(firstLine(parent->addChild(made, type, name, false)), "");
-    if (!made)
-      return nullptr;
-    for (const auto& a : attrs)
-      EXPECT_EQ(firstLine(made->setAttribute(a.first, a.second, false)), "") << a.first;
-    EXPECT_EQ(firstLine(made->init()), "");
-    EXPECT_EQ(firstLine(made->initAttrs()), "");
-    if (finish) {
-      EXPECT_EQ(firstLine(made->initChilds()), "");
-    }
-    return made;
-  }
-
   void place()
   {
     build();
@@ -718,26 +746,13 @@ protected:
   }
 
   // Slider k's knob centre in the editor's points.
-  void knobAt(int32_t k, double& x, double& y)
-  {
-    const double scale = cs->drawingScale();
-    for (const auto& d : cs->displayPoints)
-      if (d.ref == zan::CControlSurfaceStructs::CPointRef{0, k}) {
-        x = (cs->area()->totalRect().x + d.x) / scale;
-        y = (cs->area()->totalRect().y + d.y) / scale;
-      }
-  }
+  void knobAt(int32_t k, double& x, double& y) { sliderKnobAt(cs, k, x, y); }
 
   void dragBy(int32_t k, double dy, uint32_t keys)
   {
     double x = 0.0, y = 0.0;
     knobAt(k, x, y);
-    pointer(surface, zan::CX11RecordType::kMotion, x, y, keys);
-    pointer(surface, zan::CX11RecordType::kButtonPress, x, y, keys);
-    for (int i = 1; i <= 4; ++i)
-      pointer(surface, zan::CX11RecordType::kMotion, x, y + dy * i / 4.0, keys | kButton1Held);
-    pointer(surface, zan::CX11RecordType::kButtonRelease, x, y + dy, keys | kButton1Held);
-    settle();
+    dragFrom(x, y, dy, keys);
   }
 
   int32_t hostEdits()
