@@ -305,17 +305,27 @@ protected:
     return label ? text(label->getAttrString("title")) : "<no label>";
   }
 
-  // Entries of the instance's undo history.
-  int32_t undoEntries()
+  // Entries of the instance's undo history (its start counted); position:
+  // how many of them are applied now.
+  int32_t undoEntries(int32_t* position = nullptr)
   {
     auto* undo = dynamic_cast<zan::CAudioParamUndo*>(
         instanceRoot->findObject(zan::CString("plugin.interface-base")));
     EXPECT_NE(undo, nullptr);
     zan::CStringArray names;
-    int32_t position = 0;
+    int32_t at = 0;
     if (undo)
-      undo->getHistory(names, position);
+      undo->getHistory(names, at);
+    if (position)
+      *position = at;
     return names.count();
+  }
+
+  // From now on the host's calls are recorded in handler.
+  void recordHostCalls()
+  {
+    handler = Steinberg::owned(new zan::CRecordingComponentHandler);
+    ASSERT_EQ(effect->setComponentHandler(handler.get()), Steinberg::kResultOk);
   }
 
   zan::CMainLoop loop;
@@ -324,6 +334,7 @@ protected:
   zan::CObject* root = nullptr;
   zan::CWindowRenderer* renderer = nullptr;
   zan::CHeadlessSurface* surface = nullptr;
+  Steinberg::IPtr<zan::CRecordingComponentHandler> handler;
   uint64_t clockMs = 1000;
 };
 
@@ -689,8 +700,7 @@ protected:
   void place()
   {
     build();
-    handler = Steinberg::owned(new zan::CRecordingComponentHandler);
-    ASSERT_EQ(effect->setComponentHandler(handler.get()), Steinberg::kResultOk);
+    recordHostCalls();
     zan::CObject* ui = root->findObject(zan::CString("ui"));
     ASSERT_NE(ui, nullptr);
     child(ui, "ui:param-bridge", "test-count-bridge",
@@ -766,7 +776,6 @@ protected:
   }
   zan::CImageSet images;
   zan::CControlSurface* cs = nullptr;
-  Steinberg::IPtr<zan::CRecordingComponentHandler> handler;
 };
 
 class ProductQuickSelectors : public ProductPresets

@@ -109,8 +109,7 @@ protected:
   void open()
   {
     build();
-    handler = Steinberg::owned(new zan::CRecordingComponentHandler);
-    ASSERT_EQ(effect->setComponentHandler(handler.get()), Steinberg::kResultOk);
+    recordHostCalls();
     zan::CObject* ui = root->findObject(zan::CString("ui"));
     ASSERT_NE(ui, nullptr);
     for (const ParamRow& row : kParamRows) {
@@ -283,19 +282,14 @@ protected:
     return "unknown drive";
   }
 
-  // The undo history's position: the entries applied now.
   int32_t undoPosition()
   {
-    auto* undo = dynamic_cast<zan::CAudioParamUndo*>(instanceRoot->findObject(zan::CString("plugin.interface-base")));
-    zan::CStringArray names;
     int32_t position = -1;
-    if (undo)
-      undo->getHistory(names, position);
+    undoEntries(&position);
     return position;
   }
 
   std::map<std::string, zan::CParamBridge*> bridges;
-  Steinberg::IPtr<zan::CRecordingComponentHandler> handler;
 };
 
 // The table holds every parameter the definitions name for the user (the
