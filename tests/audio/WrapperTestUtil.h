@@ -32,6 +32,7 @@ public:
     folder = std::filesystem::temp_directory_path() / ("zan-wrapper-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    beforeStartup(folder);
     zan::runStartup(&keep);
   }
   void TearDown() override
@@ -42,6 +43,10 @@ public:
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }
+
+protected:
+  // The configuration folder is made and empty; nothing has read it yet.
+  virtual void beforeStartup(const std::filesystem::path& /*configFolder*/) {}
 
 private:
   static std::vector<void (*)()>& teardowns()

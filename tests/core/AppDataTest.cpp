@@ -105,12 +105,56 @@ TEST_F(AppDataTest, AnItemWithoutFileReadsItsEmbeddedDefaultAndCachesIt)
   EXPECT_EQ(read(gAppDataLocal, "uicolor-name", kAppDataRawId), "");
 }
 
-TEST_F(AppDataTest, ADamagedFileReadsAsMissingWithoutTheDefault)
+// A file that cannot be read is named in one console line (however often
+// it is read again), reads as the embedded default, or as nothing without
+// one, and stays as it was until the item is written; a reload keeps the
+// value the cache held before the file was damaged.
+TEST_F(AppDataTest, ADamagedFileIsReportedOnceLeftAloneAndReadsAsTheDefault)
 {
-  zantest::writeFile(localFolder() / "uicolor-name", "garbage that is no block");
+  auto reports = [this](const std::string& item) {
+    int n = 0;
+    for (const std::string& line : console.lines)
+      n += line.find("/" + item + "'") != std::string::npos;
+    return n;
+  };
+  const std::string garbage = "garbage that is no block";
+  const std::vector<uint8_t> rawBlock = zantest::compressedBlock("raw", kAppDataRawId);
+  struct Case
+  {
+    const char* what;
+    CAppData* store;
+    fs::path file;
+    const char* item;
+    uint32_t id;
+    std::string content;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"damaged, with a default", gAppDataLocal, localFolder() / "uicolor-name", "uicolor-name", kAppDataStringId,
+       garbage, zantest::stringPayload("Graphite")},
+      {"another block id, with a default", gAppDataGlobal, globalFolder() / "uicolor-presets", "uicolor-presets",
+       zan::kAppDataListId, std::string(rawBlock.begin(), rawBlock.end()), "preset-list"},
+      {"damaged, without a default", gAppDataLocal, localFolder() / "palette", "palette", kAppDataRawId, garbage, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string& content = c.content;
+    zantest::writeFile(c.file, content);
+    EXPECT_EQ(read(c.store, c.item, c.id), c.expected);
+    EXPECT_EQ(read(c.store, c.item, c.id, true), c.expected);
+    EXPECT_EQ(read(c.store, c.item, c.id, true), c.expected);
+    EXPECT_EQ(reports(c.item), 1);
+    EXPECT_EQ(zantest::readFile(c.file), content);
+  }
+  // Written, the item is whole again; damaged once more, it is news.
+  gAppDataLocal->writeData("palette", bytes("red"), nullptr, kAppDataRawId);
+  EXPECT_EQ(fileItem(localFolder() / "palette"), "red");
+  zantest::writeFile(localFolder() / "palette", garbage);
+  EXPECT_EQ(read(gAppDataLocal, "palette", kAppDataRawId, true), "red") << "the value held before";
+  EXPECT_EQ(reports("palette"), 2);
   CString text;
   gAppDataLocal->getString(text, "uicolor-name", "fallback");
-  EXPECT_TRUE(text == "fallback");
+  EXPECT_TRUE(text == "Graphite");
 }
 
 TEST_F(AppDataTest, AWriteLeavesOneBlockInAFileAndTellsTheItemsListeners)

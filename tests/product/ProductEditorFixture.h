@@ -93,6 +93,20 @@ namespace producteditortest {
 using zantest::firstLine;
 using zantest::text;
 
+// Slider k's knob centre of the surface's first layer, in the points of its
+// window; false when the surface shows no such slider.
+inline bool sliderKnobAt(zan::CControlSurface* cs, int32_t k, double& x, double& y)
+{
+  const double scale = cs->drawingScale();
+  for (const auto& d : cs->displayPoints)
+    if (d.ref == zan::CControlSurfaceStructs::CPointRef{0, k}) {
+      x = (cs->area()->totalRect().x + d.x) / scale;
+      y = (cs->area()->totalRect().y + d.y) / scale;
+      return true;
+    }
+  return false;
+}
+
 class ProductEditor : public zantest::WrapperWorld
 {
 protected:
@@ -187,6 +201,53 @@ protected:
     surface->inject(record);
   }
 
+  // A left-button drag from (x, y) in the editor's points by dy, in four
+  // motions; keys: the modifier bits held throughout.
+  void dragFrom(double x, double y, double dy, uint32_t keys = 0)
+  {
+    pointer(surface, zan::CX11RecordType::kMotion, x, y, keys);
+    pointer(surface, zan::CX11RecordType::kButtonPress, x, y, keys);
+    for (int i = 1; i <= 4; ++i)
+      pointer(surface, zan::CX11RecordType::kMotion, x, y + dy * i / 4.0, keys | kButton1Held);
+    pointer(surface, zan::CX11RecordType::kButtonRelease, x, y + dy, keys | kButton1Held);
+    settle();
+  }
+
+  // The host's id of the parameter titled title; -1 when there is none.
+  Steinberg::Vst::ParamID hostId(const char* title)
+  {
+    for (int32_t i = 0; i < effect->getParameterCount(); ++i) {
+      Steinberg::Vst::ParameterInfo info{};
+      EXPECT_EQ(effect->getParameterInfo(i, info), Steinberg::kResultOk);
+      std::string t;
+      for (const Steinberg::char16* c = info.title; *c; ++c)
+        t.push_back(char(*c));
+      if (t == title)
+        return info.id;
+    }
+    ADD_FAILURE() << "no host parameter " << title;
+    return 0;
+  }
+
+  // A child of parent of the type, named, with the attributes, made as
+  // the definition reader makes one; finish: its children made too.
+  zan::CObject* child(zan::CObject* parent, const char* type, const char* name,
+                      const std::vector<std::pair<const char*, const char*>>& attrs, bool finish = true)
+  {
+    zan::CObject* made = nullptr;
+    EXPECT_EQ(firstLine(parent->addChild(made, type, name, false)), "");
+    if (!made)
+      return nullptr;
+    for (const auto& a : attrs)
+      EXPECT_EQ(firstLine(made->setAttribute(a.first, a.second, false)), "") << a.first;
+    EXPECT_EQ(firstLine(made->init()), "");
+    EXPECT_EQ(firstLine(made->initAttrs()), "");
+    if (finish) {
+      EXPECT_EQ(firstLine(made->initChilds()), "");
+    }
+    return made;
+  }
+
   // Focuses an edit box's text view as the window would after
   // "change-key-focus", types typed, ends with Enter and takes the focus
   // away when the box still holds it. The first failure's line, or "".
@@ -244,17 +305,27 @@ protected:
     return label ? text(label->getAttrString("title")) : "<no label>";
   }
 
-  // Entries of the instance's undo history.
-  int32_t undoEntries()
+  // Entries of the instance's undo history (its start counted); position:
+  // how many of them are applied now.
+  int32_t undoEntries(int32_t* position = nullptr)
   {
     auto* undo = dynamic_cast<zan::CAudioParamUndo*>(
         instanceRoot->findObject(zan::CString("plugin.interface-base")));
     EXPECT_NE(undo, nullptr);
     zan::CStringArray names;
-    int32_t position = 0;
+    int32_t at = 0;
     if (undo)
-      undo->getHistory(names, position);
+      undo->getHistory(names, at);
+    if (position)
+      *position = at;
     return names.count();
+  }
+
+  // From now on the host's calls are recorded in handler.
+  void recordHostCalls()
+  {
+    handler = Steinberg::owned(new zan::CRecordingComponentHandler);
+    ASSERT_EQ(effect->setComponentHandler(handler.get()), Steinberg::kResultOk);
   }
 
   zan::CMainLoop loop;
@@ -263,6 +334,7 @@ protected:
   zan::CObject* root = nullptr;
   zan::CWindowRenderer* renderer = nullptr;
   zan::CHeadlessSurface* surface = nullptr;
+  Steinberg::IPtr<zan::CRecordingComponentHandler> handler;
   uint64_t clockMs = 1000;
 };
 
@@ -291,22 +363,6 @@ const std::pair<const char*, const char*> kKnobs[] = {
 class ProductKnobs : public ProductEditor
 {
 protected:
-  // The host's id of the parameter titled title; -1 when there is none.
-  Steinberg::Vst::ParamID hostId(const char* title)
-  {
-    for (int32_t i = 0; i < effect->getParameterCount(); ++i) {
-      Steinberg::Vst::ParameterInfo info{};
-      EXPECT_EQ(effect->getParameterInfo(i, info), Steinberg::kResultOk);
-      std::string t;
-      for (const Steinberg::char16* c = info.title; *c; ++c)
-        t.push_back(char(*c));
-      if (t == title)
-        return info.id;
-    }
-    ADD_FAILURE() << "no host parameter " << title;
-    return 0;
-  }
-
   // The host's Time at value, settled; the Time knob and its read-out.
   void timeKnobAt(double value, zan::CKnob*& knob, zan::CReadOut*& readout)
   {
@@ -641,28 +697,10 @@ class ProductSurface : public ProductEditor
 protected:
   static constexpr const char* kTime = "plugin.modMain.modBrindlehall.diff-params.time";
 
-  zan::CObject* child(zan::CObject* parent, const char* type, const char* name,
-                      const std::vector<std::pair<const char*, const char*>>& attrs, bool finish = true)
-  {
-    zan::CObject* made = nullptr;
-    EXPECT_EQ(firstLine(parent->addChild(made, type, name, false)), "");
-    if (!made)
-      return nullptr;
-    for (const auto& a : attrs)
-      EXPECT_EQ(firstLine(made->setAttribute(a.first, a.second, false)), "") << a.first;
-    EXPECT_EQ(firstLine(made->init()), "");
-    EXPECT_EQ(firstLine(made->initAttrs()), "");
-    if (finish) {
-      EXPECT_EQ(firstLine(made->initChilds()), "");
-    }
-    return made;
-  }
-
   void place()
   {
     build();
-    handler = Steinberg::owned(new zan::CRecordingComponentHandler);
-    ASSERT_EQ(effect->setComponentHandler(handler.get()), Steinberg::kResultOk);
+    recordHostCalls();
     zan::CObject* ui = root->findObject(zan::CString("ui"));
     ASSERT_NE(ui, nullptr);
     child(ui, "ui:param-bridge", "test-count-bridge",
@@ -718,26 +756,13 @@ protected:
   }
 
   // Slider k's knob centre in the editor's points.
-  void knobAt(int32_t k, double& x, double& y)
-  {
-    const double scale = cs->drawingScale();
-    for (const auto& d : cs->displayPoints)
-      if (d.ref == zan::CControlSurfaceStructs::CPointRef{0, k}) {
-        x = (cs->area()->totalRect().x + d.x) / scale;
-        y = (cs->area()->totalRect().y + d.y) / scale;
-      }
-  }
+  void knobAt(int32_t k, double& x, double& y) { sliderKnobAt(cs, k, x, y); }
 
   void dragBy(int32_t k, double dy, uint32_t keys)
   {
     double x = 0.0, y = 0.0;
     knobAt(k, x, y);
-    pointer(surface, zan::CX11RecordType::kMotion, x, y, keys);
-    pointer(surface, zan::CX11RecordType::kButtonPress, x, y, keys);
-    for (int i = 1; i <= 4; ++i)
-      pointer(surface, zan::CX11RecordType::kMotion, x, y + dy * i / 4.0, keys | kButton1Held);
-    pointer(surface, zan::CX11RecordType::kButtonRelease, x, y + dy, keys | kButton1Held);
-    settle();
+    dragFrom(x, y, dy, keys);
   }
 
   int32_t hostEdits()
@@ -751,7 +776,6 @@ protected:
   }
   zan::CImageSet images;
   zan::CControlSurface* cs = nullptr;
-  Steinberg::IPtr<zan::CRecordingComponentHandler> handler;
 };
 
 class ProductQuickSelectors : public ProductPresets

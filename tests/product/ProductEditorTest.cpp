@@ -208,6 +208,31 @@ TEST_F(ProductEditor, HintsShowInTheStatusLineWhichMovesAway)
   EXPECT_EQ(text(status->getAttrString("placement")), "bottom");
 }
 
+// The status line leaves the footer the moment the pointer comes, before
+// any paint: a click that follows at once reaches the footer's control, and
+// moving on over the footer leaves the line at the top.
+TEST_F(ProductButtons, AClickRightAfterThePointerCameIntoTheFooterReachesItsControl)
+{
+  build();
+  settle();
+  auto* status = find<zan::CStatusLineController>("window-status.frame");
+  auto* selector = find<zan::CInstancePresetSelector>("footer.instance-preset-selector");
+  zan::CView* next = find<zan::CView>("footer.instance-preset-selector.next");
+  ASSERT_TRUE(status && selector && next);
+  const int32_t current = selector->currentProgram();
+  ASSERT_GE(current, 0);
+  const zan::CLayoutRect& r = next->area()->totalRect();
+  click(surface, r.x + r.width / 2, r.y + r.height / 2);
+  EXPECT_EQ(text(status->getAttrString("placement")), "top");
+  EXPECT_NE(selector->currentProgram(), current) << "the click reached the button";
+
+  const zan::CLayoutRect& footer = find<zan::CView>("footer")->area()->totalRect();
+  for (int step = 1; step <= 8; ++step) {
+    moveTo(footer.x + footer.width * step / 9.0, footer.y + footer.height / 2);
+    EXPECT_EQ(text(status->getAttrString("placement")), "top") << step;
+  }
+}
+
 // A partial repaint after a change leaves the same pixels as a repaint of
 // the whole window: the status line's move and a new hint leave nothing
 // behind where they were.

@@ -1,4 +1,5 @@
-// The global-settings window opened from the settings window, and the label
+// The secondary windows: each opened from its control and closed; the
+// global-settings window opened from the settings window, and the label
 // copy-and-paste window.
 
 #include "tests/product/ProductEditorFixture.h"
@@ -100,6 +101,104 @@ TEST_F(GlobalSettingsWindow, EachCheckboxFlipsItsSwitch)
   EXPECT_EQ(settingsWindow->findChild(name), nullptr);
 }
 
+// The window of the tag opened below the main window, or null.
+zan::CView* openWindowOf(zan::CObject* object, const std::string& tag)
+{
+  for (zan::CObject* c : object->children) {
+    auto* view = dynamic_cast<zan::CView*>(c);
+    if (!view)
+      continue;
+    if (text(view->getName()).rfind("popup-", 0) == 0 && text(view->getAttrString("window-tag")) == tag)
+      return view;
+    if (zan::CView* found = openWindowOf(view, tag))
+      return found;
+  }
+  return nullptr;
+}
+
+// Every secondary window opens from its control, in the main window or in
+// the settings window, and closes by its own button or, without one, as
+// the window system closes it.
+TEST_F(GlobalSettingsWindow, EverySecondaryWindowOpensFromItsControlAndCloses)
+{
+  struct Row
+  {
+    bool inSettings; // the control is in the settings window, else in the main window
+    const char* control;
+    const char* tag;
+    const char* close; // its closing button, "" for none
+  };
+  const Row rows[] = {
+      {false, "header.settings", "ui:win-settings", "buttons.close"},
+      {false, "header.presets", "ui:win-preset-manager", ""},
+      {false, "footer.reverb-mode.presets", "ui:win-preset-manager-mode", ""},
+      {false, "footer.spatial-mode.presets", "ui:win-preset-manager-diff", ""},
+      {true, "buttons.colors", "ui:win-color-editor", "buttons.close"},
+      {true, "buttons.global", "ui:win-global-settings", "buttons.close"},
+      {true, "buttons.history", "ui:win-whatsnew", "buttons.ok"},
+      {true, "rows.color-presets.presets", "ui:win-preset-manager-uicolor", ""},
+  };
+  build();
+  zan::CView* main = mainView();
+  ASSERT_NE(main, nullptr);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.tag);
+    zan::CView* settings = row.inSettings ? openSettings() : nullptr;
+    zan::CHeadlessSurface* on = row.inSettings ? settingsSurface : surface;
+    zan::CView* control = row.inSettings ? (settings ? in(settings, row.control) : nullptr) : find<zan::CView>(row.control);
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(on, nullptr);
+    // The status line leaves the footer once the pointer is there.
+    const zan::CLayoutRect& r = control->area()->totalRect();
+    pointer(on, zan::CX11RecordType::kMotion, r.x + r.width / 2, r.y + r.height / 2, 0);
+    settle();
+    clickIn(on, control);
+    zan::CView* window = openWindowOf(main, row.tag);
+    ASSERT_NE(window, nullptr);
+    zan::CHeadlessSurface* windowSurface = surfaceOf(window);
+    ASSERT_NE(windowSurface, nullptr);
+    EXPECT_GT(windowSurface->frame().width, 100);
+    if (*row.close) {
+      clickIn(windowSurface, in(window, row.close));
+    } else {
+      ASSERT_EQ(zantest::firstLine(window->runEvent("close-window")), "");
+    }
+    settle();
+    EXPECT_EQ(openWindowOf(main, row.tag), nullptr);
+    if (settings && openWindowOf(main, "ui:win-settings")) {
+      ASSERT_EQ(zantest::firstLine(settings->runEvent("close-window")), "");
+      settle();
+    }
+  }
+}
+
+// "Close" closes the window after clicks inside it, and right after it
+// opened; "General" opens it again after either.
+TEST_F(GlobalSettingsWindow, CloseClosesItAfterClicksInsideToo)
+{
+  build();
+  ASSERT_NE(openGlobalSettings(), nullptr);
+  zan::CView* settings = newestPopup(find<zan::CView>("header.settings"));
+  ASSERT_NE(settings, nullptr);
+  for (int clicksInside : {2, 0, 1}) {
+    SCOPED_TRACE(clicksInside);
+    zan::CView* window = newestPopup(settings);
+    ASSERT_NE(window, nullptr) << "General opened it";
+    globalSurface = surfaceOf(window);
+    ASSERT_NE(globalSurface, nullptr);
+    globalSurface->requestRedraw({0, 0, globalSurface->fbWidth(), globalSurface->fbHeight()});
+    settle();
+    for (int i = 0; i < clicksInside; ++i)
+      clickIn(globalSurface, in(window, "rows.tablet-mode.button"));
+    // The pointer passes over a row with a hint: the window has no status
+    // line to show it in, so its title stays.
+    EXPECT_EQ(text(window->getAttrString("title")), "General settings");
+    clickIn(globalSurface, in(window, "buttons.close"));
+    EXPECT_EQ(newestPopup(settings), nullptr) << "closed";
+    clickIn(settingsSurface, general);
+  }
+}
+
 // The style's switches change "ui.style", which redraws every open window:
 // the main window and both settings windows are shown again.
 TEST_F(GlobalSettingsWindow, StyleSwitchesChangeTheStyleAndRedrawTheOpenWindows)
@@ -152,6 +251,50 @@ TEST_F(ProductWindows, LabelWindowCopiesItsLabel)
   clickIn(on, dynamic_cast<zan::CView*>(window->findObject(zan::CString(".buttons.close"))));
   settle();
   EXPECT_EQ(newestPopup(main), nullptr);
+  for (const std::string& line : console.lines)
+    EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+}
+
+// A right click on a ruler's label opens the label window with that
+// label's text; its "Close" closes it. (The click is given to the label
+// itself: in today's layout of the frequency-response area the rulers lay
+// their labels out without a size, so no pointer position finds them.)
+TEST_F(ProductWindows, ARightClickOnARulerLabelOpensTheLabelWindow)
+{
+  build();
+  zan::CView* panel = find<zan::CView>("slider-panel");
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(zantest::firstLine(panel->setAttribute("is-hidden", "0", true)), "");
+  ASSERT_EQ(zantest::firstLine(find<zan::CView>("")->updateLayout()), "");
+  settle();
+  auto* ruler = find<zan::CView>("slider-panel.slider.ruler-values");
+  ASSERT_NE(ruler, nullptr);
+  zan::CTextView* label = nullptr;
+  for (zan::CObject* c : ruler->children) {
+    auto* view = dynamic_cast<zan::CTextView*>(c);
+    if (view && !text(view->getAttrString("title")).empty() && view->opacity() > 0.0) {
+      label = view;
+      break;
+    }
+  }
+  ASSERT_NE(label, nullptr) << "a label on show";
+  const std::string title = text(label->getAttrString("title"));
+  zan::CAttrList at;
+  at.findOrInsert("x")->value.setDouble(0.0);
+  at.findOrInsert("y")->value.setDouble(0.0);
+  ASSERT_EQ(zantest::firstLine(label->runEvent("mouse-press-r", at)), "");
+  ASSERT_EQ(zantest::firstLine(label->runEvent("mouse-release-r", at)), "");
+  settle();
+  auto* window = dynamic_cast<zan::CWinErrorMessage*>(newestPopup(label));
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isDragEnabled());
+  EXPECT_EQ(text(window->getAttrString("window-tag")), "ui:win-label-copy-paste");
+  EXPECT_EQ(text(window->findChild(zan::CString("label"))->getAttrString("title")), title);
+  zan::CHeadlessSurface* on = surfaceOf(window);
+  ASSERT_NE(on, nullptr);
+  clickIn(on, dynamic_cast<zan::CView*>(window->findObject(zan::CString(".buttons.close"))));
+  settle();
+  EXPECT_EQ(newestPopup(label), nullptr);
   for (const std::string& line : console.lines)
     EXPECT_EQ(line.find("not found"), std::string::npos) << line;
 }

@@ -26,8 +26,7 @@ protected:
   void open()
   {
     build();
-    handler = Steinberg::owned(new zan::CRecordingComponentHandler);
-    ASSERT_EQ(effect->setComponentHandler(handler.get()), Steinberg::kResultOk);
+    recordHostCalls();
     child(root->findObject(zan::CString("ui")), "ui:param-bridge", "test-time-bridge",
           {{"interface-client", "ui.interface-client"}, {"param", kTime}});
     auto* panel = find<zan::CView>("slider-panel");

@@ -1,5 +1,6 @@
 #include "Sources/Core/Objects/AppData.h"
 
+#include "Sources/Core/Runtime/Console.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/Core/Streams/FileReader.h"
@@ -142,6 +143,7 @@ CAppData::~CAppData()
   retire();
   mPending.clear();
   mCache.clear();
+  mDamagedReported.clear();
   mNames.clear();
   pthread_mutex_destroy(&mFileMutex);
   pthread_mutex_destroy(&mMutex);
@@ -224,8 +226,7 @@ void CAppData::readData(const CString& name, CByteBuffer& data, uint32_t blockId
   }
 
   CFileReader file;
-  CResourceReader resource;
-  CInputStream* source = nullptr;
+  CString filePath;
   if (isValidItemName(name)) {
     for (const CString* folder : {&mPrimaryPath, &mSecondaryPath, &mProductPath}) {
       if (folder->isEmpty())
@@ -234,37 +235,70 @@ void CAppData::readData(const CString& name, CByteBuffer& data, uint32_t blockId
         consume(e);
         continue;
       }
-      source = &file;
+      filePath = *folder + name;
       break;
     }
   }
-  if (!source) {
-    const CString resourceName = mPrefix + name;
-    // Only the embedded table: the reader would also try a file of that name.
-    if (gResourceMap.find(resourceName)) {
-      if (CError* e = resource.open(resourceName))
-        consume(e);
-      else
-        source = &resource;
-    }
-  }
-  if (source) {
-    CByteBuffer payload;
-    if (CError* e = source->readCompressedData(payload, blockId)) {
+  CByteBuffer payload;
+  bool found = false;
+  bool damaged = false;
+  if (!filePath.isEmpty()) {
+    if (CError* e = file.readCompressedData(payload, blockId)) {
       consume(e);
+      payload.setSize(0);
+      damaged = true;
     } else {
-      CCacheEntry& entry = mCache.findOrAdd(id)->value;
-      entry.blockId = blockId;
-      entry.data = payload;
-      data = payload;
-      return;
+      found = true;
     }
   }
   cached = mCache.find(id);
+  // A damaged file is left as it is until the item is written again; a
+  // reload keeps the last good value, a first read takes the default.
+  const bool keepCached = damaged && reload && cached;
+  if (!found && !keepCached)
+    found = readEmbeddedDefault(name, payload, blockId);
+  if (damaged)
+    reportDamagedItem(id, filePath, found || keepCached);
+  if (found) {
+    CCacheEntry& entry = mCache.findOrAdd(id)->value;
+    entry.blockId = blockId;
+    entry.data = payload;
+    data = payload;
+    return;
+  }
   if (reload && cached)
     data = cached->value.data;
   else
     data.setSize(0);
+}
+
+bool CAppData::readEmbeddedDefault(const CString& name, CByteBuffer& payload, uint32_t blockId) const
+{
+  const CString resourceName = mPrefix + name;
+  // Only the embedded table: the reader would also try a file of that name.
+  if (!gResourceMap.find(resourceName))
+    return false;
+  CResourceReader resource;
+  if (CError* e = resource.open(resourceName)) {
+    consume(e);
+    return false;
+  }
+  if (CError* e = resource.readCompressedData(payload, blockId)) {
+    consume(e);
+    return false;
+  }
+  return true;
+}
+
+void CAppData::reportDamagedItem(uint64_t id, const CString& path, bool replaced)
+{
+  // Once per item until it is written again: lists re-read their items.
+  if (mDamagedReported.find(id))
+    return;
+  mDamagedReported.findOrAdd(id)->value = 1;
+  const CString line = CString("Settings file '") + path + "' cannot be read and was left as it is; " +
+                       (replaced ? "the default is used." : "it reads as empty.");
+  writeConsole(line.getNarrow().narrow(), true);
 }
 
 CError* CAppData::writeItem(const CString& name, const CByteBuffer& data, uint32_t blockId)
@@ -339,6 +373,7 @@ void CAppData::writeData(const CString& name, const CByteBuffer& data, const voi
     }
     // This value supersedes one still pending.
     mPending.removeKey(id);
+    mDamagedReported.removeKey(id);
     CCacheEntry& entry = mCache.findOrAdd(id)->value;
     entry.blockId = blockId;
     entry.data = data;
@@ -361,6 +396,7 @@ void CAppData::writeDataLater(const CString& name, const CByteBuffer& data, cons
     pending.blockId = blockId;
     pending.data = data;
     pending.serial = ++mLastPendingSerial;
+    mDamagedReported.removeKey(id);
     CCacheEntry& entry = mCache.findOrAdd(id)->value;
     entry.blockId = blockId;
     entry.data = data;

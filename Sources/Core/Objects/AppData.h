@@ -41,7 +41,10 @@ public:
   uint64_t getUpdateKey(const CString& name) { return getUpdateKey(uint64_t(uintptr_t(&name))); }
 
   // The item's payload, or an empty buffer when there is none or it has
-  // another block ID. reload reads the file again instead of the cache.
+  // another block ID. reload reads the file again instead of the cache. A
+  // file that cannot be read (damaged, or another block ID) is reported
+  // once as one console line and left alone; the embedded default stands
+  // in for it (or, on a reload, the value cached before).
   void readData(const CString& name, CByteBuffer& data, uint32_t blockId, bool reload);
   // Stores the item; listeners learn of it with sender as the first word.
   // A failure is printed to the console and changes nothing.
@@ -92,6 +95,11 @@ private:
   bool prepareWrite(const CString& name);
   // Under the mutex: the item's id, the next one when the name is new.
   uint64_t itemId(const CString& name);
+  // Under the mutex: the item's default embedded in the module.
+  bool readEmbeddedDefault(const CString& name, CByteBuffer& payload, uint32_t blockId) const;
+  // Under the mutex: one console line for a damaged file, once per item
+  // until the item is written.
+  void reportDamagedItem(uint64_t id, const CString& path, bool replaced);
   // Under the mutex: one whole item into the primary path.
   [[nodiscard]] CError* writeItem(const CString& name, const CByteBuffer& data, uint32_t blockId);
 
@@ -108,6 +116,7 @@ private:
   uint64_t mLastItemId;
   CMap<CString, uint64_t> mNames;
   CMap<uint64_t, CCacheEntry> mCache;
+  CMap<uint64_t, uint8_t> mDamagedReported; // items whose damaged file was reported
   // Taken before mMutex: one file write of the store at a time, so an older
   // pending value never lands after a newer one.
   pthread_mutex_t mFileMutex;

@@ -120,6 +120,10 @@ CError* CWindowSharedData::refreshHint()
   if (!window)
     return nullptr;
   CView* root = window->rootView();
+  // A window that names no status line shows no hints: "." alone would be
+  // the root itself, whose title the hint would replace.
+  if (root && root->getAttrString("window-status-path").isEmpty())
+    return nullptr;
   CObject* status = root ? root->findObject(CString(".") + root->getAttrString("window-status-path")) : nullptr;
   if (!status)
     return ZAN_ERROR_NEW(getFullName(),
