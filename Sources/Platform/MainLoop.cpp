@@ -122,25 +122,39 @@ bool CMainLoop::post(CCallFunction call, void* context, uint64_t value)
 {
   if (mFd < 0)
     return false;
-  bool wake = false;
   {
     std::lock_guard<std::mutex> guard(mMutex);
     mQueue.push_back(CCall{call, context, value});
-    wake = !mSignalled;
-    mSignalled = true;
   }
-  if (wake)
-    wakeUp();
+  signal();
   return true;
 }
 
-void CMainLoop::wakeUp()
+void CMainLoop::signal()
 {
+  // Written under the lock, so the flag and the eventfd never disagree: a
+  // drain reads the eventfd only when the flag says it was written.
+  std::lock_guard<std::mutex> guard(mMutex);
+  if (mSignalled)
+    return;
+  mSignalled = true;
+  mDescriptorCalls.fetch_add(1, std::memory_order_relaxed);
   const uint64_t one = 1;
   ssize_t written;
   do
     written = write(mCallFd, &one, sizeof one);
   while (written < 0 && errno == EINTR);
+}
+
+void CMainLoop::takeSignal()
+{
+  if (!mSignalled)
+    return;
+  mSignalled = false;
+  mDescriptorCalls.fetch_add(1, std::memory_order_relaxed);
+  uint64_t counter = 0;
+  while (read(mCallFd, &counter, sizeof counter) < 0 && errno == EINTR) {
+  }
 }
 
 int32_t CMainLoop::addTimer(CTimerId& id, CCallFunction call, void* context, uint64_t value, int64_t firstDelayNs,
@@ -187,19 +201,31 @@ void CMainLoop::armTimers()
   const int32_t first = earliestTimer();
   if (mClock->isVirtual()) {
     if (first >= 0 && mTimers[size_t(first)].deadline <= mClock->nowNs())
-      wakeUp();
+      signal();
     return;
   }
+  const bool arm = first >= 0;
+  const int64_t deadline = arm ? mTimers[size_t(first)].deadline : 0;
+  const int64_t now = mClock->nowNs();
+  // Still waiting for the same deadline, or for nothing: the kernel's timer
+  // is right as it is.
+  if (arm == mArmed && (!arm || (deadline == mArmedAt && now < mArmedAt)))
+    return;
   itimerspec when{};
-  if (first >= 0) {
+  if (arm) {
     // Relative to the loop's own clock; at least 1 ns, as 0 would disarm.
-    int64_t delay = mTimers[size_t(first)].deadline - mClock->nowNs();
+    // The kernel's expiry so lies at or after the deadline on that clock.
+    int64_t delay = deadline - now;
     if (delay < 1)
       delay = 1;
     when.it_value.tv_sec = time_t(delay / 1000000000);
     when.it_value.tv_nsec = long(delay % 1000000000);
   }
+  // Also empties an expiry not read yet.
+  mDescriptorCalls.fetch_add(1, std::memory_order_relaxed);
   timerfd_settime(mTimerFd, 0, &when, nullptr);
+  mArmed = arm;
+  mArmedAt = deadline;
 }
 
 void CMainLoop::onClockAdvanced(void* context)
@@ -244,17 +270,13 @@ int32_t CMainLoop::runPending()
   if (mFd < 0)
     return 0;
   const CTimerId idLimit = mNextTimerId;
-  // Read before taking the queue: a post after the read writes again.
-  uint64_t counter = 0;
-  while (read(mCallFd, &counter, sizeof counter) < 0 && errno == EINTR) {
-  }
-  while (read(mTimerFd, &counter, sizeof counter) < 0 && errno == EINTR) {
-  }
+  // Nothing is read unless something is there: the eventfd only after a
+  // signal, the timerfd never (the arming after the timers resets it).
   mRunning.clear();
   {
     std::lock_guard<std::mutex> guard(mMutex);
     mRunning.swap(mQueue);
-    mSignalled = false;
+    takeSignal();
   }
   // A call may run a nested drain, so work on a local batch.
   std::vector<CCall> batch;
@@ -287,10 +309,7 @@ bool CMainLoop::runOne(int64_t timeoutNs)
       if (mQueue.empty()) {
         // A post after this writes again, so the descriptor never hides a
         // call; the wake of a due timer on a virtual clock is renewed below.
-        uint64_t counter = 0;
-        while (read(mCallFd, &counter, sizeof counter) < 0 && errno == EINTR) {
-        }
-        mSignalled = false;
+        takeSignal();
       }
     }
     if (haveCall) {
@@ -302,9 +321,6 @@ bool CMainLoop::runOne(int64_t timeoutNs)
     const int64_t now = mClock->nowNs();
     const int32_t first = earliestTimer();
     if (first >= 0 && mTimers[size_t(first)].deadline <= now) {
-      uint64_t counter = 0;
-      while (read(mTimerFd, &counter, sizeof counter) < 0 && errno == EINTR) {
-      }
       fireTimer(size_t(first), now, ++mDrains);
       armTimers();
       return true;

@@ -8,6 +8,7 @@
 // Given a virtual clock the loop never waits in real time (unit tests): its
 // timers fall due when the clock is moved on.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <pthread.h>
@@ -108,6 +109,9 @@ public:
   // Loop thread, also from inside a timer's call; false for an unknown id.
   bool removeTimer(CTimerId id);
   int32_t timerCount() const { return int32_t(mTimers.size()); }
+  // Loop thread: how many reads, writes and re-arms of its descriptors the
+  // loop has made (an idle editor's cost is mostly these).
+  uint64_t descriptorCalls() const { return mDescriptorCalls.load(std::memory_order_relaxed); }
   // Loop thread: hook(context) runs once when the loop is destroyed, so a
   // service that outlives it can forget the timers it keeps here instead of
   // removing them from a dead loop. The pair identifies the hook; removing
@@ -162,15 +166,19 @@ private:
 
   // Waits at most timeoutNs for the descriptor; a virtual clock never waits.
   void waitForCalls(int64_t timeoutNs);
-  void wakeUp();
+  // Makes the eventfd readable unless it already is.
+  void signal();
+  // Empties the eventfd if a signal wrote it; mMutex held.
+  void takeSignal();
   // Runs the timers due at now that existed before idLimit; returns how many.
   int32_t runTimers(int64_t now, CTimerId idLimit);
   // Moves timer index past now, keeping its phase, and runs its call.
   void fireTimer(size_t index, int64_t now, uint64_t drain);
   // Index of the timer with the earliest deadline, -1 when none.
   int32_t earliestTimer() const;
-  // Arms the timerfd for the earliest deadline (disarms without timers); a
-  // virtual clock instead wakes the loop once that deadline has come.
+  // Arms the timerfd for the earliest deadline (disarms without timers)
+  // unless it already waits for that deadline; a virtual clock instead wakes
+  // the loop once that deadline has come.
   void armTimers();
   static void onClockAdvanced(void* context);
 
@@ -183,7 +191,13 @@ private:
   std::mutex mMutex;
   std::vector<CCall> mQueue;   // guarded by mMutex
   std::vector<CCall> mRunning; // loop thread only
-  bool mSignalled = false;     // guarded by mMutex: the descriptor was written since the last drain
+  bool mSignalled = false;     // guarded by mMutex: the eventfd was written and not read since
+  // The deadline the timerfd waits for (loop thread). It becomes readable
+  // only at or after that time, so before it neither a read nor a re-arm
+  // is needed; once reached, the next arming resets it.
+  bool mArmed = false;
+  int64_t mArmedAt = 0;
+  std::atomic<uint64_t> mDescriptorCalls{0}; // any thread: posts count their write
   std::vector<CTimer> mTimers; // loop thread only
   std::vector<CHook> mCloseHooks; // loop thread only
   CTimerId mNextTimerId = 1;

@@ -99,6 +99,30 @@ TEST(MainLoop, RunUntilWakesForCallsFromOtherThreads)
   EXPECT_FALSE(loop.runUntil([](void*) { return false; }, nullptr, 2000000));
 }
 
+// Drains read the eventfd only when a post wrote it: posts racing drains
+// from another thread must neither hide a call nor leave the descriptor
+// readable with nothing queued (a host would then spin on it).
+TEST(MainLoop, PostsRacingDrainsLeaveTheDescriptorQuietOnceAllRan)
+{
+  CMainLoop loop;
+  constexpr int kPosts = 20000;
+  std::atomic<int> seen{0};
+  auto count = [](void* context, uint64_t) { static_cast<std::atomic<int>*>(context)->fetch_add(1); };
+  std::thread worker([&] {
+    for (int i = 0; i < kPosts; ++i)
+      loop.post(count, &seen, 0);
+  });
+  while (seen.load() < kPosts)
+    loop.runPending();
+  worker.join();
+  EXPECT_EQ(loop.runPending(), 0);
+  EXPECT_FALSE(readable(loop.getFd()));
+  EXPECT_TRUE(loop.post(count, &seen, 0));
+  EXPECT_TRUE(readable(loop.getFd()));
+  EXPECT_EQ(loop.runPending(), 1);
+  EXPECT_FALSE(readable(loop.getFd()));
+}
+
 TEST(MainLoop, AVirtualClockNeverWaitsAndMovesOnlyByTheLoop)
 {
   CVirtualClock clock;

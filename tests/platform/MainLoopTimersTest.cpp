@@ -182,6 +182,46 @@ TEST(MainLoopRealClock, ATimerWakesTheOneDescriptorAndTicksOnTheLoopThread)
   EXPECT_EQ(ticks.seen.size(), 3u);
 }
 
+// What an idle editor's loop costs: a drain with nothing to do touches no
+// descriptor, a post is one write and one read, and a tick one re-arming;
+// the expiry it leaves unread never keeps the descriptor readable.
+TEST(MainLoopRealClock, OnlyWhatIsDueTouchesTheDescriptors)
+{
+  CMainLoop loop;
+  Ticks ticks{&loop};
+  auto nothing = [](void*, uint64_t) {};
+  CMainLoop::CTimerId far = 0;
+  ASSERT_EQ(loop.addTimer(far, nothing, nullptr, 0, 3600 * int64_t(1000) * kMs, kMs), 0);
+  uint64_t calls = loop.descriptorCalls();
+  for (int i = 0; i < 50; ++i)
+    EXPECT_EQ(loop.runPending(), 0);
+  EXPECT_EQ(loop.descriptorCalls(), calls);
+
+  loop.post(&Ticks::record, &ticks, 1);
+  loop.post(&Ticks::record, &ticks, 2);
+  EXPECT_EQ(loop.runPending(), 2);
+  EXPECT_EQ(loop.runPending(), 0);
+  EXPECT_EQ(loop.descriptorCalls(), calls + 2);
+  EXPECT_FALSE(readable(loop.getFd()));
+
+  CMainLoop::CTimerId id = 0;
+  ASSERT_EQ(loop.addTimer(id, &Ticks::record, &ticks, 3, 5 * kMs, 3600 * int64_t(1000) * kMs), 0);
+  ASSERT_TRUE(readable(loop.getFd(), 2000));
+  calls = loop.descriptorCalls();
+  EXPECT_EQ(loop.runPending(), 1);
+  EXPECT_EQ(loop.descriptorCalls(), calls + 1);
+  EXPECT_FALSE(readable(loop.getFd()));
+  EXPECT_EQ(loop.runPending(), 0);
+  EXPECT_EQ(loop.descriptorCalls(), calls + 1);
+  ASSERT_EQ(ticks.seen.size(), 3u);
+  EXPECT_EQ(ticks.seen[2].first, 3u);
+
+  // Removing the earliest timer moves the arming to the next one.
+  EXPECT_TRUE(loop.removeTimer(id));
+  EXPECT_TRUE(loop.removeTimer(far));
+  EXPECT_FALSE(readable(loop.getFd(), 20));
+}
+
 TEST_F(VirtualLoop, RunOneTakesTheOldestCallThenTheMostOverdueTimer)
 {
   add(1, 30, 100);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,8 @@ TEST_F(VizExchangeTest, TheReportedRateFollowsTheTicksWithinOneTo144)
 {
   zantest::AudioEditor editor = openAudioEditor({}, nullptr);
   zan::CVizExchange* x = makeExchange(editor.top, exchangeAttrs("40", "1.0"));
+  RecordingViz meter;
+  x->listenViz(&meter, "meter", -1, kAny, kAny);
   for (int i = 0; i < 20; ++i) {
     ticks(x, 1, 25.0);
     ASSERT_EQ(sentRate(), 40.0) << i;
@@ -108,12 +111,40 @@ TEST_F(VizExchangeTest, TheReportedRateFollowsTheTicksWithinOneTo144)
 
   // Settled above 144: 144.
   zan::CVizExchange* fast = makeExchange(editor.top, exchangeAttrs("200", "1.0"), "fast");
+  fast->listenViz(&meter, "meter", -1, kAny, kAny);
   ticks(fast, 1000, 5.0);
   EXPECT_EQ(sentRate(), 144.0);
   // Slower than once a second: at least 1.
   zan::CVizExchange* slow = makeExchange(editor.top, exchangeAttrs("1", "1.0"), "slow");
+  slow->listenViz(&meter, "meter", -1, kAny, kAny);
   ticks(slow, 50, 4000.0);
   EXPECT_EQ(sentRate(), 1.0);
+  fast->unlistenViz(&meter, "meter");
+  slow->unlistenViz(&meter, "meter");
+  x->unlistenViz(&meter, "meter");
+}
+
+// An editor without displays asks nothing at its frames; the first listener
+// starts the requests, at the rate measured meanwhile, and the last one
+// leaving ends them.
+TEST_F(VizExchangeTest, RequestsGoOutOnlyWhileSomethingListens)
+{
+  zantest::AudioEditor editor = openAudioEditor({}, nullptr);
+  zan::CVizExchange* x = makeExchange(editor.top, exchangeAttrs("40", "1.0"));
+  env->requestedVizRate = -1.0;
+  ticks(x, 50, 1000.0 / 60);
+  EXPECT_EQ(sentRate(), -1.0);
+  EXPECT_GT(x->getMeasuredRate(), 40.0);
+
+  RecordingViz meter;
+  x->listenViz(&meter, "meter", -1, kAny, kAny);
+  ticks(x, 1, 1000.0 / 60);
+  EXPECT_EQ(sentRate(), std::round(x->getMeasuredRate()));
+
+  x->unlistenViz(&meter, "meter");
+  env->requestedVizRate = -1.0;
+  ticks(x, 5, 1000.0 / 60);
+  EXPECT_EQ(sentRate(), -1.0);
 }
 
 TEST_F(VizExchangeTest, AQuietDisplayIsResetOnceWhenTheCountRunsOut)

@@ -81,14 +81,20 @@ void releasePlatform()
 
 // One descriptor the host's run loop watches for us: the main loop's (run
 // what is pending) or the X connection's (read its events); either way
-// then what Xlib queued meanwhile.
+// then what Xlib queued meanwhile. The main loop's also delivers the
+// effect's host calls when nothing else ticks for them: its rounds come at
+// least at every frame of the open editor, so no timer of its own wakes
+// the host in between.
 class CAudioWrapperVST3Editor::CDescriptorHandler : public FObject, public Linux::IEventHandler
 {
 public:
   ZAN_VST3_OBJECT(CDescriptorHandler, FObject)
   ZAN_VST3_REFCOUNT
 
-  explicit CDescriptorHandler(bool display) : isDisplay(display) {}
+  CDescriptorHandler(bool display, CAudioWrapperVST3* owner) : isDisplay(display), effect(owner) {}
+
+  // The host may still hold and run the handler after it was unregistered.
+  void forgetEffect() { effect = nullptr; }
 
   tresult PLUGIN_API queryInterface(const TUID iid, void** object) override
   {
@@ -116,11 +122,14 @@ public:
       if (ran == 0)
         break;
     }
+    if (effect && !effect->hostCallPump()->isTicking())
+      effect->deliverHostCalls();
   }
 
 private:
   static constexpr int32_t kMaxRounds = 4;
   const bool isDisplay;
+  CAudioWrapperVST3* effect;
 };
 
 CAudioWrapperVST3Editor::CAudioWrapperVST3Editor(CAudioWrapperVST3* owner, const ViewRect& rect)
@@ -218,8 +227,8 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString typ
   uiRoot = root;
 
   runLoop = loop;
-  loopHandler = new CDescriptorHandler(false);
-  displayHandler = new CDescriptorHandler(true);
+  loopHandler = new CDescriptorHandler(false, effect);
+  displayHandler = new CDescriptorHandler(true, nullptr);
   if (runLoop->registerEventHandler(loopHandler, gPlatform->loop->getFd()) != kResultOk ||
       runLoop->registerEventHandler(displayHandler, gPlatform->backend->fd()) != kResultOk) {
     CError* e = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAudioWrapperVST3Editor_NoRunLoop The host's run loop refused the editor's descriptors.");
@@ -228,7 +237,6 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString typ
     CPluginView::removed();
     return kResultFalse;
   }
-  effect->hostCallPump()->use(runLoop.get());
   return kResultOk;
 }
 
@@ -239,11 +247,10 @@ void CAudioWrapperVST3Editor::unregisterHandlers()
       continue;
     if (runLoop)
       runLoop->unregisterEventHandler(*handler);
+    (*handler)->forgetEffect();
     (*handler)->release();
     *handler = nullptr;
   }
-  if (runLoop)
-    effect->hostCallPump()->stopUsing(runLoop.get());
   runLoop.reset();
 }
 

@@ -48,18 +48,10 @@ bool CHostCallPump::start(FUnknown* hostContext)
   return true;
 }
 
-void CHostCallPump::use(Linux::IRunLoop* loop)
-{
-  if (!isTicking() && mOwner)
-    (void)useRunLoop(loop);
-}
-
-void CHostCallPump::stopUsing(Linux::IRunLoop* loop)
-{
-  if (loop && mRunLoop.get() == loop)
-    stopTicking();
-}
-
+  // The host's run loop from its context, else the calling thread's main
+  // loop; false when neither ticks (delivery then waits for the thread's
+  // own updates or an open editor's rounds).
+  bool start(Steinberg::FUnknown* hostContext);
 void CHostCallPump::stop()
 {
   stopTicking();

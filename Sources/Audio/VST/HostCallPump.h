@@ -1,9 +1,10 @@
 #pragma once
 // Brings the effect's pending host notifications to the host's main thread:
-// a timer on the host's run loop (offered with the host's context, or by the
-// editor's frame while it is open), or else on our own main loop of the
-// thread that initialised the effect. Every tick asks the effect to deliver;
-// the audio thread only leaves them pending.
+// a timer on the host's run loop offered with the host's context, or else on
+// our own main loop of the thread that initialised the effect. Every tick
+// asks the effect to deliver; the audio thread only leaves them pending.
+// Without either, an open editor delivers them at each round of its own
+// loop, so that an idle editor wakes the host only at its frames.
 //
 // Threads: everything on the host's main thread.
 
@@ -31,12 +32,8 @@ public:
 
   // The host's run loop from its context, else the calling thread's main
   // loop; false when neither ticks (delivery then waits for the thread's
-  // own updates or an editor's run loop).
+  // own updates or an open editor's rounds).
   bool start(Steinberg::FUnknown* hostContext);
-  // A run loop offered later (the editor's frame); used only while nothing
-  // else ticks. stopUsing lets go of it again.
-  void use(Steinberg::Linux::IRunLoop* loop);
-  void stopUsing(Steinberg::Linux::IRunLoop* loop);
   // Lets go of every loop; the owner is never called again.
   void stop();
   bool isTicking() const { return mRunLoop || mTimer != 0; }

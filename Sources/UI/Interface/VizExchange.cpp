@@ -163,6 +163,10 @@ CError* CVizExchange::onOnTimer()
   const double d = target - R;
   measuredRate = R + (0.02 + 0.98 * std::tanh(std::fabs(d) * 0.125)) * k * d;
 
+  // Nothing listens and nothing waits: no request, no reply to parse (an
+  // editor without displays would otherwise make both at every frame).
+  if (vizSources.isEmpty() && pending.isEmpty())
+    return nullptr;
   double n = std::round(measuredRate);
   if (n < 2.0)
     n = 1.0;
