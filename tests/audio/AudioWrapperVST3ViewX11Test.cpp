@@ -81,7 +81,7 @@ TEST_F(EditorX11, AttachedEmbedsTheProductEditorAndRemovedTakesItAway)
   XWindowAttributes attributes{};
   ASSERT_NE(XGetWindowAttributes(host, children[0], &attributes), 0);
   EXPECT_EQ(attributes.width, 858);
-  EXPECT_EQ(attributes.height, 250);
+  EXPECT_EQ(attributes.height, 168);
 
   // The editor paints through the host's run loop alone.
   zan::CWindowRenderer* renderer = view->windowRenderer();
@@ -315,7 +315,8 @@ TEST_F(EditorX11, StatusLineFollowsThePointerUnderAMovedHostWindow)
   const zan::CLayoutRect line = status->area()->totalRect();
   EXPECT_EQ(zantest::text(status->getAttrString("placement")), "bottom");
 
-  XTestFakeMotionEvent(host, DefaultScreen(host), 100 + 300, 50 + int(line.y + line.height / 2), CurrentTime);
+  XTestFakeMotionEvent(host, DefaultScreen(host), 100 + int(line.x) + 30, 50 + int(line.y + line.height / 2),
+                       CurrentTime);
   XSync(host, False);
   EXPECT_TRUE(pumpUntil([&] { return status->getAttrString("placement") == "top"; }));
 
