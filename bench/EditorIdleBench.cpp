@@ -2,7 +2,8 @@
 // left idle for 10 s while the host pumps its run loop: the process's
 // processor time as a share of one core ("cpu_percent", to stay below 1).
 // Reference: the same host pumping 2 s with the view created but not
-// attached.
+// attached. The editor's case also reports the time from attached to its
+// first frame on the screen ("first_frame_ms", to stay below 200).
 
 #include "Sources/Core/Runtime/Error.h"
 #include "tests/platform/x11/XvfbLauncher.h"
@@ -18,6 +19,7 @@
 #include <time.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -105,6 +107,36 @@ struct EditorHost
 
   bool attach() { return view->attached(reinterpret_cast<void*>(uintptr_t(parent)), kPlatformTypeX11EmbedWindowID) == kResultOk; }
 
+  // True once a row through the knobs holds more than one colour: before the
+  // first frame the window shows one background.
+  bool painted()
+  {
+    XImage* image = XGetImage(display, parent, 0, 100, 858, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+      return false;
+    const unsigned long first = XGetPixel(image, 0, 0);
+    bool varied = false;
+    for (int x = 1; x < 858 && !varied; ++x)
+      varied = XGetPixel(image, x, 0) != first;
+    XDestroyImage(image);
+    return varied;
+  }
+
+  // Attaches and pumps the run loop until the first frame is on the screen;
+  // the milliseconds taken, or a negative number.
+  double attachToFirstFrame()
+  {
+    const double start = wallSeconds();
+    if (!attach())
+      return -1.0;
+    while (wallSeconds() - start < 5.0) {
+      frame->pump(1);
+      if (painted())
+        return 1000.0 * (wallSeconds() - start);
+    }
+    return -1.0;
+  }
+
   // Pumps the host's run loop for seconds; the share of one core used.
   double idle(double seconds)
   {
@@ -124,14 +156,17 @@ void run(benchmark::State& state, bool attached, double seconds)
     state.SkipWithError(host.failure.c_str());
     return;
   }
-  if (attached && !host.attach()) {
-    state.SkipWithError("attached failed");
+  double firstFrameMs = 0.0;
+  if (attached && (firstFrameMs = host.attachToFirstFrame()) < 0.0) {
+    state.SkipWithError("attached failed or nothing painted");
     return;
   }
   double percent = 0.0;
   for (auto _ : state)
     percent = host.idle(seconds);
   state.counters["cpu_percent"] = percent;
+  if (attached)
+    state.counters["first_frame_ms"] = firstFrameMs;
 }
 
 void BM_HostLoopIdle(benchmark::State& state)

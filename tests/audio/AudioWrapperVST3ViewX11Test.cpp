@@ -50,17 +50,6 @@ protected:
   {
     return dynamic_cast<editortest::EditorRenderer*>(view->windowRenderer());
   }
-
-  // The X clients the server serves now.
-  int32_t clientCount()
-  {
-    int clients = 0;
-    XResClient* list = nullptr;
-    if (!XResQueryClients(host, &clients, &list))
-      return -1;
-    XFree(list);
-    return clients;
-  }
 };
 
 TEST_F(EditorX11, AttachedEmbedsTheProductEditorAndRemovedTakesItAway)

@@ -25,6 +25,8 @@
 // Xlib last: its macros None, Bool and Status clash with ordinary names.
 #include "tests/platform/x11/X11TestUtil.h"
 
+#include <X11/extensions/XRes.h>
+
 namespace editortest {
 
 using zantest::firstLine;
@@ -199,6 +201,17 @@ protected:
         XFree(list);
     }
     return out;
+  }
+
+  // The X clients the server serves now.
+  int32_t clientCount()
+  {
+    int clients = 0;
+    XResClient* list = nullptr;
+    if (!XResQueryClients(host, &clients, &list))
+      return -1;
+    XFree(list);
+    return clients;
   }
 
   // Pumps the frame's run loop until done() or about 10 s.

@@ -1,6 +1,7 @@
 // The global-settings window opened from the settings window, and the label
-// copy-and-paste window. Compiled in one unit after ProductEditorTest.cpp,
-// whose fixtures it uses.
+// copy-and-paste window.
+
+#include "tests/product/ProductEditorFixture.h"
 
 #include "Sources/Audio/Interface/AudioInterfaceClient.h"
 #include "Sources/UI/Controls/ButtonAB.h"
@@ -15,9 +16,9 @@
 
 #include <string>
 
-namespace productglobalsettings {
+using namespace producteditortest;
 
-using zantest::text;
+namespace productglobalsettings {
 
 class GlobalSettingsWindow : public ProductSettings
 {

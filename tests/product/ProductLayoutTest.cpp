@@ -2,20 +2,28 @@
 // at the UI scales, every view inside it at every scale the settings offer,
 // the blocks of the window side by side, a face under every pixel so that
 // partial repaints equal whole ones, and the controls of the band settings
-// and the instance's name, each moving its own parameter. Compiled in one
-// unit after ProductEditorTest.cpp, whose ProductButtons fixture (the built
-// editor, pointer records, clicks, the editor's bridges) it extends.
+// and the instance's name, each moving its own parameter. It extends the
+// ProductButtons fixture (the built editor, pointer records, clicks, the
+// editor's bridges).
+
+#include "tests/product/ProductEditorFixture.h"
 
 #include "Sources/UI/Controls/Surface/ControlSurface.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
+
+using namespace producteditortest;
 
 namespace {
 
 // The interface sizes of the settings window's list.
 const double kListedScales[] = {0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75};
+
+const char* const kLayoutPanels[] = {"reverb", "character", "damping", "eq", "output"};
 
 class ProductLayout : public ProductButtons
 {
@@ -154,7 +162,7 @@ TEST_F(ProductLayout, EveryViewLiesInsideTheWindowAndTheBlocksDoNotOverlap)
     EXPECT_DOUBLE_EQ(face->area()->totalRect().height, w.height);
 
     std::vector<std::string> blocks = {"header", "slider-panel", "footer", "window-status.frame"};
-    for (const char* panel : kPanels)
+    for (const char* panel : kLayoutPanels)
       blocks.push_back(std::string("panels.") + panel);
     for (size_t i = 0; i < blocks.size(); ++i)
       for (size_t j = i + 1; j < blocks.size(); ++j) {

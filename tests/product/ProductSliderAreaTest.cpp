@@ -1,15 +1,18 @@
 // The editor's frequency-response area as the product's definition gives
 // it: the row of time sliders on the band count, its rulers, the scale
 // button and its read-out, the surface's templates and the CSV message
-// popups. Compiled in one unit after ProductEditorTest.cpp, whose
-// ProductSurface fixture (the built editor, a recording host, pointer
-// records, the undo history) it extends.
+// popups. It extends the ProductSurface fixture (the built editor, a
+// recording host, pointer records, the undo history).
+
+#include "tests/product/ProductEditorFixture.h"
 
 #include "Sources/UI/Controls/Surface/ControlSurface.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
+
+using namespace producteditortest;
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "tools/vst3host/Check.h"
+#include "tools/vst3host/Editor.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/HostText.h"
 #include "tools/vst3host/Info.h"
@@ -41,6 +42,8 @@ const CCommand kCommands[] = {
      &runRenderCommand},
     {"check", "Checks the conventions hosts rely on: factory, class and bus information.", &runCheckCommand},
     {"state", "Saves an effect's state into a file, or loads one into it and saves it again.", &runStateCommand},
+    {"editor", "Shows an effect's editor in a window of its own, or writes its first frame into a PNG file.",
+     &runEditorCommand},
 };
 
 // The command list, on standard output.

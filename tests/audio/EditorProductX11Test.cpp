@@ -1,0 +1,444 @@
+// The product's editor under Xvfb (label x11) with real input through
+// XTest: a drag on one slider of the frequency-response area moves that
+// slider alone, on the model and on the screen; every secondary window
+// opens from its control as a top-level window placed by that control and
+// closes again; attach, open, close and remove cycles leave nothing behind.
+
+#include "tests/audio/EditorTestUtil.h"
+
+#include "Sources/Core/Runtime/MemPool.h"
+#include "Sources/Platform/NativeWindow.h"
+#include "Sources/UI/Controls/Surface/ControlSurface.h"
+#include "Sources/UI/Logic/ParamBridge.h"
+#include "Sources/UI/Views/View.h"
+#include "Sources/UI/Window/WindowRenderer.h"
+#include "Sources/UI/Window/WindowSharedData.h"
+
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Steinberg;
+
+class EditorProductX11 : public editortest::EditorX11World
+{
+protected:
+  void SetUp() override
+  {
+    EditorX11World::SetUp();
+    if (HasFatalFailure())
+      return;
+    // Screen pixels are the editor's points.
+    setScale("1");
+    // The pointer away from where the windows open.
+    XTestFakeMotionEvent(host, DefaultScreen(host), 1430, 890, CurrentTime);
+    XSync(host, False);
+  }
+
+  void TearDown() override
+  {
+    if (view)
+      view->removed();
+    view = nullptr;
+    EditorX11World::TearDown();
+  }
+
+  // The product's editor in the host window parent, painted.
+  void open()
+  {
+    view = createEditor();
+    ASSERT_EQ(attach(view.get(), parent), kResultOk);
+    zan::CWindowRenderer* renderer = view->windowRenderer();
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return renderer->paintCount > 0; }));
+    main = dynamic_cast<zan::CView*>(view->userInterfaceRoot()->findObject(zan::CString("ui.main-window")));
+    ASSERT_NE(main, nullptr);
+  }
+
+  template <class T>
+  T* inMain(const char* path)
+  {
+    return dynamic_cast<T*>(main->findObject(zan::CString(path)));
+  }
+
+  // The X window that shows v's window, once it is there.
+  static Window windowShowing(zan::CView* v)
+  {
+    zan::CWindowRenderer* r = v ? v->getWindowRenderer() : nullptr;
+    return r && r->nativeSurface() ? Window(r->nativeSurface()->id()) : Window(0);
+  }
+
+  // The top-left corner of w on the screen.
+  bool cornerOf(Window w, int& x, int& y)
+  {
+    Window child = 0;
+    XSync(host, False);
+    return w != 0 && XTranslateCoordinates(host, w, DefaultRootWindow(host), 0, 0, &x, &y, &child) != 0;
+  }
+
+  // v's rectangle on the screen, in pixels.
+  bool screenRectOf(zan::CView* v, double& x, double& y, double& width, double& height)
+  {
+    int cx = 0, cy = 0;
+    if (!v || !v->area() || !cornerOf(windowShowing(v), cx, cy))
+      return false;
+    const zan::CLayoutRect& r = v->area()->totalRect();
+    x = cx + r.x;
+    y = cy + r.y;
+    width = r.width;
+    height = r.height;
+    return true;
+  }
+
+  void pointerTo(int x, int y)
+  {
+    XTestFakeMotionEvent(host, DefaultScreen(host), x, y, CurrentTime);
+    XSync(host, False);
+    frame->pump(20);
+  }
+
+  void button1(bool down)
+  {
+    XTestFakeButtonEvent(host, 1, down ? True : False, CurrentTime);
+    XSync(host, False);
+    frame->pump(20);
+  }
+
+  // True when the editor has v, or a view inside it, under the pointer.
+  bool isHovered(zan::CView* v)
+  {
+    auto* shared = dynamic_cast<zan::CWindowSharedData*>(
+        view->userInterfaceRoot()->findObject(zan::CString("ui.window-shared-data")));
+    if (!shared)
+      return false;
+    const std::string name = zantest::text(v->getFullName());
+    for (int32_t i = 0; i < shared->hoverChain.count(); ++i)
+      if (zantest::text(shared->hoverChain[i]) == name)
+        return true;
+    return false;
+  }
+
+  // A left click in the middle of v, wherever its window is, once the
+  // editor has v under the pointer. A view that moves out of the pointer's
+  // way (the status line) changes what lies there; a small move finds it.
+  void clickOn(zan::CView* v)
+  {
+    double x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(screenRectOf(v, x, y, w, h)) << zantest::text(v ? v->getName() : zan::CString("(none)"));
+    const int cx = int(x + w / 2), cy = int(y + h / 2);
+    pointerTo(cx, cy);
+    bool under = false;
+    for (int i = 0; i < 50 && !(under = pumpUntil([&] { return isHovered(v); }, 200)); ++i)
+      pointerTo(cx + (i % 2 == 0 ? 1 : 0), cy);
+    EXPECT_TRUE(under) << zantest::text(v->getFullName());
+    // Each look (hovered, pushed) painted before the next step, as a
+    // person's click shows them: what the pictures leave in the process's
+    // caches then does not depend on the timing.
+    zan::CWindowRenderer* r = v->getWindowRenderer();
+    int32_t paints = r->paintCount;
+    pumpUntil([&] { return r->paintCount > paints; }, 1000);
+    button1(true);
+    paints = r->paintCount;
+    pumpUntil([&] { return r->paintCount > paints; }, 1000);
+    button1(false);
+  }
+
+  // The newest window opened under one of the owners, once it painted.
+  zan::CView* waitForNewWindow(std::vector<zan::CObject*> owners, int64_t after)
+  {
+    zan::CView* found = nullptr;
+    pumpUntil([&] {
+      found = nullptr;
+      int64_t newest = after;
+      for (zan::CObject* owner : owners)
+        for (zan::CObject* child : owner->children) {
+          const std::string name = zantest::text(child->getName());
+          if (name.rfind("popup-", 0) != 0 || std::atoll(name.c_str() + 6) <= newest)
+            continue;
+          newest = std::atoll(name.c_str() + 6);
+          found = dynamic_cast<zan::CView*>(child);
+        }
+      auto* r = found ? dynamic_cast<zan::CWindowRenderer*>(found->findChild(zan::CString("window-renderer"))) : nullptr;
+      return r && r->paintCount > 0 && r->nativeSurface();
+    });
+    auto* r = found ? dynamic_cast<zan::CWindowRenderer*>(found->findChild(zan::CString("window-renderer"))) : nullptr;
+    return r && r->paintCount > 0 && r->nativeSurface() ? found : nullptr;
+  }
+
+  // The number of the newest window opened so far anywhere in the tree.
+  int64_t newestWindowNumber(zan::CObject* from)
+  {
+    int64_t newest = 0;
+    const std::string name = zantest::text(from->getName());
+    if (name.rfind("popup-", 0) == 0)
+      newest = std::atoll(name.c_str() + 6);
+    for (zan::CObject* child : from->children)
+      newest = std::max(newest, newestWindowNumber(child));
+    return newest;
+  }
+
+  // Opens the window of opener by a click; nullptr when none came.
+  zan::CView* openFrom(zan::CView* opener)
+  {
+    const int64_t before = newestWindowNumber(view->userInterfaceRoot());
+    clickOn(opener);
+    zan::CView* windowRoot = opener->getWindowRenderer() ? opener->getWindowRenderer()->rootView() : nullptr;
+    return waitForNewWindow({opener, windowRoot}, before);
+  }
+
+  // The top-level windows on the server.
+  std::vector<Window> topLevels() { return childrenOf(DefaultRootWindow(host)); }
+
+  bool isTopLevel(Window w)
+  {
+    const std::vector<Window> all = topLevels();
+    return std::find(all.begin(), all.end(), w) != all.end();
+  }
+
+  Window parent = 0;
+  IPtr<zan::CAudioWrapperVST3Editor> view;
+  zan::CView* main = nullptr;
+};
+
+// An XTest drag up on the fifth slider of the frequency-response area: the
+// surface takes the drag, the fifth time rises and no other changes, the
+// slider's column on the screen changes and a far slider's stays as it was.
+TEST_F(EditorProductX11, DragOnOneSliderMovesThatSliderAlone)
+{
+  parent = makeParent();
+  open();
+  auto* panel = inMain<zan::CView>(".slider-panel");
+  ASSERT_NE(panel, nullptr);
+  zan::CWindowRenderer* renderer = view->windowRenderer();
+  const int32_t paints = renderer->paintCount;
+  // Hidden while the main window has no room for it: shown for the test.
+  const bool hidden = panel->getAttrBool("is-hidden");
+  if (hidden) {
+    ASSERT_EQ(zantest::firstLine(panel->setAttribute(zan::CString("is-hidden"), zan::CString("0"), true)), "");
+    ASSERT_EQ(zantest::firstLine(main->updateLayout()), "");
+  }
+  auto* cs = inMain<zan::CControlSurface>(".slider-panel.slider.control-surface");
+  ASSERT_NE(cs, nullptr);
+  ASSERT_TRUE(pumpUntil([&] {
+    return cs->getLayer(0) && cs->getLayer(0)->pointCount == 16 && cs->sliderTracks.size() == 16 &&
+           (!hidden || renderer->paintCount > paints);
+  }));
+  auto* bridge = dynamic_cast<zan::CParamBridge*>(view->userInterfaceRoot()->findObject(zan::CString("ui.diff-time-bridge")));
+  ASSERT_NE(bridge, nullptr);
+  auto times = [&] {
+    std::vector<double> out;
+    for (int32_t k = 0; k < 16; ++k) {
+      zan::CParamValue v;
+      bridge->getNormValues(0, k, v);
+      out.push_back(v[0]);
+    }
+    return out;
+  };
+
+  const int32_t dragged = 4;
+  const int32_t far = 12;
+  const zan::CLayoutRect area = cs->area()->totalRect();
+  // The knob's centre in the window's pixels.
+  int32_t knobX = -1, knobY = -1;
+  for (const auto& d : cs->displayPoints)
+    if (d.ref == zan::CControlSurfaceStructs::CPointRef{0, dragged}) {
+      knobX = d.ix;
+      knobY = d.iy;
+    }
+  ASSERT_GE(knobX, 0);
+  const Window content = windowShowing(main);
+  ASSERT_NE(content, Window(0));
+  auto column = [&](int32_t k) {
+    const zan::CLayoutRect& t = cs->sliderTracks[size_t(k)].trackRect;
+    return readWindow(content, int32_t(area.x + t.x), std::max(int32_t(t.width), 1), int32_t(area.y + area.height));
+  };
+  // The shown area has reached the screen once its columns hold still
+  // over a few of the editor's render ticks.
+  std::vector<uint32_t> draggedBefore, farBefore;
+  int stillLooks = 0;
+  ASSERT_TRUE(pumpUntil([&] {
+    std::vector<uint32_t> a = column(dragged), b = column(far);
+    stillLooks = !a.empty() && a == draggedBefore && b == farBefore ? stillLooks + 1 : 0;
+    draggedBefore = std::move(a);
+    farBefore = std::move(b);
+    return stillLooks >= 10;
+  }));
+  const std::vector<double> before = times();
+
+  int x0 = 0, y0 = 0;
+  ASSERT_TRUE(cornerOf(content, x0, y0));
+  const int x = x0 + knobX, y = y0 + knobY;
+  pointerTo(x, y);
+  button1(true);
+  ASSERT_TRUE(pumpUntil([&] { return !cs->draggedPoints.empty(); }));
+  for (int i = 1; i <= 4; ++i)
+    pointerTo(x, y - 5 * i);
+  button1(false);
+  ASSERT_TRUE(pumpUntil([&] { return cs->draggedPoints.empty(); }));
+
+  const std::vector<double> after = times();
+  for (int32_t k = 0; k < 16; ++k)
+    if (k != dragged) {
+      EXPECT_EQ(after[size_t(k)], before[size_t(k)]) << k;
+    }
+  EXPECT_GT(after[size_t(dragged)], before[size_t(dragged)] + 0.01);
+  EXPECT_TRUE(pumpUntil([&] { return column(dragged) != draggedBefore; }));
+  EXPECT_EQ(column(far), farBefore);
+}
+
+// Every secondary window the user opens with a click: a top-level window
+// of its own, painted, placed by its opener on the screen (centred right
+// below or above it, or centred on the opener's window, as its alignment
+// says),
+// and closed by its own button or by a second click on the opener: the
+// window leaves the server and the tree. Those of the settings window open
+// from an open settings window.
+TEST_F(EditorProductX11, EverySecondaryWindowOpensAtItsControlAndCloses)
+{
+  struct Row
+  {
+    const char* window;
+    const char* opener; // below the main window; "settings" first: inside the settings window
+    bool inSettings;
+    const char* close;  // the window's closing button; "" for a second click on the opener
+  };
+  const Row rows[] = {
+      {"settings", ".header.settings", false, ".buttons.close"},
+      {"preset manager", ".header.presets", false, ""},
+      {"reverb mode presets", ".footer.reverb-mode.presets", false, ""},
+      {"spatial mode presets", ".footer.spatial-mode.presets", false, ""},
+      {"version history", ".buttons.history", true, ".buttons.ok"},
+      {"colour editor", ".buttons.colors", true, ".buttons.close"},
+      {"general settings", ".buttons.global", true, ".buttons.close"},
+      {"colour presets", ".rows.color-presets.presets", true, ""},
+  };
+  parent = makeParent();
+  // Room on every side of the host window for what opens around it.
+  XMoveWindow(host, parent, 200, 260);
+  XSync(host, False);
+  open();
+  const int screenWidth = DisplayWidth(host, DefaultScreen(host));
+  const int screenHeight = DisplayHeight(host, DefaultScreen(host));
+
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.window);
+    zan::CView* settings = nullptr;
+    zan::CView* opener = nullptr;
+    if (row.inSettings) {
+      settings = openFrom(inMain<zan::CView>(".header.settings"));
+      ASSERT_NE(settings, nullptr);
+      opener = dynamic_cast<zan::CView*>(settings->findObject(zan::CString(row.opener)));
+    } else {
+      opener = inMain<zan::CView>(row.opener);
+    }
+    ASSERT_NE(opener, nullptr) << row.opener;
+    zan::CView* window = openFrom(opener);
+    ASSERT_NE(window, nullptr);
+    const Window w = windowShowing(window);
+    EXPECT_TRUE(isTopLevel(w));
+
+    // Where it opened, against where its opener is on the screen.
+    double ox = 0, oy = 0, ow = 0, oh = 0, rx = 0, ry = 0, rw = 0, rh = 0;
+    ASSERT_TRUE(screenRectOf(opener, ox, oy, ow, oh));
+    zan::CView* openerRoot = opener->getWindowRenderer()->rootView();
+    ASSERT_TRUE(screenRectOf(openerRoot, rx, ry, rw, rh));
+    int wx = 0, wy = 0;
+    ASSERT_TRUE(cornerOf(w, wx, wy));
+    XWindowAttributes a{};
+    ASSERT_NE(XGetWindowAttributes(host, w, &a), 0);
+    EXPECT_TRUE(wx >= 0 && wy >= 0 && wx + a.width <= screenWidth && wy + a.height <= screenHeight)
+        << wx << "," << wy << " " << a.width << " x " << a.height;
+    const std::string alignment = zantest::text(window->getAttrString("window-alignment"));
+    if (alignment == "bottom-local-center") {
+      // Right below the opener, or right above it.
+      EXPECT_TRUE(std::abs(wy - (oy + oh)) <= 1.0 || std::abs(wy + a.height - oy) <= 1.0)
+          << wy << " for an opener from " << oy << " to " << oy + oh;
+      EXPECT_NEAR(wx + a.width / 2.0, ox + ow / 2, 1.0);
+    } else if (alignment == "center") {
+      EXPECT_NEAR(wx + a.width / 2.0, rx + rw / 2, 1.0);
+      EXPECT_NEAR(wy + a.height / 2.0, ry + rh / 2, 1.0);
+    } else {
+      ADD_FAILURE() << "alignment " << alignment;
+    }
+
+    const std::string name = zantest::text(window->getName());
+    zan::CObject* owner = window->parent;
+    if (row.close[0] != 0) {
+      auto* button = dynamic_cast<zan::CView*>(window->findObject(zan::CString(row.close)));
+      ASSERT_NE(button, nullptr) << row.close;
+      clickOn(button);
+    } else {
+      clickOn(opener);
+    }
+    EXPECT_TRUE(pumpUntil([&] { return owner->findChild(zan::CString(name.c_str())) == nullptr && !isTopLevel(w); }));
+
+    // The settings window goes by its opener: its own button is the first
+    // row's.
+    if (settings) {
+      const Window s = windowShowing(settings);
+      clickOn(inMain<zan::CView>(".header.settings"));
+      ASSERT_TRUE(pumpUntil([&] { return !isTopLevel(s); }));
+    }
+    if (HasFatalFailure())
+      return;
+  }
+}
+
+// 20 cycles of attach, the settings window and from it the general
+// settings opened by clicks, closed by the general settings' button and a
+// second click on the settings' opener (or, every other cycle, left open
+// for removed to take away), and remove: descriptors, X
+// clients, pool blocks and the server's top-level windows are as before
+// (LeakSanitizer sees the rest).
+TEST_F(EditorProductX11, AttachOpenCloseRemoveCyclesLeakNothing)
+{
+  parent = makeParent();
+  auto cycle = [&](bool closeFirst) {
+    open();
+    if (HasFatalFailure())
+      return;
+    zan::CView* settings = openFrom(inMain<zan::CView>(".header.settings"));
+    ASSERT_NE(settings, nullptr);
+    zan::CView* general = openFrom(dynamic_cast<zan::CView*>(settings->findObject(zan::CString(".buttons.global"))));
+    ASSERT_NE(general, nullptr);
+    if (closeFirst) {
+      const Window g = windowShowing(general);
+      const Window s = windowShowing(settings);
+      clickOn(dynamic_cast<zan::CView*>(general->findObject(zan::CString(".buttons.close"))));
+      ASSERT_TRUE(pumpUntil([&] { return !isTopLevel(g); }));
+      clickOn(inMain<zan::CView>(".header.settings"));
+      ASSERT_TRUE(pumpUntil([&] { return !isTopLevel(s); }));
+    }
+    ASSERT_EQ(view->removed(), kResultOk);
+    view = nullptr;
+    main = nullptr;
+  };
+  // The first openings fill caches that live as long as the process.
+  cycle(true);
+  cycle(false);
+  if (HasFatalFailure())
+    return;
+  const int32_t descriptors = editortest::openDescriptors();
+  const int32_t clients = clientCount();
+  const int64_t blocks = zan::CMemPool::countLiveBlocks();
+  const size_t windows = topLevels().size();
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    cycle(i % 2 == 0);
+    if (HasFatalFailure())
+      return;
+  }
+  EXPECT_EQ(editortest::openDescriptors(), descriptors);
+  EXPECT_EQ(clientCount(), clients);
+  EXPECT_EQ(zan::CMemPool::countLiveBlocks(), blocks);
+  EXPECT_EQ(topLevels().size(), windows);
+  EXPECT_TRUE(childrenOf(parent).empty());
+}
+
+} // namespace
