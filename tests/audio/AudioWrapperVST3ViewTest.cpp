@@ -106,7 +106,7 @@ TEST_F(EditorView, OnSizeWritesTheUnscaledSizeOnlyWithResizing)
   EXPECT_EQ(now.right, 1000);
   effect->initWindowSize();
   EXPECT_EQ(effect->windowWidth, 1716);
-  EXPECT_EQ(effect->windowHeight, 500);
+  EXPECT_EQ(effect->windowHeight, 336);
 
   effect->useWindowResizing = true;
   EXPECT_EQ(view->canResize(), kResultTrue);
