@@ -31,8 +31,8 @@ TEST_F(EditorView, SizeFollowsTheUiScaleAtEachCreateView)
     int32 width, height;
   };
   // A comma reads as the decimal point; what is no number reads as 1.
-  const Case cases[] = {{"1.0", 858, 250}, {"1,5", 1287, 375}, {"1.5", 1287, 375}, {"2", 1716, 500},
-                        {"big", 858, 250}};
+  const Case cases[] = {{"1.0", 858, 168}, {"1,5", 1287, 252}, {"1.5", 1287, 252}, {"2", 1716, 336},
+                        {"big", 858, 168}};
   for (const Case& c : cases) {
     setScale(c.scale);
     IPtr<zan::CAudioWrapperVST3Editor> view = createEditor();
@@ -106,7 +106,7 @@ TEST_F(EditorView, OnSizeWritesTheUnscaledSizeOnlyWithResizing)
   EXPECT_EQ(now.right, 1000);
   effect->initWindowSize();
   EXPECT_EQ(effect->windowWidth, 1716);
-  EXPECT_EQ(effect->windowHeight, 500);
+  EXPECT_EQ(effect->windowHeight, 336);
 
   effect->useWindowResizing = true;
   EXPECT_EQ(view->canResize(), kResultTrue);

@@ -70,7 +70,7 @@ TEST_F(EditorX11, AttachedEmbedsTheProductEditorAndRemovedTakesItAway)
   XWindowAttributes attributes{};
   ASSERT_NE(XGetWindowAttributes(host, children[0], &attributes), 0);
   EXPECT_EQ(attributes.width, 858);
-  EXPECT_EQ(attributes.height, 250);
+  EXPECT_EQ(attributes.height, 168);
 
   // The editor paints through the host's run loop alone.
   zan::CWindowRenderer* renderer = view->windowRenderer();
@@ -223,10 +223,26 @@ TEST_F(EditorX11, FramesEqualTheHeadlessFrames)
       ASSERT_GT(surface->presentCount(), 0);
       const int32_t width = surface->fbWidth();
       const int32_t height = surface->fbHeight();
-      std::vector<uint32_t> expected;
-      for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-          expected.push_back(surface->pixel(x, y));
+      auto headlessFrame = [&] {
+        std::vector<uint32_t> pixels;
+        for (int32_t y = 0; y < height; ++y)
+          for (int32_t x = 0; x < width; ++x)
+            pixels.push_back(surface->pixel(x, y));
+        return pixels;
+      };
+      // What arrives after the first paint (the instance's program name in
+      // the footer) settles.
+      std::vector<uint32_t> expected = headlessFrame();
+      for (int i = 0; i < 20; ++i) {
+        for (int j = 0; j < 10; ++j) {
+          loop.runFor(5 * 1000000);
+          zan::headlessWindows().endRound();
+        }
+        std::vector<uint32_t> next = headlessFrame();
+        if (next == expected)
+          break;
+        expected = std::move(next);
+      }
       zan::CObject::destroyObject(root);
       zan::headlessWindows().reset();
       if (std::string(definition) == "UserInterface.xml") {
@@ -304,7 +320,8 @@ TEST_F(EditorX11, StatusLineFollowsThePointerUnderAMovedHostWindow)
   const zan::CLayoutRect line = status->area()->totalRect();
   EXPECT_EQ(zantest::text(status->getAttrString("placement")), "bottom");
 
-  XTestFakeMotionEvent(host, DefaultScreen(host), 100 + 300, 50 + int(line.y + line.height / 2), CurrentTime);
+  XTestFakeMotionEvent(host, DefaultScreen(host), 100 + int(line.x) + 30, 50 + int(line.y + line.height / 2),
+                       CurrentTime);
   XSync(host, False);
   EXPECT_TRUE(pumpUntil([&] { return status->getAttrString("placement") == "top"; }));
 
@@ -708,7 +725,17 @@ TEST_F(EditorX11, HostValueRepaintsTheKnobAsTheHeadlessFrame)
   };
   surface->requestRedraw({0, 0, width, height});
   ASSERT_TRUE(headlessUntil([&] { return surface->presentCount() > 0 && near(headlessKnob->value(), before); }));
-  const std::vector<uint32_t> first = headlessFrame();
+  // What arrives after the first paint (the instance's program name in the
+  // footer) settles.
+  std::vector<uint32_t> first = headlessFrame();
+  for (int i = 0; i < 20; ++i) {
+    for (int j = 0; j < 10; ++j)
+      headlessRound();
+    std::vector<uint32_t> next = headlessFrame();
+    if (next == first)
+      break;
+    first = std::move(next);
+  }
   ASSERT_EQ(effect->setParamNormalized(time, after), kResultOk);
   const int32_t presented = surface->presentCount();
   ASSERT_TRUE(headlessUntil([&] { return near(headlessKnob->value(), after) && surface->presentCount() > presented; }));

@@ -142,7 +142,7 @@ TEST_F(ProductData, DefaultsAndRangesAreStoredInTheModulesUnits)
       {"modMain.modBrindlehall.modEQ.bw", 1, 4.82, 0.01, 7.0},
       {"modMain.modBrindlehall.modEQ.gain", 0, 1.0, dB(-48), dB(48)},
       {"modMain.meter-peaktime", 0, 1.0, 0.1, 10.0},
-      {"modMain.main-window-size", 1, 250.0, 10.0, 8192.0},
+      {"modMain.main-window-size", 1, 168.0, 10.0, 8192.0},
   };
   for (const Row& r : rows) {
     const zan::CAudioParamInfo* i = info(r.path);

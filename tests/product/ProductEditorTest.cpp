@@ -37,8 +37,9 @@ TEST_F(ProductEditor, MainWindowFirstFrameMatchesItsGoldens)
 }
 
 // The face fills the window under everything else; five framed panels
-// with their captions in their grooves' gaps; the status line at the
-// bottom with its label, which the window names for its hints.
+// with their captions in their grooves' gaps; the status line in the
+// footer's row right of its selectors, reaching the window's right margin,
+// with its label, which the window names for its hints.
 TEST_F(ProductEditor, FaceFramesPanelsAndStatusLine)
 {
   build();
@@ -86,8 +87,11 @@ TEST_F(ProductEditor, FaceFramesPanelsAndStatusLine)
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(text(status->getAttrString("placement")), "bottom");
   const zan::CLayoutRect& s = status->area()->totalRect();
-  EXPECT_DOUBLE_EQ(s.y + s.height, window.height);
-  EXPECT_DOUBLE_EQ(s.width, window.width);
+  const zan::CLayoutRect& footer = find<zan::CView>("footer")->area()->totalRect();
+  EXPECT_GE(s.x, footer.x + footer.width);
+  EXPECT_DOUBLE_EQ(s.x + s.width, window.width - 6);
+  EXPECT_GE(s.y, footer.y);
+  EXPECT_LE(s.y + s.height, footer.y + footer.height);
   EXPECT_GT(s.height, 14.0);
   EXPECT_TRUE(find<zan::CView>("window-status")->area()->isEffectivelyVisible());
   EXPECT_EQ(root->findObject(zan::CString("ui.main-window.") + main->getAttrString("window-status-path")),
@@ -176,7 +180,8 @@ TEST_F(ProductEditor, EditBoxTemplateReturnsTheTypedText)
 
 // The hint of the view under the pointer (or of its nearest ancestor with
 // one) shows in the status line; where no view has one the line is empty.
-// The line itself moves to the other edge when the pointer comes in.
+// The pointer coming in flips the line's edge, but its overlay is as tall
+// as the line, so it stays in the footer's row.
 TEST_F(ProductEditor, HintsShowInTheStatusLineWhichMovesAway)
 {
   build();
@@ -199,13 +204,15 @@ TEST_F(ProductEditor, HintsShowInTheStatusLineWhichMovesAway)
 
   auto* status = find<zan::CStatusLineController>("window-status.frame");
   const zan::CLayoutRect& s = status->area()->totalRect();
-  moveTo(s.x + 300, s.y + s.height / 2);
+  const double lineY = s.y;
+  moveTo(s.x + 30, s.y + s.height / 2);
   EXPECT_EQ(text(status->getAttrString("placement")), "top");
-  ASSERT_TRUE(pumpUntilPresented());
-  EXPECT_DOUBLE_EQ(status->area()->totalRect().y, 0.0);
+  settle();
+  EXPECT_DOUBLE_EQ(status->area()->totalRect().y, lineY);
   moveTo(300, 100);
-  moveTo(300, 8);
+  moveTo(s.x + 30, s.y + s.height / 2);
   EXPECT_EQ(text(status->getAttrString("placement")), "bottom");
+  EXPECT_DOUBLE_EQ(status->area()->totalRect().y, lineY);
 }
 
 // The status line leaves the footer the moment the pointer comes, before
@@ -234,8 +241,8 @@ TEST_F(ProductButtons, AClickRightAfterThePointerCameIntoTheFooterReachesItsCont
 }
 
 // A partial repaint after a change leaves the same pixels as a repaint of
-// the whole window: the status line's move and a new hint leave nothing
-// behind where they were.
+// the whole window: the status line's edge flip and new hints leave
+// nothing behind where they were.
 TEST_F(ProductEditor, PartialRepaintsLeaveNoStalePixels)
 {
   for (double s : {1.0, 2.0}) {
@@ -251,7 +258,9 @@ TEST_F(ProductEditor, PartialRepaintsLeaveNoStalePixels)
     const std::vector<uint8_t> before = surface->framebuffer();
     // Pixel scale 1: points are window pixels.
     moveTo(100, 60); // a hint
-    moveTo(300, line.y + line.height / 2); // into the line: it moves up
+    const zan::CLayoutRect& undo = find<zan::CView>("footer.history.button-undo")->area()->totalRect();
+    moveTo(line.x + 30, line.y + line.height / 2);              // into the line: its edge flips
+    moveTo(undo.x + undo.width / 2, undo.y + undo.height / 2); // another hint
     ASSERT_TRUE(pumpUntilPresented());
     settle();
     const std::vector<uint8_t> partial = surface->framebuffer();
@@ -1031,8 +1040,8 @@ TEST_F(ProductSettings, ScaleChoiceIsStoredForTheNextEditor)
   ASSERT_NE(view, nullptr);
   Steinberg::ViewRect rect;
   ASSERT_EQ(view->getSize(&rect), Steinberg::kResultOk);
-  EXPECT_EQ(rect.right - rect.left, 1287); // 858 x 250 at 150 %
-  EXPECT_EQ(rect.bottom - rect.top, 375);
+  EXPECT_EQ(rect.right - rect.left, 1287); // 858 x 168 at 150 %
+  EXPECT_EQ(rect.bottom - rect.top, 252);
   view->release();
 }
 

@@ -68,8 +68,13 @@ const ParamRow kParamRows[] = {
     {"preset-name", 0, "footer.instance-preset-selector.preset-name.readout", Drive::kTypeOnClick, "Renamed"},
     // The frequency-response area last: shown, it may lie over the panels.
     {"modBrindlehall.diff-params.time", 5, "slider-panel.slider.control-surface", Drive::kSlider, "5"},
-    {"modBrindlehall.param-group-mb.min-freq", 0, "slider-panel.slider.readout-min", Drive::kTypeOnDblClick, "100"},
-    {"modBrindlehall.param-group-mb.max-freq", 0, "slider-panel.slider.readout-max", Drive::kTypeOnDblClick, "12000"},
+    {"modBrindlehall.param-group-mb.min-freq", 0, "slider-panel.slider.freq-readouts.readout-min", Drive::kTypeOnDblClick, "100"},
+    {"modBrindlehall.param-group-mb.max-freq", 0, "slider-panel.slider.freq-readouts.readout-max", Drive::kTypeOnDblClick, "12000"},
+    {"modBrindlehall.param-group-mb.band-count", 0, "slider-panel.band-controls.band-count.field.readout", Drive::kDrag, ""},
+    {"modBrindlehall.param-group-mb.bandwidth", 0, "slider-panel.band-controls.bandwidth.param-value-selector", Drive::kPick, "2"},
+    {"modBrindlehall.rnd", 0, "slider-panel.band-controls.rnd.param-value-selector", Drive::kClickItem, ""},
+    {"modBrindlehall.diff-params.seed", 0, "slider-panel.band-controls.seed.field.readout", Drive::kDrag, ""},
+    {"instance-name", 0, "footer.instance-name.readout", Drive::kTypeOnDblClick, "Hall A"},
 };
 
 // Named but edited elsewhere: the meters' times and the palette (the
@@ -81,15 +86,6 @@ const char* const kUnnamedUserParameters[] = {"modBrindlehall.param-group-mb.min
                                               "modBrindlehall.param-group-mb.max-freq"};
 // Their controls are being added alongside; empty this list once they are
 // in the editor, and give each a row above.
-const char* const kControlsToCome[] = {"modBrindlehall.param-group-mb.band-count",
-                                       "modBrindlehall.param-group-mb.bandwidth", "modBrindlehall.rnd",
-                                       "modBrindlehall.diff-params.seed", "instance-name"};
-
-// Lying under the scale button and the surface in today's layout of the
-// frequency-response area, these are worked as a double click on them
-// works, until the area's layout uncovers them; then empty this list.
-const char* const kCoveredControls[] = {"slider-panel.slider.readout-min", "slider-panel.slider.readout-max"};
-
 void collectNamedDefinitions(zan::CObject* object, std::set<std::string>& out)
 {
   if (auto* def = dynamic_cast<zan::CAudioParamDef*>(object)) {
@@ -236,19 +232,13 @@ protected:
       const double x = r.x + r.width / 2, y = r.y + r.height / 2;
       pointer(surface, zan::CX11RecordType::kMotion, x, y, 0);
       settle();
-      bool covered = false;
-      for (const char* c : kCoveredControls)
-        covered = covered || std::string(c) == row.control;
       if (hovered() == text(view->getFullName())) {
         for (int i = 0; i < 2; ++i) {
           pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
           pointer(surface, zan::CX11RecordType::kButtonRelease, x, y, kButton1Held);
         }
-      } else if (!covered) {
+      } else {
         return "covered by " + hovered();
-      } else if (auto* readout = dynamic_cast<zan::CTextView*>(view)) {
-        if (std::string f = firstLine(readout->requestParagraphEdit(0, true)); !f.empty())
-          return f;
       }
       settle();
       auto* box = dynamic_cast<zan::CTextView*>(view->findObject(zan::CString(".temp-editbox.readout")));
@@ -313,10 +303,7 @@ TEST_F(ProductParameters, EveryUserParameterHasARow)
   }
   std::string missing;
   for (const std::string& p : named) {
-    bool coming = false;
-    for (const char* c : kControlsToCome)
-      coming = coming || p == c;
-    if (!rows.count(p) && !coming)
+    if (!rows.count(p))
       missing += " " + p;
   }
   EXPECT_EQ(missing, "") << "parameters without a row";

@@ -21,8 +21,8 @@ class ProductSliderArea : public ProductSurface
 protected:
   static constexpr const char* kArea = "ui.main-window.slider-panel.slider";
 
-  // The editor built, the area shown (it waits hidden in the window) and a
-  // reader of the times beside the editor's own bridges.
+  // The editor built with the area shown, and a reader of the times beside
+  // the editor's own bridges.
   void open()
   {
     build();
@@ -31,8 +31,7 @@ protected:
           {{"interface-client", "ui.interface-client"}, {"param", kTime}});
     auto* panel = find<zan::CView>("slider-panel");
     ASSERT_NE(panel, nullptr);
-    ASSERT_EQ(firstLine(panel->setAttribute("is-hidden", "0", true)), "");
-    ASSERT_EQ(firstLine(find<zan::CView>("")->updateLayout()), "");
+    ASSERT_TRUE(panel->area()->isEffectivelyVisible());
     settle();
     cs = object<zan::CControlSurface>("control-surface");
     ASSERT_NE(cs, nullptr);
@@ -126,10 +125,10 @@ TEST_F(ProductSliderArea, DefinitionFacts)
       {"scale button passes Shift", "scale.advance", "run-event-forward-params", "is-shift"},
       {"scale button finishes", "scale.finish", "run-event", "finish-scale"},
       {"scale button holds the pointer", "scale", "is-intercepting", "true"},
-      {"bottom ruler's minimum read-out", "ruler-freqs", "readout-min", "^readout-min"},
-      {"bottom ruler's maximum read-out", "ruler-freqs", "readout-max", "^readout-max"},
-      {"minimum read-out edits min-freq", "readout-min", "bridge", "ui.min-freq-bridge"},
-      {"maximum read-out edits max-freq", "readout-max", "bridge", "ui.max-freq-bridge"},
+      {"bottom ruler's minimum read-out", "ruler-freqs", "readout-min", "^freq-readouts.readout-min"},
+      {"bottom ruler's maximum read-out", "ruler-freqs", "readout-max", "^freq-readouts.readout-max"},
+      {"minimum read-out edits min-freq", "freq-readouts.readout-min", "bridge", "ui.min-freq-bridge"},
+      {"maximum read-out edits max-freq", "freq-readouts.readout-max", "bridge", "ui.max-freq-bridge"},
       {"top ruler's labels from a list", "ruler-values", "titles", "^band-freqs"},
       {"ruler labels as read-outs", "ruler-gain", "label-readout-tag", "ui:ruler-label-readout"},
       {"CSV load error title", "control-surface.csv-load-error.title", "value", "Loading CSV file"},

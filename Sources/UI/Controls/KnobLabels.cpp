@@ -116,7 +116,8 @@ CError* CKnobLabels::updateLabels()
   const int32_t count = mLabels.count();
   if (count == 0)
     return nullptr;
-  const double s = drawingScale();
+  // The ring and the radius shrink with a knob drawn smaller than its set.
+  const double s = drawingScale() * imageFit();
   const CLayoutRect& p = parent->area()->totalRect();
   const CLayoutRect& q = area()->totalRect();
   const double cx = snapToPixel(p.width * mCenterX + (p.x - q.x));

@@ -100,6 +100,8 @@ CError* CKnob::handleViewAreaUpdate(const CLayoutRect& total, const CLayoutRect&
   if (CError* e = CView::handleViewAreaUpdate(total, clip))
     return ZAN_ERROR_PASS(e, getFullName());
   mImageX = mImageY = 0;
+  // A knob smaller than its set draws the dial shrunk to its size.
+  fitImageToArea(0, true);
   getAlignedImageCoords(0, true, -1, -1, 1, mImageX, mImageY);
   const CLayoutRect& r = area()->totalRect();
   mCenterPxX = mCenterX * r.width;

@@ -49,6 +49,12 @@ CError* CPicture::handleViewAreaUpdate(const CLayoutRect& total, const CLayoutRe
   CView* aligning = mAlignTarget.find();
   if (!aligning)
     aligning = this;
+  // A picture placed by another view's image takes that image's scale too;
+  // a whole picture in a smaller view is drawn shrunk to fit it.
+  if (aligning != this)
+    setImageFit(aligning->imageFit());
+  else if (!mHasCrop && !mTileX && !mTileY)
+    fitImageToArea(0, true);
   // A target without a slot of that number has no place to give.
   if (mClipSlot < aligning->clipSlotCount())
     aligning->getAlignedImageCoords(0, true, mAlignH, mAlignV, mClipSlot, mImageX, mImageY);

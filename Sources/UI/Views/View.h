@@ -216,6 +216,12 @@ public:
   bool getAlignedImageCoords(int32_t n, bool useRange, int32_t alignH, int32_t alignV, int32_t slot, int32_t& x,
                              int32_t& y);
   void getImageSize(int32_t n, bool useRange, double& width, double& height, bool scaled);
+  // Shrinks image n to fit the view's area when the area is smaller than the
+  // image in either direction (by more than a pixel's rounding); else draws it
+  // at the drawing scale. Run after the area changed.
+  void fitImageToArea(int32_t n, bool useRange);
+  double imageFit() const { return mImageFit; }
+  void setImageFit(double fit) { mImageFit = fit; }
   void getImageFrame(int32_t n, bool useRange, const CColor*& color, int32_t& shade);
   // Picks the curve's routine and applies the view's draw opacity.
   void drawCurve(CCurveInfo& curve, bool thin, bool graph, bool gradient, uint8_t mode, double a, double b,
@@ -265,6 +271,8 @@ private:
   CArray<CViewClipSlot*, 8> mClipSlots;
   CViewColors* mColors = nullptr;
   double mGradientStart = 0.0;
+  // Image layers are drawn at the drawing scale times this.
+  double mImageFit = 1.0;
   CImageSet* mImageSet = nullptr;
   bool mAutoRatioX = false;
   bool mAutoRatioY = false;

@@ -158,7 +158,7 @@ CImage* CView::findImage(int32_t n, bool useRange)
 void CView::scaledImageSize(const CImage* image, int32_t& width, int32_t& height)
 {
   const CImageLayer& layer = image->layers[0];
-  const double k = drawingScale() / layer.scale;
+  const double k = drawingScale() * mImageFit / layer.scale;
   width = int32_t(std::trunc(k * (layer.width + layer.extraWidth)));
   height = int32_t(std::trunc(k * (layer.height + layer.extraHeight)));
 }
@@ -173,7 +173,8 @@ void CView::prepareImageLayer(CPrepareJob*& job, CImageLayer* layer, const CColo
     if (disabled)
       color = disabled;
   }
-  mShared->addPrepareJob(job, layer, color, opacityIsFinal, opacity * effectiveDrawOpacity(), drawingScale());
+  mShared->addPrepareJob(job, layer, color, opacityIsFinal, opacity * effectiveDrawOpacity(),
+                         drawingScale() * mImageFit);
 }
 
 void CView::drawImageSet(CViewImageList& list, int32_t n, bool useRange, bool opacityIsFinal, const CColor* color,
@@ -264,9 +265,26 @@ void CView::getImageSize(int32_t n, bool useRange, double& width, double& height
   if (!image)
     return;
   const CImageLayer& layer = image->layers[0];
-  const double f = scaled ? drawingScale() : 1.0;
+  const double f = scaled ? drawingScale() * mImageFit : 1.0;
   width = std::trunc((layer.width + layer.extraWidth) / layer.scale * f);
   height = std::trunc((layer.height + layer.extraHeight) / layer.scale * f);
+}
+
+void CView::fitImageToArea(int32_t n, bool useRange)
+{
+  mImageFit = 1.0;
+  CImage* image = findImage(n, useRange);
+  if (!image || !area())
+    return;
+  const CImageLayer& layer = image->layers[0];
+  const double k = drawingScale() / layer.scale;
+  const double w = k * (layer.width + layer.extraWidth);
+  const double h = k * (layer.height + layer.extraHeight);
+  const CLayoutRect& r = area()->totalRect();
+  // A view sized to the image may come out a pixel short at some scales.
+  if (w <= 0.0 || h <= 0.0 || (r.width >= w - 1.0 && r.height >= h - 1.0))
+    return;
+  mImageFit = std::max(0.0, std::min(r.width / w, r.height / h));
 }
 
 void CView::getImageFrame(int32_t n, bool useRange, const CColor*& color, int32_t& shade)

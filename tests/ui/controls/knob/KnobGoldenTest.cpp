@@ -89,4 +89,55 @@ TEST_P(KnobGolden, PointerColour)
 
 INSTANTIATE_TEST_SUITE_P(Scales, KnobGolden, testing::Values(1.0, 1.5, 2.0));
 
+class KnobFit : public KnobWorld
+{
+};
+
+// A knob smaller than its set draws the set shrunk to its size: at pixel
+// scale 2 the dials of half size (37 points) give exactly the pixels of the
+// full-size ones at scale 1, geometry and zero tick included.
+TEST_F(KnobFit, HalfSizeDialsAtScaleTwoAreTheFullSizeDialsAtScaleOne)
+{
+  setScale(2.0);
+  renderer->paintCount = 1;
+  box("face", 0, 0, 120, 80, "Back");
+  const double values[] = {0.0, 0.5, 1.0};
+  std::vector<zan::CKnob*> knobs;
+  for (int row = 0; row < 2; ++row)
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = "k" + std::to_string(row) + std::to_string(i);
+      knobs.push_back(knob(name.c_str(), 2 + 39 * i, 2 + 39 * row,
+                           {{"width", "37"},
+                            {"height", "37"},
+                            {"color-index", i == 1 ? "1" : "0"},
+                            {"is-knob-labels", "false"}}));
+    }
+  layout(120, 80);
+  for (int row = 0; row < 2; ++row)
+    for (int i = 0; i < 3; ++i) {
+      zan::CKnob* k = knobs[size_t(row * 3 + i)];
+      EXPECT_DOUBLE_EQ(k->imageFit(), 0.5);
+      k->setShownValue(values[i]);
+      k->setFadeLevel(i == 1 ? 0.5 : 0.0);
+      if (row == 1)
+        k->placeZeroTick(-18.0, 6.0);
+    }
+  ASSERT_EQ(paintEvent(0, 0, 120, 80), "");
+  const std::vector<uint8_t> picture = frame();
+  EXPECT_TRUE(zantest::matchesGoldenWithin("knob4_scale1", picture.data(), width, height, width * 4, kWithinOne));
+}
+
+// A knob of its set's size, or larger, draws the set at the drawing scale.
+TEST_F(KnobFit, KnobsOfTheSetsSizeOrLargerAreNotScaled)
+{
+  setScale(1.25);
+  zan::CKnob* same = knob("same", 0, 0);
+  zan::CKnob* large = knob("large", 80, 0, {{"width", "90"}, {"height", "90"}});
+  zan::CKnob* narrow = knob("narrow", 0, 100, {{"width", "60"}});
+  layout(200, 200);
+  EXPECT_EQ(same->imageFit(), 1.0);
+  EXPECT_EQ(large->imageFit(), 1.0);
+  EXPECT_DOUBLE_EQ(narrow->imageFit(), 60.0 / 74.0);
+}
+
 } // namespace

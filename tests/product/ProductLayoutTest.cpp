@@ -1,0 +1,351 @@
+// The main window's layout as the product's definition gives it: its size
+// at the UI scales, every view inside it at every scale the settings offer,
+// the blocks of the window side by side, a face under every pixel so that
+// partial repaints equal whole ones, and the controls of the band settings
+// and the instance's name, each moving its own parameter. It extends the
+// ProductButtons fixture (the built editor, pointer records, clicks, the
+// editor's bridges).
+
+#include "tests/product/ProductEditorFixture.h"
+
+#include "Sources/UI/Controls/Surface/ControlSurface.h"
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace producteditortest;
+
+namespace {
+
+// The interface sizes of the settings window's list.
+const double kListedScales[] = {0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75};
+
+const char* const kLayoutPanels[] = {"reverb", "character", "damping", "eq", "output"};
+
+class ProductLayout : public ProductButtons
+{
+protected:
+  void rebuild(double s)
+  {
+    if (root) {
+      zan::CObject::destroyObject(root);
+      root = nullptr;
+      zan::headlessWindows().reset();
+    }
+    build(s);
+  }
+
+  zan::CView* mainView() { return find<zan::CView>(""); }
+
+  // Every shown view of the main window (not the windows it opens), with
+  // its path below the window.
+  void shownViews(zan::CObject* object, const std::string& path,
+                  std::vector<std::pair<std::string, zan::CView*>>& out)
+  {
+    for (zan::CObject* child : object->children) {
+      auto* view = dynamic_cast<zan::CView*>(child);
+      const std::string name = path.empty() ? text(child->getName()) : path + "." + text(child->getName());
+      if (view && (view->rootViewObject() != mainView() || !view->area()->isEffectivelyVisible()))
+        continue;
+      if (view)
+        out.emplace_back(name, view);
+      shownViews(child, name, out);
+    }
+  }
+
+  // A drag of dy pixels (up is negative) from the middle of view, as the
+  // window system sends it.
+  void drag(zan::CView* view, double dy)
+  {
+    ASSERT_NE(view, nullptr);
+    const zan::CLayoutRect& r = view->area()->totalRect();
+    const double x = r.x + r.width / 2, y = r.y + r.height / 2;
+    pointer(surface, zan::CX11RecordType::kMotion, x, y, 0);
+    pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
+    for (int i = 1; i <= 4; ++i)
+      pointer(surface, zan::CX11RecordType::kMotion, x, y + dy * i / 4.0, kButton1Held);
+    pointer(surface, zan::CX11RecordType::kButtonRelease, x, y + dy, kButton1Held);
+    settle();
+  }
+
+  void doubleClick(zan::CView* view)
+  {
+    ASSERT_NE(view, nullptr);
+    const zan::CLayoutRect& r = view->area()->totalRect();
+    const double x = r.x + r.width / 2, y = r.y + r.height / 2;
+    pointer(surface, zan::CX11RecordType::kMotion, x, y, 0);
+    for (int click = 0; click < 2; ++click) {
+      pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
+      pointer(surface, zan::CX11RecordType::kButtonRelease, x, y, kButton1Held);
+    }
+    settle();
+  }
+
+  // The parameter's value of group 0 as its text.
+  std::string valueText(const char* bridgeName)
+  {
+    zan::CString out;
+    if (zan::CParamBridge* b = bridge(bridgeName))
+      b->formatValue(0, 0, 0, out, 0);
+    return text(out);
+  }
+
+  // Whole-window repaint compared with what the partial ones left.
+  void expectWholeRepaintEquals(const std::vector<uint8_t>& partial)
+  {
+    zan::CView* main = mainView();
+    main->invalidate();
+    main->invalidateSubtree();
+    ASSERT_TRUE(pumpUntilPresented());
+    settle();
+    const std::vector<uint8_t> whole = surface->framebuffer();
+    ASSERT_EQ(whole.size(), partial.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < whole.size(); i += 4)
+      differing += std::equal(&whole[i], &whole[i] + 3, &partial[i]) ? 0 : 1;
+    EXPECT_EQ(differing, 0u) << "of " << whole.size() / 4 << " pixels";
+  }
+};
+
+const char* const kBandControls = "slider-panel.band-controls";
+
+// The window's size in pixels follows the UI scale.
+TEST_F(ProductLayout, WindowIs858By168PointsAtEachUiScale)
+{
+  struct Case
+  {
+    double scale;
+    int32_t width;
+    int32_t height;
+  };
+  for (const Case& c : {Case{1.0, 858, 168}, Case{1.5, 1287, 252}}) {
+    SCOPED_TRACE(c.scale);
+    rebuild(c.scale);
+    EXPECT_EQ(surface->fbWidth(), c.width);
+    EXPECT_EQ(surface->fbHeight(), c.height);
+    const zan::CLayoutRect& r = mainView()->area()->totalRect();
+    EXPECT_DOUBLE_EQ(r.width, c.width);
+    EXPECT_DOUBLE_EQ(r.height, c.height);
+  }
+}
+
+// At every listed interface size: no shown view reaches outside the window;
+// the face, opaque, lies under all of it; the window's blocks (header, the
+// knob panels, the frequency-response area, the footer's selectors, the
+// status line) lie side by side without overlapping; and inside the area
+// the band settings stand beside the sliders.
+TEST_F(ProductLayout, EveryViewLiesInsideTheWindowAndTheBlocksDoNotOverlap)
+{
+  for (double s : kListedScales) {
+    SCOPED_TRACE(s);
+    rebuild(s);
+    zan::CView* main = mainView();
+    const zan::CLayoutRect& w = main->area()->totalRect();
+    std::vector<std::pair<std::string, zan::CView*>> views;
+    shownViews(main, "", views);
+    ASSERT_GT(views.size(), 200u);
+    const double eps = 1e-6;
+    for (const auto& v : views) {
+      const zan::CLayoutRect& r = v.second->area()->totalRect();
+      EXPECT_TRUE(r.x >= w.x - eps && r.y >= w.y - eps && r.x + r.width <= w.x + w.width + eps &&
+                  r.y + r.height <= w.y + w.height + eps)
+          << v.first << " at " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    }
+
+    zan::CFrame* face = find<zan::CFrame>("face");
+    ASSERT_NE(face, nullptr);
+    EXPECT_DOUBLE_EQ(face->getContentOpacity(), 1.0);
+    EXPECT_DOUBLE_EQ(face->area()->totalRect().width, w.width);
+    EXPECT_DOUBLE_EQ(face->area()->totalRect().height, w.height);
+
+    std::vector<std::string> blocks = {"header", "slider-panel", "footer", "window-status.frame"};
+    for (const char* panel : kLayoutPanels)
+      blocks.push_back(std::string("panels.") + panel);
+    for (size_t i = 0; i < blocks.size(); ++i)
+      for (size_t j = i + 1; j < blocks.size(); ++j) {
+        zan::CView* a = find<zan::CView>(blocks[i]);
+        zan::CView* b = find<zan::CView>(blocks[j]);
+        ASSERT_TRUE(a && b) << blocks[i] << " " << blocks[j];
+        const zan::CLayoutRect& p = a->area()->totalRect();
+        const zan::CLayoutRect& q = b->area()->totalRect();
+        const bool apart = p.x + p.width <= q.x + eps || q.x + q.width <= p.x + eps ||
+                           p.y + p.height <= q.y + eps || q.y + q.height <= p.y + eps;
+        EXPECT_TRUE(apart) << blocks[i] << " overlaps " << blocks[j];
+      }
+    const zan::CLayoutRect& sliders = find<zan::CView>("slider-panel.slider")->area()->totalRect();
+    const zan::CLayoutRect& settings = find<zan::CView>(kBandControls)->area()->totalRect();
+    EXPECT_LE(sliders.x + sliders.width, settings.x + eps);
+  }
+}
+
+// The area is shown with its 16 sliders, each wide enough to take the
+// pointer; every knob keeps its dial and read-out inside its cell.
+TEST_F(ProductLayout, SlidersAndKnobsAreShownAtAUsableSize)
+{
+  build();
+  settle();
+  auto* cs = find<zan::CControlSurface>("slider-panel.slider.control-surface");
+  ASSERT_NE(cs, nullptr);
+  EXPECT_TRUE(cs->area()->isEffectivelyVisible());
+  ASSERT_EQ(cs->sliderTracks.size(), 16u);
+  EXPECT_GE(cs->plotRect.width / 16.0, 10.0);
+  EXPECT_GE(cs->plotRect.height, 60.0);
+  for (const auto& k : kKnobs) {
+    SCOPED_TRACE(k.first);
+    zan::CKnob* knob = find<zan::CKnob>(k.first);
+    ASSERT_NE(knob, nullptr);
+    const zan::CLayoutRect& r = knob->area()->totalRect();
+    EXPECT_GE(r.width, 40.0);
+    // The dial is drawn at the knob's size, not at its set's 74 points.
+    EXPECT_LT(knob->imageFit(), 1.0);
+    auto* readout = find<zan::CReadOut>(std::string(k.first) + ".readout");
+    ASSERT_NE(readout, nullptr);
+    const zan::CLayoutRect& t = readout->area()->totalRect();
+    EXPECT_GE(t.y, r.y);
+    EXPECT_LE(t.y + t.height, r.y + r.height + 1e-6);
+  }
+}
+
+// Hovering the controls and leaving them repaints only parts of the
+// window; what those paints leave equals a whole repaint at pixel scales 1
+// and 2.
+TEST_F(ProductLayout, PartialRepaintsAfterHoversEqualAWholeRepaint)
+{
+  const char* const targets[] = {
+      "panels.reverb.groove.time.knob-base",
+      "panels.output.groove.knob#1.knob-base",
+      "slider-panel.slider.control-surface",
+      "slider-panel.slider.scale",
+      "slider-panel.band-controls.bandwidth.param-value-selector",
+      "slider-panel.band-controls.seed.field",
+      "footer.history.button-undo",
+      "footer.instance-name",
+      "header.settings",
+  };
+  for (double s : {1.0, 2.0}) {
+    SCOPED_TRACE(s);
+    rebuild(s);
+    settle();
+    for (const char* target : targets) {
+      zan::CView* view = find<zan::CView>(target);
+      ASSERT_NE(view, nullptr) << target;
+      const zan::CLayoutRect& r = view->area()->totalRect();
+      moveTo(r.x + r.width / 2, r.y + r.height / 2);
+      settle();
+    }
+    moveTo(2, 2);
+    settle();
+    ASSERT_NO_FATAL_FAILURE(expectWholeRepaintEquals(surface->framebuffer()));
+  }
+}
+
+// Each control added for a parameter no other control reaches moves that
+// parameter, and only it, through the pointer as the window system sends
+// it: a drag on a read-out, a click on a two-value selector, a pick in a
+// longer selector's popup, a name typed into the edit box a double click
+// opens.
+TEST_F(ProductLayout, EachBandControlAndTheInstanceNameMoveTheirOwnParameter)
+{
+  struct Row
+  {
+    const char* control;
+    const char* path;
+    const char* bridge;
+    std::function<void(zan::CView*)> act;
+    std::string expected; // the parameter's text afterwards; "" a larger number, "*" another text
+  };
+  auto dragUp = [this](zan::CView* v) { drag(v, -30.0); };
+  auto clickIt = [this](zan::CView* v) {
+    auto* array = dynamic_cast<zan::CControlArray*>(v);
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(array->objectCount(), 1);
+    clickView(dynamic_cast<zan::CView*>(array->object(0)->findChild(zan::CString("button"))));
+  };
+  auto pickThird = [this](zan::CView* v) {
+    auto* array = dynamic_cast<zan::CControlArray*>(v);
+    ASSERT_NE(array, nullptr);
+    auto* button = dynamic_cast<zan::CView*>(array->object(0)->findChild(zan::CString("button")));
+    clickView(button);
+    zan::CView* popup = nullptr;
+    for (zan::CObject* child : button->children)
+      if (text(child->getName()).rfind("popup-", 0) == 0)
+        popup = dynamic_cast<zan::CView*>(child);
+    ASSERT_NE(popup, nullptr);
+    auto* list = dynamic_cast<zan::CTextView*>(popup->findChild(zan::CString("list")));
+    auto* r = dynamic_cast<zan::CWindowRenderer*>(popup->findChild(zan::CString("window-renderer")));
+    ASSERT_TRUE(list && r);
+    auto* on = dynamic_cast<zan::CHeadlessSurface*>(r->nativeSurface());
+    ASSERT_NE(on, nullptr);
+    ASSERT_EQ(list->layout()->paragraphCount(), 4);
+    const zan::CLayoutRect& l = list->area()->totalRect();
+    const zan::TextParagraph& third = list->layout()->paragraphAt(2);
+    click(on, l.x + l.width / 2, l.y + third.StartY + third.Height / 2);
+  };
+  auto typeName = [this](zan::CView* v) {
+    doubleClick(v);
+    auto* box = dynamic_cast<zan::CTextView*>(v->findObject(zan::CString(".temp-editbox.readout")));
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(typeIntoEditBox(box, "Hall A"), "");
+    settle();
+  };
+  const std::string band = std::string(kBandControls) + ".";
+  const Row rows[] = {
+      {"band count", "band-count.field.readout", "band-count-bridge", dragUp, ""},
+      {"bandwidth", "bandwidth.param-value-selector", "bandwidth-bridge", pickThird, "Narrow"},
+      {"random type", "rnd.param-value-selector", "rnd-bridge", clickIt, "*"},
+      {"random variation", "seed.field.readout", "seed-bridge", dragUp, ""},
+      {"instance name", "/footer.instance-name.readout", "instance-name-bridge", typeName, "Hall A"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.control);
+    if (root) {
+      zan::CObject::destroyObject(root);
+      root = nullptr;
+      zan::headlessWindows().reset();
+    }
+    build();
+    settle();
+    std::vector<std::string> before;
+    for (const Row& other : rows)
+      before.push_back(valueText(other.bridge));
+    const std::string path = row.path[0] == '/' ? std::string(row.path + 1) : band + row.path;
+    zan::CView* view = find<zan::CView>(path);
+    ASSERT_NE(view, nullptr) << path;
+    EXPECT_FALSE(view->getAttrString("hint").isEmpty() && view->parentViewObject()->getAttrString("hint").isEmpty());
+    ASSERT_NO_FATAL_FAILURE(row.act(view));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+      const std::string now = valueText(rows[i].bridge);
+      if (&rows[i] != &row) {
+        EXPECT_EQ(now, before[i]) << rows[i].control;
+      } else if (row.expected == "*") {
+        EXPECT_NE(now, before[i]);
+        EXPECT_TRUE(now == "R1" || now == "R2") << now;
+      } else if (!row.expected.empty()) {
+        EXPECT_EQ(now, row.expected);
+      } else {
+        EXPECT_GT(std::stod(now), std::stod(before[i]));
+      }
+    }
+  }
+}
+
+// The band count read-out and the sliders follow one parameter: more bands,
+// more sliders.
+TEST_F(ProductLayout, TheSlidersFollowTheBandCountTheReadOutShows)
+{
+  build();
+  settle();
+  auto* readout = find<zan::CReadOut>(std::string(kBandControls) + ".band-count.field.readout");
+  auto* cs = find<zan::CControlSurface>("slider-panel.slider.control-surface");
+  ASSERT_TRUE(readout && cs);
+  EXPECT_EQ(text(readout->valueText()), "16");
+  setValue("band-count-bridge", 20.0);
+  settle();
+  EXPECT_EQ(text(readout->valueText()), "20");
+  EXPECT_EQ(cs->getLayer(0)->pointCount, 20);
+}
+
+} // namespace
