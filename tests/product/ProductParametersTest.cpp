@@ -24,7 +24,7 @@ namespace {
 // How a row's control is worked.
 enum class Drive
 {
-  kDrag,           // 50 points up from the knob's centre
+  kDrag,           // 50 points up from the knob's centre, 30 from a read-out's middle
   kClick,          // one click in its middle
   kPick,           // its list opened by a click, then paragraph `input` clicked
   kClickItem,      // a click on its one item's button, which steps the value
@@ -86,6 +86,11 @@ const char* const kUnnamedUserParameters[] = {"modBrindlehall.param-group-mb.min
                                               "modBrindlehall.param-group-mb.max-freq"};
 // Their controls are being added alongside; empty this list once they are
 // in the editor, and give each a row above.
+// The band range's read-outs lie on the frequency ruler's strip, which
+// takes the pointer over them: they are opened as a double click opens them.
+const char* const kCoveredControls[] = {"slider-panel.slider.freq-readouts.readout-min",
+                                        "slider-panel.slider.freq-readouts.readout-max"};
+
 void collectNamedDefinitions(zan::CObject* object, std::set<std::string>& out)
 {
   if (auto* def = dynamic_cast<zan::CAudioParamDef*>(object)) {
@@ -184,14 +189,24 @@ protected:
     const zan::CLayoutRect& r = view->area()->totalRect();
     switch (row.drive) {
     case Drive::kDrag: {
+      // Over the knob's dial (or a read-out's middle) first: a knob's labels
+      // fade in, and the press still reaches it.
       auto* knob = dynamic_cast<zan::CKnob*>(view);
-      if (!knob)
-        return "no knob";
-      // Over the knob first: its labels fade in, and the press still
-      // reaches it.
-      const double x = r.x + knob->centerPxX(), y = r.y + knob->centerPxY();
+      const double x = r.x + (knob ? knob->centerPxX() : r.width / 2);
+      const double y = r.y + (knob ? knob->centerPxY() : r.height / 2);
       pointer(surface, zan::CX11RecordType::kMotion, x, y, 0);
       settle();
+      if (!knob && hovered() != text(view->getFullName()))
+        return "covered by " + hovered();
+      if (!knob) {
+        // A read-out's drag, as a quick hand gives it: no frame between.
+        pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
+        for (int i = 1; i <= 4; ++i)
+          pointer(surface, zan::CX11RecordType::kMotion, x, y - 7.5 * i, kButton1Held);
+        pointer(surface, zan::CX11RecordType::kButtonRelease, x, y - 30.0, kButton1Held);
+        settle();
+        return "";
+      }
       pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
       settle();
       for (int i = 1; i <= 5; ++i) {
@@ -232,7 +247,13 @@ protected:
       const double x = r.x + r.width / 2, y = r.y + r.height / 2;
       pointer(surface, zan::CX11RecordType::kMotion, x, y, 0);
       settle();
-      if (hovered() == text(view->getFullName())) {
+      const bool covered = std::find(std::begin(kCoveredControls), std::end(kCoveredControls),
+                                     std::string(row.control)) != std::end(kCoveredControls);
+      auto* readout = dynamic_cast<zan::CTextView*>(view);
+      if (covered && readout) {
+        if (std::string f = firstLine(readout->requestParagraphEdit(0, true)); !f.empty())
+          return f;
+      } else if (hovered() == text(view->getFullName())) {
         for (int i = 0; i < 2; ++i) {
           pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
           pointer(surface, zan::CX11RecordType::kButtonRelease, x, y, kButton1Held);
