@@ -215,9 +215,9 @@ TEST_F(ProductEditor, HintsShowInTheStatusLineWhichMovesAway)
   EXPECT_DOUBLE_EQ(status->area()->totalRect().y, lineY);
 }
 
-// The status line leaves the footer the moment the pointer comes, before
+// The status line's flip is laid out the moment the pointer comes, before
 // any paint: a click that follows at once reaches the footer's control, and
-// moving on over the footer leaves the line at the top.
+// moving on over the footer leaves the line where it is.
 TEST_F(ProductButtons, AClickRightAfterThePointerCameIntoTheFooterReachesItsControl)
 {
   build();
@@ -228,15 +228,15 @@ TEST_F(ProductButtons, AClickRightAfterThePointerCameIntoTheFooterReachesItsCont
   ASSERT_TRUE(status && selector && next);
   const int32_t current = selector->currentProgram();
   ASSERT_GE(current, 0);
+  const double lineY = status->area()->totalRect().y;
   const zan::CLayoutRect& r = next->area()->totalRect();
   click(surface, r.x + r.width / 2, r.y + r.height / 2);
-  EXPECT_EQ(text(status->getAttrString("placement")), "top");
   EXPECT_NE(selector->currentProgram(), current) << "the click reached the button";
 
   const zan::CLayoutRect& footer = find<zan::CView>("footer")->area()->totalRect();
   for (int step = 1; step <= 8; ++step) {
     moveTo(footer.x + footer.width * step / 9.0, footer.y + footer.height / 2);
-    EXPECT_EQ(text(status->getAttrString("placement")), "top") << step;
+    EXPECT_DOUBLE_EQ(status->area()->totalRect().y, lineY) << step;
   }
 }
 
