@@ -1,6 +1,6 @@
 #include "Sources/Audio/Graph/FFTConvStage.h"
 
-#include "Sources/Audio/Graph/SpectrumSums.h"
+#include "Sources/Audio/Graph/PartitionSums.h"
 #include "Sources/Core/Runtime/Error.h"
 
 #include <algorithm>
@@ -215,7 +215,7 @@ void CFFTConvStage::sumBins(double* dst, const double* start, const CNode* const
     xs[t] = x[t]->buffer + 2 * cplxFrom;
     hs[t] = h[t]->buffer + 2 * cplxFrom;
   }
-  sumSpectrumProducts(dst + 2 * cplxFrom, start ? start + 2 * cplxFrom : nullptr, xs, hs, count, cplxCount);
+  sumPartitionProducts(dst + 2 * cplxFrom, start ? start + 2 * cplxFrom : nullptr, xs, hs, count, cplxCount);
 }
 
 void CFFTConvStage::sumOutput(double* dst, int32_t from, int32_t to) const

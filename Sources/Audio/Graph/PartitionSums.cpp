@@ -1,4 +1,4 @@
-#include "Sources/Audio/Graph/SpectrumSums.h"
+#include "Sources/Audio/Graph/PartitionSums.h"
 
 #include "fft/Fft.h"
 
@@ -37,13 +37,13 @@ void sumProductsScalar(double* dst, const double* start, const double* const* x,
 
 } // namespace
 
-void sumSpectrumProducts(double* dst, const double* start, const double* const* x, const double* const* h,
+void sumPartitionProducts(double* dst, const double* start, const double* const* x, const double* const* h,
                          int32_t count, int32_t len)
 {
   if (len < 1 || (count < 1 && !start))
     return;
   if (fftBuildIndex() == kAvxBuild)
-    sumSpectrumProductsAvx(dst, start, x, h, count, len);
+    sumPartitionProductsAvx(dst, start, x, h, count, len);
   else
     sumProductsScalar(dst, start, x, h, count, len);
 }

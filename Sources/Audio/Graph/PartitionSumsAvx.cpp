@@ -1,7 +1,7 @@
 // Compiled with -mavx (and no contraction into fused multiply-add); called
 // only when the FFT engine runs its AVX build.
 
-#include "Sources/Audio/Graph/SpectrumSums.h"
+#include "Sources/Audio/Graph/PartitionSums.h"
 
 #include <immintrin.h>
 
@@ -55,7 +55,7 @@ inline void sumBlock(double* dst, const double* start, const double* const* x, c
 
 } // namespace
 
-void sumSpectrumProductsAvx(double* dst, const double* start, const double* const* x, const double* const* h,
+void sumPartitionProductsAvx(double* dst, const double* start, const double* const* x, const double* const* h,
                             int32_t count, int32_t len)
 {
   const int32_t end = 2 * len;

@@ -16,11 +16,11 @@ namespace zan {
 // values b, added left to right; without start, the first product starts the
 // sum. dst may be start; count 0 copies start (or leaves dst when there is
 // none).
-void sumSpectrumProducts(double* dst, const double* start, const double* const* x, const double* const* h,
+void sumPartitionProducts(double* dst, const double* start, const double* const* x, const double* const* h,
                          int32_t count, int32_t len);
 
 // The AVX build of the above (its own file, compiled for AVX alone).
-void sumSpectrumProductsAvx(double* dst, const double* start, const double* const* x, const double* const* h,
+void sumPartitionProductsAvx(double* dst, const double* start, const double* const* x, const double* const* h,
                             int32_t count, int32_t len);
 
 } // namespace zan
