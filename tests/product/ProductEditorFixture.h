@@ -174,6 +174,20 @@ protected:
     }
   }
 
+  // Over the view's middle, then two clicks there.
+  void doubleClick(zan::CView* view)
+  {
+    ASSERT_NE(view, nullptr);
+    const zan::CLayoutRect& r = view->area()->totalRect();
+    const double x = r.x + r.width / 2, y = r.y + r.height / 2;
+    pointer(surface, zan::CX11RecordType::kMotion, x, y, 0);
+    for (int click = 0; click < 2; ++click) {
+      pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
+      pointer(surface, zan::CX11RecordType::kButtonRelease, x, y, kButton1Held);
+    }
+    settle();
+  }
+
   static constexpr uint32_t kButton1Held = 1u << 8;
 
   // A pointer record at (x, y) in the points of the window on: button 1

@@ -707,14 +707,7 @@ TEST_F(ProductKnobs, ValueTypedIntoAReadOutEditsTheHostParameter)
   const std::string textBefore = text(readout->valueText());
   const int32_t before = undoEntries();
 
-  const zan::CLayoutRect& r = readout->area()->totalRect();
-  const double x = r.x + r.width / 2, y = r.y + r.height / 2;
-  pointer(surface, zan::CX11RecordType::kMotion, x, y, 0);
-  for (int click = 0; click < 2; ++click) {
-    pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
-    pointer(surface, zan::CX11RecordType::kButtonRelease, x, y, kButton1Held);
-  }
-  settle();
+  doubleClick(readout);
   auto* box = dynamic_cast<zan::CTextView*>(readout->findObject(zan::CString(".temp-editbox.readout")));
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(text(box->layout()->paragraphAt(0).Text), textBefore);

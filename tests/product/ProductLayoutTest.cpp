@@ -71,18 +71,6 @@ protected:
     settle();
   }
 
-  void doubleClick(zan::CView* view)
-  {
-    ASSERT_NE(view, nullptr);
-    const zan::CLayoutRect& r = view->area()->totalRect();
-    const double x = r.x + r.width / 2, y = r.y + r.height / 2;
-    pointer(surface, zan::CX11RecordType::kMotion, x, y, 0);
-    for (int click = 0; click < 2; ++click) {
-      pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
-      pointer(surface, zan::CX11RecordType::kButtonRelease, x, y, kButton1Held);
-    }
-    settle();
-  }
 
   // The parameter's value of group 0 as its text.
   std::string valueText(const char* bridgeName)
