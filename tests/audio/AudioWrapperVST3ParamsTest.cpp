@@ -2,11 +2,17 @@
 // fixture product with a bank of 20 programs.
 
 #include "tests/audio/WrapperParamsTestUtil.h"
+#include "tests/vst3/EchoingComponentHandler.h"
+#include "tools/vst3host/MemoryStream.h"
 #include "tools/vst3host/ParameterChanges.h"
 #include "tools/vst3host/ProcessBuffers.h"
+#include "Sources/Audio/Params/AudioEnv.h"
 #include "Sources/Audio/Params/AudioExtParam.h"
 
 #include <cmath>
+#include <functional>
+#include <map>
+#include <thread>
 
 namespace {
 
@@ -385,6 +391,158 @@ TEST_F(HostParamsTest, TheUnitAnswers)
   for (const auto& [what, result] : refused)
     EXPECT_EQ(result, kResultFalse) << what;
   EXPECT_EQ(units->getSelectedUnit(), 0);
+}
+
+// A host with a run loop in its context and one without (Ardour offers
+// none, and with its editor closed nothing else ticks for the effect), both
+// answering as Ardour does: every performEdit set back with
+// setParamNormalized and sent again as a point in the next block.
+class HostDeliveryTest : public zantest::ParamsWorld, public ::testing::WithParamInterface<bool>
+{
+protected:
+  void SetUp() override
+  {
+    build(20, GetParam());
+    echoing = owned(new zantest::EchoingComponentHandler(effect));
+    handler = echoing.get();
+    ASSERT_EQ(effect->setComponentHandler(handler.get()), kResultOk);
+    ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+    ASSERT_EQ(effect->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(effect->setProcessing(1), kResultOk);
+    buffers.configure(kSample32, 512, {2}, {2});
+  }
+
+  // One block on a thread of its own, as the host's audio thread runs it:
+  // the host's echoes, then the given points, all at the block's start.
+  void block(const std::vector<std::pair<ParamID, double>>& points)
+  {
+    IPtr<zan::CHostParameterChanges> changes = owned(new zan::CHostParameterChanges(16, 4));
+    ASSERT_TRUE(echoing->takeEchoes(*changes.get()));
+    for (const auto& [id, v] : points)
+      ASSERT_TRUE(changes->addPoint(id, 0, v));
+    std::thread audio([&] { EXPECT_EQ(effect->process(buffers.data(64, changes.get())), kResultOk); });
+    audio.join();
+  }
+
+  IPtr<zantest::EchoingComponentHandler> echoing;
+  zan::CProcessBuffers buffers;
+};
+
+INSTANTIATE_TEST_SUITE_P(RunLoop, HostDeliveryTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "WithRunLoop" : "WithoutRunLoop");
+                         });
+
+// The switch as Ardour makes it when its user picks a program: the program
+// parameter set on the controller, and the same value as a point in the next
+// block. By the time the call returns the host has heard each value the
+// switch changed, once, and reads the new program's values; the block
+// switches nothing again, and no tick repeats a call.
+TEST_P(HostDeliveryTest, AHostProgramSwitchReachesTheHostBeforeItsCallReturns)
+{
+  const int32_t count = effect->extParamList->count();
+  // Every program once, in jumps of 7.
+  for (int j = 0; j < 20; ++j) {
+    const int k = (5 + 7 * j) % 20;
+    SCOPED_TRACE(k);
+    std::vector<double> before;
+    for (int32_t i = 0; i < count; ++i)
+      before.push_back(effect->getParamNormalized(ParamID(i)));
+    handler->clear();
+    ASSERT_EQ(effect->setParamNormalized(zantest::kProgramId, k / 19.0), kResultOk);
+    const std::vector<Call> switched = heard();
+
+    EXPECT_EQ(effect->paramRegistry->getCurrentProgram(), k);
+    EXPECT_NEAR(effect->getParamNormalized(zantest::kTimeId), (1.0 + 0.25 * k) / 10.0, 1e-12);
+    EXPECT_NEAR(effect->getParamNormalized(zantest::kEQLoId), (6.0 + 0.5 * k) / 24.0, 1e-12);
+    EXPECT_NEAR(effect->getParamNormalized(zantest::kEQHiId), (18.0 - 0.5 * k) / 24.0, 1e-12);
+    std::map<int64_t, int> performs;
+    for (const Call& c : switched) {
+      // A host switch is no gesture and changes no program name.
+      ASSERT_EQ(c.kind, Call::kPerformEdit);
+      ASSERT_GE(c.id, 0);
+      ASSERT_LT(c.id, count);
+      EXPECT_EQ(++performs[c.id], 1) << "parameter " << c.id << " heard twice";
+      EXPECT_EQ(c.value, effect->getParamNormalized(ParamID(c.id))) << c.id;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      const double now = effect->getParamNormalized(ParamID(i));
+      EXPECT_EQ(now, effect->extParamList->at(i)->getNormalized()) << i;
+      if (now != before[size_t(i)]) {
+        EXPECT_EQ(performs.count(i), 1u) << "parameter " << i << " changed unheard";
+      }
+    }
+
+    tick();
+    block({{zantest::kProgramId, k / 19.0}});
+    tick();
+    EXPECT_EQ(heard(), switched);
+    EXPECT_EQ(effect->paramRegistry->getCurrentProgram(), k);
+  }
+}
+
+// Follows "eq" with "time" inside process, by its own hand, as a process
+// that derives one parameter from another would: what it changes the host
+// may hear only from the main thread.
+struct TimeFollower : zan::CUpdateListener
+{
+  void onUpdate(const zan::CUpdate*) override
+  {
+    if (zan::CAudioThreadScope::active())
+      time->setValue(0, this, nullptr, next);
+  }
+  zan::CAudioParam* time = nullptr;
+  double next = 0.0;
+};
+
+// What the audio thread leaves for the host reaches it at the host's next
+// call into the controller, whichever it is, before the call answers; a
+// later tick does not repeat it.
+TEST_P(HostDeliveryTest, WhatTheAudioThreadLeavesReachesTheHostAtItsNextControllerCall)
+{
+  TimeFollower follower;
+  follower.time = param("time");
+  follower.setNotifier(collector, uint64_t(uintptr_t(param("eq"))));
+  String128 text{};
+  double answer = 0.0;
+  const struct
+  {
+    const char* call;
+    std::function<void()> make;
+  } calls[] = {
+      {"getParamNormalized", [&] { answer = effect->getParamNormalized(zantest::kTimeId); }},
+      {"setParamNormalized", [&] { (void)effect->setParamNormalized(zantest::kBypassId, 1.0); }},
+      {"getParamStringByValue", [&] { (void)effect->getParamStringByValue(zantest::kTimeId, 0.5, text); }},
+      {"getParameterCount", [&] { (void)effect->getParameterCount(); }},
+      {"getProgramName", [&] { (void)effect->getProgramName(999, 3, text); }},
+      {"getState", [&] {
+         IPtr<zan::CMemoryStream> stream = owned(new zan::CMemoryStream);
+         EXPECT_EQ(effect->getState(stream.get()), kResultOk);
+       }},
+  };
+  double time = 1.0;
+  for (const auto& row : calls) {
+    SCOPED_TRACE(row.call);
+    time += 1.0;
+    follower.next = time;
+    handler->clear();
+    block({{zantest::kEQLoId, time / 20.0}});
+    EXPECT_TRUE(heard().empty());
+    EXPECT_TRUE(collector->hasPendingHostNotifications());
+
+    row.make();
+    const std::vector<Call> told = heard();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].kind, Call::kPerformEdit);
+    EXPECT_EQ(told[0].id, zantest::kTimeId);
+    EXPECT_NEAR(told[0].value, time / 10.0, 1e-12);
+    EXPECT_EQ(effect->getParamNormalized(zantest::kTimeId), told[0].value);
+    tick();
+    EXPECT_EQ(heard(), told);
+  }
+  // The call read the value it had just told the host.
+  EXPECT_NEAR(answer, 2.0 / 10.0, 1e-12);
+  follower.detach();
 }
 
 // Without a factory bank the registry has its one default program: every

@@ -5,8 +5,9 @@
 // initialised with a recording component handler, and the interface base's
 // client messages as an editor sends them. The effect is made on a thread
 // with a main loop on a virtual clock, so its host call pump ticks when the
-// test reads what the host heard; every call the host heard must have come
-// on this thread with no framework lock held.
+// test reads what the host heard, or, as in a host whose context offers no
+// run loop, on a thread without one, so nothing ticks; every call the host
+// heard must have come on this thread with no framework lock held.
 
 #include "Sources/Audio/Interface/AudioInterfaceBase.h"
 #include "Sources/Audio/Params/AudioParamCollector.h"
@@ -69,8 +70,9 @@ class ParamsWorld : public WrapperWorld
 {
 protected:
   // Embeds a bank of that many programs (none: the registry's one default)
-  // and initialises the effect with a recording handler.
-  void build(int programs)
+  // and initialises the effect with a recording handler; without a run loop
+  // the thread has no main loop, so the host call pump never ticks.
+  void build(int programs, bool runLoop = true)
   {
     if (programs > 0) {
       zan::CAudioPresetBank bank;
@@ -78,7 +80,8 @@ protected:
       embedBank(bank);
     }
     mainThread = pthread_self();
-    loop.reset(new zan::CMainLoop(&clock));
+    if (runLoop)
+      loop.reset(new zan::CMainLoop(&clock));
     effect = static_cast<zan::CAudioWrapperVST3*>(
         static_cast<Steinberg::Vst::IAudioProcessor*>(zan::CAudioWrapperVST3::createInstance(nullptr)));
     ASSERT_NE(effect, nullptr);
@@ -115,23 +118,31 @@ protected:
     return bufferOf(out);
   }
 
-  // One tick of the host call pump, as the host's loop would run it.
+  // One tick of the host call pump, as the host's loop would run it; nothing
+  // without a run loop.
   void tick()
   {
+    if (!loop)
+      return;
     clock.advance(int64_t(zan::CHostCallPump::kPeriodMs) * 1000000);
     loop->runPending();
   }
-  // What the host heard after a tick; each call checked for its thread and
-  // for locks held.
+  // What the host heard after a tick.
   std::vector<Call> calls()
   {
     tick();
-    const std::vector<Call> heard = handler->calls();
-    for (const Call& c : heard) {
+    return heard();
+  }
+  // What the host heard so far, no tick; each call checked for its thread
+  // and for locks held.
+  std::vector<Call> heard()
+  {
+    const std::vector<Call> all = handler->calls();
+    for (const Call& c : all) {
       EXPECT_TRUE(pthread_equal(c.thread, mainThread)) << "call of kind " << c.kind << " off the main thread";
       EXPECT_FALSE(c.underLock) << "call of kind " << c.kind << " under a framework lock";
     }
-    return heard;
+    return all;
   }
   // The calls about one id, in order.
   std::vector<Call> callsFor(int64_t id)

@@ -64,11 +64,39 @@ public:
   // "editor" (exactly): a new editor view sized from the wrapper; else null.
   Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 
+  // The controller faces (AudioWrapperVST3Controller.cpp, with IUnitInfo and
+  // the state calls): every call first delivers the host calls pending, so
+  // a host whose context offers no run loop and that opens no editor still
+  // hears what the audio thread left, at its next call here. Then the base's.
+  Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
+  Steinberg::int32 PLUGIN_API getParameterCount() override;
+  Steinberg::tresult PLUGIN_API getParameterInfo(Steinberg::int32 paramIndex,
+                                                 Steinberg::Vst::ParameterInfo& info) override;
+  Steinberg::tresult PLUGIN_API getParamStringByValue(Steinberg::Vst::ParamID id,
+                                                      Steinberg::Vst::ParamValue valueNormalized,
+                                                      Steinberg::Vst::String128 string) override;
+  Steinberg::tresult PLUGIN_API getParamValueByString(Steinberg::Vst::ParamID id, Steinberg::Vst::TChar* string,
+                                                      Steinberg::Vst::ParamValue& valueNormalized) override;
+  Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain(Steinberg::Vst::ParamID id,
+                                                               Steinberg::Vst::ParamValue valueNormalized) override;
+  Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized(Steinberg::Vst::ParamID id,
+                                                               Steinberg::Vst::ParamValue plainValue) override;
+  Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
+  // Also delivers before it returns: what the change posted under a
+  // framework lock (a program switch's values, under the registry's) has
+  // reached the host by then, and the host reads the values it was told.
+  Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
+                                                   Steinberg::Vst::ParamValue value) override;
+  Steinberg::tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
+  Steinberg::tresult PLUGIN_API setKnobMode(Steinberg::Vst::KnobMode mode) override;
+  Steinberg::tresult PLUGIN_API openHelp(Steinberg::TBool onlyCheck) override;
+  Steinberg::tresult PLUGIN_API openAboutBox(Steinberg::TBool onlyCheck) override;
+
   // State, bus arrangements and channel context (AudioWrapperVST3State.cpp),
   // host main thread. getState answers kResultFalse when the state could
   // not be written whole (the host stream refused bytes), setState when it
   // was refused; a refused state changes nothing. Reports are destroyed,
-  // never printed.
+  // never printed. setState delivers what it changed before it returns.
   Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
   Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
   // Processing off. kResultTrue when taken unchanged, kResultFalse when
@@ -122,7 +150,8 @@ public:
   void setParamValue(const CChangeRecord& record) override;
 
   // Host main thread: delivers the pending host notifications when no
-  // framework lock is held here; elsewhere nothing.
+  // framework lock is held here; elsewhere nothing. The pump's ticks, an
+  // open editor's rounds and every controller call run it.
   void deliverHostCalls();
   // Ticks deliverHostCalls on the host's main thread; never null.
   CHostCallPump* hostCallPump() { return pump.get(); }

@@ -67,6 +67,7 @@ constexpr int32 kTrackNameUnits = 128;
 tresult PLUGIN_API CAudioWrapperVST3::getState(IBStream* state)
 {
   ZAN_CHECK_RETURN(state != nullptr, kInvalidArgument);
+  deliverHostCalls();
   COutputStreamVST out(state);
   return stateAnswer(CAudioWrapper::getState(out));
 }
@@ -74,6 +75,7 @@ tresult PLUGIN_API CAudioWrapperVST3::getState(IBStream* state)
 tresult PLUGIN_API CAudioWrapperVST3::setState(IBStream* state)
 {
   ZAN_CHECK_RETURN(state != nullptr, kInvalidArgument);
+  deliverHostCalls();
   CInputStreamVST in(state);
   const tresult answer = stateAnswer(CAudioWrapper::setState(in));
   // What the state changed was posted under the registry's lock; tell the

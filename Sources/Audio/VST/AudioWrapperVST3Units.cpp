@@ -54,11 +54,13 @@ void CAudioWrapperVST3::onProgramChanged()
 
 int32 PLUGIN_API CAudioWrapperVST3::getUnitCount()
 {
+  deliverHostCalls();
   return 1;
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::getUnitInfo(int32 unitIndex, UnitInfo& info)
 {
+  deliverHostCalls();
   if (unitIndex != 0)
     return kResultFalse;
   info = rootUnit;
@@ -67,11 +69,13 @@ tresult PLUGIN_API CAudioWrapperVST3::getUnitInfo(int32 unitIndex, UnitInfo& inf
 
 int32 PLUGIN_API CAudioWrapperVST3::getProgramListCount()
 {
+  deliverHostCalls();
   return 1;
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::getProgramListInfo(int32 listIndex, ProgramListInfo& info)
 {
+  deliverHostCalls();
   CAudioWrapperVST3ProgramParameter* program = programParameter();
   if (listIndex != 0 || !program)
     return kResultFalse;
@@ -83,6 +87,7 @@ tresult PLUGIN_API CAudioWrapperVST3::getProgramListInfo(int32 listIndex, Progra
 
 tresult PLUGIN_API CAudioWrapperVST3::getProgramName(ProgramListID listId, int32 programIndex, String128 name)
 {
+  deliverHostCalls();
   ZAN_CHECK_RETURN(name != nullptr, kInvalidArgument);
   CAudioWrapperVST3ProgramParameter* program = programParameter();
   if (!program || listId != ProgramListID(programParamTag))
@@ -93,26 +98,31 @@ tresult PLUGIN_API CAudioWrapperVST3::getProgramName(ProgramListID listId, int32
 
 tresult PLUGIN_API CAudioWrapperVST3::getProgramInfo(ProgramListID, int32, const char8*, String128)
 {
+  deliverHostCalls();
   return kResultFalse;
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::hasProgramPitchNames(ProgramListID, int32)
 {
+  deliverHostCalls();
   return kResultFalse;
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::getProgramPitchName(ProgramListID, int32, int16, String128)
 {
+  deliverHostCalls();
   return kResultFalse;
 }
 
 UnitID PLUGIN_API CAudioWrapperVST3::getSelectedUnit()
 {
+  deliverHostCalls();
   return selectedUnit;
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::selectUnit(UnitID unitId)
 {
+  deliverHostCalls();
   if (unitId != kRootUnitId)
     return kResultFalse;
   selectedUnit = kRootUnitId;
@@ -121,11 +131,13 @@ tresult PLUGIN_API CAudioWrapperVST3::selectUnit(UnitID unitId)
 
 tresult PLUGIN_API CAudioWrapperVST3::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID&)
 {
+  deliverHostCalls();
   return kResultFalse;
 }
 
 tresult PLUGIN_API CAudioWrapperVST3::setUnitProgramData(int32, int32, IBStream*)
 {
+  deliverHostCalls();
   return kResultFalse;
 }
 

@@ -324,6 +324,7 @@ namespace zan {
 
 Steinberg::IPlugView* PLUGIN_API CAudioWrapperVST3::createView(Steinberg::FIDString name)
 {
+  deliverHostCalls();
   if (!name || std::strcmp(name, "editor") != 0)
     return nullptr;
   initWindowSize();

@@ -48,10 +48,6 @@ bool CHostCallPump::start(FUnknown* hostContext)
   return true;
 }
 
-  // The host's run loop from its context, else the calling thread's main
-  // loop; false when neither ticks (delivery then waits for the thread's
-  // own updates or an open editor's rounds).
-  bool start(Steinberg::FUnknown* hostContext);
 void CHostCallPump::stop()
 {
   stopTicking();

@@ -4,7 +4,8 @@
 // our own main loop of the thread that initialised the effect. Every tick
 // asks the effect to deliver; the audio thread only leaves them pending.
 // Without either, an open editor delivers them at each round of its own
-// loop, so that an idle editor wakes the host only at its frames.
+// loop, so that an idle editor wakes the host only at its frames, and every
+// call the host makes into the controller delivers them first.
 //
 // Threads: everything on the host's main thread.
 
@@ -32,7 +33,8 @@ public:
 
   // The host's run loop from its context, else the calling thread's main
   // loop; false when neither ticks (delivery then waits for the thread's
-  // own updates or an open editor's rounds).
+  // own updates, the host's next controller call or an open editor's
+  // rounds).
   bool start(Steinberg::FUnknown* hostContext);
   // Lets go of every loop; the owner is never called again.
   void stop();
