@@ -3,18 +3,26 @@
 // need the product's instance template.
 
 #include "Sources/Core/Runtime/System.h"
+#include "tests/vst3/EchoingComponentHandler.h"
 #include "tools/vst3host/Check.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/HostText.h"
 #include "tools/vst3host/Info.h"
 #include "tools/vst3host/Instance.h"
+#include "tools/vst3host/MemoryStream.h"
 #include "tools/vst3host/Module.h"
+#include "tools/vst3host/ParameterChanges.h"
+#include "tools/vst3host/ProcessBuffers.h"
 #include "vst3/EditController.h"
 #include "vst3/UnitInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <pthread.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -111,6 +119,102 @@ TEST_F(ProductBundle, HostParametersAndPrograms)
   ASSERT_EQ(instance.unitInfo()->getProgramListInfo(0, list), kResultOk);
   EXPECT_EQ(list.id, 999);
   EXPECT_EQ(list.programCount, 18);
+  instance.destroy();
+}
+
+// A program switch as Ardour makes it when its user picks a program, in a
+// host whose context offers no run loop, with no editor open: the program
+// parameter set on the controller, the same value as a point in the next
+// block, and every performEdit answered with setParamNormalized and a point.
+// When the call returns, the host reads program k's values (those a fresh
+// instance shows after loading the state saved right then) and has heard
+// each value the switch changed, once, on its main thread. The block
+// switches nothing again and tells nothing, and the state reloads to the
+// byte.
+TEST_F(ProductBundle, AProgramSwitchReachesTheHostBeforeTheSwitchReturns)
+{
+  using Call = zan::CRecordingComponentHandler::CCall;
+  constexpr Vst::ParamID kProgram = 999;
+  constexpr int32_t kParameters = 13;
+  TUID cid{};
+  ASSERT_EQ(zan::findFirstEffectClass(module.factory(), cid), nullptr);
+  zan::CVst3Instance instance;
+  zan::CError* e = instance.create(module.factory(), cid, host->unknownCast());
+  ASSERT_EQ(e, nullptr) << zan::takeFirstLine(e);
+  Vst::IEditController* controller = instance.controller();
+  IPtr<zantest::EchoingComponentHandler> handler = owned(new zantest::EchoingComponentHandler(controller));
+  ASSERT_EQ(controller->setComponentHandler(handler.get()), kResultOk);
+  e = instance.startProcessing(Vst::ProcessSetup{Vst::kRealtime, Vst::kSample32, 512, 48000.0});
+  ASSERT_EQ(e, nullptr) << zan::takeFirstLine(e);
+  zan::CProcessBuffers buffers;
+  buffers.configure(Vst::kSample32, 512, {2}, {2});
+  const pthread_t mainThread = pthread_self();
+
+  auto values = [](Vst::IEditController* c) {
+    std::vector<double> v;
+    for (int32_t i = 0; i < kParameters; ++i)
+      v.push_back(c->getParamNormalized(Vst::ParamID(i)));
+    return v;
+  };
+  auto save = [](zan::CVst3Instance& of) {
+    IPtr<zan::CMemoryStream> stream = owned(new zan::CMemoryStream);
+    EXPECT_EQ(of.component()->getState(stream.get()), kResultOk);
+    return stream->bytes();
+  };
+  // The host's next block on its audio thread: the echoes, then the switch.
+  auto block = [&](double program) {
+    IPtr<zan::CHostParameterChanges> changes = owned(new zan::CHostParameterChanges(32, 4));
+    EXPECT_TRUE(handler->takeEchoes(*changes.get()));
+    EXPECT_TRUE(changes->addPoint(kProgram, 0, program));
+    std::thread audio([&] { EXPECT_EQ(instance.processor()->process(buffers.data(256, changes.get())), kResultOk); });
+    audio.join();
+  };
+
+  std::vector<double> before = values(controller);
+  // Every program, starting from the start-up program 0.
+  for (int32_t n = 1; n <= 18; ++n) {
+    const int32_t k = n % 18;
+    SCOPED_TRACE("program " + std::to_string(k));
+    handler->clear();
+    ASSERT_EQ(controller->setParamNormalized(kProgram, k / 17.0), kResultOk);
+    const std::vector<Call> heard = handler->calls();
+    const std::vector<double> now = values(controller);
+    const std::vector<uint8_t> saved = save(instance);
+
+    zan::CVst3Instance fresh;
+    e = fresh.create(module.factory(), cid, host->unknownCast());
+    ASSERT_EQ(e, nullptr) << zan::takeFirstLine(e);
+    IPtr<zan::CMemoryStream> stream = owned(new zan::CMemoryStream(saved));
+    ASSERT_EQ(fresh.component()->setState(stream.get()), kResultOk);
+    const std::vector<double> program = values(fresh.controller());
+    EXPECT_EQ(save(fresh), saved);
+    // Each switch moves something, so a stale host would show here.
+    EXPECT_NE(program, before);
+    for (int32_t i = 0; i < kParameters; ++i)
+      EXPECT_NEAR(now[size_t(i)], program[size_t(i)], 1e-12) << "parameter " << i;
+
+    std::map<int64_t, int> performs;
+    for (const Call& c : heard) {
+      EXPECT_TRUE(pthread_equal(c.thread, mainThread)) << "call of kind " << c.kind << " off the main thread";
+      ASSERT_EQ(c.kind, Call::kPerformEdit);
+      ASSERT_GE(c.id, 0);
+      ASSERT_LT(c.id, kParameters);
+      EXPECT_EQ(++performs[c.id], 1) << "parameter " << c.id << " heard twice";
+      EXPECT_NEAR(c.value, program[size_t(c.id)], 1e-12) << "parameter " << c.id;
+    }
+    for (int32_t i = 0; i < kParameters; ++i)
+      if (program[size_t(i)] != before[size_t(i)]) {
+        EXPECT_EQ(performs.count(i), 1u) << "parameter " << i << " changed unheard";
+      }
+
+    block(k / 17.0);
+    EXPECT_EQ(handler->calls(), heard);
+    EXPECT_EQ(values(controller), now);
+    EXPECT_EQ(save(instance), saved);
+    before = now;
+  }
+  instance.stopProcessing();
+  (void)controller->setComponentHandler(nullptr);
   instance.destroy();
 }
 
