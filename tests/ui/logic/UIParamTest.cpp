@@ -363,14 +363,7 @@ TEST_F(UIParamTest, BridgeLoadsDescriptionsWithoutDefaults)
   for (const Case& c : cases) {
     infos.push_back(std::make_unique<zan::CAudioParamInfo>());
     zan::CAudioParamInfo& info = *infos.back();
-    zan::CAudioParamLayout layout;
-    layout.dataType = c.dataType;
-    layout.elementSize = c.elementSize;
-    info.setLayout(layout);
-    for (int32_t k = 0; k < c.elementSize; ++k)
-      info.addConverterName(c.converter);
-    ASSERT_EQ(firstLine(info.parseConverterNames()), "") << c.name;
-    ASSERT_EQ(firstLine(info.parseMinMaxValues("0 0", "1 1")), "") << c.name;
+    describe(info, c.elementSize, nullptr, c.dataType, c.converter);
     info.setNames("Described", c.name, "");
     zan::CAudioParamChangeContext context;
     context.applyNow = true;
@@ -380,7 +373,7 @@ TEST_F(UIParamTest, BridgeLoadsDescriptionsWithoutDefaults)
     zan::CParamBridge* b = bridge((std::string(c.name).substr(15) + "-bridge").c_str(), c.name);
     EXPECT_EQ(console.lines, Strings{}) << c.name;
     ASSERT_TRUE(b->hasInfo()) << c.name;
-    EXPECT_EQ(b->getInfo()->getLayout(), layout) << c.name;
+    EXPECT_EQ(b->getInfo()->getLayout(), info.getLayout()) << c.name;
     EXPECT_EQ(text(b->getInfo()->getVisualName()), "Described") << c.name;
   }
 }
