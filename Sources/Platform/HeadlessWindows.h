@@ -23,6 +23,7 @@ public:
   CNativeRect frame() const override { return mFrame; }
   void setFrame(const CNativeRect& frame) override;
   void setVisible(bool visible) override { mVisible = visible; }
+  void minimize() override { ++mMinimizeCount; }
   double backingScale() const override { return mScale; }
   CBitmapPresenter& presenter() override { return *this; }
   void requestRedraw(const CPresentRect& rect) override;
@@ -33,6 +34,8 @@ public:
   void setBackingScale(double scale);
   uint64_t parentId() const { return mParentId; }
   bool isVisible() const { return mVisible; }
+  // How often minimize was called.
+  int32_t minimizeCount() const { return mMinimizeCount; }
   // The framebuffer: 4 bytes a pixel (red, green, blue, unused), one pixel a
   // point, rows top-down; sized with the frame.
   const std::vector<uint8_t>& framebuffer() const { return mPixels; }
@@ -66,6 +69,7 @@ private:
   int32_t mFbWidth = 0;
   int32_t mFbHeight = 0;
   int32_t mPresentCount = 0;
+  int32_t mMinimizeCount = 0;
 };
 
 class CHeadlessWindows : public CWindowSystem

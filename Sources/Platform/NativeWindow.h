@@ -108,6 +108,9 @@ public:
   // adds an embedded view's parent origin when it knows it.
   virtual CNativeRect screenFrame() const { return frame(); }
   virtual void setVisible(bool visible) = 0;
+  // Own windows: asks the window manager to iconify the window. An embedded
+  // view belongs to its host's window: nothing.
+  virtual void minimize() {}
   virtual double backingScale() const = 0;
   virtual CBitmapPresenter& presenter() = 0;
   // Asks for a "paint" of rect (view points); requests of one loop round

@@ -150,6 +150,35 @@ TEST_F(ParamInfo, EveryElementNeedsAConverterThatResolves)
   EXPECT_EQ(firstLine(info.parseConverterNames()), "Audio parameter converter 'plain' not found.");
 }
 
+// A description built through its setters without a default text has a
+// defaults storage that never took a layout; its record still carries the
+// description's own layout, so a reader loads it.
+TEST_F(ParamInfo, DescriptionsWithoutDefaultsWriteTheirOwnLayout)
+{
+  struct Case
+  {
+    const char* what;
+    uint32_t dataType;
+    int32_t elementSize;
+    const char* converter;
+  };
+  const Case cases[] = {{"raw", zan::kParamRaw, 1, "shared::text"},
+                        {"string", zan::kParamString, 1, "shared::text"},
+                        {"float pairs", zan::kParamFloat, 2, "shared::real"},
+                        {"float", zan::kParamFloat, 1, "shared::real"}};
+  for (const Case& c : cases) {
+    CAudioParamInfo info;
+    describe(info, c.elementSize, nullptr, c.dataType, c.converter);
+    ASSERT_FALSE(info.getDefaults().isInitialised()) << c.what;
+    CAudioParamInfo loaded;
+    ASSERT_EQ(load(loaded, record(info)), "") << c.what;
+    EXPECT_EQ(loaded.getLayout(), info.getLayout()) << c.what;
+    EXPECT_EQ(loaded.getDefaults().getLayout(), info.getLayout()) << c.what;
+    EXPECT_EQ(loaded.getDefaults().getGroupCount(), 0) << c.what;
+    EXPECT_TRUE(loaded.getDefaults().getBaseValues().isEmpty()) << c.what;
+  }
+}
+
 TEST_F(ParamInfo, DamagedRecordsAreRefusedAndLoadNewDropsTheDescription)
 {
   CAudioParamInfo info;

@@ -36,12 +36,17 @@ void destroyFilterPoints(CFilterPoints& points, int32_t keep);
 
 using CFilterNameMap = CMap<CString, uint32_t>;
 
-// The input of generateFilter: names to value indices, and the values.
+// The input of generateFilter: names to value indices, and the values;
+// for a curve drawn through points (a spline filter) also the points'
+// stored values, element-major, with the element size and count under the
+// names "element-size" and "element-count".
 struct CFilterParamSet
 {
   const CFilterNameMap* names;
   int32_t count;
   const double* values;
+  const double* pointData = nullptr;
+  int32_t pointValueCount = 0;
 };
 
 // Unnormalised coefficients of one section.

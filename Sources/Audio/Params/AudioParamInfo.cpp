@@ -101,10 +101,23 @@ CError* CAudioParamInfo::save(COutputStream& stream) const
       e = stream.writeString(mSwitchNames[i]);
   }
   if (!e)
-    e = mDefaults.save(stream, -1);
+    e = saveDefaults(stream);
   if (e)
     return ZAN_ERROR_PASS(e, gEmptyString);
   return nullptr;
+}
+
+CError* CAudioParamInfo::saveDefaults(COutputStream& stream) const
+{
+  const CAudioParamLayout& held = mDefaults.getLayout();
+  if (mDefaults.isInitialised() && held.elementSize == mLayout.elementSize && held.dataType == mLayout.dataType)
+    return mDefaults.save(stream, -1);
+  // Defaults that never took the description's layout (a description built
+  // in code without a default text): a reader checks the record's layout
+  // against the description's, so they go out as no groups in that layout.
+  CAudioParamStorage none;
+  none.setLayout(mLayout);
+  return none.save(stream, -1);
 }
 
 CError* CAudioParamInfo::load(CInputStream& stream)

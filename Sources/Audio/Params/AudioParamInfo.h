@@ -98,6 +98,9 @@ public:
   bool getSwitchName(double value, CString& name) const;
 
 private:
+  // The defaults' storage record, always in the description's layout.
+  [[nodiscard]] CError* saveDefaults(COutputStream& stream) const;
+
   CAudioParamLayout mLayout;
   bool mGlobal = false;
   bool mStorable = false;

@@ -136,6 +136,15 @@ void CX11Surface::setVisible(bool visible)
     XUnmapWindow(mOwner.mDisplay, mWindow);
 }
 
+void CX11Surface::minimize()
+{
+  if (mParent != 0 || mGone || CX11Display::get() == nullptr)
+    return;
+  // WM_CHANGE_STATE to the root: without a window manager nothing happens.
+  CX11Trap trap(mOwner.mDisplay);
+  XIconifyWindow(mOwner.mDisplay, mWindow, DefaultScreen(mOwner.mDisplay));
+}
+
 void CX11Surface::requestRedraw(const CPresentRect& rect)
 {
   if (mRedraws.add(rect))

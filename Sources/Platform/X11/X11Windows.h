@@ -40,6 +40,7 @@ public:
   CNativeRect screenFrame() const override;
   void setFrame(const CNativeRect& frame) override;
   void setVisible(bool visible) override;
+  void minimize() override;
   double backingScale() const override { return 1.0; }
   CBitmapPresenter& presenter() override { return *mPresenter; }
   void requestRedraw(const CPresentRect& rect) override;

@@ -283,6 +283,8 @@ void CFilterResponse::computeCurve(int32_t i)
 
   const int32_t splines = mSplineFilterNames.count();
   CArray<double> values;
+  const double* pointData = nullptr;
+  int32_t pointValueCount = 0;
   const CAudioFilterGen* generator = nullptr;
   if (i < splines) {
     const auto* entry = mParamIndexMap.find(mSplineFilterNames[i]);
@@ -304,6 +306,15 @@ void CFilterResponse::computeCurve(int32_t i)
     values.add(double(spline->getComponentCount()));
     mParamIndexMap.findOrAdd(CString("element-count"))->value = uint32_t(values.count());
     values.add(double(bridge->getElementCount(group)));
+    // The points are the group's stored values as the mirror holds them.
+    const CAudioParamStorage& mirror = bridge->getMirror();
+    if (mirror.isInitialised() && mirror.isFloat() && group < mirror.getGroupCount()) {
+      const int64_t n = int64_t(mirror.getElementCount(group)) * mirror.getLayout().elementSize;
+      if (n > 0 && n <= INT32_MAX) {
+        pointData = mirror.getGroupValues(group);
+        pointValueCount = int32_t(n);
+      }
+    }
     CAudioFilterGenArray* points = mGenArrayPoints.find();
     if (!points) {
       printLine(CString("CFilterResponse :: GenArrayPoints is NULL"));
@@ -345,7 +356,7 @@ void CFilterResponse::computeCurve(int32_t i)
   }
 
   CFilterPoints sections;
-  const CFilterParamSet params{&mParamIndexMap, values.count(), values.data()};
+  const CFilterParamSet params{&mParamIndexMap, values.count(), values.data(), pointData, pointValueCount};
   generator->generateFilter(sections, params, nullptr, rate);
 
   const double w0 = 2.0 * kResponsePi * mStartFreq / rate;

@@ -370,7 +370,8 @@ double CGraph::getCurveLevel(int32_t band, uint8_t* found, double x, double fall
     return fallback;
   const CGraphCurve* match = nullptr;
   for (const CGraphCurve* curve : mCurves) {
-    if (band == -1 ? curve->isSummary != 0 : curve->band == band) {
+    // The main response's summary: the alt summary, when shown, comes first.
+    if (band == -1 ? curve->isSummary != 0 && !curve->isAlt : curve->band == band) {
       match = curve;
       break;
     }

@@ -318,6 +318,24 @@ bool CParamBridge::runFits(int32_t first, int32_t count) const
   return false;
 }
 
+bool CParamBridge::changesMirror(int32_t g, int32_t first, int32_t count, const double* values, bool replacing) const
+{
+  const CAudioParamLayout& layout = mInfo->getLayout();
+  // String and raw values are ids of fresh items: never equal to the mirror's.
+  if (layout.dataType != kParamFloat || !mMirror.isInitialised() || mMirror.getLayout() != layout ||
+      g >= mMirror.getGroupCount())
+    return true;
+  const int32_t have = mMirror.getElementCount(g);
+  if (int64_t(first) + count > have || (replacing && int64_t(first) + count < have))
+    return true;
+  const int64_t size = layout.elementSize;
+  const double* stored = mMirror.getGroupValues(g) + first * size;
+  for (int64_t i = 0; i < count * size; ++i)
+    if (!(values[i] == stored[i]))
+      return true;
+  return false;
+}
+
 void CParamBridge::setValues(int32_t group, int32_t first, int32_t count, const double* values, bool replacing,
                              bool applyLocally)
 {
@@ -349,6 +367,8 @@ void CParamBridge::setValues(int32_t group, int32_t first, int32_t count, const 
   const bool numbers = layout.dataType == kParamFloat;
   for (int32_t i = 0; i < count * size; ++i)
     all.add(numbers ? clampPlain(i % size, values[i]) : values[i]);
+  if (!mValueChanged && changesMirror(g, start, total, all.data(), replacing))
+    mValueChanged = 1;
 
   CAudioParamValueSet set;
   set.group = uint32_t(g);
@@ -455,6 +475,7 @@ void CParamBridge::commitChange(int32_t group, bool mergeable, int32_t mergeId, 
     return;
   if (skip) {
     mChanged = 0;
+    mValueChanged = 0;
     return;
   }
   CAudioInterfaceClient* c = client();
@@ -480,6 +501,7 @@ void CParamBridge::commitChange(int32_t group, bool mergeable, int32_t mergeId, 
   }
   mUndoId = c->createUndoData(title, mergeable ? 1 : 0, uint32_t(mergeId));
   mChanged = 0;
+  mValueChanged = 0;
 }
 
 void CParamBridge::submitUndo()
@@ -507,6 +529,7 @@ void CParamBridge::setUndoId(int32_t undoId)
       c->removeUndoData(mUndoId);
   mUndoId = id;
   mChanged = 0;
+  mValueChanged = 0;
 }
 
 void CParamBridge::resetParam(int32_t group, int32_t element, int32_t undoId, bool createUndo, bool useFirstElement)
@@ -538,6 +561,7 @@ void CParamBridge::resetParam(int32_t group, int32_t element, int32_t undoId, bo
     mUndoId = c->createUndoData(title, 0, kNoId);
   } else {
     mChanged = 1;
+    mValueChanged = 1;
   }
   c->resetParam(mListenId, uint32_t(g), uint32_t(element), mUndoId, first);
   if (openHere) {

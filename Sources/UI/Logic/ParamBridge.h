@@ -131,6 +131,10 @@ public:
   int32_t mapGroup(int32_t group) const { return isSingleGroup() ? 0 : group; }
   // Set by every send; cleared when an undo entry is opened or taken.
   bool isChanged() const { return mChanged != 0; }
+  // The same, but set only by a send that gives a value other than the
+  // mirror's (or grows or cuts a group, sends strings or raw data, or
+  // resets): what the user changed, for undo titles.
+  bool isValueChanged() const { return mValueChanged != 0; }
   uint32_t getListenId() const { return mListenId; }
   uint32_t getUndoId() const { return mUndoId; }
   const CAudioParamStorage& getMirror() const { return mMirror; }
@@ -149,6 +153,9 @@ private:
   // False, with a console line, for a run whose last element passes
   // kMaxElement.
   bool runFits(int32_t first, int32_t count) const;
+  // Whether count elements of values from first on in group g (replacing:
+  // the group ends after them) change what the mirror holds.
+  bool changesMirror(int32_t g, int32_t first, int32_t count, const double* values, bool replacing) const;
   // v within the component's range; NaN becomes the lower bound.
   double clampPlain(int32_t component, double v) const;
   CAudioInterfaceClient* client();
@@ -160,6 +167,7 @@ private:
 
   uint32_t mListenId = kNoId;
   uint8_t mChanged = 0;
+  uint8_t mValueChanged = 0;
   COwnedPtr<CAudioParamInfo> mInfo;
   CAudioParamStorage mMirror;
   uint32_t mUndoId = kNoId;

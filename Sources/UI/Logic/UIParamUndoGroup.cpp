@@ -58,20 +58,30 @@ void CUIParamUndoGroup::submitWith(const CString& defaultName, bool mergeableNex
     return;
   mChangedNames.clear();
   if (mUndoId != -1) {
-    for (CUIParam* param : mParams) {
-      CParamBridge* bridge = param->getBridge();
-      if (!bridge || !bridge->isChanged() || !bridge->getInfo())
-        continue;
-      CStringArray& names = mChangedNames.findOrAdd(mClient->getGroupName(param->getGroup()))->value;
-      const CString& name = bridge->getInfo()->getVisualName();
-      if (!containsText(names, name))
-        names.add(name);
-    }
+    // An edit sends every component it holds (a band's whole point), so the
+    // title names the parameters whose values changed; only when every send
+    // repeated the values already held does it name the senders.
+    collectChangedNames(true);
+    if (mChangedNames.isEmpty())
+      collectChangedNames(false);
     finish(defaultName);
     mUndoId = -1;
   }
   detachParams();
   open(mergeableNext);
+}
+
+void CUIParamUndoGroup::collectChangedNames(bool valuesOnly)
+{
+  for (CUIParam* param : mParams) {
+    CParamBridge* bridge = param->getBridge();
+    if (!bridge || !bridge->getInfo() || !(valuesOnly ? bridge->isValueChanged() : bridge->isChanged()))
+      continue;
+    CStringArray& names = mChangedNames.findOrAdd(mClient->getGroupName(param->getGroup()))->value;
+    const CString& name = bridge->getInfo()->getVisualName();
+    if (!containsText(names, name))
+      names.add(name);
+  }
 }
 
 void CUIParamUndoGroup::reset()

@@ -37,8 +37,10 @@ public:
   // Attaches a UI parameter (once; one without a bridge is ignored) and
   // hands it the open entry.
   void addParam(CUIParam* param);
-  // Submits the entry under its title (removes it when nothing changed),
-  // detaches every UI parameter and opens the next entry.
+  // Submits the entry under its title (removes it when nothing was sent),
+  // detaches every UI parameter and opens the next entry. The title names
+  // the parameters whose bridges sent values other than their mirrors held,
+  // or, when none did, every one that sent.
   void submit(const CString& defaultName);
   // The same, the next entry mergeable.
   void submitAndReopen();
@@ -56,6 +58,9 @@ public:
 
 private:
   void submitWith(const CString& defaultName, bool mergeableNext);
+  // Fills the changed names from the attached parameters whose bridges
+  // changed a value (valuesOnly) or sent anything.
+  void collectChangedNames(bool valuesOnly);
   // Removes the entry when nothing changed, else submits it titled.
   void finish(const CString& defaultName);
 

@@ -31,6 +31,8 @@ struct CHIDInfo
   bool shift = false;
   double x = 0.0; // latest pointer position, screen points
   double y = 0.0;
+  double previousX = 0.0; // where the last paint found the pointer
+  double previousY = 0.0;
   double trackedX = 0.0; // where drags measure from
   double trackedY = 0.0;
   CArray<CHIDInfoUpdateHandler*, 8> updateListeners; // not owned

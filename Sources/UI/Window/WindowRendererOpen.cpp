@@ -344,8 +344,9 @@ CError* CWindowRenderer::onCloseWindow()
 
 CError* CWindowRenderer::onMinimizeWindow()
 {
-  // The window system has no iconify request yet; hiding instead would
-  // leave the user no way back to the window.
+  // The embedded editor's frame is the host's: only our own windows iconify.
+  if (isOpened && !isEmbedded && nativeWindow)
+    nativeWindow->minimize();
   return nullptr;
 }
 

@@ -188,6 +188,8 @@ CError* CWindowRenderer::onPaint(CAttrList& params)
   if (shared) {
     shared->updateTime();
     shared->paintTime = shared->frameTime;
+    shared->hidInfo.previousX = shared->hidInfo.x;
+    shared->hidInfo.previousY = shared->hidInfo.y;
   }
   if (paintCount++ == 0) {
     if (CError* e = updatePixelScale(false))

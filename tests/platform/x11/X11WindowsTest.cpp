@@ -549,6 +549,41 @@ TEST_F(X11Windows, AWindowManagerCloseEndsAnOwnWindowLikeADestruction)
   EXPECT_EQ(trap.errorCode(), BadWindow);
 }
 
+// Minimising asks the window manager (WM_CHANGE_STATE to the root, as
+// ICCCM has it) to iconify an own window; an embedded view is the host's to
+// minimise and asks nothing.
+TEST_F(X11Windows, MinimizeAsksTheWindowManagerToIconifyOwnWindowsOnly)
+{
+  const Window root = DefaultRootWindow(host);
+  XSelectInput(host, root, SubstructureNotifyMask);
+  XSync(host, False);
+  RecordingSink sink;
+  CNativeSurface* view = windows->createContentView(makeParent(), {0, 0, 50, 50}, &sink);
+  CNativeSurface* own = windows->createWindow(CNativeWindowKind::kMain, {30, 40, 120, 80}, &sink);
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(own, nullptr);
+  own->setVisible(true);
+  view->minimize();
+  own->minimize();
+  XSync(windows->display(), False);
+
+  const Atom changeState = XInternAtom(host, "WM_CHANGE_STATE", False);
+  std::vector<std::pair<Window, long>> requests;
+  for (int waited = 0; waited < 2000 && requests.empty(); waited += 10) {
+    XSync(host, False);
+    XEvent e = {};
+    while (XCheckTypedEvent(host, ClientMessage, &e))
+      if (e.xclient.message_type == changeState)
+        requests.emplace_back(e.xclient.window, e.xclient.data.l[0]);
+    if (requests.empty())
+      poll(nullptr, 0, 10);
+  }
+  EXPECT_EQ(requests, (std::vector<std::pair<Window, long>>{{Window(own->id()), long(IconicState)}}));
+  XSelectInput(host, root, NoEventMask);
+  windows->destroySurface(own);
+  windows->destroySurface(view);
+}
+
 TEST_F(X11Windows, DropOfAUriListSendsTheLocalFiles)
 {
   const Window parent = makeParent();

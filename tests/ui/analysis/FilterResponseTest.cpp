@@ -18,6 +18,7 @@ namespace {
 using analysistest::EventCounter;
 using responsetest::gridFreq;
 using responsetest::valuesOf;
+using zantest::firstLine;
 using zan::CFilterResponse;
 
 class FilterResponseTest : public responsetest::FilterBandsWorld<analysistest::AnalysisWorld>
@@ -272,6 +273,87 @@ TEST_F(FilterResponseTest, ChangesMarkOnlyTheirCurves)
   r->setFrequencyRange(60, 20.0, 20000.0);
   EXPECT_EQ(dirty(), "111+");
   EXPECT_EQ(valuesOf(r->getSummaryCurve(false)).size(), 60u);
+}
+
+// A generator of curves through points: records what it is handed and
+// gives a flat gain of the number of point values.
+struct PointsGen : zan::CAudioFilterGen
+{
+  static zan::CObject* createObject() { return createInPool<PointsGen>(); }
+  void generateFilter(zan::CFilterPoints& points, const zan::CFilterParamSet& params, zan::CAudioBufferPoolSet*,
+                      double) const override
+  {
+    const auto named = [&params](const char* name) {
+      const auto* node = params.names->find(zan::CString(name));
+      return node && int32_t(node->value) < params.count ? params.values[node->value] : -1.0;
+    };
+    elementSize = named("element-size");
+    elementCount = named("element-count");
+    seen.assign(params.pointData, params.pointData + params.pointValueCount);
+    zan::CFilterPoint flat;
+    flat.numerator[0] = double(params.pointValueCount);
+    if (params.pointValueCount > 0)
+      points.add(flat);
+  }
+  mutable std::vector<double> seen;
+  mutable double elementSize = 0.0;
+  mutable double elementCount = 0.0;
+};
+
+// Spline filters: the generator of "gen-array-points" gets the spline
+// parameter's stored values of its group as point data, beside the element
+// size and count, and sees them again after they change.
+TEST_F(FilterResponseTest, SplineFiltersPassTheirPointsToTheGenerator)
+{
+  static const zan::CCreatorEntry table[] = {
+      {"test:fltgen-points", &PointsGen::createObject, &zan::CObject::initObjectClass}, {"", nullptr, nullptr}};
+  ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+  auto* gen = dynamic_cast<PointsGen*>(makeIn(editor.top, "pts", "test:fltgen-points", {}));
+  zan::CObject* array = nullptr;
+  ASSERT_EQ(firstLine(editor.top->addChild(array, "audio:fltgen-array", "point-gens", false)), "");
+  ASSERT_EQ(firstLine(array->init()), "");
+  makeIn(array, "item0", "audio:fltgen-array-item", {{"index", "0"}, {"fltgen", "^^pts"}});
+  ASSERT_EQ(firstLine(array->initChilds()), "");
+  // Points of two components: two in group 0, one in group 1.
+  describedParam("plugin.modMain.shape", "Shape", "0 0", "10 10", "1 2,3 4;5 6", "shared::real", false,
+                 zan::kParamFloat, 2);
+  zan::CParamBridge* shape = bridge("band-shape", "plugin.modMain.shape");
+
+  const auto withSpline = [this](const char* element, const char* name) {
+    std::vector<Param> params = bandParams();
+    params.insert(params.begin(),
+                  {"spline", "ui.band-shape", {{"genname", "shape"}, {"is-spline", "true"}, {"element", element}}});
+    return response({{"filter-count", "3"}, {"spline-filters", "shape"}, {"gen-array-points", "ui.point-gens"}},
+                    params, name);
+  };
+  struct Case
+  {
+    const char* element; // the spline UI parameter's element offset, which names the group
+    std::vector<double> points;
+  };
+  const Case cases[] = {{"0", {1, 2, 3, 4}}, {"1", {5, 6}}};
+  for (const Case& c : cases) {
+    CFilterResponse* r = withSpline(c.element, (std::string("r") + c.element).c_str());
+    r->setFrequencyRange(40, 20.0, 20000.0);
+    const std::vector<double> levels = valuesOf(r->getFilterCurve(0));
+    EXPECT_EQ(gen->seen, c.points) << c.element;
+    EXPECT_EQ(gen->elementSize, 2.0) << c.element;
+    EXPECT_EQ(gen->elementCount, double(c.points.size() / 2)) << c.element;
+    ASSERT_EQ(levels.size(), 40u) << c.element;
+    EXPECT_NEAR(levels[5], 20 * std::log10(double(c.points.size())), 1e-9) << c.element;
+    zan::CObject::destroyObject(r);
+  }
+
+  // A moved point reaches the generator with the next curve.
+  CFilterResponse* r = withSpline("0", "response");
+  r->setFrequencyRange(40, 20.0, 20000.0);
+  r->getFilterCurve(0);
+  zan::CParamValue moved;
+  moved[0] = 7;
+  moved[1] = 8;
+  shape->setPlainValues(0, 1, moved);
+  r->getFilterCurve(0);
+  EXPECT_EQ(gen->seen, (std::vector<double>{1, 2, 7, 8}));
 }
 
 TEST_F(FilterResponseTest, MissingGeneratorArrayKeepsTheCurve)

@@ -316,9 +316,12 @@ TEST_F(GraphTest, SnapFollowsTheNearestSummaryPoint)
   // The pointer 5 pixels below the summary at column 200 (window pixels,
   // the window's content at (100, 50) screen points, 2 pixels a point).
   const double px = 200.0, py = sum.points[200].y - top + 5.0;
-  user(100.0 + px / 2, 50.0 + (py + top) / 2);
-  s->isPointerOutside = false;
-  s->updateSnapPoint();
+  const auto pointAt = [&](double x, double y) {
+    user(100.0 + x / 2, 50.0 + (y + top) / 2);
+    s->isPointerOutside = false;
+    s->updateSnapPoint();
+  };
+  pointAt(px, py);
   const double pointer[2] = {px, py};
   double nearest[2] = {0, 0};
   g->findNearestCurvePoint(pointer, nearest, false, 12.0);
@@ -326,6 +329,20 @@ TEST_F(GraphTest, SnapFollowsTheNearestSummaryPoint)
   EXPECT_LT(std::hypot(nearest[0] - px, nearest[1] - (py - 5.0)), 5.0);
   EXPECT_NEAR(s->snapAddPos()[0], nearest[0] / s->areaW, 1e-12);
   EXPECT_NEAR(s->snapAddPos()[1], 1.0 - nearest[1] / s->areaH, 1e-12);
+
+  // The radius is 12 points: 24 pixels at scale 2, scaled once. A pointer
+  // between 24 and 48 pixels from the curve adds nothing.
+  const double farther[2] = {px, sum.points[200].y - top + 30.0};
+  double within[2] = {0, 0};
+  g->findNearestCurvePoint(farther, within, false, 24.0);
+  ASSERT_NE(within[0], 0.0) << "the curve lies within 48 pixels";
+  g->findNearestCurvePoint(farther, within, false, 12.0);
+  ASSERT_EQ(within[0], 0.0) << "but not within 24";
+  pointAt(farther[0], farther[1]);
+  EXPECT_EQ(s->snapAddPos()[0], 0.0);
+  EXPECT_EQ(s->snapAddPos()[1], 0.0);
+  pointAt(px, py);
+  ASSERT_NE(s->snapAddPos()[0], 0.0);
 
   // A point of the surface within 12 pixels of that curve point: no snap.
   zan::CControlSurfaceStructs::CDisplayPoint d;
@@ -344,8 +361,10 @@ TEST_F(GraphTest, SnapFollowsTheNearestSummaryPoint)
 TEST_F(GraphTest, AltCurvesComeFirstAndOnlyWhileActive)
 {
   zan::CFilterResponse* alt = response({{"filter-count", "3"}}, bandParams(), "alt");
+  // Two bands only: a summary other than the main one.
+  response({{"filter-count", "2"}}, bandParams(), "alt-sum");
   CGraph* g = graph({{"filter-response-alt-current", "ui.alt"},
-                     {"filter-response-alt-summary", "ui.alt"},
+                     {"filter-response-alt-summary", "ui.alt-sum"},
                      {"current-graph", "0"},
                      {"alt-current-graph", "2"},
                      {"alt-current-active", "-1"},
@@ -365,11 +384,14 @@ TEST_F(GraphTest, AltCurvesComeFirstAndOnlyWhileActive)
   EXPECT_EQ(altBand.points.count(), int32_t(valuesOf(alt->getFilterCurve(2)).size()));
   EXPECT_TRUE(altSum.isAlt && altSum.isSummary);
   EXPECT_EQ(altSum.colorSlot, CGraph::kSummaryAltColor);
-  // A level query for band -1 takes the first summary record: the alt one
-  // while it is shown.
+  // A level query for band -1 reads the main response's summary, not the
+  // alt one that comes first while it is shown.
+  const CGraphCurve& sum = g->curves()[g->curves().count() - 1];
+  ASSERT_TRUE(sum.isSummary && !sum.isAlt);
+  ASSERT_NE(sum.points[0].y, altSum.points[0].y);
   uint8_t found = 0;
   const zan::CLayoutRect& total = g->lastTotalRect();
-  EXPECT_NEAR(g->getCurveLevel(-1, &found, -1.0, 0.0), (total.y - altSum.points[0].y) / total.height + 1.0, 1e-12);
+  EXPECT_NEAR(g->getCurveLevel(-1, &found, -1.0, 0.0), (total.y - sum.points[0].y) / total.height + 1.0, 1e-12);
   EXPECT_EQ(found, 1);
 }
 

@@ -346,6 +346,38 @@ TEST_F(UIParamTest, BridgeWithoutDescriptionOrClient)
   EXPECT_EQ(takeBaseLog(), Strings{});
 }
 
+// Descriptions the audio side holds without default values (built in code,
+// not from a definition's "def-values"): the bridge loads each.
+TEST_F(UIParamTest, BridgeLoadsDescriptionsWithoutDefaults)
+{
+  struct Case
+  {
+    const char* name;
+    uint32_t dataType;
+    int32_t elementSize;
+    const char* converter;
+  };
+  const Case cases[] = {{"plugin.modMain.blob", zan::kParamRaw, 1, "shared::text"},
+                        {"plugin.modMain.label", zan::kParamString, 1, "shared::text"},
+                        {"plugin.modMain.pair", zan::kParamFloat, 2, "shared::real"}};
+  for (const Case& c : cases) {
+    infos.push_back(std::make_unique<zan::CAudioParamInfo>());
+    zan::CAudioParamInfo& info = *infos.back();
+    describe(info, c.elementSize, nullptr, c.dataType, c.converter);
+    info.setNames("Described", c.name, "");
+    zan::CAudioParamChangeContext context;
+    context.applyNow = true;
+    collector->findParam(c.name)->setInfo(&info, nullptr, &context);
+
+    zantest::ConsoleCapture console;
+    zan::CParamBridge* b = bridge((std::string(c.name).substr(15) + "-bridge").c_str(), c.name);
+    EXPECT_EQ(console.lines, Strings{}) << c.name;
+    ASSERT_TRUE(b->hasInfo()) << c.name;
+    EXPECT_EQ(b->getInfo()->getLayout(), info.getLayout()) << c.name;
+    EXPECT_EQ(text(b->getInfo()->getVisualName()), "Described") << c.name;
+  }
+}
+
 TEST_F(UIParamTest, SingleGroupParametersIgnoreTheGroup)
 {
   zan::CParamBridge* b = bridge("solo-bridge", "plugin.modMain.solo");

@@ -90,6 +90,45 @@ TEST_F(UIParamUndoGroupTest, TitlesNameTheChangedParametersAndGroups)
   EXPECT_EQ(sent[1], "submit #4 'Mix change (1) (2)'");
 }
 
+// An edit that sends the values its parameters already hold beside one it
+// changes (a band's whole point for a new width) is titled after the
+// changed one; an edit that changes nothing keeps the senders' title.
+TEST_F(UIParamUndoGroupTest, TitlesNameTheParametersWhoseValuesChanged)
+{
+  zan::CUIParamUndoGroup group;
+  group.init(editor.client);
+  takeBaseLog();
+  struct Case
+  {
+    const char* name;
+    double mix, mode; // normalised; mix holds 0.4 (4) and mode 0.5 (1) in group 1
+    const char* defaultName;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"only the second changes", 0.4, 1.0, "", "Mode change (2)"},
+      {"only the second, under a default name", 0.4, 0.0, "Edit", "Mode change (2)"},
+      {"both change", 0.3, 0.5, "", "Mix change (2)"},
+      {"both change, under a default name", 0.4, 1.0, "Edit", "Edit (2)"},
+      {"nothing changes", 0.4, 1.0, "", "Mix change (2)"},
+  };
+  for (const Case& c : cases) {
+    zan::CUIParam* mix = param("mix-bridge", "1");
+    zan::CUIParam* mode = param("mode-bridge", "1");
+    group.addParam(mix);
+    group.addParam(mode);
+    drag(mix, c.mix);
+    drag(mode, c.mode);
+    group.submit(c.defaultName);
+    const Strings sent = takeBaseLog();
+    ASSERT_EQ(sent.size(), 4u) << c.name;
+    // Both sends are recorded whatever the title.
+    EXPECT_EQ(sent[0].rfind("change #", 0), 0u) << c.name;
+    EXPECT_EQ(sent[1].rfind("change #", 0), 0u) << c.name;
+    EXPECT_EQ(sent[2].substr(sent[2].find('\'')), "'" + std::string(c.title) + "'") << c.name;
+  }
+}
+
 TEST_F(UIParamUndoGroupTest, NothingChangedRemovesTheEntry)
 {
   zan::CUIParamUndoGroup group;

@@ -178,6 +178,27 @@ TEST_F(RendererPaintTest, FirstRenderLineAtTheFirstPaintOfEveryOpening)
   EXPECT_FALSE(renderer->layerSetupPending);
 }
 
+// Each paint keeps the pointer position it finds as the previous one; moves
+// in between leave it alone.
+TEST_F(RendererPaintTest, EveryPaintKeepsThePointerAsThePreviousPosition)
+{
+  box("back", 0, 0, 100, 100, "Back");
+  layout(100, 100);
+  zan::CHIDInfo& hid = shared->hidInfo;
+  hid.x = 12.0;
+  hid.y = 34.0;
+  ASSERT_EQ(paintEvent(0, 0, 100, 100), "");
+  EXPECT_EQ(hid.previousX, 12.0);
+  EXPECT_EQ(hid.previousY, 34.0);
+  hid.x = 50.0;
+  hid.y = 60.5;
+  EXPECT_EQ(hid.previousX, 12.0);
+  EXPECT_EQ(hid.previousY, 34.0);
+  ASSERT_EQ(paintEvent(0, 0, 10, 10), "");
+  EXPECT_EQ(hid.previousX, 50.0);
+  EXPECT_EQ(hid.previousY, 60.5);
+}
+
 TEST(RendererWorkers, CountFollowsWorkAndProcessors)
 {
   struct Case

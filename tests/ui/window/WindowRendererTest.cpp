@@ -261,6 +261,25 @@ TEST_F(WindowRendererTest, MainWindowIsCentredOrEmbeddedInTheHostsWindow)
   EXPECT_TRUE(takeEvents().empty());
 }
 
+// "minimize-window" iconifies an own window; the embedded editor's frame
+// belongs to the host and is left alone.
+TEST_F(WindowRendererTest, MinimizeIconifiesOwnWindowsOnly)
+{
+  Opened own = open("own", {}, {}, 200, 100);
+  ASSERT_EQ(own.failure, "");
+  ASSERT_FALSE(own.renderer->isEmbedded);
+  const uint64_t host = screen->addParentWindow();
+  ASSERT_EQ(firstLine(root->setAttrPointer("ParentWindow", reinterpret_cast<void*>(uintptr_t(host)), true)), "");
+  Opened embedded = open("editor", {}, {{"is-main-window", "1"}}, 300, 200);
+  ASSERT_EQ(embedded.failure, "");
+  ASSERT_TRUE(embedded.renderer->isEmbedded);
+  for (const Opened* w : {&own, &embedded})
+    ASSERT_EQ(firstLine(w->renderer->runEvent("minimize-window")), "");
+  EXPECT_EQ(surfaceOf(own.renderer)->minimizeCount(), 1);
+  EXPECT_EQ(surfaceOf(embedded.renderer)->minimizeCount(), 0);
+  EXPECT_TRUE(surfaceOf(own.renderer)->isVisible()); // iconified, not hidden
+}
+
 TEST_F(WindowRendererTest, NativeFrameFollowsTheRootViewAndTheOrigin)
 {
   Opened w = open("win", {{"window-x", "30"}, {"window-y", "40"}});

@@ -69,10 +69,19 @@ CError* CControlSurfaceBase::init()
       return ZAN_ERROR_PASS(e, getFullName());
 
   if (CViewColors* record = colors()) {
-    const CString names[7] = {CString("/CSSelectBG"),      CString("/CSSelectLine"),
-                              CString("/CSSegment"),       getAttrString("segment-underlay-color"),
-                              CString("/CrosshairLine"),   CString("/GraphCurrentLines"),
-                              getAttrString("colorized-bands-color-modifier")};
+    // Slots 3 and 6 name the palette colours the attributes give, else the
+    // painting's defaults; an empty name would resolve to no colour at all.
+    const auto named = [this](const char* attribute, const char* fallback) {
+      const CString& name = getAttrString(attribute);
+      return name.isEmpty() ? CString(fallback) : name;
+    };
+    const CString names[7] = {CString("/CSSelectBG"),
+                              CString("/CSSelectLine"),
+                              CString("/CSSegment"),
+                              named("segment-underlay-color", "/CSSegmentUnderlay"),
+                              CString("/CrosshairLine"),
+                              CString("/GraphCurrentLines"),
+                              named("colorized-bands-color-modifier", "/CSPointMod")};
     for (int32_t i = 0; i < 7; ++i)
       record->setSlotName(i, names[i]);
   }

@@ -71,8 +71,8 @@ void CControlSurfaceBase::updateSnapPoint()
     double pointer[2] = {0.0, 0.0};
     getMousePos(pointer[0], pointer[1], false, true);
     double found[2] = {0.0, 0.0};
-    const double radius = 12.0 * windowScale(this);
-    g->findNearestCurvePoint(pointer, found, mIsSnapAddBandToCurrent, radius);
+    // In layout units: the graph scales the radius to pixels itself.
+    g->findNearestCurvePoint(pointer, found, mIsSnapAddBandToCurrent, 12.0);
     if ((found[0] != 0.0 || found[1] != 0.0) && findDisplayPointAt(true, false, true, found[0], found[1], 12.0) < 0) {
       mSnapAddPos[0] = found[0] / areaW;
       mSnapAddPos[1] = 1.0 - found[1] / areaH;

@@ -13,9 +13,10 @@ class CControlSurfaceGraph
 {
 public:
   virtual ~CControlSurfaceGraph() = default;
-  // The level of curve band (-1: the summary response) at x, a fraction of
-  // the area width, as a height fraction (0 at the bottom); fallback with
-  // *found 0 when the graph has no such curve, no size, or x lies beyond it.
+  // The level of curve band (-1: the main response's summary, never the
+  // alt one) at x, a fraction of the area width, as a height fraction (0 at
+  // the bottom); fallback with *found 0 when the graph has no such curve, no
+  // size, or x lies beyond it.
   virtual double getCurveLevel(int32_t band, uint8_t* found, double x, double fallback) = 0;
   // The point of its curves (only the current one with currentOnly)
   // nearest to position within maxDistance layout units, as a position

@@ -4,6 +4,8 @@
 
 #include "tests/ui/controls/surface/SurfaceTestUtil.h"
 
+#include "Sources/UI/Views/ViewColors.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -277,6 +279,37 @@ TEST_F(SurfaceCoupling, InitSetsTheReadOutOptionsAndParsesAutoTypes)
   EXPECT_FALSE(s->isColorizedBands()); // never in simple-xy mode
   // No layers: nothing selected means everything is.
   EXPECT_TRUE(s->isPointSelected(nullptr, 0));
+}
+
+// The colour slots: five fixed names, and slots 3 and 6 from their
+// attributes, with the painting's defaults where an attribute is absent or
+// empty.
+TEST_F(SurfaceCoupling, InitNamesTheColourSlotsWithDefaultsForEmptyAttributes)
+{
+  struct Case
+  {
+    const char* name;
+    Attrs attrs;
+    const char* underlay;
+    const char* modifier;
+  };
+  const Case cases[] = {
+      {"absent", {}, "/CSSegmentUnderlay", "/CSPointMod"},
+      {"empty", {{"segment-underlay-color", ""}, {"colorized-bands-color-modifier", ""}}, "/CSSegmentUnderlay",
+       "/CSPointMod"},
+      {"given", {{"segment-underlay-color", "/Under"}, {"colorized-bands-color-modifier", "Tint"}}, "/Under", "Tint"},
+  };
+  for (const Case& c : cases) {
+    CControlSurface* s = makeSurface(c.attrs, c.name);
+    const zan::CViewColors* record = s->colors();
+    ASSERT_NE(record, nullptr);
+    Strings names;
+    for (int32_t i = 0; i < record->slotNames.count(); ++i)
+      names.push_back(text(record->slotNames[i]));
+    EXPECT_EQ(names, (Strings{"/CSSelectBG", "/CSSelectLine", "/CSSegment", c.underlay, "/CrosshairLine",
+                              "/GraphCurrentLines", c.modifier}))
+        << c.name;
+  }
 }
 
 } // namespace

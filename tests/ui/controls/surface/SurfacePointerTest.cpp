@@ -455,11 +455,12 @@ TEST_F(SurfacePointer, TheWheelOverABandStepsItsBandwidthOrDynamicsInAnEntryPerE
     const char* keys;
     double delta;
     double bw, dyn; // changes, normalised
+    const char* title;
   };
-  const Case cases[] = {{"", 1.0, 0.0316228, 0.0},
-                        {"", -1.0, -0.0316228, 0.0},
-                        {"is-shift", 1.0, 0.0081650, 0.0},
-                        {"is-ctrl", -1.0, 0.0, -0.0316228}};
+  const Case cases[] = {{"", 1.0, 0.0316228, 0.0, "Band width change (1)"},
+                        {"", -1.0, -0.0316228, 0.0, "Band width change (1)"},
+                        {"is-shift", 1.0, 0.0081650, 0.0, "Band width change (1)"},
+                        {"is-ctrl", -1.0, 0.0, -0.0316228, "Band dyn change (1)"}};
   for (const Case& c : cases) {
     CControlSurface* s = bandSurface();
     double x = 0.0, y = 0.0;
@@ -472,8 +473,14 @@ TEST_F(SurfacePointer, TheWheelOverABandStepsItsBandwidthOrDynamicsInAnEntryPerE
     ASSERT_EQ(ev(s, "mouse-wheel", x, y, c.keys, {{"delta", std::to_string(c.delta)}}), "");
     EXPECT_NEAR(point(s, 0, 2)->bw - bw, c.bw, 1e-6) << c.keys << c.delta;
     EXPECT_NEAR(point(s, 0, 2)->dyn - dyn, c.dyn, 1e-6) << c.keys << c.delta;
-    // One entry (named after the first parameter the point's write touched).
-    EXPECT_EQ(submitted(takeBaseLog()).size(), 1u);
+    // One entry, named after what the step changed although the write
+    // sends the band's every value.
+    const Strings log = takeBaseLog();
+    Strings titles;
+    for (const std::string& line : log)
+      if (line.rfind("submit", 0) == 0)
+        titles.push_back(line.substr(line.find('\'')));
+    EXPECT_EQ(titles, Strings{"'" + std::string(c.title) + "'"}) << c.keys << c.delta;
     // The wheeled band is read out.
     EXPECT_EQ(param(s, CStructs::kParamSel, 0), 3.0);
     zan::CObject::destroyObject(s);
@@ -494,8 +501,9 @@ TEST_F(SurfacePointer, TheWheelDuringADragChangesEverySelectedBandInsideTheDrags
   for (int32_t i : {0, 2})
     EXPECT_NEAR(point(s, 0, i)->bw, 0.1 + 2 * 0.0316228, 1e-6) << i;
   EXPECT_NEAR(point(s, 0, 3)->bw, 0.1, 1e-12);
+  // The press moved nothing: the drag's entry is named after the width.
   ASSERT_EQ(ev(s, "mouse-release", x, y), "");
-  EXPECT_EQ(submitted(takeBaseLog()), Strings{"Control points group position change"});
+  EXPECT_EQ(submitted(takeBaseLog()), Strings{"Band width change"});
 }
 
 TEST_F(SurfacePointer, SideButtonsStepTheHoveredModeAroundAndThePopupRemovesOrSetsModes)
