@@ -25,18 +25,21 @@ echo
 out="$root/build/bench-results"
 mkdir -p "$out"
 count=0
+failed=()
 # bench_editor_idle (among these) opens the bundle's editor on its own Xvfb, as the x11 tests do.
 for b in "$root"/build/plain/bench/bench_*; do
   [ -x "$b" ] || continue
   name="$(basename "$b")"
   at=$SECONDS
+  count=$((count + 1))
+  # A failing benchmark is shown and the others still run.
   if ! "$b" --benchmark_min_time=0.2 --benchmark_out="$out/$name.json" --benchmark_out_format=json \
     >"$out/$name.txt" 2>&1; then
-    echo "$name failed; the end of $out/$name.txt:"
+    failed+=("$name")
+    echo "Benchmark $name FAILED after $((SECONDS - at)) s; the end of $out/$name.txt:"
     tail -n 20 "$out/$name.txt"
-    exit 1
+    continue
   fi
-  count=$((count + 1))
   echo "Benchmark $name: $((SECONDS - at)) s"
 done
 
@@ -46,4 +49,8 @@ echo "Summary"
 echo "  Bundle:            $bundle"
 echo "  Rendered audio:    $rendered"
 echo "  Benchmark results: $out/ ($count benchmarks; NAME.txt the table, NAME.json the figures)"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "  Failed benchmarks: ${failed[*]}"
+fi
 echo "  Time taken:        $((taken / 60)) min $((taken % 60)) s"
+[ ${#failed[@]} -eq 0 ]
