@@ -2,12 +2,14 @@
 // open either fails with a report or leaves a consistent reader, the chunk
 // walk never goes back, and reading, skipping and positioning stay inside
 // the data. What opened is written again with its format and metadata, and
-// that file opens with the same frames, markers and loops.
+// that file opens with the same frames, markers and loops. What did not open
+// is named by the tools' one line, which never runs past the line.
 
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzTempFile.h"
 #include "tests/other/WaveTestUtil.h"
+#include "tools/common/UserFiles.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -82,8 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const bool opened = ok(file.openFile(&reader));
   check(!reader.exhausted);
   check(zantest::backwardWalkSeeks(reader, opened) == 0);
-  if (!opened)
+  if (!opened) {
+    const std::string& path = zanfuzz::writeTempFile(data, size);
+    zan::CWaveFile byPath;
+    zan::CError* refusal = byPath.openFile(zan::CString(path.c_str()));
+    check(refusal != nullptr);
+    const std::string line = zan::audioInputFailure(path, refusal);
+    check(line.find(path) != std::string::npos && line.find('\n') == std::string::npos);
     return 0;
+  }
 
   check(file.hasFormat() && file.hasData() && file.blockAlign() >= 1);
   check(file.channelCount() >= 1 && file.channelCount() <= 256);

@@ -1,7 +1,8 @@
 #pragma once
-// Hand-built audio files for the wave-file tests and fuzz seeds, and a
-// positioned stream that watches the chunk walk.
+// Hand-built audio files for the wave-file tests and fuzz seeds, a
+// positioned stream that watches the chunk walk, and a whole file read back.
 
+#include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Streams/MemoryReader.h"
 #include "Sources/Other/AudioFiles/WaveFile.h"
@@ -407,6 +408,36 @@ inline int backwardWalkSeeks(const WatchedReader& reader, bool opened)
       ++back;
   }
   return back;
+}
+
+// Every frame of the audio file at path, one vector per channel, and its
+// rate; nothing, and why set to the reader's message, when it does not read
+// whole.
+inline std::vector<std::vector<double>> readWholeFile(const std::string& path, double& rate, std::string& why)
+{
+  zan::CWaveFile file;
+  std::vector<std::vector<double>> samples;
+  zan::CError* e = file.openFile(zan::CString(path.c_str()));
+  if (!e) {
+    rate = file.sampleRate();
+    samples.assign(size_t(file.channelCount()), std::vector<double>(size_t(file.frameCount())));
+    std::vector<double*> targets;
+    for (auto& channel : samples)
+      targets.push_back(channel.data());
+    uint32_t delivered = 0;
+    if (file.frameCount() > 0)
+      e = file.readSamples(targets.data(), uint32_t(file.frameCount()), delivered);
+    if (!e && file.frameCount() > 0 && int64_t(delivered) != file.frameCount())
+      e = ZAN_ERROR_NEW(zan::gEmptyString, "@zanstr_Test_readWholeFile_Short The file ends before its frames.");
+  }
+  if (e) {
+    zan::CString text;
+    zan::CError::takeText(e, text, false);
+    const zan::CByteBuffer utf8 = text.toUTF8();
+    why.assign(utf8.chars(), utf8.size());
+    samples.clear();
+  }
+  return samples;
 }
 
 } // namespace zantest

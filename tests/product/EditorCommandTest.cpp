@@ -86,6 +86,15 @@ TEST_F(EditorCommand, ScreenshotIsTheHeadlessFirstFrame)
   ASSERT_TRUE(zantest::decodePng(bytes, image, why)) << why;
   EXPECT_TRUE(zantest::matchesGoldenWithin("main_window_scale1", image.rgba.data(), image.width, image.height,
                                            image.width * 4));
+  // It says where the file went.
+  EXPECT_EQ(run.out, "Wrote the editor's first frame (" + std::to_string(image.width) + " x " +
+                         std::to_string(image.height) + ") to " + out + "\n");
+  // A screenshot it cannot write: one line with the reason, nothing made.
+  const std::string nowhere = folder.path() + "/none/editor.png";
+  const zantest::ProgramRun refused =
+      zantest::runProgram(ZAN_VST3HOST_PATH, {"editor", ZAN_PRODUCT_BUNDLE, "--screenshot=" + nowhere});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "vst3host: cannot write " + nowhere + ": No such file or directory\n");
 }
 
 // The top-level window named name, or 0.

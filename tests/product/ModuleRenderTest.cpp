@@ -1,13 +1,15 @@
 // The built bundle rendered by vst3host as the main command renders it:
 // clicks through the default preset at 48 kHz stereo in blocks of 256, the
-// effect's tail included, and the same at random block sizes in 64 bits;
-// the two sample sizes agree; bus arrangements asked on the command line;
-// any program, by number or by a saved state, rendered as the graph host
-// renders it.
+// tail until the output stays quiet, and at random block sizes in 64 bits
+// with the tail the effect reports; the two sample sizes agree; bus
+// arrangements asked on the command line; any program, by number or by a
+// saved state, rendered as the graph host renders it, to the same end; the
+// files a user names wrongly, each named in one line by both tools.
 
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
+#include "tests/other/WaveTestUtil.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/HostText.h"
 #include "tools/vst3host/Instance.h"
@@ -16,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,6 +32,9 @@ using namespace Steinberg;
 constexpr int64_t kRate = 48000;
 // "plugin-tail" of the product's data, 10.4 s.
 constexpr int64_t kTail = 499200;
+// The default tail ends once 100 ms stayed 96 dB below the peak.
+constexpr int64_t kQuietFrames = 4800;
+const double kQuietRatio = std::pow(10.0, -96.0 / 20.0);
 
 // The latency the started effect reports at 48 kHz.
 int64_t latency()
@@ -48,21 +55,11 @@ int64_t latency()
 
 std::vector<std::vector<double>> readWave(const std::string& path, double rate = double(kRate))
 {
-  zan::CWaveFile file;
-  std::vector<std::vector<double>> samples;
-  zan::CError* e = file.openFile(zan::CString(path.c_str()));
-  EXPECT_EQ(e, nullptr) << zan::takeFirstLine(e);
-  if (e)
-    return samples;
-  EXPECT_EQ(file.sampleRate(), rate);
-  samples.assign(size_t(file.channelCount()), std::vector<double>(size_t(file.frameCount())));
-  std::vector<double*> targets;
-  for (auto& channel : samples)
-    targets.push_back(channel.data());
-  uint32_t delivered = 0;
-  e = file.readSamples(targets.data(), uint32_t(file.frameCount()), delivered);
-  EXPECT_EQ(e, nullptr) << zan::takeFirstLine(e);
-  EXPECT_EQ(int64_t(delivered), file.frameCount());
+  double fileRate = 0.0;
+  std::string why;
+  const auto samples = zantest::readWholeFile(path, fileRate, why);
+  EXPECT_EQ(why, "") << path;
+  EXPECT_EQ(fileRate, rate) << path;
   return samples;
 }
 
@@ -75,18 +72,33 @@ double peakOf(const std::vector<std::vector<double>>& samples, int64_t from, int
   return peak;
 }
 
+// The render ends at the first frame where its last 100 ms all lie 96 dB
+// below its peak, after the input.
+void expectQuietEnd(const std::vector<std::vector<double>>& samples, int64_t input)
+{
+  ASSERT_FALSE(samples.empty());
+  const int64_t frames = int64_t(samples[0].size());
+  ASSERT_GT(frames, input + kQuietFrames);
+  const double peak = peakOf(samples, 0, frames);
+  EXPECT_LE(peakOf(samples, frames - kQuietFrames, frames), peak * kQuietRatio);
+  EXPECT_GT(peakOf(samples, frames - kQuietFrames - 1, frames - kQuietFrames), peak * kQuietRatio)
+      << "it could have ended a frame sooner";
+}
+
 TEST(ProductModuleRender, ClicksThroughTheDefaultPresetRingOnAndDecay)
 {
-  const int64_t frames = 3 * kRate + kTail + latency();
   zantest::TempFolder folder;
   struct Case
   {
     const char* name;
     std::vector<std::string> words;
+    int64_t tail; // 0: until quiet
   };
   const Case cases[] = {
-      {"the main command's render", {"--block=256"}},
-      {"random blocks, 64-bit, offline", {"--block=random", "--seed=5", "--bits=64", "--mode=offline"}},
+      {"the main command's render", {"--block=256"}, 0},
+      {"random blocks, 64-bit, offline, the effect's tail",
+       {"--block=random", "--seed=5", "--bits=64", "--mode=offline", "--tail=auto"},
+       kTail + latency()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,11 +107,18 @@ TEST(ProductModuleRender, ClicksThroughTheDefaultPresetRingOnAndDecay)
     words.insert(words.end(), c.words.begin(), c.words.end());
     const zantest::ProgramRun run = zantest::runProgram(ZAN_VST3HOST_PATH, words);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("Rendered " + std::to_string(frames) + " frames (144000 of input"), std::string::npos)
-        << run.out;
     const auto samples = readWave(out);
     ASSERT_EQ(samples.size(), 2u);
-    ASSERT_EQ(int64_t(samples[0].size()), frames);
+    const int64_t frames = int64_t(samples[0].size());
+    EXPECT_NE(run.out.find("Rendered " + std::to_string(frames) + " frames (144000 of input, " +
+                           std::to_string(frames - 3 * kRate) + " of tail)"),
+              std::string::npos)
+        << run.out;
+    if (c.tail > 0) {
+      EXPECT_EQ(frames, 3 * kRate + c.tail);
+    } else {
+      expectQuietEnd(samples, 3 * kRate);
+    }
     for (const auto& channel : samples)
       for (double x : channel)
         ASSERT_TRUE(std::isfinite(x));
@@ -107,9 +126,9 @@ TEST(ProductModuleRender, ClicksThroughTheDefaultPresetRingOnAndDecay)
     // input and dies away by the end of the tail.
     EXPECT_GT(peakOf({samples[0]}, 0, 3 * kRate), 1e-3);
     EXPECT_GT(peakOf({samples[1]}, 0, 3 * kRate), 1e-3);
-    const double ringing = peakOf(samples, 3 * kRate, 4 * kRate);
+    const double ringing = peakOf(samples, 3 * kRate, 3 * kRate + kRate / 2);
     EXPECT_GT(ringing, 1e-4);
-    EXPECT_LT(peakOf(samples, frames - kRate, frames), ringing / 10.0);
+    EXPECT_LT(peakOf(samples, frames - kQuietFrames, frames), ringing / 10.0);
   }
 }
 
@@ -268,8 +287,6 @@ TEST(ProductModuleRender, AnyProgramByNumberOrState)
       {"a program past the list", {"--program=18"}, 1},
       {"a negative program", {"--program=-2"}, 2},
       {"program and state together", {"--program=5", "--state=" + state}, 2},
-      {"a state file that is no state", {"--state=" + input}, 1},
-      {"a state file that is missing", {"--state=" + folder.path() + "/none"}, 1},
   };
   for (const Wrong& w : wrong) {
     std::vector<std::string> words = {"render", ZAN_PRODUCT_BUNDLE, folder.path() + "/wrong.wav", "--signal=impulse",
@@ -319,5 +336,108 @@ TEST(ProductModuleRender, ArrangementsAreNegotiatedBeforeSetUp)
     EXPECT_GT(peakOf({samples[0]}, 0, kRate / 5), 1e-3);
     EXPECT_GT(peakOf({samples[1]}, 0, kRate / 5), 1e-3);
     remove(out.c_str());
+  }
+}
+
+// Without --tail both tools render until the output stays quiet: the
+// longest program (17, "Deep Reverb") and a hall end where their last
+// 100 ms lie 96 dB below the peak, and at the same frame in both tools, so
+// the README's two renders of a file are the same file.
+TEST(ProductModuleRender, BothToolsRenderTheTailUntilItIsQuiet)
+{
+  zantest::TempFolder folder;
+  const std::string input = folder.path() + "/in.wav";
+  writeInput(input);
+  for (const char* program : {"17", "5"}) {
+    SCOPED_TRACE(program);
+    const std::string viaBundle = folder.path() + "/bundle.wav";
+    const std::string viaGraph = folder.path() + "/graph.wav";
+    const zantest::ProgramRun bundle = zantest::runProgram(
+        ZAN_VST3HOST_PATH,
+        {"render", ZAN_PRODUCT_BUNDLE, viaBundle, "--input=" + input, std::string("--program=") + program});
+    ASSERT_EQ(bundle.status, 0) << bundle.err;
+    const zantest::ProgramRun graph =
+        zantest::runProgram(ZAN_RENDER_PATH, {"--input=" + input, std::string("--program=") + program, viaGraph});
+    ASSERT_EQ(graph.status, 0) << graph.err;
+    const auto samples = readWave(viaBundle);
+    expectQuietEnd(samples, kRate / 2);
+    const Apart fromGraph = apart(samples, readWave(viaGraph));
+    EXPECT_LE(fromGraph.steps, 1);
+  }
+}
+
+// What a user names wrongly, for both tools where both take it: one line
+// naming the file as given with the reason in words, the status, and no
+// output or temporary file left beside it.
+TEST(ProductModuleRender, BadFilesAreOneLineNamingTheFile)
+{
+  zantest::TempFolder folder;
+  const std::string dir = folder.path();
+  const std::string input = dir + "/in.wav";
+  writeInput(input);
+  const std::string empty = folder.writeFile("empty.state", "");
+  const std::string text = folder.writeFile("notes.txt", "not a sound\n");
+  std::filesystem::create_directory(dir + "/folder");
+  const std::vector<std::string> fixtures = {"empty.state", "folder", "in.wav", "notes.txt"};
+  const std::string out = dir + "/out.wav";
+  const std::string vst3host = ZAN_VST3HOST_PATH;
+  const std::string graph = ZAN_RENDER_PATH;
+  const std::string bundle = ZAN_PRODUCT_BUNDLE;
+  struct Case
+  {
+    const char* what;
+    std::string program;
+    std::vector<std::string> words;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"empty state", vst3host, {"render", bundle, out, "--state=" + empty}, 1,
+       "vst3host: the state file " + empty + " is empty"},
+      {"empty state, loaded", vst3host, {"state", "load", bundle, empty}, 1,
+       "vst3host: the state file " + empty + " is empty"},
+      {"refused state", vst3host, {"render", bundle, out, "--state=" + text}, 1,
+       "vst3host: the plug-in refused the state in " + text},
+      {"refused state, loaded", vst3host, {"state", "load", bundle, text}, 1,
+       "vst3host: the plug-in refused the state in " + text},
+      {"missing state", vst3host, {"render", bundle, out, "--state=" + dir + "/none.state"}, 1,
+       "vst3host: cannot read " + dir + "/none.state: No such file or directory"},
+      {"non-audio input", vst3host, {"render", bundle, out, "--input=" + text}, 1,
+       "vst3host: " + text + " is not a WAV, RF64, WAVE64, AIFF or AIFF-C file"},
+      {"non-audio input", graph, {"--input=" + text, out}, 1,
+       "render: " + text + " is not a WAV, RF64, WAVE64, AIFF or AIFF-C file"},
+      {"missing input", vst3host, {"render", bundle, out, "--input=" + dir + "/none.wav"}, 1,
+       "vst3host: cannot read " + dir + "/none.wav: No such file or directory"},
+      {"missing input", graph, {"--input=" + dir + "/none.wav", out}, 1,
+       "render: cannot read " + dir + "/none.wav: No such file or directory"},
+      {"a folder as input", graph, {"--input=" + dir + "/folder", out}, 1,
+       "render: cannot read " + dir + "/folder: Is a directory"},
+      {"output in a missing folder", vst3host, {"render", bundle, dir + "/none/out.wav", "--input=" + input}, 1,
+       "vst3host: cannot write " + dir + "/none/out.wav: No such file or directory"},
+      {"output in a missing folder", graph, {"--input=" + input, dir + "/none/out.wav"}, 1,
+       "render: cannot write " + dir + "/none/out.wav: No such file or directory"},
+      {"a folder as output", vst3host, {"render", bundle, dir + "/folder", "--input=" + input}, 1,
+       "vst3host: cannot write " + dir + "/folder: Is a directory"},
+      {"a folder as output", graph, {"--input=" + input, dir + "/folder"}, 1,
+       "render: cannot write " + dir + "/folder: Is a directory"},
+      {"state saved into a missing folder", vst3host, {"state", "save", bundle, dir + "/none/x.state"}, 1,
+       "vst3host: cannot write " + dir + "/none/x.state: No such file or directory"},
+      {"the help", graph, {"--help"}, 0, ""},
+      {"the help", vst3host, {"render", "--help"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " (" + c.program.substr(c.program.rfind('/') + 1) + ")");
+    const zantest::ProgramRun run = zantest::runProgram(c.program, c.words);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err.empty() ? "" : c.err + "\n");
+    if (c.status == 0) {
+      EXPECT_NE(run.out.find("--tail"), std::string::npos) << "the help: " << run.out;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, fixtures);
+    EXPECT_TRUE(std::filesystem::is_empty(dir + "/folder"));
   }
 }

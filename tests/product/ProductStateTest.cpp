@@ -158,7 +158,7 @@ TEST(ProductState, TheStateCommandSavesAndLoadsAFile)
   std::ofstream(file, std::ios::binary) << "abnk";
   run = runState({"load", ZAN_PRODUCT_BUNDLE, file.c_str()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "vst3host: setState answered kResultFalse.\n");
+  EXPECT_EQ(run.err, "vst3host: the plug-in refused the state in " + file + "\n");
 
   EXPECT_EQ(runState({"copy", ZAN_PRODUCT_BUNDLE, file.c_str()}).status, 2);
   EXPECT_EQ(runState({"save", ZAN_PRODUCT_BUNDLE}).status, 2);

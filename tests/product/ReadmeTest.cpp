@@ -2,11 +2,13 @@
 // written against the build: in a folder of its own whose "build/plain" is
 // the build tree, with HOME there too (the install goes nowhere else) and an
 // "in.wav" in place, as a reader would have one. The two set-up commands,
-// which make this very build, are only checked to be there as written.
+// which make this very build, are only checked to be there as written. The
+// two tools' renders of in.wav, which it calls the same, are the same.
 
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
+#include "tests/other/WaveTestUtil.h"
 #include "tools/vst3host/HostText.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +75,19 @@ TEST(Readme, EveryCommandRunsAsWritten)
   // What the commands made is there.
   for (const char* made : {".vst3/Brindlehall Plus.vst3", "hall.wav", "hall.state", "hall-state.wav", "hall-graph.wav"})
     EXPECT_TRUE(std::filesystem::exists(root / made)) << made;
+  // Same length, the same samples but for a rare rounding of two instances.
+  double rate = 0.0;
+  std::string why;
+  const auto viaBundle = zantest::readWholeFile((root / "hall.wav").string(), rate, why);
+  ASSERT_EQ(viaBundle.size(), 2u) << why;
+  const auto viaGraph = zantest::readWholeFile((root / "hall-graph.wav").string(), rate, why);
+  ASSERT_EQ(viaGraph.size(), 2u) << why;
+  for (size_t c = 0; c < 2; ++c) {
+    ASSERT_EQ(viaBundle[c].size(), viaGraph[c].size()) << "channel " << c;
+    ASSERT_GT(viaBundle[c].size(), 24000u) << "the tail follows the input";
+    for (size_t i = 0; i < viaBundle[c].size(); ++i)
+      ASSERT_NEAR(viaBundle[c][i], viaGraph[c][i], 1e-6) << "channel " << c << ", frame " << i;
+  }
 }
 
 } // namespace

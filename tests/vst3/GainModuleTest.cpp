@@ -692,11 +692,30 @@ TEST(Vst3GainModule, CheckFindsTheConventionsKeptAndNamesWhatBreaksThem)
                            "ok class 0 unicode information agrees\n", "ok class 0 audio output bus 0 arrangement\n",
                            "ok class 0 audio input bus past the end\n"})
     EXPECT_NE(good.out.find(line), std::string::npos) << line << good.out;
+  // The last line counts the findings above it.
+  auto countLine = [](const std::string& out) {
+    int held = 0, failed = 0;
+    for (size_t at = 0; at < out.size();) {
+      held += out.compare(at, 3, "ok ") == 0;
+      failed += out.compare(at, 5, "FAIL ") == 0;
+      const size_t end = out.find('\n', at);
+      at = end == std::string::npos ? out.size() : end + 1;
+    }
+    return std::to_string(held + failed) + " checks: " + std::to_string(held) + " held, " + std::to_string(failed) +
+           " failed\n";
+  };
+  const std::string goodCount = countLine(good.out);
+  EXPECT_EQ(good.out.substr(good.out.size() - std::min(good.out.size(), goodCount.size())), goodCount) << good.out;
+  EXPECT_EQ(goodCount.find(" 0 held"), std::string::npos) << goodCount;
 
   const ProgramRun failing = runHost({"check", kBundles + "/Zan Gain Init Fails.vst3"});
   EXPECT_EQ(failing.status, 1);
   EXPECT_NE(failing.out.find("FAIL class 0 instance: initialize of class"), std::string::npos) << failing.out;
   EXPECT_EQ(failing.err, "vst3host: 1 convention not kept\n");
+  const std::string failingCount = countLine(failing.out);
+  EXPECT_NE(failingCount.find(" held, 1 failed\n"), std::string::npos) << failingCount;
+  EXPECT_EQ(failing.out.substr(failing.out.size() - std::min(failing.out.size(), failingCount.size())), failingCount)
+      << failing.out;
   EXPECT_EQ(runHost({"check", kBundles + "/Zan Gain Null Factory.vst3"}).status, 1);
   EXPECT_EQ(runHost({"check"}).status, 2);
 }

@@ -255,7 +255,8 @@ TEST(Vst3Render, TheCommandWritesInputAndTailAsFloatWave)
     ASSERT_EQ(right[i], double(float(x))) << i;
   }
 
-  // Without --tail, the module's own: the gain has none.
+  // Without --tail, until the output stays quiet: the gain's was quiet
+  // 100 ms before its input ended.
   const ProgramRun untailed = runHost({"render", kGain, out, "--signal=impulse", "--length=0.5", "--rate=22050"});
   ASSERT_EQ(untailed.status, 0) << untailed.err;
   EXPECT_NE(untailed.out.find("Rendered 11025 frames (11025 of input, 0 of tail) at 22050 Hz, 256 blocks, 32-bit, "
@@ -292,13 +293,15 @@ TEST(Vst3Render, TheCommandWritesInputAndTailAsFloatWave)
   struct Failed
   {
     std::vector<std::string> words;
-    const char* says;
+    std::string says;
   };
   const Failed failed[] = {
       {{"render", kGain, out, "--input=" + in, "--rate=48000"}, "the input's rate is 44100 Hz; render does not resample"},
-      {{"render", kGain, out, "--input=" + folder.path() + "/none.wav"}, "vst3host: "},
+      {{"render", kGain, out, "--input=" + folder.path() + "/none.wav"},
+       "vst3host: cannot read " + folder.path() + "/none.wav: No such file or directory"},
       {{"render", kBundles + "/Zan Gain Init Fails.vst3", out}, "initialize of class"},
-      {{"render", kGain, folder.path() + "/no/such/folder/out.wav"}, "vst3host: "},
+      {{"render", kGain, folder.path() + "/no/such/folder/out.wav"},
+       "vst3host: cannot write " + folder.path() + "/no/such/folder/out.wav: No such file or directory"},
   };
   for (const Failed& f : failed) {
     const ProgramRun failure = runHost(f.words);

@@ -4,12 +4,17 @@
 #include "Sources/Core/Runtime/Arguments.h"
 #include "Sources/Core/Runtime/MokHash.h"
 #include "Sources/Other/AudioFiles/WaveFile.h"
+#include "tools/common/CommandLine.h"
+#include "tools/common/QuietTail.h"
+#include "tools/common/UserFiles.h"
 #include "tools/graphhost/GraphHost.h"
 #include "tools/graphhost/ProductRuntime.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace zan {
@@ -103,15 +108,21 @@ std::vector<std::vector<double>> generatedSignal(double seconds, double rate)
   return signal;
 }
 
-CError* renderFile(const CRenderOptions& options, CRenderSummary* summary)
+CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERenderFile* failedFile)
 {
+  ERenderFile ignored = ERenderFile::kNone;
+  ERenderFile& failed = failedFile ? *failedFile : ignored;
+  failed = ERenderFile::kNone;
   if (options.hostBlock < 1)
     return ZAN_ERROR_NEW(CString(kLocation), "The host block must hold at least one frame.");
-  if (!(options.tailSeconds >= 0.0) || options.tailSeconds > 3600.0)
+  const bool quietTail = options.tailSeconds == kQuietTail;
+  if (!quietTail && (!(options.tailSeconds >= 0.0) || options.tailSeconds > 3600.0))
     return ZAN_ERROR_NEW(CString(kLocation), "The tail must lie between 0 and 3600 seconds.");
   CRenderInput input;
-  if (CError* e = input.open(options))
+  if (CError* e = input.open(options)) {
+    failed = ERenderFile::kInput;
     return e;
+  }
   if (!(input.rate() >= 8000.0 && input.rate() <= 768000.0))
     return ZAN_ERROR_NEW(CString(kLocation), "The sample rate %1 Hz is not between 8 and 768 kHz.",
                          CString::fromInt(int32_t(input.rate())));
@@ -130,10 +141,15 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary)
 
   CWaveFile output;
   output.setFormat(input.rate(), int32_t(kChannels), 32, 32, true);
-  if (CError* e = output.createFile(options.output))
+  if (CError* e = output.createFile(options.output)) {
+    failed = ERenderFile::kOutput;
     return ZAN_ERROR_PASS(e, CString(kLocation));
+  }
 
-  const int64_t total = input.frames() + int64_t(std::llround(options.tailSeconds * input.rate()));
+  std::unique_ptr<CQuietTail> end;
+  if (quietTail)
+    end = std::make_unique<CQuietTail>(input.rate(), input.frames() + int64_t(host.latency()));
+  int64_t total = end ? end->latest() : input.frames() + int64_t(std::llround(options.tailSeconds * input.rate()));
   std::vector<double> buffers[kChannels];
   for (auto& b : buffers)
     b.resize(kChunk);
@@ -141,23 +157,32 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary)
   double peak = 0.0;
   for (int64_t done = 0; done < total;) {
     const uint32_t n = uint32_t(std::min<int64_t>(kChunk, total - done));
-    if (CError* e = input.read(channels, n))
+    if (CError* e = input.read(channels, n)) {
+      failed = ERenderFile::kInput;
       return e;
+    }
     for (uint32_t at = 0; at < n; at += options.hostBlock) {
       const uint32_t length = std::min(options.hostBlock, n - at);
       const double* in[kChannels] = {channels[0] + at, channels[1] + at};
       double* out[kChannels] = {channels[0] + at, channels[1] + at};
       host.process(in, out, length);
     }
+    const uint32_t kept = end ? uint32_t(end->keep(channels, int32_t(kChannels), int32_t(n))) : n;
     for (uint32_t c = 0; c < kChannels; ++c)
-      for (uint32_t i = 0; i < n; ++i)
+      for (uint32_t i = 0; i < kept; ++i)
         peak = std::max(peak, std::fabs(channels[c][i]));
-    if (CError* e = output.writeSamples(channels, int32_t(n)))
+    if (CError* e = output.writeSamples(channels, int32_t(kept))) {
+      failed = ERenderFile::kOutput;
       return ZAN_ERROR_PASS(e, CString(kLocation));
-    done += n;
+    }
+    done += kept;
+    if (end && end->ended())
+      total = done;
   }
-  if (CError* e = output.finishFile())
+  if (CError* e = output.finishFile()) {
+    failed = ERenderFile::kOutput;
     return ZAN_ERROR_PASS(e, CString(kLocation));
+  }
   if (summary) {
     summary->rate = input.rate();
     summary->frames = total;
@@ -174,41 +199,54 @@ int runRenderTool(int argc, const char* const* argv)
   const auto* input = args.addOption("i", "input", CArguments::kFileOrEmpty,
                                      "The WAV file to render (mono or stereo); without it, a generated signal.", "");
   const auto* program = args.addOption("p", "program", CArguments::kInt, "The factory program.", "0");
-  const auto* tail = args.addOption("t", "tail", CArguments::kDouble, "Seconds rendered after the input.", "3");
+  const auto* tail = args.addOption("t", "tail", 0,
+                                    "Seconds rendered after the input, or \"quiet\": until the output has stayed 96 dB "
+                                    "below its peak for 100 ms (at most 60 s after the input and the latency).",
+                                    "quiet");
   const auto* length = args.addOption("l", "length", CArguments::kDouble, "Seconds of the generated signal.", "3");
   const auto* rate = args.addOption("r", "rate", CArguments::kDouble, "Sample rate of the generated signal.", "48000");
   const auto* block = args.addOption("b", "block", CArguments::kInt, "Frames per host block.", "512");
   const auto* output = args.addPositional("output", CArguments::kFile, "The WAV file to write.");
   args.setWords(argc, argv);
-  if (CError* e = args.check()) {
-    CString text;
-    const bool hasMessage = e->lines().count() > 1;
-    CError::takeText(e, text, false);
-    if (!hasMessage)
-      return 0;
-    std::fprintf(stderr, "render: %s", utf8Text(text).c_str());
-    return 2;
-  }
+  if (CError* e = args.check())
+    return refuseArguments(e, argc, argv, "render", stderr);
 
   CRenderOptions options;
   options.input = input->text();
   options.output = args.wordOf(output);
   options.program = program->intValue();
-  options.tailSeconds = tail->doubleValue();
+  const std::string tailText = utf8Text(tail->text());
+  if (tailText != "quiet") {
+    char* stop = nullptr;
+    options.tailSeconds = std::strtod(tailText.c_str(), &stop);
+    if (tailText.empty() || *stop != 0 || !(options.tailSeconds >= 0.0 && options.tailSeconds <= 3600.0)) {
+      std::fprintf(stderr, "render: --tail \"%s\" is neither quiet nor seconds from 0 to 3600\n", tailText.c_str());
+      return 2;
+    }
+  }
   options.generateSeconds = length->doubleValue();
   options.rate = rate->doubleValue();
   options.hostBlock = block->intValue() > 0 ? uint32_t(block->intValue()) : 0;
 
+  // Before the product starts and a long render runs.
+  const std::string outputPath = utf8Text(options.output);
+  const std::string unwritable = unwritableReason(outputPath);
+  if (!unwritable.empty()) {
+    std::fprintf(stderr, "render: cannot write %s: %s\n", outputPath.c_str(), unwritable.c_str());
+    return 1;
+  }
   CProductRuntime runtime;
   if (!runtime.started()) {
     std::fprintf(stderr, "render: the product did not start\n");
     return 1;
   }
   CRenderSummary summary;
-  if (CError* e = renderFile(options, &summary)) {
-    CString text;
-    CError::takeText(e, text, true);
-    std::fprintf(stderr, "render: %s", utf8Text(text).c_str());
+  ERenderFile failedFile = ERenderFile::kNone;
+  if (CError* e = renderFile(options, &summary, &failedFile)) {
+    const std::string line = failedFile == ERenderFile::kInput    ? audioInputFailure(utf8Text(options.input), e)
+                             : failedFile == ERenderFile::kOutput ? outputFailure(outputPath, e)
+                                                                  : takeFirstLine(e);
+    std::fprintf(stderr, "render: %s\n", line.c_str());
     return 1;
   }
   std::printf("Rendered %lld frames at %.0f Hz with program %d (latency %u, peak %.3f) to %s\n",

@@ -11,14 +11,17 @@
 
 namespace zan {
 
+constexpr double kQuietTail = -1.0;
+
 struct CRenderOptions
 {
   // Empty: the generated signal of generatedSignal at `rate`.
   CString input;
   CString output;
   int32_t program = 0;
-  // Silence rendered after the input, for the tail.
-  double tailSeconds = 3.0;
+  // Silence rendered after the input, for the tail, in seconds; kQuietTail:
+  // until the output has stayed quiet (CQuietTail).
+  double tailSeconds = kQuietTail;
   // Length and rate of the generated signal.
   double generateSeconds = 2.0;
   double rate = 48000.0;
@@ -39,7 +42,16 @@ struct CRenderSummary
 // 1.5 s; deterministic.
 std::vector<std::vector<double>> generatedSignal(double seconds, double rate);
 
-[[nodiscard]] CError* renderFile(const CRenderOptions& options, CRenderSummary* summary);
+// Which file a failed render could not use, so the tool can name it.
+enum class ERenderFile
+{
+  kNone,
+  kInput,
+  kOutput,
+};
+
+[[nodiscard]] CError* renderFile(const CRenderOptions& options, CRenderSummary* summary,
+                                 ERenderFile* failedFile = nullptr);
 
 // The program: command line, start-up, renderFile, the summary on out.
 int runRenderTool(int argc, const char* const* argv);

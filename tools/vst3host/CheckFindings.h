@@ -53,4 +53,26 @@ private:
   int mFailures = 0;
 };
 
+// The findings of a text CCheckFindings wrote: its lines that begin "ok "
+// and "FAIL ".
+struct CFindingCount
+{
+  int held = 0;
+  int failed = 0;
+};
+
+inline CFindingCount countFindings(const std::string& text)
+{
+  CFindingCount count;
+  for (size_t at = 0; at < text.size();) {
+    if (text.compare(at, 3, "ok ") == 0)
+      ++count.held;
+    else if (text.compare(at, 5, "FAIL ") == 0)
+      ++count.failed;
+    const size_t end = text.find('\n', at);
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return count;
+}
+
 } // namespace zan

@@ -3,7 +3,9 @@
 #include "Sources/Core/Runtime/Arguments.h"
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Error.h"
+#include "tools/common/CommandLine.h"
 #include "tools/vst3host/Check.h"
+#include "tools/vst3host/CheckFindings.h"
 #include "tools/vst3host/Editor.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/HostText.h"
@@ -66,22 +68,6 @@ int fail(CError* report, std::FILE* err)
   return 1;
 }
 
-// A command line CArguments refused: one line on err, or nothing when it
-// printed the help instead (a report without message).
-int refuse(CError* report, int argc, const char* const* argv, std::FILE* err)
-{
-  const std::string line = takeFirstLine(report);
-  std::fflush(stdout);
-  if (!line.empty()) {
-    std::fprintf(err, "vst3host: %s\n", line.c_str());
-    return 2;
-  }
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0)
-      return 0;
-  return 2;
-}
-
 std::string utf8(const CString& text)
 {
   const CByteBuffer bytes = text.toUTF8();
@@ -109,7 +95,7 @@ int runOnBundle(int argc, const char* const* argv, std::FILE* out, std::FILE* er
       args.addPositional("bundle", CArguments::kFolder, "The bundle, a folder <name>.vst3.");
   args.setWords(argc, argv);
   if (CError* e = args.check())
-    return refuse(e, argc, argv, err);
+    return refuseArguments(e, argc, argv, "vst3host", err);
 
   IPtr<CHostApplication> host = owned(new CHostApplication);
   CVst3Module module;
@@ -156,6 +142,9 @@ int runCheckCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
                      "busses. One line per finding; fails when any does.",
                      [](IPluginFactory* factory, FUnknown* host, std::string& text, std::FILE* errors) {
                        const int failures = checkConventions(factory, host, text);
+                       const CFindingCount count = countFindings(text);
+                       text += std::to_string(count.held + count.failed) + " checks: " + std::to_string(count.held) +
+                               " held, " + std::to_string(count.failed) + " failed\n";
                        if (failures == 0)
                          return 0;
                        std::fprintf(errors, "vst3host: %d convention%s not kept\n", failures,
@@ -173,7 +162,7 @@ int failCommand(CError* report, std::FILE* err)
 
 int refuseCommandLine(CError* report, int argc, const char* const* argv, std::FILE* err)
 {
-  return refuse(report, argc, argv, err);
+  return refuseArguments(report, argc, argv, "vst3host", err);
 }
 
 std::string commandText(const CString& text)

@@ -6,6 +6,7 @@
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Platform/MainLoop.h"
 #include "tests/ui/PngImage.h"
+#include "tools/common/UserFiles.h"
 #include "tools/vst3host/Commands.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/Instance.h"
@@ -257,10 +258,13 @@ int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
           std::fprintf(err, "vst3host: the editor showed no steady frame within %d s\n", int(kFirstFrameBoundMs / 1000));
           answer = 1;
         } else if (!zantest::writeFileBytes(shotPath, zantest::encodePng(rgba.data(), width, height, width * 4))) {
-          std::fprintf(err, "vst3host: cannot write %s\n", shotPath.c_str());
+          const std::string reason = unwritableReason(shotPath);
+          std::fprintf(err, "vst3host: cannot write %s%s%s\n", shotPath.c_str(), reason.empty() ? "" : ": ",
+                       reason.c_str());
           answer = 1;
         } else {
-          std::fprintf(out, "%s: %d x %d\n", shotPath.c_str(), int(width), int(height));
+          std::fprintf(out, "Wrote the editor's first frame (%d x %d) to %s\n", int(width), int(height),
+                       shotPath.c_str());
         }
         view->removed();
       } else {

@@ -1,6 +1,5 @@
 #include "tools/vst3host/HostText.h"
 
-#include "Sources/Core/Runtime/ByteBuffer.h"
 #include "vst3/helpers/Fuid.h"
 
 namespace zan {
@@ -54,17 +53,6 @@ std::string fieldText(const char16_t* field, size_t units)
     appendUtf8(out, c);
   }
   return out;
-}
-
-std::string takeFirstLine(CError* report)
-{
-  CString text;
-  CError::takeText(report, text, false);
-  const CByteBuffer utf8 = text.toUTF8();
-  std::string line(utf8.chars(), utf8.size());
-  while (!line.empty() && (line.back() == '\n' || line.back() == 0))
-    line.pop_back();
-  return line;
 }
 
 std::string cidText(const Steinberg::TUID cid)

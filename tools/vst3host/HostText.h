@@ -5,6 +5,7 @@
 // characters become "?". Any thread.
 
 #include "Sources/Core/Runtime/Error.h"
+#include "tools/common/CommandLine.h" // takeFirstLine, for the host's reports
 #include "vst3/Base.h"
 
 #include <cstddef>
@@ -27,10 +28,6 @@ std::string fieldText(const char16_t (&field)[N])
 {
   return fieldText(field, N);
 }
-
-// The first line of a report (its message) in UTF-8 without the line end;
-// the report is destroyed.
-std::string takeFirstLine(CError* report);
 
 // 32 upper-case hexadecimal digits.
 std::string cidText(const Steinberg::TUID cid);

@@ -3,10 +3,11 @@
 #include "Sources/Core/Runtime/Arguments.h"
 #include "Sources/Core/Runtime/MokHash.h"
 #include "Sources/Other/AudioFiles/WaveFile.h"
+#include "tools/common/QuietTail.h"
+#include "tools/common/UserFiles.h"
 #include "tools/vst3host/Commands.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/HostText.h"
-#include "tools/vst3host/MemoryStream.h"
 #include "tools/vst3host/Module.h"
 #include "tools/vst3host/ParameterChanges.h"
 #include "tools/vst3host/ProcessBuffers.h"
@@ -74,15 +75,16 @@ bool parseNumber(const std::string& text, double& value)
 class CFileSource : public CRenderSource
 {
 public:
-  CError* open(const CString& path)
+  // Empty when the file opened, else the line saying why not.
+  std::string open(const std::string& path)
   {
-    if (CError* e = mFile.openFile(path))
-      return e;
+    if (CError* e = mFile.openFile(CString(path.c_str())))
+      return audioInputFailure(path, e);
     mChannels = mFile.channelCount();
     if (mChannels < 1)
-      return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CRender_Input_NoChannels The input %1 has no channels.", path);
+      return "the input " + path + " has no channels";
     mScratch.assign(size_t(mChannels), std::vector<double>());
-    return nullptr;
+    return std::string();
   }
 
   double rate() const { return mFile.sampleRate(); }
@@ -121,19 +123,32 @@ private:
   int64_t mPosition = 0;
 };
 
+// The output file; a report of its own tells the command that the output,
+// not the effect, failed.
 class CFileSink : public CRenderSink
 {
 public:
   CError* create(const CString& path, double rate, int32_t channels)
   {
     mFile.setFormat(rate, channels, 32, 32, true);
-    return mFile.createFile(path);
+    return noted(mFile.createFile(path));
   }
-  CError* write(const double* const* channels, int32_t, int32_t n) override { return mFile.writeSamples(channels, n); }
-  CError* finish() { return mFile.finishFile(); }
+  CError* write(const double* const* channels, int32_t, int32_t n) override
+  {
+    return noted(mFile.writeSamples(channels, n));
+  }
+  CError* finish() { return noted(mFile.finishFile()); }
+  bool failed() const { return mFailed; }
 
 private:
+  CError* noted(CError* report)
+  {
+    mFailed |= report != nullptr;
+    return report;
+  }
+
   CWaveFile mFile;
+  bool mFailed = false;
 };
 
 // Mono and stereo by name; other counts as the lowest speakers.
@@ -311,13 +326,6 @@ CError* restoreForRender(CVst3Instance& instance, const CRenderPlan& plan)
   if (plan.program >= 0)
     if (CError* e = selectProgram(instance.controller(), plan.program))
       return e;
-  if (!plan.state.empty()) {
-    IPtr<CMemoryStream> stream = owned(new CMemoryStream(plan.state));
-    const tresult result = instance.component()->setState(stream.get());
-    if (result != kResultOk)
-      return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CRender_SetState setState of the state answered %1.",
-                           resultText(result));
-  }
   return nullptr;
 }
 
@@ -345,7 +353,7 @@ int64_t tailFrames(CVst3Instance& instance, double seconds, double rate)
 }
 
 CError* renderThroughInstance(CVst3Instance& instance, const CRenderPlan& plan, CRenderSource& source, int64_t frames,
-                              CRenderSink& sink, double* peak)
+                              CRenderSink& sink, double* peak, CQuietTail* end)
 {
   ZAN_CHECK_RETURN(instance.isProcessing(),
                    ZAN_ERROR_NEW(gEmptyString, "@zanstr_CRender_NotStarted The instance is not processing."));
@@ -432,12 +440,15 @@ CError* renderThroughInstance(CVst3Instance& instance, const CRenderPlan& plan, 
         for (int32_t i = 0; i < n; ++i)
           outWide[size_t(c)][i] = double(from[i]);
       }
+    const int32_t kept = end ? end->keep(outWide.data(), outChannels, n) : n;
     for (int32_t c = 0; c < outChannels; ++c)
-      for (int32_t i = 0; i < n; ++i)
+      for (int32_t i = 0; i < kept; ++i)
         loudest = std::max(loudest, std::fabs(outWide[size_t(c)][i]));
-    if (CError* e = sink.write(outWide.data(), outChannels, n))
+    if (CError* e = sink.write(outWide.data(), outChannels, kept))
       return e;
     done += n;
+    if (end && end->ended())
+      break;
   }
   if (peak)
     *peak = loudest;
@@ -481,9 +492,10 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   const auto* bits = args.addOption("", "bits", CArguments::kInt, "Sample size: 32 or 64.", "32");
   const auto* mode = args.addOption("m", "mode", 0, "Process mode: realtime or offline.", "realtime");
   const auto* tail = args.addOption("t", "tail", 0,
-                                    "Seconds rendered after the input, or \"auto\": the effect's tail (at most 60 s) "
-                                    "and latency.",
-                                    "auto");
+                                    "Seconds rendered after the input; \"quiet\": until the output has stayed 96 dB "
+                                    "below its peak for 100 ms (at most 60 s after the input and the latency); "
+                                    "\"auto\": the tail and latency the effect reports (at most 60 s).",
+                                    "quiet");
   const auto* arrangement = args.addOption(
       "", "arrangement", 0,
       "Channels of the main input, the main output and optionally the side-chain, \"in,out[,sc]\" (1 to 32 each), "
@@ -545,8 +557,10 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   plan.processMode = modeName == "offline" ? kOffline : kRealtime;
   double tailSeconds = -1.0;
   const std::string tailText = commandText(tail->text());
-  if (tailText != "auto" && (!parseNumber(tailText, tailSeconds) || tailSeconds < 0.0 || tailSeconds > kMaxSeconds))
-    return wrong("--tail \"" + tailText + "\" is neither auto nor seconds from 0 to 3600");
+  const bool quietTail = tailText == "quiet";
+  if (!quietTail && tailText != "auto" &&
+      (!parseNumber(tailText, tailSeconds) || tailSeconds < 0.0 || tailSeconds > kMaxSeconds))
+    return wrong("--tail \"" + tailText + "\" is none of quiet, auto and seconds from 0 to 3600");
   if (!(length->doubleValue() > 0.0 && length->doubleValue() <= kMaxSeconds))
     return wrong("--length must lie above 0 and at most 3600 seconds");
   const double rateGiven = rate->doubleValue();
@@ -558,15 +572,24 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     return wrong("--program must be a program's number, or -1");
   if (plan.program >= 0 && !state->text().isEmpty())
     return wrong("--program and --state both choose what the effect plays; give one");
-  if (!state->text().isEmpty())
-    if (CError* e = readStateFile(state->text(), plan.state))
-      return failCommand(e, err);
 
+  auto failed = [err](const std::string& line) {
+    std::fprintf(err, "vst3host: %s\n", line.c_str());
+    return 1;
+  };
+  const std::string statePath = commandText(state->text());
+  std::vector<uint8_t> stateBytes;
+  if (!statePath.empty()) {
+    const std::string unread = readStateFile(statePath, stateBytes);
+    if (!unread.empty())
+      return failed(unread);
+  }
   CFileSource file;
   const bool fromFile = !input->text().isEmpty();
   if (fromFile) {
-    if (CError* e = file.open(input->text()))
-      return failCommand(e, err);
+    const std::string unread = file.open(commandText(input->text()));
+    if (!unread.empty())
+      return failed(unread);
     if (!(file.rate() >= kMinRate && file.rate() <= kMaxRate)) {
       std::fprintf(err, "vst3host: the input's rate of %.0f Hz is not between 8000 and 768000\n", file.rate());
       return 1;
@@ -579,6 +602,11 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   } else {
     plan.rate = rateGiven != 0.0 ? rateGiven : 48000.0;
   }
+  // Before the bundle loads and a long render runs.
+  const std::string outputPath = commandText(args.wordOf(output));
+  const std::string unwritable = unwritableReason(outputPath);
+  if (!unwritable.empty())
+    return failed("cannot write " + outputPath + ": " + unwritable);
 
   IPtr<CHostApplication> host = owned(new CHostApplication);
   CVst3Module module;
@@ -588,7 +616,18 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   {
     CVst3Instance instance;
     std::vector<int32_t> adapted;
-    CError* e = startFirstEffect(module, host->unknownCast(), instance, plan, &adapted);
+    // As startFirstEffect, with the state file between making and set-up.
+    TUID cid{};
+    std::string refused;
+    CError* e = findFirstEffectClass(module.factory(), cid);
+    if (!e)
+      e = instance.create(module.factory(), cid, host->unknownCast());
+    if (!e && !stateBytes.empty())
+      refused = giveStateFile(instance, stateBytes, statePath);
+    if (!e && refused.empty())
+      e = restoreForRender(instance, plan);
+    if (!e && refused.empty())
+      e = startRendering(instance, plan, &adapted);
     if (!e && !adapted.empty()) {
       std::string counts;
       for (int32_t count : adapted)
@@ -597,29 +636,42 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     }
     std::unique_ptr<CMemorySource> generated;
     CRenderSource* source = &file;
-    const std::vector<int32_t> outputs = e ? std::vector<int32_t>() : audioBusChannels(instance.component(), kOutput);
-    if (!e && (outputs.empty() || outputs[0] < 1))
+    const bool started = !e && refused.empty();
+    const std::vector<int32_t> outputs = started ? audioBusChannels(instance.component(), kOutput) : std::vector<int32_t>();
+    if (started && (outputs.empty() || outputs[0] < 1))
       e = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CRender_NoOutput The effect has no audio output channel.");
-    if (!e && !fromFile) {
+    if (started && !e && !fromFile) {
       const std::vector<int32_t> inputs = audioBusChannels(instance.component(), kInput);
       const int32_t channels = inputs.empty() || inputs[0] < 1 ? outputs[0] : inputs[0];
       generated = std::make_unique<CMemorySource>(renderSignal(builtIn, length->doubleValue(), plan.rate, channels));
       source = generated.get();
     }
-    int64_t tailLength = 0;
     int64_t total = 0;
     double peak = 0.0;
     CFileSink sink;
-    if (!e) {
-      tailLength = tailFrames(instance, tailSeconds, plan.rate);
-      total = source->frames() + tailLength;
+    std::unique_ptr<CQuietTail> end;
+    if (started && !e) {
+      if (quietTail) {
+        end = std::make_unique<CQuietTail>(plan.rate,
+                                           source->frames() + int64_t(instance.processor()->getLatencySamples()));
+        total = end->latest();
+      } else {
+        total = source->frames() + tailFrames(instance, tailSeconds, plan.rate);
+      }
       e = sink.create(args.wordOf(output), plan.rate, outputs[0]);
     }
-    if (!e)
-      e = renderThroughInstance(instance, plan, *source, total, sink, &peak);
-    if (!e)
+    if (started && !e)
+      e = renderThroughInstance(instance, plan, *source, total, sink, &peak, end.get());
+    if (end)
+      total = end->frames();
+    if (started && !e)
       e = sink.finish();
-    if (e) {
+    const int64_t tailLength = total - source->frames();
+    if (!refused.empty()) {
+      answer = failed(refused);
+    } else if (e && sink.failed()) {
+      answer = failed(outputFailure(outputPath, e));
+    } else if (e) {
       answer = failCommand(e, err);
     } else {
       std::fprintf(out,
@@ -628,7 +680,7 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
                    static_cast<long long>(total), static_cast<long long>(source->frames()),
                    static_cast<long long>(tailLength), plan.rate,
                    plan.block > 0 ? std::to_string(plan.block).c_str() : "random", bits->intValue(),
-                   modeName.c_str(), peak, commandText(args.wordOf(output)).c_str());
+                   modeName.c_str(), peak, outputPath.c_str());
       std::fflush(out);
     }
   }

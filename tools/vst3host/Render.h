@@ -16,6 +16,7 @@
 
 namespace zan {
 
+class CQuietTail;
 class CVst3Instance;
 class CVst3Module;
 
@@ -109,9 +110,9 @@ struct CRenderPlan
   std::vector<int32_t> arrangement;
   // What the instance plays, given after it is made and before set-up, as a
   // host restores a project: a program through the program-change parameter
-  // (-1: none), then a state through setState (empty: none).
+  // (-1: none). The render command gives a state file through setState at
+  // the same point (giveStateFile).
   int32_t program = -1;
-  std::vector<uint8_t> state;
 };
 
 // "in,out[,sc]": two or three channel counts from 1 to 32. False for
@@ -135,11 +136,11 @@ constexpr double kMaxTailSeconds = 60.0;
 [[nodiscard]] CError* startRendering(CVst3Instance& instance, const CRenderPlan& plan,
                                       std::vector<int32_t>* adapted = nullptr);
 
-// The plan's program and state given to a made instance that is not active.
+// The plan's program given to a made instance that is not active.
 [[nodiscard]] CError* restoreForRender(CVst3Instance& instance, const CRenderPlan& plan);
 
 // The module's first audio effect class made in instance (with the host
-// context), given the plan's program and state, and started for the plan.
+// context), given the plan's program, and started for the plan.
 [[nodiscard]] CError* startFirstEffect(CVst3Module& module, Steinberg::FUnknown* hostContext, CVst3Instance& instance,
                                        const CRenderPlan& plan, std::vector<int32_t>* adapted = nullptr);
 
@@ -147,9 +148,12 @@ constexpr double kMaxTailSeconds = 60.0;
 // (other input busses silent), output bus 0 to the sink, one process call
 // per block with the plan's points of that block at their offsets in it. A
 // call that does not answer kResultOk stops the render with a report naming
-// its frame. *peak, when given, gets the largest magnitude written.
+// its frame. *peak, when given, gets the largest magnitude written. With an
+// end, frames is the most and the render stops where end says; the sink
+// gets only the frames it keeps (end->frames()).
 [[nodiscard]] CError* renderThroughInstance(CVst3Instance& instance, const CRenderPlan& plan, CRenderSource& source,
-                                            int64_t frames, CRenderSink& sink, double* peak = nullptr);
+                                            int64_t frames, CRenderSink& sink, double* peak = nullptr,
+                                            CQuietTail* end = nullptr);
 
 // The frames a render adds after its input: seconds at rate when seconds is
 // at least 0, else the module's tail (at most kMaxTailSeconds) plus its

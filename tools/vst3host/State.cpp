@@ -5,6 +5,7 @@
 #include "Sources/Core/Runtime/System.h"
 #include "Sources/Core/Streams/FileReader.h"
 #include "Sources/Core/Streams/FileWriter.h"
+#include "tools/common/UserFiles.h"
 #include "tools/vst3host/Commands.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/Instance.h"
@@ -58,23 +59,32 @@ CError* writeFile(const CString& path, const std::vector<uint8_t>& bytes)
 // Larger files are no state this host hands over.
 constexpr int64_t kMaxStateBytes = int64_t(256) << 20;
 
-CError* readStateFile(const CString& path, std::vector<uint8_t>& bytes)
+std::string readStateFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
   CFileReader file;
-  if (CError* e = file.open(path, false))
-    return ZAN_ERROR_PASS(e, gEmptyString);
+  if (CError* e = file.open(CString(path.c_str()), false))
+    return inputFailure(path, e);
   bytes.clear();
   uint8_t chunk[32768];
   for (;;) {
     int32_t got = int32_t(sizeof chunk);
     if (CError* e = file.readAvailable(chunk, got))
-      return ZAN_ERROR_PASS(e, gEmptyString);
+      return inputFailure(path, e);
     if (got == 0)
-      return nullptr;
+      break;
     bytes.insert(bytes.end(), chunk, chunk + got);
     if (int64_t(bytes.size()) > kMaxStateBytes)
-      return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CState_TooLarge State file '%1' is larger than 256 MiB.", path);
+      return "the state file " + path + " is larger than 256 MiB";
   }
+  // No effect's state is empty: setState would keep the state it has.
+  return bytes.empty() ? "the state file " + path + " is empty" : std::string();
+}
+
+std::string giveStateFile(CVst3Instance& instance, const std::vector<uint8_t>& bytes, const std::string& path)
+{
+  IPtr<CMemoryStream> stream = owned(new CMemoryStream(bytes));
+  const tresult result = instance.component()->setState(stream.get());
+  return result == kResultOk ? std::string() : "the plug-in refused the state in " + path;
 }
 
 int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
@@ -107,9 +117,13 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
   const std::string pathText = commandText(path);
 
   std::vector<uint8_t> given;
-  if (!saving)
-    if (CError* e = readStateFile(path, given))
-      return failCommand(e, err);
+  if (!saving) {
+    const std::string unread = readStateFile(pathText, given);
+    if (!unread.empty()) {
+      std::fprintf(err, "vst3host: %s\n", unread.c_str());
+      return 1;
+    }
+  }
   IPtr<CHostApplication> host = owned(new CHostApplication);
   CVst3Module module;
   if (CError* e = module.load(commandText(args.wordOf(bundle)), host->unknownCast()))
@@ -123,18 +137,20 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
   std::vector<uint8_t> state;
   if (!e && saving && program->intValue() != -1)
     e = selectProgram(instance.controller(), program->intValue());
-  if (!e && !saving) {
-    IPtr<CMemoryStream> stream = owned(new CMemoryStream(given));
-    const tresult result = instance.component()->setState(stream.get());
-    if (result != kResultOk)
-      e = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CState_SetState setState answered %1.", CString(resultName(result)));
-  }
-  if (!e)
+  std::string refused;
+  if (!e && !saving)
+    refused = giveStateFile(instance, given, pathText);
+  if (!e && refused.empty())
     e = saveState(instance, state);
-  if (!e && saving)
-    e = writeFile(path, state);
+  std::string unwritten;
+  if (!e && refused.empty() && saving)
+    if (CError* written = writeFile(path, state))
+      unwritten = outputFailure(pathText, written);
   if (e) {
     answer = failCommand(e, err);
+  } else if (!refused.empty() || !unwritten.empty()) {
+    std::fprintf(err, "vst3host: %s\n", (refused + unwritten).c_str());
+    answer = 1;
   } else if (saving) {
     std::fprintf(out, "%s: %zu bytes of state\n", pathText.c_str(), state.size());
   } else {

@@ -11,12 +11,20 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace zan {
 
-// A state file's bytes (at most 256 MiB), for setState.
-[[nodiscard]] CError* readStateFile(const CString& path, std::vector<uint8_t>& bytes);
+class CVst3Instance;
+
+// A state file's bytes (1 byte to 256 MiB), for setState: empty when read,
+// else the line saying why not.
+std::string readStateFile(const std::string& path, std::vector<uint8_t>& bytes);
+
+// The bytes of the state file path given to a made instance's setState:
+// empty when it took them, else the line saying it refused the file.
+std::string giveStateFile(CVst3Instance& instance, const std::vector<uint8_t>& bytes, const std::string& path);
 
 // argv as the other commands take it ("vst3host state", then the words
 // "save|load <bundle> <file>" and "--program=N"); 0 done, 1 failed (one line on err), 2 a

@@ -1,0 +1,176 @@
+// What both tools share: the default end of a render's tail, and the lines
+// naming a file the user gave that a tool could not use.
+
+#include "Sources/Other/AudioFiles/WaveFile.h"
+#include "tests/core/TempFolder.h"
+#include "tools/common/QuietTail.h"
+#include "tools/common/UserFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+// At 1 kHz a tenth of a second is 100 frames.
+constexpr double kRate = 1000.0;
+// 96 dB below a peak of 1.
+constexpr double kThreshold = 1.5848931924611134e-05;
+
+// The frames a render of signal keeps (stereo, the signal on the right,
+// silence on the left), given in blocks of block frames.
+int64_t keptFrames(const std::vector<double>& signal, int64_t start, int32_t block)
+{
+  zan::CQuietTail tail(kRate, start);
+  std::vector<double> left(size_t(block), 0.0);
+  int64_t kept = 0;
+  for (size_t at = 0; at < signal.size() && !tail.ended(); at += size_t(block)) {
+    const int32_t n = int32_t(std::min<size_t>(size_t(block), signal.size() - at));
+    const double* channels[2] = {left.data(), signal.data() + at};
+    const int32_t got = tail.keep(channels, 2, n);
+    EXPECT_TRUE(got == n || tail.ended()) << "a block is cut only where the render ends";
+    kept += got;
+  }
+  EXPECT_EQ(kept, tail.frames());
+  return tail.ended() ? kept : -1;
+}
+
+// A tail ends at the first frame from its start on where the last 100 frames
+// all lie 96 dB below the peak so far, judged as 32-bit floats, or 60 s
+// after its start; wherever the blocks split the signal.
+TEST(QuietTail, EndsOnceATenthOfASecondStayedQuiet)
+{
+  struct Case
+  {
+    const char* what;
+    std::function<double(size_t)> sample;
+    int64_t start;
+    int64_t end;
+  };
+  const Case cases[] = {
+      {"a peak, loud to frame 49, then quiet", [](size_t i) { return i == 0 ? 1.0 : i < 50 ? 0.5 : 1e-5; }, 10, 150},
+      {"not before its start", [](size_t i) { return i == 0 ? 1.0 : 0.0; }, 500, 500},
+      {"silence alone", [](size_t) { return 0.0; }, 0, 100},
+      {"a loud frame starts the count again", [](size_t i) { return i == 0 ? 1.0 : i == 50 ? 0.25 : 1e-6; }, 0, 151},
+      {"a soft render is judged by its own peak", [](size_t i) { return i == 0 ? 1e-3 : 1e-8; }, 0, 101},
+      {"just above 96 dB below is not quiet",
+       [](size_t i) { return i == 0 ? 1.0 : i < 400 ? kThreshold * 1.001 : 0.0; }, 0, 500},
+      {"never quiet: 60 s after its start", [](size_t i) { return i % 2 ? 0.5 : -0.5; }, 20, 60020},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> signal(70000);
+    for (size_t i = 0; i < signal.size(); ++i)
+      signal[i] = c.sample(i);
+    for (int32_t block : {1, 7, 64, 4096})
+      EXPECT_EQ(keptFrames(signal, c.start, block), c.end) << "blocks of " << block;
+  }
+  EXPECT_EQ(zan::CQuietTail(48000.0, 1000).latest(), 1000 + 60 * 48000);
+}
+
+std::string bytes(std::initializer_list<int> values)
+{
+  std::string out;
+  for (int v : values)
+    out += char(v);
+  return out;
+}
+
+// The audio reader's refusal of a file, named as the user named it: a file
+// it cannot read, one that is no audio file at all by its first bytes
+// (WAVE64 by its two identifiers), or a damaged one of the kinds it reads
+// (then with the reader's reason).
+TEST(UserFiles, AnAudioInputTheReaderRefusedIsNamedWithItsReason)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  std::filesystem::create_directory(folder.path() + "/folder.wav");
+  const std::string notAudio = "% is not a WAV, RF64, WAVE64, AIFF or AIFF-C file";
+  const std::string damaged = "cannot read % as audio: ";
+  const std::string riffGuid =
+      bytes({'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0, 0});
+  const std::string waveGuid =
+      bytes({'w', 'a', 'v', 'e', 0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A});
+  const std::string wave64Size = bytes({40, 0, 0, 0, 0, 0, 0, 0});
+  struct Case
+  {
+    const char* name;
+    bool made;
+    std::string content;
+    std::string says; // % for the path; a whole line, or the start of one ending in a blank
+  };
+  const Case cases[] = {
+      {"none.wav", false, "", "cannot read %: No such file or directory"},
+      {"folder.wav", false, "", "cannot read %: Is a directory"},
+      {"text.wav", true, "hello, world\n", notAudio},
+      {"empty.wav", true, "", notAudio},
+      {"avi.wav", true, "RIFF\x10\0\0\0AVI LIST"s, notAudio},
+      {"sound.aiff", true, "FORM\x10\0\0\0008SVXVHDR"s, notAudio},
+      {"damaged.wav", true, "RIFF\x04\0\0\0WAVE"s, damaged},
+      {"damaged.aifc", true, "FORM\x04\0\0\0AIFC"s, damaged},
+      {"damaged.rf64", true, "RF64\xff\xff\xff\xffWAVEjunk"s, damaged},
+      {"damaged.w64", true, riffGuid + wave64Size + waveGuid, damaged},
+      {"other.w64", true, riffGuid + wave64Size + "W" + waveGuid.substr(1), notAudio},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.path() + "/" + c.name;
+    if (c.made)
+      folder.writeFile(c.name, c.content);
+    zan::CWaveFile file;
+    zan::CError* refusal = file.openFile(zan::CString(path.c_str()));
+    ASSERT_NE(refusal, nullptr);
+    const std::string line = zan::audioInputFailure(path, refusal);
+    std::string expected = c.says;
+    expected.replace(expected.find('%'), 1, path);
+    if (expected.back() == ' ')
+      EXPECT_EQ(line.rfind(expected, 0), 0u) << line;
+    else
+      EXPECT_EQ(line, expected);
+  }
+}
+
+// Where no output can be made, the reason comes from trying as the writers
+// do, and the try leaves nothing behind.
+TEST(UserFiles, AnOutputThatCannotBeMadeIsNamedWithItsReason)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  std::filesystem::create_directory(folder.path() + "/sub");
+  folder.writeFile("file", "x");
+  struct Case
+  {
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {folder.path() + "/out.wav", ""},
+      {folder.path() + "/file", ""}, // replaced as a whole once written
+      {"*", ""},
+      {folder.path() + "/none/out.wav", "No such file or directory"},
+      {folder.path() + "/sub", "Is a directory"},
+      {folder.path() + "/file/out.wav", "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(zan::unwritableReason(c.path), c.reason);
+    if (c.reason.empty())
+      continue;
+    zan::CError* report = ZAN_ERROR_NEW(zan::gEmptyString, "@zanstr_Test_Write Unable to open file 'x.tmp-1-0' (error 2).");
+    EXPECT_EQ(zan::outputFailure(c.path, report), "cannot write " + c.path + ": " + c.reason);
+  }
+  // The probes are gone: only what the test made is there.
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"file", "sub"}));
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// The command line of a tool: a report's message as the tool's one line, and
+// the answer to words CArguments refused. Main thread of a program.
+
+#include "Sources/Core/Runtime/Error.h"
+
+#include <cstdio>
+#include <string>
+
+namespace zan {
+
+// The first line of a report (its message) in UTF-8 without the line end;
+// the report is destroyed.
+std::string takeFirstLine(CError* report);
+
+// Words CArguments refused: "<program>: <message>" on err and 2, or, when it
+// printed the help instead (a report without message), 0 when the words
+// asked for it ("-h", "--help") and 2 when none were given. The report is
+// destroyed.
+int refuseArguments(CError* report, int argc, const char* const* argv, const char* program, std::FILE* err);
+
+} // namespace zan
