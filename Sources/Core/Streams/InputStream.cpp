@@ -72,9 +72,9 @@ CError* CInputStream::readString(CString& text)
     return ZAN_ERROR_NEW(gEmptyString,
                          "@zanstr_CInputStream_readString_StringDataTooLong String length %1 too long in readString().",
                          CString::fromInt(length));
-  // A negative length from outside reads as the empty string, as it always has.
-  ZAN_CHECK_RETURN(length >= 0, nullptr);
-  if (length == 0)
+  // A negative length from outside reads as the empty string, quietly: a
+  // damaged state or file is not a fault of this program.
+  if (length <= 0)
     return nullptr;
   CScratch scratch(length);
   if (CError* e = read(scratch.data(), length))
