@@ -262,6 +262,10 @@ CError* CInputStream::readCompressedData(CByteBuffer& data, uint32_t id)
     return ZAN_ERROR_PASS(e, gEmptyString);
   if (CError* e = zip.read(data.data(), int32_t(size)))
     return ZAN_ERROR_PASS(e, gEmptyString);
+  // The zlib stream ends, trailer and all, with the N bytes: one cut short
+  // of its trailer, or one that goes on, is damaged.
+  if (CError* e = zip.readEnd())
+    return ZAN_ERROR_PASS(e, gEmptyString);
   if (CError* e = zip.close())
     return ZAN_ERROR_PASS(e, gEmptyString);
   return nullptr;
