@@ -297,17 +297,17 @@ CError* CInputStream::readCompressedDataSQZR(CByteBuffer& data, uint32_t id)
   if (packed <= kMaxBufferBytes) {
     uint64_t left = 0;
     const bool knownEnd = bytesLeft(left);
-    if (knownEnd && packed > left) {
-      // Never decode past what the stream holds; the stream reports the end.
-      if (CError* e = skip(int32_t(packed)))
-        return ZAN_ERROR_PASS(e, gEmptyString);
-      return ZAN_ERROR_NEW(gEmptyString,
-                           "@zanstr_CInputStream_readCompressedDataSQZR_BeyondEnd Packed length %1 beyond the %2 "
-                           "bytes left.",
-                           CString::fromInt64(packed), CString::fromInt64(int64_t(left)));
-    }
     const uint8_t* inPlace = getData();
     if (inPlace && knownEnd) {
+      if (packed > left) {
+        // Never decode past what the stream holds; the stream reports the end.
+        if (CError* e = skip(int32_t(packed)))
+          return ZAN_ERROR_PASS(e, gEmptyString);
+        return ZAN_ERROR_NEW(gEmptyString,
+                             "@zanstr_CInputStream_readCompressedDataSQZR_BeyondEnd Packed length %1 beyond the %2 "
+                             "bytes left.",
+                             CString::fromInt64(packed), CString::fromInt64(int64_t(left)));
+      }
       result = decodeSQZR(inPlace, int32_t(packed), data.data(), int32_t(size));
       if (CError* e = skip(int32_t(packed)))
         return ZAN_ERROR_PASS(e, gEmptyString);
