@@ -9,9 +9,8 @@
 
 #include "Sources/Audio/Filters/AudioFilterGenArray.h"
 #include "Sources/Audio/Filters/AudioFilterRBJGen.h"
-#include "product/TypeTables.h"
 #include "tests/fuzz/FuzzCheck.h"
-#include "tests/fuzz/FuzzObjectWorld.h"
+#include "tests/fuzz/FuzzProductWorld.h"
 
 #include <cmath>
 #include <cstdint>
@@ -23,25 +22,13 @@ namespace {
 
 using zanfuzz::check;
 
-struct World
-{
-  zanfuzz::FuzzObjectWorld objects;
-
-  World()
-  {
-    zan::CObject::initObjectClass(&zan::CObjectClass::rootClass());
-    for (const zan::CCreatorEntry* t : zan::gCreatorTables)
-      check(!zan::CCreatorRegistry::registerCreators(t));
-  }
-};
-
 constexpr size_t kHead = 2 + 4 * sizeof(double);
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static World* world = new World; // kept for the process
+  static auto* world = new zanfuzz::FuzzProductWorld; // kept for the process
   if (size < kHead || size > 4096)
     return 0;
   const char* const classes[] = {"audio:fltgen-rbj", "audio:fltgen-magnus", "audio:fltgen-bypass"};
