@@ -3,6 +3,7 @@
 // exported (module.map).
 
 #include "Sources/Audio/VST/ModuleFactory.h"
+#include "Sources/Audio/Wrapper/InstanceHooks.h"
 #include "product/Startup.h"
 
 #include <cstdlib>
@@ -21,6 +22,11 @@ void registerAtExit(void (*teardown)())
 __attribute__((constructor)) void startModule()
 {
   zan::runStartup(&registerAtExit);
+  // The framework's wrapper knows the product only through these.
+  zan::CPluginInstanceHooks hooks;
+  hooks.onCreate = &zan::onPluginInstanceCreate;
+  hooks.onDestroy = &zan::onPluginInstanceDestroy;
+  zan::setPluginInstanceHooks(hooks);
 }
 
 } // namespace

@@ -407,19 +407,50 @@ TEST_F(WrapperProcessTest, ALatencyChangeIsFlaggedUntilTheHostAsks)
   EXPECT_EQ(flag(), 0.5);
 }
 
-TEST_F(WrapperProcessTest, SampleRatesThatAreNotFiniteOrBelow1000HzAreIgnored)
+TEST_F(WrapperProcessTest, SampleRatesThatAreNotFiniteOrOutside1000HzTo10MHzAreIgnored)
 {
   start(48000.0);
-  for (double rate : {0.0, -44100.0, 999.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+  // Above 10 MHz the latency compensator's fade length, among others, would
+  // leave 32 bits.
+  for (double rate : {0.0, -44100.0, 999.0, std::nan(""), std::numeric_limits<double>::infinity(), 10.0e6 + 1.0,
+                      1.5e11, 1e300}) {
     SCOPED_TRACE(rate);
     ProcessSetup setup{kRealtime, kSample32, 512, rate};
     EXPECT_EQ(effect->setupProcessing(setup), kResultOk);
     EXPECT_EQ(effect->getSampleRate(), 48000.0);
+    run(16);
   }
-  ProcessSetup setup{kRealtime, kSample32, 512, 1000.0};
-  EXPECT_EQ(effect->setupProcessing(setup), kResultOk);
-  EXPECT_EQ(effect->getSampleRate(), 1000.0);
-  EXPECT_EQ(effect->inputLink->rate(), 1000.0);
+  for (double rate : {1000.0, 10.0e6}) {
+    SCOPED_TRACE(rate);
+    ProcessSetup setup{kRealtime, kSample32, 512, rate};
+    EXPECT_EQ(effect->setupProcessing(setup), kResultOk);
+    EXPECT_EQ(effect->getSampleRate(), rate);
+    EXPECT_EQ(effect->inputLink->rate(), rate);
+  }
+}
+
+TEST_F(WrapperProcessTest, HostTempoThatIsNotFiniteChangesNothing)
+{
+  start();
+  // The fixture has no host-bpm: the window size stands in for it.
+  effect->useHostBpm = true;
+  effect->hostTempo = -1.0;
+  effect->hostBpmParam = effect->mainWindowSizeParam;
+  zan::CAudioParam* bpm = effect->hostBpmParam;
+  ASSERT_NE(bpm, nullptr);
+  auto value = [&] { return zan::CAudioParam::readValue(bpm->getValues(), 0, 0); };
+  effect->setHostTempo(120.0);
+  EXPECT_EQ(value(), 120.0);
+  EXPECT_EQ(effect->hostTempo, 120.0);
+  bpm->setValue(0, nullptr, nullptr, 500.0); // a write would show
+  for (double tempo : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(tempo);
+    effect->setHostTempo(tempo);
+    EXPECT_EQ(value(), 500.0);
+    EXPECT_EQ(effect->hostTempo, 120.0);
+  }
+  effect->setHostTempo(90.0);
+  EXPECT_EQ(value(), 90.0);
 }
 
 // Host sample conversion -------------------------------------------------------

@@ -144,6 +144,9 @@ TEST_F(StateTest, BadStatesAreRefusedAndChangeNothing)
   badSize[4] ^= 0x01;
   Bytes badStream = good;
   badStream[14] ^= 0xFF;
+  // A name length of 0x80000000 or more reads as an empty name, quietly.
+  Bytes negativeName = {0x00, 0x00, 0x00, 0x80};
+  negativeName.insert(negativeName.end(), record.begin() + 4 + zan::loadU32LE(record.data()), record.end());
 
   struct Case
   {
@@ -159,6 +162,13 @@ TEST_F(StateTest, BadStatesAreRefusedAndChangeNothing)
       {"damaged size field", badSize, zan::CMemoryStream::kNoLimit,
        "Invalid CRC encountered when reading compressed data (expected "},
       {"truncated zlib stream", Bytes(good.begin(), good.end() - 9), zan::CMemoryStream::kNoLimit, ""},
+      // All the record may come out before the cut: the trailer still counts.
+      {"zlib trailer cut", Bytes(good.begin(), good.end() - 4), zan::CMemoryStream::kNoLimit,
+       "Premature end of file."},
+      {"zlib trailer and a byte cut", Bytes(good.begin(), good.end() - 5), zan::CMemoryStream::kNoLimit,
+       "Premature end of file."},
+      {"negative name length", compressedBlock(negativeName, "aprs"), zan::CMemoryStream::kNoLimit,
+       "Incompatible preset."},
       {"damaged zlib stream", badStream, zan::CMemoryStream::kNoLimit, ""},
       {"preset of another registry", compressedBlock(foreign, "aprs"), zan::CMemoryStream::kNoLimit,
        "Incompatible preset."},

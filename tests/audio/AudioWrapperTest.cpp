@@ -8,6 +8,7 @@
 #include "Sources/Audio/Params/AudioParamCollector.h"
 #include "Sources/Audio/Params/AudioParamRegistry.h"
 #include "Sources/Audio/Processes/ModOutput.h"
+#include "Sources/Audio/Wrapper/InstanceHooks.h"
 #include "Sources/Audio/Wrapper/UIScale.h"
 #include "Sources/Core/Runtime/MemPool.h"
 #include "tests/audio/WrapperTestUtil.h"
@@ -192,6 +193,34 @@ TEST_F(AudioWrapperTest, ARetryReleasesTheFailedAttemptAndNothingLeaks)
     wrapper.finishInit();
   }
   EXPECT_EQ(zan::CMemPool::countLiveBlocks(), before);
+}
+
+// What the product's module hands over at load; here counters.
+int gCreated = 0;
+int gDestroyed = 0;
+
+TEST_F(AudioWrapperTest, EachInstanceCallsTheHooksItWasHanded)
+{
+  {
+    TestWrapper without; // none handed over: nothing to call
+  }
+  zan::CPluginInstanceHooks hooks;
+  hooks.onCreate = [] {
+    ++gCreated;
+    return ZAN_ERROR_NEW(zan::gEmptyString, "Hook refused.");
+  };
+  hooks.onDestroy = [] { ++gDestroyed; };
+  zan::setPluginInstanceHooks(hooks);
+  {
+    TestWrapper first;
+    TestWrapper second;
+    EXPECT_EQ(gCreated, 2);
+    EXPECT_EQ(gDestroyed, 0);
+    // A report of the create hook is printed and freed.
+    EXPECT_EQ(std::count(console.lines.begin(), console.lines.end(), "Hook refused."), 2);
+  }
+  EXPECT_EQ(gDestroyed, 2);
+  zan::setPluginInstanceHooks(zan::CPluginInstanceHooks());
 }
 
 TEST_F(AudioWrapperTest, AnOutputStageOfAnotherTypeIsRefused)

@@ -168,6 +168,22 @@ TEST_F(FilterGenerators, ArrayItemsNeedAnArrayParentAndAGenerator)
   ASSERT_NE(good, nullptr);
   EXPECT_EQ(good->generator(), gen);
   EXPECT_EQ(good->index(), 3);
+  // The index sizes the array's table: a large one is refused, not grown to.
+  for (const char* index : {"256", "2000000000"}) {
+    SCOPED_TRACE(index);
+    zan::CAudioFilterGenArrayItem* far = nullptr;
+    const std::string name = std::string("far") + index;
+    EXPECT_EQ(make(far, array, "audio:fltgen-array-item", name.c_str(), {{"fltgen", "^^gen"}, {"index", index}}),
+              std::string("Filter generator index ") + index + " above 255.");
+  }
+  zan::CAudioFilterGenArrayItem* last = nullptr;
+  EXPECT_EQ(make(last, array, "audio:fltgen-array-item", "last", {{"fltgen", "^^gen"}, {"index", "255"}}), "");
+  ASSERT_NE(last, nullptr);
+  ASSERT_EQ(firstLine(array->initChilds()), "");
+  EXPECT_EQ(array->tableSize(), 256);
+  EXPECT_EQ(array->getGen(255), gen);
+  EXPECT_EQ(array->getGen(3), gen);
+  EXPECT_EQ(array->getGen(0), nullptr) << "items that failed their init are not entered";
 }
 
 TEST_F(FilterGenerators, ArraysPlaceTheirItemsByIndex)
@@ -404,7 +420,10 @@ TEST_F(FilterGenerators, EveryDesignSoundsAsItsCoefficientsSay)
   CAudioBufferPoolSet context;
   for (const auto& gen : gens) {
     CFilterPoints points;
-    gen.second->generateFilter(points, Band(2000, 3, 1).params(), &context, 48000);
+    // The all-pass of type 9 takes its pole radius from "bw": at 1 it would
+    // sit at the largest radius, and settle slower than the measurement.
+    const double bandwidth = gen.first == "rbj 9" ? 0.5 : 1;
+    gen.second->generateFilter(points, Band(2000, 3, bandwidth).params(), &context, 48000);
     ASSERT_EQ(points.count(), 1) << gen.first;
     const std::vector<double> c = coefficientsOf(points[0]);
     for (int32_t i = 0; i < 100; ++i) {
@@ -457,14 +476,46 @@ TEST_F(FilterGenerators, CookbookShelvesReachTheirGainsAtTheEnds)
 // At the product's rates and every corner of its ranges, every generator
 // either yields nothing or a section whose output, fading from corner to
 // corner in blocks of 1 and 512, stays finite.
+TEST_F(FilterGenerators, AllPassPolesStayInsideTheUnitCircle)
+{
+  // a2 is the poles' radius squared; beyond 1 the filter grows without end.
+  struct Case
+  {
+    const char* what;
+    CAudioFilterGen* gen;
+    Band band;
+    double radius;
+  };
+  CAudioFilterGen* byBandwidth = rbj(9);
+  CAudioFilterGen* byGain = rbj(9, {{"is-gain-q", "true"}});
+  const Case cases[] = {
+      {"bw 0.5", byBandwidth, Band(1000, 1, 0.5), 0.5},
+      {"bw 1", byBandwidth, Band(1000, 1, 1), 0.9999},
+      {"bw 7", byBandwidth, Band(1000, 1, 7), 0.9999},
+      {"bw -3", byBandwidth, Band(1000, 1, -3), -0.9999},
+      {"gain 0.25", byGain, Band(1000, 0.25, 7), 0.25},
+      {"gain 251", byGain, Band(1000, 251, 0.5), 0.9999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<double> k = generate(c.gen, c.band, 48000);
+    ASSERT_EQ(k.size(), 5u);
+    EXPECT_NEAR(k[4], c.radius * c.radius, 1e-12);
+    EXPECT_LT(k[4], 1.0);
+    EXPECT_NEAR(magnitude(k, 0.1), 1.0, 1e-9) << "an all-pass";
+  }
+}
+
 TEST_F(FilterGenerators, CornersOfTheRangesGiveFiniteOutput)
 {
-  // The equaliser's types; the cookbook's all-pass of type 9 takes its pole
-  // radius from "bw", so 7 octaves would make it unstable by design.
+  // The equaliser's types and the others. The all-pass of type 9 takes its
+  // pole radius from "bw" (7 octaves) or the gain (+48 dB): kept below 1, it
+  // stays stable there too.
   std::vector<CAudioFilterGen*> gens = {generator("audio:fltgen-bypass", {}), magnus(1), rbj(7), rbj(8), rbj(0),
                                         rbj(1)};
-  for (int type : {2, 3, 4, 5, 6, 10})
+  for (int type : {2, 3, 4, 5, 6, 9, 10})
     gens.push_back(rbj(type));
+  gens.push_back(rbj(9, {{"is-gain-q", "true"}}));
   for (int type : {0, 2, 3, 4, 5})
     gens.push_back(magnus(type));
   const double dB48 = std::pow(10.0, 48 / 20.0);

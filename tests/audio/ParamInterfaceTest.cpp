@@ -531,6 +531,65 @@ TEST_F(ParamInterfaceTest, IdentifiersCountPerKindAndWrapWithinTheClientsHalf)
   EXPECT_EQ(c1->createUndoData("wrapped", 0, kNone), 0x00010002u);
 }
 
+TEST_F(ParamInterfaceTest, ClientIdsStayBelow65536SoAnswersReachTheirClient)
+{
+  // Identifiers carry the client id in their high 16 bits. 4464 clients come
+  // and go, A stays, and more come and go until 70,000 have registered: had
+  // ids grown on, the last one's identifiers would be A's.
+  zan::CParamInterfaceClientConnectorUni* stand = nullptr;
+  auto comeAndGo = [&](uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t id = baseConnector->registerClient(stand);
+      ASSERT_LT(id, 65536u);
+      baseConnector->unregisterClient(id);
+    }
+  };
+  comeAndGo(4464);
+  const zantest::ParamEditor a = openEditor();
+  const uint32_t idA = a.client->getClientId();
+  EXPECT_EQ(idA, 4464u);
+  stand = a.connector;
+  comeAndGo(70000 - 4464 - 1);
+  PlainClient* b = openEditor().client;
+  EXPECT_LT(b->getClientId(), 65536u);
+  EXPECT_NE(b->getClientId(), idA) << "an id still registered is passed over";
+  tick();
+
+  RecordingParamListener atA, atB;
+  a.client->listenParam("plugin.modMain.time", &atA);
+  tick();
+  ASSERT_EQ(atA.seen.size(), 3u);
+  b->listenParam("plugin.modMain.ab-state", &atB);
+  tick();
+  EXPECT_EQ(atB.seen, (std::vector<std::string>{"info 1", "set 9999 0 0.5", "set 0 0 0.5", "set 1 0 0.25"}));
+  EXPECT_EQ(atA.seen.size(), 3u) << "B's answer reached A";
+}
+
+TEST_F(ParamInterfaceTest, ARegistrationIsRefusedOnlyWhileEveryIdIsTaken)
+{
+  const zantest::ParamEditor first = openEditor();
+  std::vector<uint32_t> ids;
+  for (uint32_t i = 1; i < 65536; ++i)
+    ids.push_back(baseConnector->registerClient(first.connector));
+  EXPECT_EQ(ids.back(), 65535u);
+  EXPECT_EQ(baseConnector->registerClient(first.connector), zan::CParamInterfaceBaseConnector::kAllClients);
+  // An editor opened now has no base connector: it delivers nothing.
+  zan::CObject* top = add(ui, "refused");
+  zan::CObject* child = nullptr;
+  ASSERT_EQ(firstLine(top->addChild(child, "other:param-interface-client-connector-uni", "connector", false)), "");
+  set(child, "base-connector", "plugin.interface-base-connector", false);
+  EXPECT_EQ(firstLine(child->init()), "The base connector serves 65536 clients already.");
+  auto* refused = dynamic_cast<zan::CParamInterfaceClientConnectorUni*>(child);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->getBaseConnector(), nullptr);
+  zan::CObject::destroyObject(top);
+  // One id given back is the next one given out.
+  baseConnector->unregisterClient(ids[1000]);
+  EXPECT_EQ(baseConnector->registerClient(first.connector), ids[1000]);
+  for (uint32_t id : ids)
+    baseConnector->unregisterClient(id);
+}
+
 TEST_F(ParamInterfaceTest, DestroyedEditorClosesItemsThenUnlistensEverySubscription)
 {
   zantest::ParamEditor& editor = openEditor();

@@ -1,7 +1,6 @@
 #include "Sources/Core/Runtime/Console.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/System.h"
-#include "Sources/Core/Streams/MemoryReader.h"
 #include "tests/core/StringTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -219,19 +218,6 @@ TEST(Error, BoundaryCheckLogsTheConditionAndReturnsTheValue)
                                " ) // Check failed: count >= 0 && count < 100");
   EXPECT_EQ(sink.texts[1].rfind(std::string(__FILE__) + "( ", 0), 0u);
   EXPECT_NE(sink.texts[1].find(" ) // Check failed: value != 0"), std::string::npos);
-}
-
-TEST(Error, NegativeStringLengthIsLoggedAndReadsEmpty)
-{
-  CapturingSink sink;
-  const uint8_t negative[4] = {0x00, 0x00, 0x00, 0x80};
-  zan::CMemoryReader reader(negative, 4);
-  CString text("kept?");
-  EXPECT_EQ(reader.readString(text), nullptr);
-  EXPECT_TRUE(text.isEmpty());
-  ASSERT_EQ(sink.texts.size(), 1u);
-  EXPECT_EQ(sink.texts[0].rfind("Sources/Core/Streams/InputStream.cpp( ", 0), 0u);
-  EXPECT_NE(sink.texts[0].find(" ) // Check failed: length >= 0"), std::string::npos);
 }
 
 } // namespace

@@ -315,6 +315,41 @@ TEST(SqzrBlock, InPlaceReaderStaysInsideItsBytes)
   }
 }
 
+TEST(SqzrBlock, PackedBytesPastTheEndFailWithTheStreamsReport)
+{
+  // Held in memory (a static reader's bytes), the packed bytes would be
+  // decoded where they lie: the reader skips them first and the skip reports
+  // the end. A stream that knows its size but gives no bytes in memory (a
+  // plain memory reader, or a static one whose header ends it) reads them,
+  // and the read reports it.
+  const Bytes whole = block(kId, 300, compress(repeat(0x33, 300)));
+  const uint32_t packed = uint32_t(whole.size() - 16);
+  const std::string count = std::to_string(packed);
+  struct Case
+  {
+    size_t keep;
+    bool inPlace;
+    std::string message;
+  };
+  const Case cases[] = {
+      {16, true, "Premature end of memory resource while reading (pos 16, count " + count + ", size 16)."},
+      {20, true, "Premature end of memory resource while skipping (pos 16, count " + count + ", size 20)."},
+      {16, false, "Premature end of memory resource while reading (pos 16, count " + count + ", size 16)."},
+      {20, false, "Premature end of memory resource while reading (pos 16, count " + count + ", size 20)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.keep) + (c.inPlace ? " in place" : " copied"));
+    const Bytes cut(whole.begin(), whole.begin() + long(c.keep));
+    CByteBuffer data;
+    CMemoryReaderStatic inPlace(cut.data(), int32_t(cut.size()));
+    CMemoryReader copying(cut.data(), int32_t(cut.size()));
+    CMemoryReader& reader = c.inPlace ? inPlace : copying;
+    const std::vector<std::string> lines = takeLines(reader.readCompressedDataSQZR(data, kId));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], c.message);
+  }
+}
+
 TEST(SqzrBlock, WriterPassesTargetFailures)
 {
   for (int failAt : {0, 1, 2, 3}) {

@@ -4,6 +4,7 @@
 #include "Sources/Core/Streams/MemoryReader.h"
 #include "Sources/Core/Runtime/String.h"
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
+#include "tests/core/ConsoleCapture.h"
 #include "tests/core/StreamTestUtil.h"
 #include "tests/core/StringTestUtil.h"
 
@@ -95,12 +96,18 @@ TEST(StreamEncoding, StringLengthLimit)
   EXPECT_NE(lines[1].find("Sources/Core/Streams/InputStream.cpp( "), std::string::npos);
   EXPECT_TRUE(text.isEmpty());
 
-  // A length that is negative as a signed number is an empty string.
-  const Bytes negative = lengthField(0x80000000u);
-  CMemoryReader negativeLength(negative.data(), 4);
-  text = "kept?";
-  EXPECT_EQ(negativeLength.readString(text), nullptr);
-  EXPECT_TRUE(text.isEmpty());
+  // A length that is negative as a signed number is an empty string, read
+  // quietly: damaged outside bytes are no fault of this program.
+  for (uint32_t field : {0x80000000u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(field);
+    const Bytes negative = lengthField(field);
+    CMemoryReader negativeLength(negative.data(), 4);
+    text = "kept?";
+    ConsoleCapture console;
+    EXPECT_EQ(negativeLength.readString(text), nullptr);
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_TRUE(console.texts().empty()) << console.texts().front();
+  }
 }
 
 TEST(StreamEncoding, FixedValuesAreLittleEndian)

@@ -280,12 +280,11 @@ TEST(ZlibBlock, RefusedHeadersLeaveTheBufferAlone)
 TEST(ZlibBlock, PayloadLongerOrShorterThanItsSize)
 {
   const Bytes six = {'a', 'b', 'c', 'd', 'e', 'f'};
-  // Output beyond N is ignored.
+  // The stream must end with the N bytes: output beyond them is refused.
   const Bytes longer = concat(header(kAprs, 3), deflated(six));
   CMemoryReader reader(longer.data(), int32_t(longer.size()));
   CByteBuffer data;
-  ASSERT_EQ(reader.readCompressedData(data, kAprs), nullptr);
-  EXPECT_EQ(bytesOf(data), Bytes({'a', 'b', 'c'}));
+  EXPECT_EQ(takeMessage(reader.readCompressedData(data, kAprs)), "Compressed stream holds more than was read.");
   // Fewer than N bytes fail with the end-of-data report, also when the zlib
   // stream ends before the source does.
   for (const Bytes& tail : {Bytes(), Bytes(50, 0x33)}) {
@@ -296,6 +295,43 @@ TEST(ZlibBlock, PayloadLongerOrShorterThanItsSize)
     EXPECT_EQ(lines[0], "Premature end of file.");
     EXPECT_EQ(data.size(), 10u);
     EXPECT_EQ(Bytes(data.data(), data.data() + 6), six);
+  }
+}
+
+TEST(ZlibBlock, StreamsEndWithTheirTrailer)
+{
+  // Every byte of the stream counts: cut the 4-byte Adler-32 trailer (or
+  // more) and all N bytes may still come out, yet the block is damaged.
+  const Bytes text(2000, 'q');
+  zan::CWriteSeqBuffer out;
+  ASSERT_EQ(out.writeCompressedData(bufferOf(text), kAprs), nullptr);
+  const Bytes whole = written(out);
+  Bytes flipped = whole;
+  flipped.back() ^= 0x01;
+  struct Case
+  {
+    const char* label;
+    Bytes block;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"last byte cut", Bytes(whole.begin(), whole.end() - 1), "Premature end of file."},
+      {"trailer cut", Bytes(whole.begin(), whole.end() - 4), "Premature end of file."},
+      {"trailer and a byte cut", Bytes(whole.begin(), whole.end() - 5), "Premature end of file."},
+      {"trailer altered", flipped, "zlib inflate error -3 (incorrect data check)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CMemoryReader reader(c.block.data(), int32_t(c.block.size()));
+    CByteBuffer data;
+    EXPECT_EQ(takeMessage(reader.readCompressedData(data, kAprs)), c.message);
+  }
+  // The whole block, also followed by other bytes, reads as before.
+  for (const Bytes& block : {whole, concat(whole, Bytes(40, 0x77))}) {
+    CMemoryReader reader(block.data(), int32_t(block.size()));
+    CByteBuffer data;
+    ASSERT_EQ(reader.readCompressedData(data, kAprs), nullptr);
+    EXPECT_EQ(bytesOf(data), text);
   }
 }
 

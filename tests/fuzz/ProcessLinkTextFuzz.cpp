@@ -7,9 +7,8 @@
 
 #include "Sources/Audio/Graph/AudioProcessDefBase.h"
 #include "Sources/Audio/Graph/AudioProcessLinkDef.h"
-#include "product/TypeTables.h"
 #include "tests/fuzz/FuzzCheck.h"
-#include "tests/fuzz/FuzzObjectWorld.h"
+#include "tests/fuzz/FuzzProductWorld.h"
 
 #include <cmath>
 #include <cstdint>
@@ -20,17 +19,7 @@ namespace {
 
 using zanfuzz::check;
 
-struct World
-{
-  zanfuzz::FuzzObjectWorld objects;
-
-  World()
-  {
-    zan::CObject::initObjectClass(&zan::CObjectClass::rootClass());
-    for (const zan::CCreatorEntry* t : zan::gCreatorTables)
-      check(!zan::CCreatorRegistry::registerCreators(t));
-  }
-};
+using World = zanfuzz::FuzzProductWorld;
 
 } // namespace
 

@@ -54,13 +54,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   std::vector<uint8_t> block(data + 1, data + size);
   uint32_t id;
   uint32_t n;
+  uint32_t p;
   std::memcpy(&id, block.data(), 4);
   std::memcpy(&n, block.data() + 4, 4);
+  std::memcpy(&p, block.data() + 8, 4);
   if (data[0] & 1) {
     const uint32_t value = uint32_t(adler32(adler32(0, nullptr, 0), block.data() + 4, 8));
     std::memcpy(block.data() + 12, &value, 4);
   }
+  // Both sizes are allocated as claimed up to their caps (the packed one by
+  // the copying read, even of a block past the reader's end): large ones
+  // only cost time.
   if (n > kLargestTried && n <= zan::CInputStream::kMaxUncompressedBytes)
+    return 0;
+  if (p > kLargestTried && p <= uint32_t(zan::boundSQZR(zan::CInputStream::kMaxUncompressedBytes)))
     return 0;
   zan::CMemoryReaderStatic inPlace(block.data(), int32_t(block.size()));
   zan::CMemoryReader copying(block.data(), int32_t(block.size()));

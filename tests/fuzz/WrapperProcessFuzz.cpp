@@ -2,9 +2,9 @@
 // counts beyond the slots, null bus, channel and sample arrays, silence
 // flags, sample sizes and modes of any value, negative and huge sample
 // offsets, parameter IDs of any value, point counts up to 2^31 - 1 and
-// points that fail to read; now and then a new set-up (any rate) or a
-// processing switch. The instance is the wrapper tests' fixture product,
-// started once for the run.
+// points that fail to read; now and then a new set-up (any rate, those the
+// effect ignores among them) or a processing switch. The instance is the
+// wrapper tests' fixture product, started once for the run.
 
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
 #include "product/Startup.h"
@@ -148,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 
   switch (in.ConsumeIntegralInRange<int>(0, 15)) {
   case 0: {
-    const double rates[] = {0.0, -1.0, 999.0, 1000.0, 22050.0, 44100.0, 384000.0, 768000.0, __builtin_nan("")};
+    const double rates[] = {0.0,      -1.0,     999.0,    1000.0,  22050.0, 44100.0, 384000.0, 768000.0,
+                            __builtin_nan(""), 10.0e6 + 1.0, 1.5e11};
     ProcessSetup setup{in.ConsumeIntegralInRange<int32>(0, 3), in.ConsumeIntegralInRange<int32>(0, 2), kMaxSamples,
                        rates[in.ConsumeIntegralInRange<size_t>(0, sizeof rates / sizeof rates[0] - 1)]};
     zanfuzz::check(effect->setupProcessing(setup) == kResultOk);

@@ -4,7 +4,9 @@
 // with the tail the effect reports; the two sample sizes agree; bus
 // arrangements asked on the command line; any program, by number or by a
 // saved state, rendered as the graph host renders it, to the same end; the
-// files a user names wrongly, each named in one line by both tools.
+// files a user names wrongly, each named in one line by both tools; with
+// the dry path muted, two fresh processes render each program to the same
+// bytes.
 
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/core/ProgramRun.h"
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -294,6 +297,49 @@ TEST(ProductModuleRender, AnyProgramByNumberOrState)
     words.insert(words.end(), w.words.begin(), w.words.end());
     const zantest::ProgramRun run = zantest::runProgram(ZAN_VST3HOST_PATH, words);
     EXPECT_EQ(run.status, w.status) << w.what << ": " << run.err;
+  }
+}
+
+std::string fileBytes(const std::string& path)
+{
+  FILE* file = std::fopen(path.c_str(), "rb");
+  EXPECT_NE(file, nullptr) << path;
+  std::string bytes;
+  if (!file)
+    return bytes;
+  char chunk[65536];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+    bytes.append(chunk, n);
+  std::fclose(file);
+  return bytes;
+}
+
+// With the dry path muted its gain module writes anti-denormal noise, which
+// reaches the output: the noise starts from the same seeds in every fresh
+// process, so each program renders to the same bytes twice.
+TEST(ProductModuleRender, DryMuteRendersRepeatToTheBitInFreshProcesses)
+{
+  constexpr int kPrograms = 18;
+  constexpr const char* kDryMuteOn = "--param=12@0=1"; // "DryMute", host id 12
+  zantest::TempFolder folder;
+  auto render = [&](const std::string& name, std::vector<std::string> choice) {
+    const std::string out = folder.path() + "/" + name + ".wav";
+    std::vector<std::string> words = {"render",        ZAN_PRODUCT_BUNDLE, out,         "--signal=clicks",
+                                      "--length=0.05", "--tail=0.05",      "--rate=48000"};
+    words.insert(words.end(), choice.begin(), choice.end());
+    const zantest::ProgramRun run = zantest::runProgram(ZAN_VST3HOST_PATH, words);
+    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+    return fileBytes(out);
+  };
+  // The switch takes effect: the dry clicks are gone.
+  EXPECT_NE(render("open", {"--program=0"}), render("muted", {"--program=0", kDryMuteOn}));
+  for (int p = 0; p < kPrograms; ++p) {
+    SCOPED_TRACE(p);
+    const std::string program = "--program=" + std::to_string(p);
+    const std::string first = render("first", {program, kDryMuteOn});
+    const std::string second = render("second", {program, kDryMuteOn});
+    EXPECT_GT(first.size(), 44u);
+    EXPECT_TRUE(first == second) << "the renders differ";
   }
 }
 

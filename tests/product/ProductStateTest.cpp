@@ -155,6 +155,15 @@ TEST(ProductState, TheStateCommandSavesAndLoadsAFile)
   run = runState({"load", ZAN_PRODUCT_BUNDLE, file.c_str(), "--program=5"});
   EXPECT_EQ(run.status, 2) << "a program goes with save only";
 
+  // A state cut by its zlib trailer (4 bytes), or by one more, is damaged
+  // although all its data may still come out.
+  for (size_t cut : {4u, 5u}) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << fifthBytes.substr(0, fifthBytes.size() - cut);
+    run = runState({"load", ZAN_PRODUCT_BUNDLE, file.c_str()});
+    EXPECT_EQ(run.status, 1) << cut;
+    EXPECT_EQ(run.err, "vst3host: setState answered kResultFalse.\n") << cut;
+  }
+
   std::ofstream(file, std::ios::binary) << "abnk";
   run = runState({"load", ZAN_PRODUCT_BUNDLE, file.c_str()});
   EXPECT_EQ(run.status, 1);

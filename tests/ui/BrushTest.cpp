@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,13 @@ std::vector<uint8_t> recordOf(const CBrush& pen)
   return bytes;
 }
 
-// A record with the given head and count stamp bytes of value fill.
-std::vector<uint8_t> makeRecord(uint32_t size, uint32_t bits, uint32_t count, uint32_t present, uint8_t fill = 7)
+// A record with the given head and count stamp bytes of value fill; the
+// radius and width are those a pen of that size is built from unless given.
+std::vector<uint8_t> makeRecord(uint32_t size, uint32_t bits, uint32_t count, uint32_t present, uint8_t fill = 7,
+                                std::optional<double> radiusField = {}, std::optional<double> widthField = {})
 {
-  const double radius = 0.5;
-  const double width = 2.0;
+  const double width = widthField ? *widthField : size > 0 ? double(size) - 1 : 0;
+  const double radius = radiusField ? *radiusField : width / 2 - 0.5;
   std::vector<uint8_t> bytes(28 + present, fill);
   std::memcpy(&bytes[0], &radius, 8);
   std::memcpy(&bytes[8], &width, 8);
@@ -182,6 +185,16 @@ TEST(Brush, DamagedRecordsFailAndLeaveThePenClear)
       {"count beyond the bytes", makeRecord(2, 1, 16, 10)},
       {"count near 2^32", makeRecord(2, 1, 0xFFFFFFF0u, 16)},
       {"head cut short", cutTo(makeRecord(2, 1, 16, 16), 22)},
+      // Strokes place stamps by the radius and count them by the width.
+      {"radius not a number", makeRecord(2, 1, 16, 16, 7, std::nan(""), 1.0)},
+      {"radius infinite", makeRecord(2, 1, 16, 16, 7, INFINITY, 1.0)},
+      {"radius past the stamp", makeRecord(2, 1, 16, 16, 7, 0.75, 1.0)},
+      {"radius below -0.5", makeRecord(2, 1, 16, 16, 7, -0.75, 1.0)},
+      {"width not a number", makeRecord(2, 1, 16, 16, 7, 0.0, std::nan(""))},
+      {"width infinite", makeRecord(16, 0, 256, 256, 7, 7.0, INFINITY)},
+      {"width past the stamp", makeRecord(2, 1, 16, 16, 7, 0.0, 1.5)},
+      {"negative width", makeRecord(2, 1, 16, 16, 7, 0.0, -1.0)},
+      {"width 1e-300, radius 1e300", makeRecord(4, 0, 16, 16, 7, 1e300, 1e-300)},
   };
   for (const Case& c : cases)
     for (bool inPlace : {false, true}) {
@@ -210,6 +223,47 @@ TEST(Brush, DamagedRecordsSayWhatIsWrong)
   ASSERT_TRUE(zan::CError::takeText(e, text, true));
   const std::string narrow = text.getNarrow().narrow();
   EXPECT_NE(narrow.find("Pen size 40 is not 1 to 16."), std::string::npos) << narrow;
+
+  const std::vector<uint8_t> wide = makeRecord(2, 1, 16, 16, 7, 0.0, 3.0);
+  zan::CMemoryReader wideReader(wide.data(), int32_t(wide.size()));
+  e = pen.read(wideReader);
+  ASSERT_TRUE(zan::CError::takeText(e, text, true));
+  EXPECT_NE(std::string(text.getNarrow().narrow()).find("Pen radius and width do not fit a pen of size 2."),
+            std::string::npos);
+}
+
+TEST(Brush, PensThatFitTheirSizeAreRead)
+{
+  struct Case
+  {
+    uint32_t size;
+    double radius;
+    double width;
+  };
+  // The edges of the fit, and what building gives: the largest pen takes any
+  // width from 15 up, its disc stopping at 15 pixels.
+  const Case cases[] = {{1, -0.5, 0.0}, {2, 0.5, 1.0}, {2, -0.5, 0.0}, {16, 7.0, 15.0}, {16, 7.0, 1000.0},
+                        {16, 7.5, 40.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " " + std::to_string(c.radius) + " " + std::to_string(c.width));
+    const std::vector<uint8_t> bytes = makeRecord(c.size, 0, c.size * c.size, c.size * c.size, 7, c.radius, c.width);
+    zan::CMemoryReader reader(bytes.data(), int32_t(bytes.size()));
+    CBrush pen;
+    zan::CError* e = pen.read(reader);
+    EXPECT_EQ(e, nullptr);
+    zan::CError::destroy(e);
+    EXPECT_EQ(pen.getWidth(), c.width);
+  }
+  for (double width : {0.0, 0.5, 1.0, 2.5, 14.9, 15.0, 40.0}) {
+    CBrush built;
+    built.build(2, width);
+    const std::vector<uint8_t> record = recordOf(built);
+    zan::CMemoryReader reader(record.data(), int32_t(record.size()));
+    CBrush read;
+    zan::CError* e = read.read(reader);
+    EXPECT_EQ(e, nullptr) << width;
+    zan::CError::destroy(e);
+  }
 }
 
 TEST(BrushCache, ExactWidthsShareOnePenEach)

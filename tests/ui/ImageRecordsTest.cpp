@@ -178,6 +178,16 @@ TEST(ImageLayerData, DamagedLayersAreRefusedAndDroppedOfTheirPixels)
        "Image layer scale is not a finite positive number."},
       {"scale infinite", with(rawRecord(), [](LayerRecord& r) { r.scale = std::numeric_limits<double>::infinity(); }),
        "Image layer scale is not a finite positive number."},
+      // Renditions of such a layer would need far more than its own pixels:
+      // a 300000-fold shrink asks for a weight table of 2 GiB.
+      {"scale 300000", with(rawRecord(), [](LayerRecord& r) { r.scale = 300000; }),
+       "Image layer scale lies outside 1/64 to 64."},
+      {"scale 64.5", with(rawRecord(), [](LayerRecord& r) { r.scale = 64.5; }),
+       "Image layer scale lies outside 1/64 to 64."},
+      {"scale 1/65", with(rawRecord(), [](LayerRecord& r) { r.scale = 1.0 / 65; }),
+       "Image layer scale lies outside 1/64 to 64."},
+      {"scale 1e-300, encoded", with(encoded, [](LayerRecord& r) { r.scale = 1e-300; }),
+       "Image layer scale lies outside 1/64 to 64."},
       {"raw one byte short", with(rawRecord(), [](LayerRecord& r) { r.pixels.pop_back(); }),
        "Image layer of 3 x 2 pixels of 2 bytes holds only 11 bytes."},
       {"30000 x 30000 raw in 10 bytes",
@@ -202,6 +212,16 @@ TEST(ImageLayerData, DamagedLayersAreRefusedAndDroppedOfTheirPixels)
     EXPECT_EQ(data.pixels(), data.ownedPixels.data());
     EXPECT_EQ(data.pixelByteCount(), 0u);
     EXPECT_EQ(data.width, 0);
+  }
+  for (double scale : {1.0 / 64, 64.0}) {
+    SCOPED_TRACE(scale);
+    LayerRecord at = rawRecord();
+    at.scale = scale;
+    const Bytes bytes = at.bytes();
+    CImageLayerData data;
+    CMemoryReaderStatic reader(bytes.data(), int32_t(bytes.size()));
+    EXPECT_EQ(takeMessage(data.read(reader)), "");
+    EXPECT_EQ(data.scale, scale);
   }
 
   Bytes pastEnd = good;

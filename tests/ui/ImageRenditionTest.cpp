@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -282,6 +283,28 @@ TEST_F(Renditions, OversizedRenditionsStayEmptyAndEmptyLayersCodeAHeader)
   const zan::CImageLayer* r1 = tall.getRendition(1.0);
   EXPECT_EQ(r1->height, 0);
   EXPECT_EQ(blockOf(*r1), Bytes({0, 0}));
+
+  // Scales more than 64 times apart, either way: a far shrink would ask for
+  // a weight table far larger than the layer (256 rows of 6 taps per step),
+  // a far enlargement for a work buffer thousands of times its pixels.
+  const Bytes grey(4 * 4, 200);
+  struct Ratio
+  {
+    double layerScale;
+    double drawScale;
+    int32_t width; // 0: made empty
+  };
+  const Ratio ratios[] = {
+      {128.0, 1.0, 0}, {64.0, 1.0, 1}, {1.0, 65.0, 0}, {1.0, 64.0, 256}, {2.0, 2.0 / 64.5, 0}, {2.0, 2.0 / 64, 1},
+  };
+  for (const Ratio& c : ratios) {
+    SCOPED_TRACE(std::to_string(c.layerScale) + " at " + std::to_string(c.drawScale));
+    zan::CImageLayer layer;
+    setRaw(layer, 4, 4, 1, grey, c.layerScale);
+    const zan::CImageLayer* r = layer.getRendition(c.drawScale);
+    EXPECT_EQ(r->width, c.width);
+    EXPECT_EQ(r->encoded, 1);
+  }
 
   zan::CImageLayer empty;
   setRaw(empty, 0, 0, 2, {});

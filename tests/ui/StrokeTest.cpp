@@ -52,10 +52,10 @@ void readPen(CBrush& pen, uint32_t size, uint32_t bits, double radius, double wi
 }
 
 // One pixel, no sub-positions, radius field 0: a point (x, y) covers exactly
-// bitmap pixel (x, y). The width makes every segment one stamp long.
+// bitmap pixel (x, y). Of no width, it lays one stamp per segment.
 void pointPen(CBrush& pen, uint8_t value)
 {
-  readPen(pen, 1, 0, 0.0, 1000.0, {value});
+  readPen(pen, 1, 0, 0.0, 0.0, {value});
 }
 
 // Coverage of bitmap pixel (x, y), margins included; 0 outside the span.
@@ -333,7 +333,7 @@ TEST(Stroke, EndStampOnlyAfterALastSegmentThatRemains)
     std::vector<CCurvePoint> points;
     std::set<std::pair<int32_t, int32_t>> covered;
   };
-  // One stamp per segment (a wide record with a one-pixel stamp); the
+  // One stamp per segment (a one-pixel pen of no width); the
   // buffer spans bitmap pixels -16 to 35 of the 20 x 20 bitmap.
   const Case cases[] = {
       {"inside", {{2, 2}, {12, 2}}, {{2, 2}, {12, 2}}},

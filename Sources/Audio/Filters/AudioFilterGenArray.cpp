@@ -16,7 +16,12 @@ CError* CAudioFilterGenArrayItem::init()
                          "@zanstr_CAudioFilterGenArrayItem_init_InvalidParent CAudioFilterGenArray class parent expected.");
   if (CError* e = findObjectByAttr(mGenerator, "fltgen", true))
     return ZAN_ERROR_PASS(e, getFullName());
-  mIndex = getAttrInt("index");
+  const int32_t index = getAttrInt("index");
+  if (index > kMaxIndex)
+    return ZAN_ERROR_NEW(getFullName(),
+                         "@zanstr_CAudioFilterGenArrayItem_init_IndexTooLarge Filter generator index %1 above %2.",
+                         CString::fromInt(index), CString::fromInt(kMaxIndex));
+  mIndex = index;
   return nullptr;
 }
 

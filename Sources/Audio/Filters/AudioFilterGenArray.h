@@ -12,8 +12,11 @@ class CAudioFilterGenArrayItem : public CObject
 {
 public:
   // The parent must be an array; then "fltgen" names the generator and
-  // "index" its place.
+  // "index" its place. An index above kMaxIndex is refused: it sizes the
+  // array's table.
   [[nodiscard]] CError* init() override;
+
+  static constexpr int32_t kMaxIndex = 255;
 
   static CObject* createObject();
 
@@ -22,7 +25,8 @@ public:
 
 private:
   CAudioFilterGen* mGenerator = nullptr;
-  int32_t mIndex = 0;
+  // Negative until init accepts one: an item that failed is never entered.
+  int32_t mIndex = -1;
 };
 
 class CAudioFilterGenArray : public CObject

@@ -10,6 +10,9 @@ namespace {
 
 constexpr double kRBJTwoPi = 6.283185307179586;
 constexpr double kHalfLn2 = 0.34657359027997264;
+// The all-pass's poles lie at radius r (its a2 is r^2): kept inside the unit
+// circle with a margin, as "bw" (or the gain) passes 1 easily.
+constexpr double kMaxPoleRadius = 0.9999;
 
 } // namespace
 
@@ -64,7 +67,8 @@ CBiquadCoefficients CAudioFilterRBJGen::design(double freq, double gain, double 
     alpha = std::sinh(x) * sn;
     beta = 2 * alpha * std::sqrt(A);
   }
-  const double r = mIsGainQ ? gain : bandwidth;
+  // fmin and fmax also turn a NaN into the bound.
+  const double r = std::fmax(std::fmin(mIsGainQ ? gain : bandwidth, kMaxPoleRadius), -kMaxPoleRadius);
 
   CBiquadCoefficients c{};
   kind = kBiquadGeneral;

@@ -22,7 +22,7 @@ public:
     kPeaking = 6,
     kLowShelf = 7,
     kHighShelf = 8,
-    kAllPassRadius = 9, // second order, pole radius from "bw" (or the gain)
+    kAllPassRadius = 9, // second order, pole radius from "bw" (or the gain), within +-0.9999
     kNyquistUnity = 10, // gain 1 at 0 Hz and half the rate
     kTypeCount = 11
   };

@@ -12,7 +12,9 @@ void CModBypassModule::bindParams()
 
 void CModBypassModule::init()
 {
-  mNoise.startFromProcessSeed();
+  // Its noise reaches rendered output, which must repeat to the bit in a
+  // fresh process.
+  mNoise.startFromCountedSeed();
 }
 
 void CModBypassModule::prepare()

@@ -40,7 +40,9 @@ void CModGainModule::bindParams()
 
 void CModGainModule::init()
 {
-  mNoise.startFromProcessSeed();
+  // Its noise reaches rendered output, which must repeat to the bit in a
+  // fresh process.
+  mNoise.startFromCountedSeed();
 }
 
 void CModGainModule::prepare()

@@ -12,6 +12,7 @@
 #include "Sources/Audio/Params/AudioParamRegistry.h"
 #include "Sources/Audio/Params/AudioParamUndoData.h"
 #include "Sources/Audio/Processes/ModOutput.h"
+#include "Sources/Audio/Wrapper/InstanceHooks.h"
 #include "Sources/Core/Objects/AppData.h"
 #include "Sources/Core/Objects/Application.h"
 #include "Sources/Core/Objects/Object.h"
@@ -23,7 +24,6 @@
 #include "Sources/Core/Runtime/WorkerThreadPool.h"
 #include "Sources/Platform/RecursiveMutex.h"
 #include "Sources/Platform/UnfairLock.h"
-#include "product/Startup.h"
 
 #include <cstdio>
 #include <limits>
@@ -56,16 +56,18 @@ CAudioWrapper::CAudioWrapper() : programChangeListener(this)
   initRecursiveMutex(&mutex);
   // Each instance's noise differs from every other's.
   noiseState.startFromProcessSeed();
-  if (CError* e = onPluginInstanceCreate()) {
-    CError::print(e);
-    CError::destroy(e);
-  }
+  if (const auto onCreate = getPluginInstanceHooks().onCreate)
+    if (CError* e = onCreate()) {
+      CError::print(e);
+      CError::destroy(e);
+    }
 }
 
 CAudioWrapper::~CAudioWrapper()
 {
   releaseInstance();
-  onPluginInstanceDestroy();
+  if (const auto onDestroy = getPluginInstanceHooks().onDestroy)
+    onDestroy();
   CWorkerThreadPool::releaseIdleThreads();
   programChangeListener.detach();
   pthread_mutex_destroy(&mutex);

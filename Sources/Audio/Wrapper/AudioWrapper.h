@@ -89,8 +89,9 @@ public:
 
   // The host's sample rate and processing mode. The rate goes to the audio
   // environment under its spin lock and marks the layout changed; a rate
-  // that is not finite or below kMinSampleRate is ignored (every module
-  // divides by it).
+  // that is not finite or outside kMinSampleRate to kMaxSampleRate is
+  // ignored (every module divides by it; sample counts made from it must fit
+  // 32 bits).
   void setSampleRate(double rate);
   void setOffline(bool offline);
   // The host asked for the latency: host-latency-change goes back to 0.
@@ -113,6 +114,8 @@ public:
   static constexpr uint32_t kMaxOutputChannels = 16;
   static constexpr int32_t kChangesPerHostParam = 32;
   static constexpr double kMinSampleRate = 1000.0;
+  // Far above any host's rate.
+  static constexpr double kMaxSampleRate = 10.0e6;
 
   // Host threads. Each switch does nothing when processing is already in
   // that state; both run the one-sample flush pass, and starting stocks the
@@ -146,7 +149,7 @@ public:
   // The ext parameter of that index takes the value; other indexes do
   // nothing. The host adapter may route it elsewhere.
   virtual void setParamValue(const CChangeRecord& record);
-  // Host setters.
+  // Host setters. A tempo that is not finite changes nothing.
   void setHostTempo(double tempo);
   void setHostTrackName(const CString& name);
 

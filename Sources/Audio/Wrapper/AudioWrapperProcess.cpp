@@ -322,7 +322,9 @@ void CAudioWrapper::setParamValue(const CChangeRecord& record)
 
 void CAudioWrapper::setHostTempo(double tempo)
 {
-  if (!useHostBpm || tempo == hostTempo)
+  // A tempo that is not a number would differ from the stored one in every
+  // block; the last finite one stays.
+  if (!useHostBpm || !std::isfinite(tempo) || tempo == hostTempo)
     return;
   hostTempo = tempo;
   if (hostBpmParam)
@@ -331,7 +333,7 @@ void CAudioWrapper::setHostTempo(double tempo)
 
 void CAudioWrapper::setSampleRate(double rate)
 {
-  if (!audioEnv || !std::isfinite(rate) || rate < kMinSampleRate)
+  if (!audioEnv || !std::isfinite(rate) || rate < kMinSampleRate || rate > kMaxSampleRate)
     return;
   {
     CUnfairLockGuard spin(audioEnv->lock);

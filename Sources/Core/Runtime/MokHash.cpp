@@ -76,4 +76,9 @@ void CMokHash::startFromProcessSeed()
   start(takeProcessSeed());
 }
 
+void CMokHash::startFromCountedSeed()
+{
+  start(takeCountedSeed());
+}
+
 } // namespace zan

@@ -23,6 +23,9 @@ struct CMokHash
   // start() from the next value of the process-wide seed: two states
   // started this way never share a sequence.
   void startFromProcessSeed();
+  // start() from the next count of takeCountedSeed (ProcessSeed.h): the
+  // same sequences in every fresh process.
+  void startFromCountedSeed();
 
   uint64_t step()
   {

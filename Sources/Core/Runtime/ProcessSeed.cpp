@@ -2,6 +2,7 @@
 
 #include "Sources/Platform/UnfairLock.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <sys/time.h>
 
@@ -17,6 +18,9 @@ struct CProcessSeed
 };
 
 CProcessSeed gSeed{};
+
+// Constant-initialised: 0 before any start-up code runs.
+std::atomic<uint64_t> gSeedCount{0};
 
 // One round: the high half of the product goes into a factor, the low half
 // is folded in by exclusive or.
@@ -53,6 +57,11 @@ uint64_t takeProcessSeed()
 {
   CUnfairLockGuard lock(gSeed.lock);
   return gSeed.next++;
+}
+
+uint64_t takeCountedSeed()
+{
+  return gSeedCount.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 } // namespace zan

@@ -72,9 +72,9 @@ CError* CInputStream::readString(CString& text)
     return ZAN_ERROR_NEW(gEmptyString,
                          "@zanstr_CInputStream_readString_StringDataTooLong String length %1 too long in readString().",
                          CString::fromInt(length));
-  // A negative length from outside reads as the empty string, as it always has.
-  ZAN_CHECK_RETURN(length >= 0, nullptr);
-  if (length == 0)
+  // A negative length from outside reads as the empty string, quietly: a
+  // damaged state or file is not a fault of this program.
+  if (length <= 0)
     return nullptr;
   CScratch scratch(length);
   if (CError* e = read(scratch.data(), length))
@@ -262,6 +262,10 @@ CError* CInputStream::readCompressedData(CByteBuffer& data, uint32_t id)
     return ZAN_ERROR_PASS(e, gEmptyString);
   if (CError* e = zip.read(data.data(), int32_t(size)))
     return ZAN_ERROR_PASS(e, gEmptyString);
+  // The zlib stream ends, trailer and all, with the N bytes: one cut short
+  // of its trailer, or one that goes on, is damaged.
+  if (CError* e = zip.readEnd())
+    return ZAN_ERROR_PASS(e, gEmptyString);
   if (CError* e = zip.close())
     return ZAN_ERROR_PASS(e, gEmptyString);
   return nullptr;
@@ -293,17 +297,17 @@ CError* CInputStream::readCompressedDataSQZR(CByteBuffer& data, uint32_t id)
   if (packed <= kMaxBufferBytes) {
     uint64_t left = 0;
     const bool knownEnd = bytesLeft(left);
-    if (knownEnd && packed > left) {
-      // Never decode past what the stream holds; the stream reports the end.
-      if (CError* e = skip(int32_t(packed)))
-        return ZAN_ERROR_PASS(e, gEmptyString);
-      return ZAN_ERROR_NEW(gEmptyString,
-                           "@zanstr_CInputStream_readCompressedDataSQZR_BeyondEnd Packed length %1 beyond the %2 "
-                           "bytes left.",
-                           CString::fromInt64(packed), CString::fromInt64(int64_t(left)));
-    }
     const uint8_t* inPlace = getData();
     if (inPlace && knownEnd) {
+      if (packed > left) {
+        // Never decode past what the stream holds; the stream reports the end.
+        if (CError* e = skip(int32_t(packed)))
+          return ZAN_ERROR_PASS(e, gEmptyString);
+        return ZAN_ERROR_NEW(gEmptyString,
+                             "@zanstr_CInputStream_readCompressedDataSQZR_BeyondEnd Packed length %1 beyond the %2 "
+                             "bytes left.",
+                             CString::fromInt64(packed), CString::fromInt64(int64_t(left)));
+      }
       result = decodeSQZR(inPlace, int32_t(packed), data.data(), int32_t(size));
       if (CError* e = skip(int32_t(packed)))
         return ZAN_ERROR_PASS(e, gEmptyString);

@@ -46,6 +46,10 @@ public:
   // Exactly count bytes; inflate never writes past them, and whatever the
   // zlib stream holds beyond is left unread.
   [[nodiscard]] CError* read(void* buffer, int32_t count) override;
+  // After the last read: takes the zlib stream to its end, where zlib checks
+  // the Adler-32 trailer. A source that runs out first fails with the EOF
+  // report; a stream that still holds bytes to inflate fails too.
+  [[nodiscard]] CError* readEnd();
   [[nodiscard]] CError* close();
 
   bool isOpen() const { return mSource != nullptr; }

@@ -50,7 +50,11 @@ void CParamInterfaceBaseConnectorUni::sendBaseData(uint32_t clientId, CByteBuffe
 uint32_t CParamInterfaceBaseConnectorUni::registerClient(CParamInterfaceClientConnectorUni* connector)
 {
   CUnfairLockGuard guard(queueLock);
-  ++lastClientId;
+  if (clients.count() >= kMaxClients)
+    return kAllClients;
+  do
+    lastClientId = (lastClientId + 1) % kMaxClients;
+  while (clients.find(lastClientId));
   clients.findOrAdd(lastClientId)->value = connector;
   return lastClientId;
 }
@@ -104,8 +108,14 @@ CError* CParamInterfaceClientConnectorUni::init()
   CParamInterfaceBaseConnectorUni* found = nullptr;
   if (CError* e = findObjectChecked(start, found, getAttrString("base-connector")))
     return ZAN_ERROR_PASS(e, getFullName());
+  const uint32_t id = found->registerClient(this);
+  if (id == CParamInterfaceBaseConnector::kAllClients)
+    return ZAN_ERROR_NEW(getFullName(),
+                         "@zanstr_CParamInterfaceClientConnectorUni_init_Full The base connector serves %1 clients "
+                         "already.",
+                         CString::fromInt64(CParamInterfaceBaseConnectorUni::kMaxClients));
   baseConnector = found;
-  clientId = found->registerClient(this);
+  clientId = id;
   return nullptr;
 }
 

@@ -24,12 +24,17 @@ public:
   // the caller. A block for an id not registered is dropped.
   void sendBaseData(uint32_t clientId, CByteBuffer& block) override;
 
-  // Main thread: ids run 0, 1, ... and are never reused.
+  // Main thread: ids run 0, 1, ... up to 65535 and on from 0 again, passing
+  // over those still registered (a client's identifiers carry its id in
+  // their high 16 bits). kAllClients, and nothing registered, while
+  // kMaxClients are.
   uint32_t registerClient(CParamInterfaceClientConnectorUni* connector);
   // Main thread: forgets the client and frees its undelivered blocks.
   void unregisterClient(uint32_t clientId);
 
   static CObject* createObject();
+
+  static constexpr uint32_t kMaxClients = 65536;
 
 private:
   using CClientMap = CMap<uint32_t, CParamInterfaceClientConnectorUni*>;

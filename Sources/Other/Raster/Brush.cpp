@@ -107,6 +107,15 @@ CError* CBrush::read(CInputStream& stream)
   if (bits > kMaxSubPixelBits)
     return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CBrush_read_Bits Pen sub-pixel bits %1 are not 0 to 8.",
                          CString::fromInt64(bits));
+  // Strokes place the stamps by the radius and count them by the width, so
+  // both must be what a pen of this size is built from: a disc that fits the
+  // stamp, and a width of 0 to s - 1 (any from 15 up for the largest pen,
+  // whose disc stops at 15 pixels).
+  const bool widthFits = std::isfinite(width) && width >= 0 && (width <= double(size) - 1 || size == kMaxSize);
+  const bool radiusFits = std::isfinite(radius) && radius >= -0.5 && radius <= (double(size) - 1) / 2;
+  if (!widthFits || !radiusFits)
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CBrush_read_Fit Pen radius and width do not fit a pen of size %1.",
+                         CString::fromInt64(size));
   const uint32_t expected = stampBytes(size, bits);
   uint32_t count = 0;
   const uint8_t* at = stream.getData();

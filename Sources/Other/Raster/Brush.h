@@ -41,8 +41,10 @@ public:
 
   // The record: f64 radius, f64 width, u32 size, u32 sub-pixel bits, u32
   // stamp byte count, the stamps. A size outside 1 to 16, sub-pixel bits
-  // above 8 or a count other than N^2 x s^2 is refused; a failed read leaves
-  // the pen cleared.
+  // above 8, a radius or width that is not finite or does not fit the size
+  // (radius -0.5 to (s - 1) / 2, width 0 to s - 1, or more at s = 16) or a
+  // count other than N^2 x s^2 is refused; a failed read leaves the pen
+  // cleared.
   [[nodiscard]] CError* read(CInputStream& stream);
   // Writes the stamps in use, those read in place included.
   [[nodiscard]] CError* write(COutputStream& stream) const;

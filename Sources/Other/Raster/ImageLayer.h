@@ -49,7 +49,8 @@ public:
   // else its rendition for scale, made on first use (outside the rendition
   // lock; of two threads making the same one the second destroys its own).
   // The result lives as long as the layer. A rendition whose pixels would
-  // pass 2^31 bytes is made empty (size 0).
+  // pass 2^31 bytes, or whose scale is more than 64 times the layer's or
+  // less than 1/64 of it, is made empty (size 0).
   CImageLayer* getRendition(double scale);
   static RenditionGeometry computeRenditionGeometry(const CImageLayerData& layer, double scale);
   // Codes raw pixels (bitsPerRawPixel each; the alpha is byte 0, 1 or 3 of

@@ -120,6 +120,9 @@ CError* CImageLayerData::checkPixels() const
                          CString::fromInt(bytesPerPixel));
   if (!(std::isfinite(scale) && scale > 0))
     return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CImageLayerData_checkPixels_Scale Image layer scale is not a finite positive number.");
+  if (scale < kMinScale || scale > kMaxScale)
+    return ZAN_ERROR_NEW(gEmptyString,
+                         "@zanstr_CImageLayerData_checkPixels_ScaleRange Image layer scale lies outside 1/64 to 64.");
   const uint32_t count = pixelByteCount();
   if (encoded) {
     if (CError* e = runlength::checkBlock(pixels(), count, width, height, bytesPerPixel))

@@ -26,6 +26,12 @@ class COutputStream;
 struct CImageLayerData
 {
   static constexpr int32_t kDefaultShade = 128;
+  // The scales a stored layer may be made for. Sets are made for 2 and drawn
+  // at 1 to 4: beyond these a rendition would need hundreds of times the
+  // layer's own pixels, or weight tables far larger than they (a damaged
+  // scale), so such a layer is refused.
+  static constexpr double kMinScale = 1.0 / 64;
+  static constexpr double kMaxScale = 64.0;
 
   CImageLayerData() = default;
   CImageLayerData(const CImageLayerData&) = delete;
@@ -51,7 +57,7 @@ struct CImageLayerData
   uint32_t pixelByteCount() const;
 
   // What the blitter and the rendition maker rely on: a size of 0 or more,
-  // 1, 2 or 4 bytes per pixel, a finite positive scale; raw pixels at least
+  // 1, 2 or 4 bytes per pixel, a scale from kMinScale to kMaxScale; raw pixels at least
   // width x height x bytes per pixel long; an encoded block whose every row
   // lies inside it and covers exactly the width (RunLength.h).
   [[nodiscard]] CError* checkPixels() const;

@@ -17,6 +17,11 @@ namespace {
 
 // Pixels of a rendition stay below this many bytes.
 constexpr int64_t kMaxRenditionBytes = int64_t(1) << 31;
+// A rendition scales its layer at most this much either way: the
+// resampler's weight table grows with the shrinking (256 rows of 6 taps per
+// step), its work buffer with the enlarging squared. Within it both stay
+// near what the layer's own pixels need (a weight block of at most 1.5 MiB).
+constexpr double kMaxRenditionRatio = 64.0;
 
 // Geometry can meet absurd scales; a value out of range saturates (NaN
 // gives 0) and the size guard refuses what follows.
@@ -70,10 +75,12 @@ void makeRendition(CImageLayer& rendition, const CImageLayer& layer, double scal
   // The block's row table too: a zero-width rendition may still claim rows.
   const int64_t header = runlength::headerBytes(std::max(g.height, 0));
   const auto saturated = [](int32_t v) { return v == INT32_MIN || v == INT32_MAX; };
+  const double ratio = scale * layer.inverseScale;
   if (g.width < 0 || g.height < 0 || bytes >= kMaxRenditionBytes || header >= kMaxRenditionBytes ||
-      saturated(g.offsetX) || saturated(g.offsetY)) {
-    // Nothing this large or this far out is drawn (a scale far from the
-    // layer's); an empty block keeps drawing safe.
+      saturated(g.offsetX) || saturated(g.offsetY) ||
+      !(ratio >= 1 / kMaxRenditionRatio && ratio <= kMaxRenditionRatio)) {
+    // Nothing this large, this far out or this far from the layer's scale is
+    // drawn; an empty block keeps drawing safe.
     rendition.width = 0;
     rendition.height = 0;
     rendition.offsetX = 0;
