@@ -280,11 +280,16 @@ TEST(ZlibBlock, RefusedHeadersLeaveTheBufferAlone)
 TEST(ZlibBlock, PayloadLongerOrShorterThanItsSize)
 {
   const Bytes six = {'a', 'b', 'c', 'd', 'e', 'f'};
-  // The stream must end with the N bytes: output beyond them is refused.
+  // Output beyond N is passed over, but the stream is still read to its
+  // trailer: the same stream cut by its last trailer byte is refused.
   const Bytes longer = concat(header(kAprs, 3), deflated(six));
   CMemoryReader reader(longer.data(), int32_t(longer.size()));
   CByteBuffer data;
-  EXPECT_EQ(takeMessage(reader.readCompressedData(data, kAprs)), "Compressed stream holds more than was read.");
+  ASSERT_EQ(reader.readCompressedData(data, kAprs), nullptr);
+  EXPECT_EQ(bytesOf(data), Bytes({'a', 'b', 'c'}));
+  const Bytes longerCut(longer.begin(), longer.end() - 1);
+  CMemoryReader cutReader(longerCut.data(), int32_t(longerCut.size()));
+  EXPECT_EQ(takeMessage(cutReader.readCompressedData(data, kAprs)), "Premature end of file.");
   // Fewer than N bytes fail with the end-of-data report, also when the zlib
   // stream ends before the source does.
   for (const Bytes& tail : {Bytes(), Bytes(50, 0x33)}) {

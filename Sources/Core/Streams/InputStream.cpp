@@ -262,8 +262,8 @@ CError* CInputStream::readCompressedData(CByteBuffer& data, uint32_t id)
     return ZAN_ERROR_PASS(e, gEmptyString);
   if (CError* e = zip.read(data.data(), int32_t(size)))
     return ZAN_ERROR_PASS(e, gEmptyString);
-  // The zlib stream ends, trailer and all, with the N bytes: one cut short
-  // of its trailer, or one that goes on, is damaged.
+  // The zlib stream is read to its end, where its trailer is checked: one cut
+  // short of its trailer is damaged. Bytes it holds beyond N are passed over.
   if (CError* e = zip.readEnd())
     return ZAN_ERROR_PASS(e, gEmptyString);
   if (CError* e = zip.close())

@@ -88,22 +88,21 @@ CError* CInputZipStream::readEnd()
 {
   if (!mSource)
     return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CInputZipStream_read_NoStream Input stream not specified.");
+  // Output beyond the bytes read is passed over, not refused: the block
+  // format reads a longer stream as its first bytes. Its work is bounded by
+  // the source's own bytes (deflate expands at most about a thousandfold).
+  uint8_t spare[512];
   for (;;) {
-    // Room for one byte tells whether the stream holds more.
-    uint8_t spare = 0;
-    mZlib.next_out = &spare;
-    mZlib.avail_out = 1;
+    mZlib.next_out = spare;
+    mZlib.avail_out = uInt(sizeof(spare));
     // Once at its end, inflate answers Z_STREAM_END again without input.
     const int result = inflate(&mZlib, Z_SYNC_FLUSH);
-    if (mZlib.avail_out == 0)
-      return ZAN_ERROR_NEW(gEmptyString,
-                           "@zanstr_CInputZipStream_readEnd_More Compressed stream holds more than was read.");
     if (result == Z_STREAM_END)
       return nullptr;
     if (result != Z_OK && !(result == Z_BUF_ERROR && mZlib.avail_in == 0))
       return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CInputZipStream_read_inflate zlib inflate error %1 (%2).",
                            CString::fromInt(result), zlibMessage());
-    if (mZlib.avail_in == 0) {
+    if (mZlib.avail_in == 0 && mZlib.avail_out != 0) {
       if (CError* e = refill())
         return ZAN_ERROR_PASS(e, gEmptyString);
       if (mZlib.avail_in == 0)

@@ -48,7 +48,7 @@ public:
   [[nodiscard]] CError* read(void* buffer, int32_t count) override;
   // After the last read: takes the zlib stream to its end, where zlib checks
   // the Adler-32 trailer. A source that runs out first fails with the EOF
-  // report; a stream that still holds bytes to inflate fails too.
+  // report; what the stream inflates beyond the bytes read is passed over.
   [[nodiscard]] CError* readEnd();
   [[nodiscard]] CError* close();
 
