@@ -714,14 +714,22 @@ TEST_F(ProductKnobs, ValueTypedIntoAReadOutEditsTheHostParameter)
   EXPECT_EQ(effect->getParamNormalized(time), 0.25); // the clicks moved nothing
   EXPECT_EQ(undoEntries(), before);
 
-  // The box selects its text on focus: typing replaces it.
+  // The box selects its text on focus: typing replaces it. The number is
+  // taken without the unit the read-out shows.
   ASSERT_EQ(typeIntoEditBox(box, "1500"), "");
   settle();
   EXPECT_EQ(readout->findObject(zan::CString(".temp-editbox")), nullptr);
   EXPECT_NE(effect->getParamNormalized(time), 0.25);
   EXPECT_NEAR(knob->value(), effect->getParamNormalized(time), 1e-9);
   EXPECT_EQ(undoEntries(), before + 1);
-  EXPECT_EQ(text(readout->valueText()), "1500");
+  EXPECT_EQ(text(readout->valueText()), "1500 ms");
+  // The host's text stays without it: the host shows its unit label.
+  Steinberg::Vst::String128 hostText{};
+  ASSERT_EQ(effect->getParamStringByValue(time, effect->getParamNormalized(time), hostText), Steinberg::kResultOk);
+  std::string host;
+  for (const Steinberg::char16* c = hostText; *c; ++c)
+    host.push_back(char(*c));
+  EXPECT_EQ(host, "1500");
 }
 
 // Dry mute disables the dry gain knob and only it; the notices hide while
