@@ -6,6 +6,9 @@
 #include "tests/product/ProductEditorFixture.h"
 #include "tests/product/TextInk.h"
 
+#include "Sources/Other/Raster/Font.h"
+#include "Sources/UI/Resources/FontObject.h"
+
 #include <cmath>
 #include <set>
 #include <string>
@@ -61,6 +64,46 @@ protected:
     }
   }
 };
+
+// Every knob is named by a caption centred over it, each name once in its
+// panel; the knobs' names and the band area's labels are no smaller than
+// the panels' titles.
+TEST_F(ProductTexts, EveryKnobIsNamedAtTheSizeOfThePanelsTitles)
+{
+  build();
+  settle();
+  auto pixelsPerEm = [](zan::CCaption* c) {
+    const zan::CFontObject* font = c->captionText().font;
+    const zan::CFont* regular = font ? font->getFont(zan::CFontObject::kRegular) : nullptr;
+    return regular ? regular->fontHeight : 0.0;
+  };
+  auto* title = find<zan::CCaption>("panels.reverb.caption");
+  ASSERT_NE(title, nullptr);
+  const double titleSize = pixelsPerEm(title);
+  ASSERT_GT(titleSize, 0.0);
+  std::set<std::string> names;
+  for (const auto& k : kKnobs) {
+    SCOPED_TRACE(k.first);
+    const std::string cell = std::string(k.first).substr(0, std::string(k.first).rfind('.'));
+    auto* caption = find<zan::CCaption>(cell + ".caption");
+    auto* knob = find<zan::CKnob>(k.first);
+    ASSERT_TRUE(caption && knob);
+    const std::string name = text(caption->getAttrString("title"));
+    EXPECT_FALSE(name.empty());
+    EXPECT_GE(pixelsPerEm(caption), titleSize);
+    const zan::CLayoutRect& c = caption->area()->totalRect();
+    const zan::CLayoutRect& r = knob->area()->totalRect();
+    EXPECT_LE(c.y + c.height, r.y + 1e-6) << "over the knob";
+    EXPECT_LE(std::abs((c.x + c.width / 2) - (r.x + r.width / 2)), 1.0) << "centred on the knob";
+    names.insert(cell.substr(0, cell.find(".groove")) + "/" + name);
+  }
+  EXPECT_EQ(names.size(), std::size(kKnobs)) << "two knobs of a panel share a name";
+  for (const char* label : {"band-count", "bandwidth", "rnd", "seed"}) {
+    auto* caption = find<zan::CCaption>(std::string("slider-panel.band-controls.") + label + ".caption");
+    ASSERT_NE(caption, nullptr) << label;
+    EXPECT_GE(pixelsPerEm(caption), titleSize) << label;
+  }
+}
 
 // Captions (knob names, panel titles, buttons), read-outs with their units,
 // selectors, the band area's labels: whole, apart and off the hairlines
