@@ -17,6 +17,7 @@
 #include FT_FREETYPE_H
 #include FT_MODULE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +70,43 @@ bool fail(const std::string& what)
   return false;
 }
 
+zan::CImage* makeImage(int32_t width, int32_t height, int32_t left, int32_t top, const std::vector<uint8_t>& pixels,
+                       double advance)
+{
+  auto* image = new zan::CImage();
+  zan::CImageLayer* layer = image->layers.addNew();
+  layer->setData(0, width, height, left, -top, 0, 0, 0, 1, zan::CImageLayerData::kDefaultShade, pixels.data(), 8,
+                 kGlyphScale, advance);
+  layer->ownedPixels.setSize(uint32_t(pixels.size()));
+  if (!pixels.empty())
+    std::memcpy(layer->ownedPixels.data(), pixels.data(), pixels.size());
+  return image;
+}
+
+// The decimal point as a square dot of whole pixels at UI scale 1: an even
+// side of at least two glyph pixels on even coordinates, so it is not
+// smeared over two pixels, with a free pixel column on either side of it in
+// its advance. The text layouts floor every advance but a line's last, and
+// at 6 pixels per em FreeType's point (1.9 pixels wide) lost its column to
+// the digits and drew below a third of coverage: "199.2" read "1992".
+// FreeType's dot gives its size (the side of a square of the same coverage)
+// and its place.
+zan::CImage* makePoint(const FT_GlyphSlot slot, const std::vector<uint8_t>& pixels, int32_t width, int32_t height)
+{
+  double sum = 0.0, sumX = 0.0;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const double c = pixels[size_t(y * width + x)] / 255.0;
+      sum += c;
+      sumX += c * (x + 0.5);
+    }
+  const double centre = sum > 0.0 ? slot->bitmap_left + sumX / sum : double(slot->advance.x) / 128.0;
+  const int32_t side = std::max(2, 2 * int32_t(std::lround(std::sqrt(sum) / 2.0)));
+  const int32_t left = std::max(2, 2 * int32_t(std::lround((centre - side / 2.0) / 2.0)));
+  const double advance = std::max(2.0 * std::ceil(double(slot->advance.x) / 128.0), double(left + side + 2));
+  return makeImage(side, side, left, side, std::vector<uint8_t>(size_t(side * side), 255), advance);
+}
+
 // One glyph as an image of one raw coverage layer, offsets from the pen on
 // the baseline to the bitmap's top-left, advance at the glyph scale.
 zan::CImage* makeGlyph(FT_Face face, uint32_t code)
@@ -87,16 +125,10 @@ zan::CImage* makeGlyph(FT_Face face, uint32_t code)
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x)
       pixels[size_t(y * width + x)] = bitmap.buffer[y * bitmap.pitch + x];
-
-  auto* image = new zan::CImage();
-  zan::CImageLayer* layer = image->layers.addNew();
-  layer->setData(0, width, height, face->glyph->bitmap_left, -face->glyph->bitmap_top, 0, 0, 0, 1,
-                 zan::CImageLayerData::kDefaultShade, pixels.data(), 8, kGlyphScale,
-                 double(face->glyph->advance.x) / 64.0);
-  layer->ownedPixels.setSize(uint32_t(pixels.size()));
-  if (!pixels.empty())
-    std::memcpy(layer->ownedPixels.data(), pixels.data(), pixels.size());
-  return image;
+  if (code == '.')
+    return makePoint(face->glyph, pixels, width, height);
+  return makeImage(width, height, face->glyph->bitmap_left, face->glyph->bitmap_top, pixels,
+                   double(face->glyph->advance.x) / 64.0);
 }
 
 bool writeFont(FT_Library library, const std::string& fontDir, const std::string& outDir, const FontSpec& entry)

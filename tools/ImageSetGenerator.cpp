@@ -784,8 +784,10 @@ constexpr int32_t kPointerFrames = 61;
 // in (the knob's colour, slot 0). "Base": the cap with 36 grip ridges,
 // frame k turned by k degrees, so ten frames make one ridge period.
 // "Indicator" (slot 1): the line on the cap, 61 positions over the arc.
-// "LED" (slot 2, the swatch colour): a dot in the track at the same
-// positions. "Color" (slot 2): the track along the whole arc, dimmer.
+// "LED" (slot 2, the swatch colour): a dot at the same positions, in the
+// well between the cap and the track: the knob draws the track after it,
+// so a dot on the track would hide. "Color" (slot 2): the track along the
+// whole arc, dimmer, outside the dots' ring.
 // "ColorHover" (slot 4, the hover glow): a halo round the rim. "Hairlines"
 // (slot 3): eleven ticks along the arc outside the rim. "HairlineZero"
 // (slot 3): a dot at the dial's centre, which the knob draws shifted onto
@@ -843,7 +845,7 @@ bool drawKnob4(zan::CImageSet& set)
     }
     return addRange(set, name, first, slot - 1);
   };
-  if (!pointerFrames("Indicator", 1, 14.0, 33.0, 2.2, 255.0) || !pointerFrames("LED", 2, 52.0, 52.0, 3.5, 255.0))
+  if (!pointerFrames("Indicator", 1, 14.0, 33.0, 2.2, 255.0) || !pointerFrames("LED", 2, 44.0, 44.0, 4.0, 255.0))
     return false;
   auto single = [&](const char* name, int32_t colorSlot, int32_t shade, auto shape) {
     Canvas c(kKnobSize, kKnobSize);
@@ -859,7 +861,7 @@ bool drawKnob4(zan::CImageSet& set)
              [](double x, double y) {
                double r, a;
                polar(x, y, r, a);
-               return Sample{band(r, 49.0, 55.0) * std::max(0.0, 1.0 - offArc(a) * 0.5), 140.0};
+               return Sample{band(r, 50.0, 56.0) * std::max(0.0, 1.0 - offArc(a) * 0.5), 140.0};
              }) &&
       single("ColorHover", 4, 255,
              [](double x, double y) {

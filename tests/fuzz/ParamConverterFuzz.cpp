@@ -1,7 +1,8 @@
 // Texts and values from outside through the value converters: a host or a
 // user may hand any text to read and ask for the text of any value. Reading
 // stays inside the range; writing never converts a number it cannot hold;
-// a precise or full text of a value in the range reads back as recognised.
+// a precise or full text of a value in the range reads back as recognised,
+// also as a read-out shows it with its unit and hands it back typed.
 //
 // Input: converter (byte 0), display mode (byte 1, 0x80 reads the text as
 // 32-bit units), the value (8 bytes), then the text.
@@ -9,6 +10,7 @@
 #include "Sources/Audio/Converters/AudioParamConverterGain.h"
 #include "Sources/Audio/Params/AudioParamData.h"
 #include "Sources/Audio/Params/AudioParamInfo.h"
+#include "Sources/UI/Text/ReadOut.h"
 #include "product/TypeTables.h"
 #include "tests/fuzz/FuzzObjectWorld.h"
 #include "tests/fuzz/FuzzCheck.h"
@@ -28,17 +30,18 @@ struct Setup
   const char* attributes[4];
   double lo, hi;
   bool numeric; // full and precise texts are plain numbers
+  const char* unit; // as a read-out shows it
 };
 
 const Setup kSetups[] = {
-    {"audio:cvt-freq", {"scale-power", "2", "scale-threshold", "-1"}, 20, 21000, true},
-    {"audio:cvt-gain", {"decimals", "1", nullptr, nullptr}, 0.031622776601683791, 3.9810717055349722, true},
-    {"audio:cvt-bw", {nullptr, nullptr, nullptr, nullptr}, 0.01, 7, true},
-    {"audio:cvt-percent", {nullptr, nullptr, nullptr, nullptr}, 0, 1, true},
-    {"audio:cvt-real", {"decimals", "2", nullptr, nullptr}, -100, 100, true},
-    {"audio:cvt-time", {"scale", "0.001", "is-precise", "true"}, 0.001, 10, true},
-    {"audio:cvt-enum", {"state-names", "Low Cut|LC;Band Pass", "is-boolean", "true"}, 2, 6, false},
-    {"audio:cvt-text", {nullptr, nullptr, nullptr, nullptr}, 0, 8388608, false},
+    {"audio:cvt-freq", {"scale-power", "2", "scale-threshold", "-1"}, 20, 21000, true, "Hz"},
+    {"audio:cvt-gain", {"decimals", "1", nullptr, nullptr}, 0.031622776601683791, 3.9810717055349722, true, "dB"},
+    {"audio:cvt-bw", {nullptr, nullptr, nullptr, nullptr}, 0.01, 7, true, "Oct"},
+    {"audio:cvt-percent", {nullptr, nullptr, nullptr, nullptr}, 0, 1, true, "%"},
+    {"audio:cvt-real", {"decimals", "2", nullptr, nullptr}, -100, 100, true, ""},
+    {"audio:cvt-time", {"scale", "0.001", "is-precise", "true"}, 0.001, 10, true, "ms"},
+    {"audio:cvt-enum", {"state-names", "Low Cut|LC;Band Pass", "is-boolean", "true"}, 2, 6, false, ""},
+    {"audio:cvt-text", {nullptr, nullptr, nullptr, nullptr}, 0, 8388608, false, ""},
 };
 constexpr int kCount = int(sizeof(kSetups) / sizeof(kSetups[0]));
 
@@ -107,14 +110,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const double bounded = cvt->parseText(desc, 0, text, &ok);
   check(bounded >= setup.lo && bounded <= setup.hi);
   (void)cvt->parseTextUnbounded(desc, 0, text, &ok);
+  const double typed = cvt->parseText(desc, 0, zan::CReadOut::withoutUnit(text, setup.unit), &ok);
+  check(typed >= setup.lo && typed <= setup.hi);
 
   const zan::CString written = cvt->formatText(desc, 0, &world->data, mode, value);
   if (!std::isfinite(value))
     check(written.isEmpty() || written == "-inf");
   if (setup.numeric && std::isfinite(value) && value >= setup.lo && value <= setup.hi && mode != 1 &&
       !(which == 0 && written == "Mid")) {
-    (void)cvt->parseText(desc, 0, written, &ok);
+    const double read = cvt->parseText(desc, 0, written, &ok);
     check(ok);
+    const zan::CString shown = zan::CReadOut::withUnit(written, setup.unit);
+    const double back = cvt->parseText(desc, 0, zan::CReadOut::withoutUnit(shown, setup.unit), &ok);
+    check(ok && back == read);
   }
   (void)cvt->normalisedToValue(desc, 0, value);
   (void)cvt->valueToNormalised(desc, 0, value);

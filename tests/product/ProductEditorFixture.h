@@ -148,6 +148,17 @@ protected:
     ASSERT_TRUE(pumpUntilPresented());
   }
 
+  // The editor built anew at UI scale s, the one before destroyed.
+  void rebuild(double s)
+  {
+    if (root) {
+      zan::CObject::destroyObject(root);
+      root = nullptr;
+      zan::headlessWindows().reset();
+    }
+    build(s);
+  }
+
   template <class T>
   T* find(const std::string& path)
   {
@@ -351,6 +362,9 @@ protected:
   Steinberg::IPtr<zan::CRecordingComponentHandler> handler;
   uint64_t clockMs = 1000;
 };
+
+// The interface sizes of the settings window's list.
+constexpr double kListedScales[] = {0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75};
 
 // Path of every knob below the main window, with the host parameter it
 // edits (empty: a mode parameter the host does not see).

@@ -714,14 +714,22 @@ TEST_F(ProductKnobs, ValueTypedIntoAReadOutEditsTheHostParameter)
   EXPECT_EQ(effect->getParamNormalized(time), 0.25); // the clicks moved nothing
   EXPECT_EQ(undoEntries(), before);
 
-  // The box selects its text on focus: typing replaces it.
+  // The box selects its text on focus: typing replaces it. The number is
+  // taken without the unit the read-out shows.
   ASSERT_EQ(typeIntoEditBox(box, "1500"), "");
   settle();
   EXPECT_EQ(readout->findObject(zan::CString(".temp-editbox")), nullptr);
   EXPECT_NE(effect->getParamNormalized(time), 0.25);
   EXPECT_NEAR(knob->value(), effect->getParamNormalized(time), 1e-9);
   EXPECT_EQ(undoEntries(), before + 1);
-  EXPECT_EQ(text(readout->valueText()), "1500");
+  EXPECT_EQ(text(readout->valueText()), "1500 ms");
+  // The host's text stays without it: the host shows its unit label.
+  Steinberg::Vst::String128 hostText{};
+  ASSERT_EQ(effect->getParamStringByValue(time, effect->getParamNormalized(time), hostText), Steinberg::kResultOk);
+  std::string host;
+  for (const Steinberg::char16* c = hostText; *c; ++c)
+    host.push_back(char(*c));
+  EXPECT_EQ(host, "1500");
 }
 
 // Dry mute disables the dry gain knob and only it; the notices hide while
@@ -1036,6 +1044,49 @@ TEST_F(ProductSettings, ScaleChoiceIsStoredForTheNextEditor)
   EXPECT_EQ(rect.right - rect.left, 1287); // 858 x 168 at 150 %
   EXPECT_EQ(rect.bottom - rect.top, 252);
   view->release();
+}
+
+// The interface-size popup lists the percentages alone ("80%", not
+// "80%;0.8"); each pick stores its scale and titles the button, and the
+// popup opened next marks it. Every entry is picked once, 100 % last.
+TEST_F(ProductSettings, ScalePopupListsPercentagesAndMarksTheChosenOne)
+{
+  build();
+  zan::CView* window = openSettings();
+  ASSERT_NE(window, nullptr);
+  zan::CView* button = in(window, "rows.ui-scale.selector.button");
+  ASSERT_NE(button, nullptr);
+  const std::vector<std::string> titles = {"80%", "90%", "100%", "110%", "125%", "150%", "175%"};
+  const char* const stored[] = {"0.8000", "0.9000", "1.0000", "1.1000", "1.2500", "1.5000", "1.7500"};
+  auto openList = [&]() -> zan::CTextView* {
+    clickIn(settingsSurface, button);
+    zan::CView* popup = newestPopup(button);
+    return popup ? dynamic_cast<zan::CTextView*>(popup->findChild(zan::CString("list"))) : nullptr;
+  };
+  int32_t current = int32_t(std::find(titles.begin(), titles.end(), text(button->getAttrString("title"))) -
+                            titles.begin());
+  ASSERT_LT(current, 7);
+  for (int32_t pick : {0, 1, 3, 4, 5, 6, 2}) {
+    SCOPED_TRACE(titles[size_t(pick)]);
+    zan::CTextView* list = openList();
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> shown;
+    for (int32_t k = 0; k < list->layout()->paragraphCount(); ++k)
+      shown.push_back(text(list->layout()->paragraphAt(k).Text));
+    EXPECT_EQ(shown, titles);
+    EXPECT_EQ(list->layout()->SelectedParagraph, current);
+    const zan::CLayoutRect& l = list->area()->totalRect();
+    const zan::TextParagraph& p = list->layout()->paragraphAt(pick);
+    click(surfaceOf(dynamic_cast<zan::CView*>(list->rootViewObject())), l.x + l.width / 2,
+          l.y + p.StartY + p.Height / 2);
+    EXPECT_EQ(local("ui-scale"), stored[pick]);
+    EXPECT_EQ(text(button->getAttrString("title")), titles[size_t(pick)]);
+    EXPECT_EQ(button->getAttrInt("selected-item"), pick);
+    current = pick;
+  }
+  zan::CTextView* list = openList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->layout()->SelectedParagraph, 2);
 }
 
 // With the on-screen keyboard switched on, a focused edit box opens the

@@ -20,24 +20,11 @@ using namespace producteditortest;
 
 namespace {
 
-// The interface sizes of the settings window's list.
-const double kListedScales[] = {0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75};
-
 const char* const kLayoutPanels[] = {"reverb", "character", "damping", "eq", "output"};
 
 class ProductLayout : public ProductButtons
 {
 protected:
-  void rebuild(double s)
-  {
-    if (root) {
-      zan::CObject::destroyObject(root);
-      root = nullptr;
-      zan::headlessWindows().reset();
-    }
-    build(s);
-  }
-
   zan::CView* mainView() { return find<zan::CView>(""); }
 
   // Every shown view of the main window (not the windows it opens), with

@@ -10,6 +10,72 @@
 
 namespace zan {
 
+namespace {
+
+bool isReadOutDigit(int32_t u)
+{
+  return u >= '0' && u <= '9';
+}
+
+// The prefixes a converter puts after a number ("5.50k"); a typed "K" too.
+bool isReadOutPrefix(int32_t u)
+{
+  return u == 'k' || u == 'K' || u == 'M';
+}
+
+CString withoutTrailingBlanks(const CString& text)
+{
+  int32_t n = text.length();
+  while (n > 0 && text.unitAt(n - 1) == ' ')
+    --n;
+  return text.substr(0, uint32_t(n));
+}
+
+// The text ends in unit, letters compared without case ("db" is "dB").
+bool endsWithUnit(const CString& text, const CString& unit)
+{
+  const int32_t n = unit.length();
+  if (n == 0 || text.length() < n)
+    return false;
+  return text.substr(text.length() - n).toLower() == unit.toLower();
+}
+
+} // namespace
+
+CString CReadOut::withUnit(const CString& text, const CString& unit)
+{
+  const int32_t n = text.length();
+  if (unit.isEmpty() || n == 0)
+    return text;
+  // A name the converter shows instead of a number ("Off") has no unit.
+  const bool prefixed = n >= 2 && isReadOutPrefix(text.unitAt(n - 1)) && isReadOutDigit(text.unitAt(n - 2));
+  if (!prefixed && !isReadOutDigit(text.unitAt(n - 1)))
+    return text;
+  CString out = prefixed ? text.substr(0, uint32_t(n - 1)) : text;
+  out.appendChar(' ');
+  if (prefixed)
+    out.appendUnit(text.unitAt(n - 1));
+  out.append(unit);
+  return out;
+}
+
+CString CReadOut::withoutUnit(const CString& text, const CString& unit)
+{
+  if (unit.isEmpty())
+    return text;
+  CString out = text.trim();
+  if (endsWithUnit(out, unit))
+    out = withoutTrailingBlanks(out.substr(0, uint32_t(out.length() - unit.length())));
+  // "5.50 k" back to the converter's "5.50k".
+  const int32_t n = out.length();
+  if (n >= 2 && isReadOutPrefix(out.unitAt(n - 1)) && out.unitAt(n - 2) == ' ') {
+    const int32_t prefix = out.unitAt(n - 1);
+    out = withoutTrailingBlanks(out.substr(0, uint32_t(n - 1)));
+    out.appendUnit(prefix);
+  }
+  return out;
+}
+
 CError* createReadOutParam(CObject* owner, const CString& name, const CString& bridge, const CString& shared,
                            CObject*& made)
 {
@@ -51,6 +117,7 @@ CError* CReadOut::init()
   const CString bridgeDef = getAttrString("bridge-def");
   const CString shared = getAttrString("shared-attribute");
   mIsDragDisabled = getAttrBool("is-ui-param-controller-drag-disabled");
+  mValueUnit = getAttrString("value-unit");
   mHasSharedAttribute = !shared.isEmpty();
 
   if (!bridge.isEmpty() || !shared.isEmpty()) {
@@ -119,6 +186,11 @@ CString CReadOut::textOf(CUIParam* param) const
   return text;
 }
 
+CString CReadOut::shownTextOf(CUIParam* param) const
+{
+  return withUnit(textOf(param), mValueUnit);
+}
+
 CError* CReadOut::showText(const CString& text)
 {
   // A value text or a typed text is shown as it is, braces included.
@@ -129,11 +201,11 @@ CError* CReadOut::showText(const CString& text)
 
 CError* CReadOut::onUIParamChange(CUIParam*, int32_t, int32_t)
 {
-  mValueText = textOf(mUIParam);
+  mValueText = shownTextOf(mUIParam);
   if (mValueText.isEmpty()) {
     mValueText = getAttrString("default-value");
     if (mValueText.isEmpty() && mElement != -1 && mDefaultUIParam)
-      mValueText = textOf(mDefaultUIParam);
+      mValueText = shownTextOf(mDefaultUIParam);
   }
   if (CError* e = showText(mValueText))
     return ZAN_ERROR_PASS(e, getFullName());
@@ -174,8 +246,11 @@ CError* CReadOut::notifyTextChanged()
   const CString typedText = layout()->paragraphAt(0).Text;
   if (mUIParam) {
     const CString current = textOf(mUIParam);
-    const CString typed = typedText.isEmpty() ? getAttrString("default-value") : typedText;
-    const CString shown = current.isEmpty() && mDefaultUIParam ? textOf(mDefaultUIParam) : current;
+    // With or without the unit the read-out shows.
+    const CString typed =
+        withoutUnit(typedText.isEmpty() ? getAttrString("default-value") : typedText, mValueUnit);
+    const CString shown =
+        current.isEmpty() && mDefaultUIParam ? shownTextOf(mDefaultUIParam) : withUnit(current, mValueUnit);
     if (CError* e = showText(shown))
       return ZAN_ERROR_PASS(e, getFullName());
     if (!(typed == current)) {

@@ -10,6 +10,10 @@
 // Without a parameter it is a plain text view whose typed text becomes its
 // title.
 //
+// "value-unit" (read once) is shown after a value that is a number, as
+// "50.0 ms" or, after the converter's prefix, "5.50 kHz"; the host's
+// parameter texts stay without it. A typed text may carry it or not.
+//
 // Ownership: the parameters and the controller are children of the
 // read-out; it keeps plain pointers.
 // Threads: main thread only, except the text view's draw.
@@ -71,6 +75,15 @@ public:
   [[nodiscard]] CError* onMouseRelease(CAttrList& parameters) override;
   [[nodiscard]] CError* onMouseWheel(CAttrList& parameters) override;
 
+  // The value text as shown with unit: a blank and the unit after a number,
+  // the converter's prefix moved behind the blank ("5.50k", "Hz": "5.50
+  // kHz"); any other text, or no unit, unchanged.
+  static CString withUnit(const CString& text, const CString& unit);
+  // A typed text as the converter reads it: without surrounding blanks, the
+  // unit (letters in any case) and a blank before a prefix; unchanged
+  // without a unit.
+  static CString withoutUnit(const CString& text, const CString& unit);
+
   int32_t element() const { return mElement; }
   const CString& valueText() const { return mValueText; }
   CUIParam* uiParam() const { return mUIParam; }
@@ -81,9 +94,12 @@ public:
 private:
   // The element's text of a parameter: its own formatting, current group.
   CString textOf(CUIParam* param) const;
+  // The same with the read-out's unit.
+  CString shownTextOf(CUIParam* param) const;
   [[nodiscard]] CError* showText(const CString& text);
 
   CString mValueText;
+  CString mValueUnit;
   int32_t mElement = -1;
   bool mHasSharedAttribute = false;
   bool mIsDragDisabled = false;

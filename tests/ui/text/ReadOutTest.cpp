@@ -122,6 +122,51 @@ TEST_F(ReadOut, TypingWritesTheParameterOnceUnlessTheTextIsTheCurrentOne)
   EXPECT_EQ(shown(r), "0");
 }
 
+// "value-unit": a number shows with its unit, after the converter's prefix
+// where it has one; a typed text is taken with the unit or without it, in
+// any case; a name the converter shows, or a read-out without a unit, is
+// left as it is.
+TEST(ReadOutUnit, ShownWithTheUnitAndTypedWithOrWithoutIt)
+{
+  struct Row
+  {
+    const char* unit;
+    const char* value; // the converter's text
+    const char* shown;
+  };
+  const Row shown[] = {
+      {"ms", "50.0", "50.0 ms"}, {"Hz", "5.50k", "5.50 kHz"}, {"dB", "-6.0", "-6.0 dB"}, {"%", "75.0", "75.0 %"},
+      {"Hz", "2M", "2 MHz"},     {"Hz", "Off", "Off"},        {"ms", "", ""},           {"", "12", "12"},
+  };
+  for (const Row& r : shown)
+    EXPECT_EQ(texttest::text(zan::CReadOut::withUnit(r.value, r.unit)), r.shown) << r.value << " " << r.unit;
+  const Row typed[] = {
+      {"ms", "50.0 ms", "50.0"}, {"ms", "50.0ms", "50.0"},  {"ms", " 60 MS ", "60"},   {"ms", "60", "60"},
+      {"Hz", "5.50 kHz", "5.50k"}, {"Hz", "5.5khz", "5.5k"}, {"Hz", "5.50 k", "5.50k"}, {"Hz", "5.5 KHz", "5.5K"},
+      {"dB", "-6 dB", "-6"},     {"%", "75 %", "75"},       {"", "Hall A ", "Hall A "},
+  };
+  for (const Row& r : typed)
+    EXPECT_EQ(texttest::text(zan::CReadOut::withoutUnit(r.value, r.unit)), r.shown) << r.value << " " << r.unit;
+}
+
+// A read-out with a unit shows it; the typed text goes to the parameter
+// without it, and the shown text typed back writes nothing.
+TEST_F(ReadOut, AUnitIsShownAndTypedWithoutReachingTheParameter)
+{
+  zan::CReadOut* r = readout("r", {{"bridge", "ui.none"}, {"is-accept-enter", "1"}, {"value-unit", "ms"}});
+  setValue(r->uiParam(), "50.0");
+  EXPECT_EQ(shown(r), "50.0 ms");
+  EXPECT_EQ(texttest::text(r->valueText()), "50.0 ms");
+  WriteCounter* writes = countWrites(r->uiParam());
+  type(r, "70 ms");
+  EXPECT_EQ(writes->count, 1);
+  EXPECT_EQ(texttest::text(r->uiParam()->getAttrString("shared-attribute-value")), "70");
+  EXPECT_EQ(shown(r), "70 ms");
+  type(r, "70 ms");
+  type(r, "70");
+  EXPECT_EQ(writes->count, 1);
+}
+
 TEST_F(ReadOut, TheControllerChildGetsTheParameterAndItsSettings)
 {
   zan::CReadOut* r = readout("r", {{"bridge", "ui.none"},

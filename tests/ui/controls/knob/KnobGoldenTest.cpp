@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace knobtest;
@@ -85,6 +90,61 @@ TEST_P(KnobGolden, PointerColour)
   const std::string name =
       s == 1.0 ? "knob4_pointer_scale1" : (s == 1.5 ? "knob4_pointer_scale1_5" : "knob4_pointer_scale2");
   EXPECT_TRUE(zantest::matchesGoldenWithin(name, picture.data(), width, height, width * 4, kWithinOne));
+}
+
+// The knob draws its colour track after its LED dot: the dot must lie off
+// the track to show. At values 0, 0.5 and 1 the pixels in the middle of
+// the dot differ from those a knob at another value draws there.
+TEST_P(KnobGolden, TheLedDotShowsAtEveryValue)
+{
+  const double s = GetParam();
+  setScale(s);
+  renderer->paintCount = 1;
+  box("face", 0, 0, 240, 160, "Back");
+  struct Pair
+  {
+    double value;
+    double other; // the dot elsewhere
+  } pairs[] = {{0.0, 0.5}, {0.5, 0.0}, {1.0, 0.5}};
+  std::vector<zan::CKnob*> knobs;
+  for (int i = 0; i < 3; ++i)
+    for (int row = 0; row < 2; ++row) {
+      const std::string name = "k" + std::to_string(row) + std::to_string(i);
+      knobs.push_back(knob(name.c_str(), 4 + 78 * i, 4 + 78 * row, {{"is-knob-labels", "false"}}));
+    }
+  layout(240, 160);
+  for (int i = 0; i < 3; ++i) {
+    knobs[size_t(2 * i)]->setShownValue(pairs[i].value);
+    knobs[size_t(2 * i + 1)]->setShownValue(pairs[i].other);
+  }
+  ASSERT_EQ(paintEvent(0, 0, 240, 160), "");
+  const std::vector<uint8_t> picture = frame();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(pairs[i].value);
+    zan::CKnob* shown = knobs[size_t(2 * i)];
+    zan::CKnob* other = knobs[size_t(2 * i + 1)];
+    // The LED frame the knob queued, and the middle of its rendition.
+    const zan::CKnobRange& led = shown->range(zan::CKnob::kLed);
+    int32_t x = -1, y = -1;
+    for (int32_t k = 0; k < shown->drawnLayers().count(); ++k) {
+      const zan::CKnob::CDrawnLayer& drawn = shown->drawnLayers()[k];
+      if (drawn.image < led.first || drawn.image > led.last)
+        continue;
+      zan::CImageLayer* rendition = shown->imageSet()->getImage(drawn.image)->layers[drawn.layer].getRendition(
+          shown->drawingScale() * shown->imageFit());
+      ASSERT_NE(rendition, nullptr);
+      x = shown->drawList()[k].x + rendition->offsetX + rendition->width / 2;
+      y = shown->drawList()[k].y + rendition->offsetY + rendition->height / 2;
+    }
+    ASSERT_GE(x, 0) << "no LED frame drawn";
+    const int32_t ox = other->imageX() - shown->imageX(), oy = other->imageY() - shown->imageY();
+    const uint8_t* p = &picture[size_t(y * width + x) * 4];
+    const uint8_t* q = &picture[size_t((y + oy) * width + x + ox) * 4];
+    int32_t difference = 0;
+    for (int c = 0; c < 3; ++c)
+      difference = std::max(difference, std::abs(int32_t(p[c]) - int32_t(q[c])));
+    EXPECT_GE(difference, 48) << "at " << x << "," << y;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, KnobGolden, testing::Values(1.0, 1.5, 2.0));
