@@ -23,6 +23,7 @@ public:
   CNativeRect frame() const override { return mFrame; }
   void setFrame(const CNativeRect& frame) override;
   void setVisible(bool visible) override { mVisible = visible; }
+  void setTitle(const std::string& title) override { mTitle = title; }
   double backingScale() const override { return mScale; }
   CBitmapPresenter& presenter() override { return *this; }
   void requestRedraw(const CPresentRect& rect) override;
@@ -33,6 +34,7 @@ public:
   void setBackingScale(double scale);
   uint64_t parentId() const { return mParentId; }
   bool isVisible() const { return mVisible; }
+  const std::string& title() const { return mTitle; }
   // The framebuffer: 4 bytes a pixel (red, green, blue, unused), one pixel a
   // point, rows top-down; sized with the frame.
   const std::vector<uint8_t>& framebuffer() const { return mPixels; }
@@ -60,6 +62,7 @@ private:
   CX11InputTranslator mTranslator;
   double mScale = 1.0;
   bool mVisible = false;
+  std::string mTitle;
   bool mNeedDestroy = true;
   CRedrawRequests mRedraws;
   std::vector<uint8_t> mPixels;

@@ -34,9 +34,10 @@ struct CNativeScreen
 enum class CNativeWindowKind : uint8_t
 {
   kMain,
-  kPopup, // popups and helper windows: never the key window
+  kPopup, // lists and other popups: a menu, closed by a press outside ("deactivate-window")
   kModal,
   kFloating,
+  kHelper, // the on-screen keyboards: at the popups' level, never the key window
 };
 
 // One parameter of a window event: an integer, a double or a text.
@@ -108,6 +109,8 @@ public:
   // adds an embedded view's parent origin when it knows it.
   virtual CNativeRect screenFrame() const { return frame(); }
   virtual void setVisible(bool visible) = 0;
+  // The name window lists show (UTF-8); embedded views have none.
+  virtual void setTitle(const std::string& title) { (void)title; }
   virtual double backingScale() const = 0;
   virtual CBitmapPresenter& presenter() = 0;
   // Asks for a "paint" of rect (view points); requests of one loop round

@@ -5,6 +5,7 @@
 #include "tests/ui/window/WindowTestUtil.h"
 
 #include "Sources/Core/Objects/AppData.h"
+#include "Sources/Core/Runtime/BuildInfo.h"
 #include "Sources/Platform/HeadlessWindows.h"
 #include "Sources/UI/Layout/ViewArea.h"
 #include "Sources/UI/Layout/ViewAreaScale.h"
@@ -226,6 +227,33 @@ TEST_F(WindowRendererTest, ContentReadyOpensOnceTheRootHasASize)
   // "y" alone re-applies both.
   set(w.renderer, "y", "60", true);
   EXPECT_FRAME(frameOf(w.renderer), 50, 60, 200, 100);
+}
+
+// Each own window is of the kind its root asks for and is named after the
+// product and its root's title, for the window lists of a window manager.
+TEST_F(WindowRendererTest, OwnWindowsAreOfTheirKindAndNamed)
+{
+  const std::string product = zan::kProductName;
+  struct Row
+  {
+    Attrs attrs;
+    zan::CNativeWindowKind kind;
+    std::string title;
+  };
+  const Row rows[] = {
+      {{}, zan::CNativeWindowKind::kFloating, product},
+      {{{"title", "Prefs"}}, zan::CNativeWindowKind::kFloating, product + " - Prefs"},
+      {{{"is-modal-window", "1"}, {"title", "Sure?"}}, zan::CNativeWindowKind::kModal, product + " - Sure?"},
+      {{{"is-helper-window", "1"}}, zan::CNativeWindowKind::kHelper, product},
+  };
+  for (const Row& row : rows) {
+    Opened w = open("win", row.attrs, {{"timer-tag", "popup-timer-tag"}});
+    ASSERT_EQ(w.failure, "");
+    ASSERT_NE(surfaceOf(w.renderer), nullptr);
+    EXPECT_EQ(surfaceOf(w.renderer)->kind(), row.kind) << row.title;
+    EXPECT_EQ(surfaceOf(w.renderer)->title(), row.title);
+    zan::CObject::destroyObject(w.root);
+  }
 }
 
 TEST_F(WindowRendererTest, MainWindowIsCentredOrEmbeddedInTheHostsWindow)
