@@ -173,6 +173,8 @@ CError* CWindowRenderer::openWindow()
     return ZAN_ERROR_PASS(e, getFullName());
   if (CError* e = restoreWindowPosition())
     return ZAN_ERROR_PASS(e, getFullName());
+  if (CError* e = fitOnScreenAtOpening())
+    return ZAN_ERROR_PASS(e, getFullName());
   if (sectorMap)
     sectorMap->resize(root, width, height, root->area()->scaleRecord()->pixelScale);
   getNativeFrame(nativeFrame);

@@ -481,6 +481,45 @@ TEST_F(WindowPlacementTest, PopupFlipsAboveItsOpenerNearTheBottomOrBelowTheMiddl
   }
 }
 
+// Windows other than popups open wholly on the screen of the window that
+// opened them: one below its opener with no room there goes right above
+// the opener, one with no room above either and one beside the screen are
+// pulled inside; one that fits stays where its alignment put it. (Popups
+// keep their alignment and flip, above; a dropped window keeps the
+// constrainWindow rule, below.)
+TEST_F(WindowPlacementTest, OtherWindowsOpenWhollyOnTheScreen)
+{
+  struct Row
+  {
+    const char* alignment;
+    double editorY;
+    int knobY;
+    double height;
+    double x, y;
+  };
+  const Row rows[] = {
+      {"bottom", 450, 300, 200, 200, 550},  // no room below: ends at the knob's top (750)
+      {"bottom", 100, 40, 760, 200, 140},   // no room above either: its bottom on the screen's
+      {"left", 100, 40, 80, 0, 100},        // 20 points off the left edge: pulled in
+      {"bottom", 100, 40, 80, 200, 170},    // fits: right below the knob
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.alignment) + " " + std::to_string(row.editorY) + " " + std::to_string(row.height));
+    openEditor(row.editorY, row.knobY);
+    openerPath = text(knob->getFullName());
+    const std::string anchorY = std::to_string(int(row.editorY) + row.knobY + 30);
+    Opened w = open("win",
+                    {{"opener", openerPath.c_str()}, {"window-x", "200"}, {"window-y", anchorY.c_str()},
+                     {"window-alignment", row.alignment}},
+                    {}, 120, row.height, knob);
+    ASSERT_EQ(w.failure, "");
+    EXPECT_EQ(w.renderer->nativeView->kind(), zan::CNativeWindowKind::kFloating);
+    EXPECT_EQ(frameOf(w.renderer).x, row.x);
+    EXPECT_EQ(frameOf(w.renderer).y, row.y);
+    zan::CObject::destroyObject(ed.root);
+  }
+}
+
 TEST_F(WindowPlacementTest, StoredPositionRestoresAndIsStoredBackOnDetach)
 {
   const Attrs stored = {{"is-window-position-stored", "1"}, {"is-window-position-storing-enabled", "1"},
