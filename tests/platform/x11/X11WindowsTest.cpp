@@ -214,7 +214,8 @@ TEST_F(X11Windows, OwnWindowsArePopupsOrManagedWindowsOfTheirType)
     EXPECT_EQ(bool(a.override_redirect), c.overrideRedirect);
     EXPECT_EQ(a.map_state, IsUnmapped);
     EXPECT_EQ(parentOf(host, w), DefaultRootWindow(host));
-    EXPECT_EQ(longProperty(host, w, "_NET_WM_WINDOW_TYPE"), (std::vector<long>{long(XInternAtom(host, c.type, False))}));
+    EXPECT_EQ(longProperty(host, w, "_NET_WM_WINDOW_TYPE"),
+              (std::vector<long>{long(XInternAtom(host, c.type, False))}));
     Window transientFor = 0;
     const bool hasTransient = XGetTransientForHint(host, w, &transientFor);
     EXPECT_EQ(hasTransient && transientFor == parent, c.transient);
