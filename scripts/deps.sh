@@ -12,6 +12,7 @@ packages=(
   libcairo2-dev
   libx11-dev libxext-dev libxrandr-dev # the X11 window system
   libxtst-dev libxres-dev xvfb # X11 tests: synthetic input, server resource counts, a private server
+  openbox # the X11 tests that need a window manager start it on a server of their own
 )
 
 missing=()

@@ -24,6 +24,7 @@ public:
   void setFrame(const CNativeRect& frame) override;
   void setVisible(bool visible) override { mVisible = visible; }
   void minimize() override { ++mMinimizeCount; }
+  void setTitle(const std::string& title) override { mTitle = title; }
   double backingScale() const override { return mScale; }
   CBitmapPresenter& presenter() override { return *this; }
   void requestRedraw(const CPresentRect& rect) override;
@@ -36,6 +37,7 @@ public:
   bool isVisible() const { return mVisible; }
   // How often minimize was called.
   int32_t minimizeCount() const { return mMinimizeCount; }
+  const std::string& title() const { return mTitle; }
   // The framebuffer: 4 bytes a pixel (red, green, blue, unused), one pixel a
   // point, rows top-down; sized with the frame.
   const std::vector<uint8_t>& framebuffer() const { return mPixels; }
@@ -63,6 +65,7 @@ private:
   CX11InputTranslator mTranslator;
   double mScale = 1.0;
   bool mVisible = false;
+  std::string mTitle;
   bool mNeedDestroy = true;
   CRedrawRequests mRedraws;
   std::vector<uint8_t> mPixels;

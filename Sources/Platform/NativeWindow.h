@@ -34,9 +34,10 @@ struct CNativeScreen
 enum class CNativeWindowKind : uint8_t
 {
   kMain,
-  kPopup, // popups and helper windows: never the key window
+  kPopup, // lists and other popups: a menu, closed by a press outside ("deactivate-window")
   kModal,
   kFloating,
+  kHelper, // the on-screen keyboards: at the popups' level, never the key window
 };
 
 // One parameter of a window event: an integer, a double or a text.
@@ -111,6 +112,8 @@ public:
   // Own windows: asks the window manager to iconify the window. An embedded
   // view belongs to its host's window: nothing.
   virtual void minimize() {}
+  // The name window lists show (UTF-8); embedded views have none.
+  virtual void setTitle(const std::string& title) { (void)title; }
   virtual double backingScale() const = 0;
   virtual CBitmapPresenter& presenter() = 0;
   // Asks for a "paint" of rect (view points); requests of one loop round

@@ -2,8 +2,9 @@
 // host window at (100, 50): "Presets" opens the preset manager as a
 // top-level X window right below the button, and XTest clicks on a factory
 // preset and on "Activate" bring that preset's values to the host; a click
-// on the reverb mode selector opens its list right below it, and a click on
-// an entry activates that mode.
+// on the reverb mode selector opens its list as a popup right above it (the
+// selector lies in the editor's lower half), and a click on an entry
+// activates that mode.
 
 #include "tests/audio/EditorTestUtil.h"
 
@@ -146,7 +147,7 @@ TEST_F(EditorPresetsX11, FactoryPresetActivatedByClicksReachesTheHost)
   }));
 }
 
-TEST_F(EditorPresetsX11, ReverbModeSelectorOpensItsListBelowAndAClickedEntryIsActivated)
+TEST_F(EditorPresetsX11, ReverbModeSelectorOpensItsListAboveAndAClickedEntryIsActivated)
 {
   const Window parent = makeParent();
   view = createEditor();
@@ -180,9 +181,9 @@ TEST_F(EditorPresetsX11, ReverbModeSelectorOpensItsListBelowAndAClickedEntryIsAc
   zan::CView* popup = nullptr;
   int ox = 0, oy = 0;
   ASSERT_TRUE(popupCorner(selector, popup, ox, oy));
-  EXPECT_GE(oy, 50 + int(b.y + b.height) - 1);
   auto* list = dynamic_cast<zan::CTextView*>(popup->findChild(zan::CString("list")));
   ASSERT_NE(list, nullptr);
+  EXPECT_NEAR(oy + popup->area()->totalRect().height, 50 + b.y, 1.0);
   ASSERT_EQ(list->layout()->paragraphCount(), 2);
   const zan::TextParagraph& wide = list->layout()->paragraphAt(1);
   const zan::CLayoutRect& a = list->area()->totalRect();

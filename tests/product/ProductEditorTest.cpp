@@ -6,6 +6,8 @@
 
 #include "tests/product/ProductEditorFixture.h"
 
+#include "Sources/Core/Runtime/BuildInfo.h"
+
 using namespace producteditortest;
 
 namespace {
@@ -835,6 +837,9 @@ TEST_F(ProductButtons, ImpressionPopupWritesTheSpatialTypeAndCloses)
   ASSERT_NE(popupRenderer, nullptr);
   auto* popupSurface = dynamic_cast<zan::CHeadlessSurface*>(popupRenderer->nativeSurface());
   ASSERT_NE(popupSurface, nullptr);
+  // A popup (a menu), named after the product.
+  EXPECT_EQ(popupSurface->kind(), zan::CNativeWindowKind::kPopup);
+  EXPECT_EQ(popupSurface->title(), zan::kProductName);
   EXPECT_GE(popupSurface->frame().y, surface->frame().y + button->area()->totalRect().y +
                                          button->area()->totalRect().height - 1);
   // Six values: the fifth ("Very Far") from the middle of its line.
@@ -2508,10 +2513,12 @@ TEST_F(ProductQuickSelectors, ReverbModeSelectorListsTheStoredModesAndAPickOrASt
   ASSERT_NE(popup, nullptr);
   auto* shown = dynamic_cast<zan::CTextView*>(popup->findChild(zan::CString("list")));
   EXPECT_EQ(titles(shown), (std::vector<std::string>{"Default", "Wide"}));
-  // Below the selector, and nothing preselected.
+  // A popup right above the selector (which lies in the editor's lower
+  // half), and nothing preselected.
   EXPECT_EQ(shown->layout()->SelectedParagraph, -1);
   ASSERT_NE(surfaceOf(popup), nullptr);
-  EXPECT_GE(surfaceOf(popup)->frame().y, surface->frame().y + int32_t(r.y + r.height) - 1);
+  EXPECT_EQ(surfaceOf(popup)->kind(), zan::CNativeWindowKind::kPopup);
+  EXPECT_NEAR(surfaceOf(popup)->frame().y + surfaceOf(popup)->frame().height, surface->frame().y + r.y, 1.0);
 
   clickParagraph(popup, 1);
   settle();

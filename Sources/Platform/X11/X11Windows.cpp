@@ -129,11 +129,67 @@ void CX11Surface::setVisible(bool visible)
 {
   if (mGone || CX11Display::get() == nullptr)
     return;
-  CX11Trap trap(mOwner.mDisplay);
-  if (visible)
-    XMapRaised(mOwner.mDisplay, mWindow);
-  else
-    XUnmapWindow(mOwner.mDisplay, mWindow);
+  {
+    CX11Trap trap(mOwner.mDisplay);
+    if (visible)
+      XMapRaised(mOwner.mDisplay, mWindow);
+    else
+      XUnmapWindow(mOwner.mDisplay, mWindow);
+  }
+  mShown = visible;
+  mOwner.updateGrab();
+}
+
+void CX11Surface::setTitle(const std::string& title)
+{
+  if (mGone || CX11Display::get() == nullptr)
+    return;
+  Display* display = mOwner.mDisplay;
+  CX11Trap trap(display);
+  XChangeProperty(display, mWindow, CX11Display::atom("_NET_WM_NAME"), CX11Display::atom("UTF8_STRING"), 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
+  char* list[1] = {const_cast<char*>(title.c_str())};
+  XTextProperty text = {};
+  if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &text) >= Success) {
+    XSetWMName(display, mWindow, &text);
+    XFree(text.value);
+  }
+}
+
+void CX11Surface::queryOrigin()
+{
+  if (mParent != 0 || mGone || CX11Display::get() == nullptr)
+    return;
+  Display* display = mOwner.mDisplay;
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  CX11Trap trap(display);
+  if (XTranslateCoordinates(display, mWindow, DefaultRootWindow(display), 0, 0, &x, &y, &child) != 0 &&
+      !trap.failed()) {
+    mFrame.x = x;
+    mFrame.y = y;
+  }
+}
+
+void CX11Surface::pointerAt(int x, int y, int rootX, int rootY, CX11Record& record)
+{
+  // The server's word on where the window is when the event happened: a
+  // move of ours it has not made yet, or one of the window manager's it
+  // has, cannot put the pointer elsewhere in the window.
+  const double originX = rootX - x;
+  const double originY = rootY - y;
+  if (mParent == 0) {
+    mFrame.x = originX;
+    mFrame.y = originY;
+  }
+  record.rootX = originX + x;
+  record.rootY = originY + y;
+}
+
+bool CX11Surface::isOutside(int x, int y) const
+{
+  return x < 0 || y < 0 || x >= int(side(mFrame.width)) || y >= int(side(mFrame.height));
 }
 
 void CX11Surface::minimize()
@@ -350,32 +406,48 @@ CNativeSurface* CX11Windows::createWindow(CNativeWindowKind kind, const CNativeR
   set.border_pixel = 0;
   set.colormap = colormap != 0 ? colormap : DefaultColormap(mDisplay, screen);
   set.event_mask = kContentEvents;
-  set.override_redirect = kind == CNativeWindowKind::kPopup ? True : False;
+  const bool unmanaged = kind == CNativeWindowKind::kPopup || kind == CNativeWindowKind::kHelper;
+  set.override_redirect = unmanaged ? True : False;
   const Window window = XCreateWindow(mDisplay, root, coordinate(frame.x), coordinate(frame.y), side(frame.width),
                                       side(frame.height), 0, depth, InputOutput, visual,
                                       CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask | CWOverrideRedirect, &set);
-  if (kind != CNativeWindowKind::kPopup) {
-    const char* typeName = kind == CNativeWindowKind::kModal      ? "_NET_WM_WINDOW_TYPE_DIALOG"
-                           : kind == CNativeWindowKind::kFloating ? "_NET_WM_WINDOW_TYPE_UTILITY"
-                                                                  : "_NET_WM_WINDOW_TYPE_NORMAL";
-    const Atom type = CX11Display::atom(typeName);
-    XChangeProperty(mDisplay, window, CX11Display::atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&type), 1);
+  const char* typeName = unmanaged                              ? "_NET_WM_WINDOW_TYPE_POPUP_MENU"
+                         : kind == CNativeWindowKind::kModal    ? "_NET_WM_WINDOW_TYPE_DIALOG"
+                         : kind == CNativeWindowKind::kFloating ? "_NET_WM_WINDOW_TYPE_UTILITY"
+                                                                : "_NET_WM_WINDOW_TYPE_NORMAL";
+  const Atom type = CX11Display::atom(typeName);
+  XChangeProperty(mDisplay, window, CX11Display::atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&type), 1);
+  if (!unmanaged) {
     Atom protocols = CX11Display::atom("WM_DELETE_WINDOW");
     XSetWMProtocols(mDisplay, window, &protocols, 1);
     if (kind != CNativeWindowKind::kMain) {
       const Window host = hostTopLevel();
       if (host != 0)
         XSetTransientForHint(mDisplay, window, host);
+      // Borderless: the window draws its own title and moves by its own drag.
+      // Motif's hints: flags (decorations given), functions, decorations (none).
+      const long motif[5] = {2, 0, 0, 0, 0};
+      const Atom motifHints = CX11Display::atom("_MOTIF_WM_HINTS");
+      XChangeProperty(mDisplay, window, motifHints, motifHints, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(motif), 5);
     }
-    // A managed window keeps the place it was given.
+    // A managed window keeps its content where it was asked to go, whatever
+    // frame the window manager adds.
     XSizeHints hints = {};
-    hints.flags = PPosition | PSize;
+    hints.flags = USPosition | PPosition | PSize | PWinGravity;
     hints.x = coordinate(frame.x);
     hints.y = coordinate(frame.y);
     hints.width = int(side(frame.width));
     hints.height = int(side(frame.height));
+    hints.win_gravity = StaticGravity;
     XSetWMNormalHints(mDisplay, window, &hints);
+    // Text fields want the keys: the window takes the focus when clicked.
+    XWMHints wm = {};
+    wm.flags = InputHint | StateHint;
+    wm.input = True;
+    wm.initial_state = NormalState;
+    XSetWMHints(mDisplay, window, &wm);
   }
   if (trap.failed()) {
     XDestroyWindow(mDisplay, window);
@@ -414,6 +486,35 @@ void CX11Windows::destroySurface(CNativeSurface* surface)
   std::unique_ptr<CX11Surface> owned = std::move(*it);
   mSurfaces.erase(it);
   releaseSurface(owned.get());
+  if (owned->mWindow == mGrabWindow) {
+    mGrabWindow = 0; // the server ended the grabs with the window
+    updateGrab();
+  }
+}
+
+void CX11Windows::updateGrab()
+{
+  Window wanted = 0;
+  for (const auto& s : mSurfaces)
+    if (s->mKind == CNativeWindowKind::kPopup && s->mShown && !s->mGone)
+      wanted = s->mWindow;
+  if (wanted == mGrabWindow || !isOpen())
+    return;
+  CX11Trap trap(mDisplay);
+  if (wanted == 0) {
+    XUngrabPointer(mDisplay, CurrentTime);
+    XUngrabKeyboard(mDisplay, CurrentTime);
+    mGrabWindow = 0;
+    return;
+  }
+  // Our own windows keep their events (owner events); everything else comes
+  // to the popup. Another client's grab (a host's menu) leaves it without.
+  const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+  const bool grabbed = XGrabPointer(mDisplay, wanted, True, mask, GrabModeAsync, GrabModeAsync, 0, 0,
+                                    CurrentTime) == GrabSuccess;
+  if (grabbed)
+    XGrabKeyboard(mDisplay, wanted, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+  mGrabWindow = grabbed ? wanted : 0;
 }
 
 void CX11Windows::destroyedFromOutside(CX11Surface* surface, bool windowGone)
@@ -443,22 +544,38 @@ Window CX11Windows::hostTopLevel() const
 {
   if (!isOpen())
     return 0;
+  const Atom wmState = CX11Display::atom("WM_STATE");
   for (const auto& s : mSurfaces) {
     if (s->mParent == 0 || s->mGone)
       continue;
     CX11Trap trap(mDisplay);
+    // Under a window manager the root's child is its frame; the host's own
+    // window is the one it marked.
+    Window client = 0;
     Window at = s->mParent;
     for (int depth = 0; depth < 64; ++depth) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long n = 0;
+      unsigned long after = 0;
+      unsigned char* data = nullptr;
+      if (client == 0 &&
+          XGetWindowProperty(mDisplay, at, wmState, 0, 0, False, AnyPropertyType, &type, &format, &n, &after, &data) ==
+              Success &&
+          type != 0)
+        client = at;
+      if (data != nullptr)
+        XFree(data);
       Window root = 0;
       Window parent = 0;
       Window* children = nullptr;
-      unsigned n = 0;
-      if (!XQueryTree(mDisplay, at, &root, &parent, &children, &n))
+      unsigned count = 0;
+      if (!XQueryTree(mDisplay, at, &root, &parent, &children, &count))
         return 0;
       if (children != nullptr)
         XFree(children);
       if (parent == root || parent == 0)
-        return at;
+        return client != 0 ? client : at;
       at = parent;
     }
     return 0;
@@ -492,21 +609,58 @@ void CX11Windows::dispatch(XEvent& event)
       return;
     case ButtonPress:
     case ButtonRelease:
+      if (s->mWindow == mGrabWindow) {
+        // The grab brings presses outside all our windows: the menu lost.
+        const bool outside = s->isOutside(event.xbutton.x, event.xbutton.y);
+        if (event.type == ButtonPress && outside) {
+          s->mSwallowRelease = true;
+          CWindowEvent deactivate;
+          deactivate.name = "deactivate-window";
+          s->send(deactivate);
+          return;
+        }
+        if (event.type == ButtonRelease && s->mSwallowRelease) {
+          s->mSwallowRelease = false;
+          return;
+        }
+      }
       record.type = event.type == ButtonPress ? CX11RecordType::kButtonPress : CX11RecordType::kButtonRelease;
       record.button = event.xbutton.button;
       record.state = event.xbutton.state;
-      record.rootX = event.xbutton.x_root;
-      record.rootY = event.xbutton.y_root;
+      s->pointerAt(event.xbutton.x, event.xbutton.y, event.xbutton.x_root, event.xbutton.y_root, record);
       record.time = event.xbutton.time;
       s->sendRecord(record);
       return;
     case MotionNotify:
       record.type = CX11RecordType::kMotion;
       record.state = event.xmotion.state;
-      record.rootX = event.xmotion.x_root;
-      record.rootY = event.xmotion.y_root;
+      s->pointerAt(event.xmotion.x, event.xmotion.y, event.xmotion.x_root, event.xmotion.y_root, record);
       record.time = event.xmotion.time;
       s->sendRecord(record);
+      return;
+    case ConfigureNotify:
+      if (event.xconfigure.window != s->mWindow || s->mParent != 0)
+        return;
+      if (event.xconfigure.send_event) {
+        // The window manager's word: root coordinates.
+        s->mFrame.x = event.xconfigure.x;
+        s->mFrame.y = event.xconfigure.y;
+      } else if (!s->mReparented) {
+        s->mFrame.x = event.xconfigure.x;
+        s->mFrame.y = event.xconfigure.y;
+      } else {
+        s->queryOrigin();
+      }
+      return;
+    case ReparentNotify:
+      if (event.xreparent.window != s->mWindow || s->mParent != 0)
+        return;
+      s->mReparented = event.xreparent.parent != DefaultRootWindow(mDisplay);
+      s->queryOrigin();
+      return;
+    case MapNotify:
+      if (event.xmap.window == s->mWindow)
+        s->queryOrigin();
       return;
     case LeaveNotify:
       if (event.xcrossing.mode != NotifyNormal)

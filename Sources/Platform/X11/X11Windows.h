@@ -1,11 +1,18 @@
 #pragma once
 // The window system on an X11 display. Content views are children of the
 // host's window with its TrueColor visual (another visual refuses the view),
-// background None and _XEMBED_INFO; popups and helpers are override-redirect
-// top-levels, modal and floating windows managed ones typed DIALOG and
-// UTILITY and transient for the host's top-level. No window manager is
-// assumed. Input is read when the run loop reports fd() (onReadable) and,
-// after every loop round, from what Xlib already queued (afterRound); each
+// background None and _XEMBED_INFO. Popups and helpers are override-redirect
+// top-levels typed POPUP_MENU; a shown popup holds the pointer and keyboard
+// grabs as a menu does, and a press outside all our windows sends it
+// "deactivate-window". Modal and floating windows are managed, typed DIALOG
+// and UTILITY, transient for the host's top-level and undecorated; every
+// managed window keeps its content where it was asked to go (static
+// gravity) and takes the keyboard focus. Positions follow the server: a
+// window's origin is updated from its configure events and from every
+// pointer event (the event's root position less its own), so a window
+// manager's or the user's moves are known. No window manager is needed.
+// Input is read when the run loop reports fd() (onReadable) and, after
+// every loop round, from what Xlib already queued (afterRound); each
 // surface's records go through its CX11InputTranslator to its sink. Every
 // request is trapped (CX11Display); when the host destroys a content view's
 // parent the view sends "close-window" (unless declined) and is gone.
@@ -41,6 +48,8 @@ public:
   void setFrame(const CNativeRect& frame) override;
   void setVisible(bool visible) override;
   void minimize() override;
+  // WM_NAME and _NET_WM_NAME.
+  void setTitle(const std::string& title) override;
   double backingScale() const override { return 1.0; }
   CBitmapPresenter& presenter() override { return *mPresenter; }
   void requestRedraw(const CPresentRect& rect) override;
@@ -58,6 +67,13 @@ private:
   void sendRecord(const CX11Record& record);
   void flushRedraw();
   void keyRecord(XKeyEvent& key, bool press);
+  // An own window's origin on the root, asked of the server.
+  void queryOrigin();
+  // A pointer event at (x, y) in this window, (rootX, rootY) on the root:
+  // an own window's origin is where the event says; fills the record's
+  // screen position.
+  void pointerAt(int x, int y, int rootX, int rootY, CX11Record& record);
+  bool isOutside(int x, int y) const;
 
   CX11Windows& mOwner;
   Window mWindow;
@@ -71,6 +87,10 @@ private:
   Colormap mColormap = 0; // ours to free: an own window without the default visual
   bool mNeedDestroy = true;
   bool mGone = false; // the window was destroyed from outside
+  bool mShown = false;
+  bool mReparented = false; // in a window manager's frame: configure positions are the frame's
+  bool mSwallowRelease = false; // the press was outside this popup
+
   CRedrawRequests mRedraws;
   // XDND: the drag over this window.
   Window mDragSource = 0;
@@ -116,7 +136,8 @@ public:
   // Hides the pointer over every surface (the blank cursor) or shows it.
   void setPointerHidden(bool hidden);
   bool isPointerHidden() const { return mPointerHidden; }
-  // The host's top-level above our first content view, or 0.
+  // The host's top-level above our first content view (the ancestor a
+  // window manager marks with WM_STATE, else the root's child), or 0.
   Window hostTopLevel() const;
   // Sends every merged "paint" now (the round does it otherwise).
   void endRound();
@@ -135,6 +156,8 @@ private:
   void releaseSurface(CX11Surface* surface);
   // Blank while the pointer is hidden, else the chosen shape or the default.
   void applyCursor(Window window);
+  // The newest shown popup holds the pointer and keyboard grabs; none: released.
+  void updateGrab();
   void scheduleRound();
   static void runRound(void* context, uint64_t value);
 
@@ -145,6 +168,7 @@ private:
   Cursor mShapeCursor = 0;
   bool mPointerHidden = false;
   bool mRoundPosted = false;
+  Window mGrabWindow = 0;
   std::vector<std::unique_ptr<CX11Surface>> mSurfaces;
   std::unique_ptr<CX11Clipboard> mClipboard;
 };

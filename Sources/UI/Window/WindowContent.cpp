@@ -4,6 +4,8 @@
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/UI/Window/KeyWindowHolder.h"
 #include "Sources/UI/Window/WindowRenderer.h"
+#include "Sources/UI/Views/View.h"
+#include "Sources/UI/Window/WindowSharedData.h"
 
 #include <algorithm>
 #include <vector>
@@ -11,6 +13,8 @@
 namespace zan {
 
 namespace {
+
+constexpr int64_t kEscapeKeyCode = 0xE001;
 
 std::vector<CWindowContent*>& contents()
 {
@@ -39,11 +43,28 @@ CWindowContent* CWindowContent::find(const CWindowRenderer* renderer)
   return nullptr;
 }
 
+bool CWindowContent::closeActivePopup()
+{
+  CView* root = mRenderer->rootView();
+  CWindowSharedData* shared = root ? root->sharedData() : nullptr;
+  if (shared == nullptr || shared->getActivePopupWindow() == nullptr)
+    return false;
+  if (CError* e = mRenderer->runEvent(CString("popup-close"))) {
+    CError::print(e);
+    CError::destroy(e);
+  }
+  return true;
+}
+
 void CWindowContent::windowEvent(const CWindowEvent& event)
 {
   if (mRenderer == nullptr)
     return;
   if (event.name == "key-press") {
+    // An open list is a menu: Escape closes it, whichever window has the keys.
+    const CWindowEventParam* code = event.find("keycode");
+    if (code != nullptr && code->intValue == kEscapeKeyCode && closeActivePopup())
+      return;
     // Read under the holder's mutex, which is released before the event runs.
     CWindowRenderer* key = gKeyWindowHolder.get();
     if (key == nullptr)

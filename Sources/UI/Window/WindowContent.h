@@ -3,7 +3,8 @@
 // that runs each of its window events on the owning window renderer, with
 // the parameters as an attribute list (integers, doubles, texts). Keys go
 // only to the key window: with none they are the host's, with another of
-// our windows they go to that window's content. A report of the renderer is
+// our windows they go to that window's content; Escape while a popup is open
+// closes the popup instead. A report of the renderer is
 // printed and dropped, as the platform cannot take it. Main thread only.
 
 #include "Sources/Platform/NativeWindow.h"
@@ -28,6 +29,8 @@ public:
 
 private:
   void deliver(const CWindowEvent& event);
+  // Closes the shared data's active popup, if there is one.
+  bool closeActivePopup();
 
   CWindowRenderer* mRenderer;
 };

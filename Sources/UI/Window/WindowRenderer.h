@@ -99,6 +99,10 @@ public:
   [[nodiscard]] CError* createWindow();
   // A popup that would end near the screen's bottom opens above its opener.
   [[nodiscard]] CError* flipPopupAboveOpener();
+  // At opening, for windows other than popups: the whole window on the
+  // visible frame of the main window's screen; a window below its opener
+  // that does not fit there goes right above it when it fits there.
+  [[nodiscard]] CError* fitOnScreenAtOpening();
   // The "winpos-" position of the application data, pulled on screen.
   [[nodiscard]] CError* restoreWindowPosition();
   void storeWindowPosition();

@@ -6,6 +6,7 @@
 
 #include "Sources/Audio/Interface/ParamInterfaceClient.h"
 #include "Sources/Core/Objects/ObjectEventBridge.h"
+#include "Sources/Core/Runtime/BuildInfo.h"
 #include "Sources/Other/Interface/ParamInterfaceConnector.h"
 #include "Sources/UI/Layout/ViewArea.h"
 #include "Sources/UI/Views/SectorMap.h"
@@ -172,6 +173,8 @@ CError* CWindowRenderer::openWindow()
     return ZAN_ERROR_PASS(e, getFullName());
   if (CError* e = restoreWindowPosition())
     return ZAN_ERROR_PASS(e, getFullName());
+  if (CError* e = fitOnScreenAtOpening())
+    return ZAN_ERROR_PASS(e, getFullName());
   if (sectorMap)
     sectorMap->resize(root, width, height, root->area()->scaleRecord()->pixelScale);
   getNativeFrame(nativeFrame);
@@ -272,8 +275,10 @@ void CWindowRenderer::createNativeWindow()
   if (!isMainWindow) {
     if (root && root->getAttrBool("is-modal-window"))
       kind = CNativeWindowKind::kModal;
-    else if (isPopupWindow || isHelperWindow)
+    else if (isPopupWindow)
       kind = CNativeWindowKind::kPopup;
+    else if (isHelperWindow)
+      kind = CNativeWindowKind::kHelper;
     else
       kind = CNativeWindowKind::kFloating;
   }
@@ -283,6 +288,14 @@ void CWindowRenderer::createNativeWindow()
                           double(nativeFrame[3])};
   nativeWindow = windowSystem().createWindow(kind, frame, nativeContent);
   nativeView = nativeWindow;
+  if (nativeWindow) {
+    // Window lists name it: the product, then the window's own title.
+    std::string name = kProductName;
+    const CString title = root ? root->getAttrString("title") : CString();
+    if (!title.isEmpty())
+      name += std::string(" - ") + title.toUTF8().chars();
+    nativeWindow->setTitle(name);
+  }
   // Attaching to the opener's window (stacking above it) is the window
   // system's: its popup and floating kinds stay above their application.
 }

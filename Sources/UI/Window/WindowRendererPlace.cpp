@@ -247,6 +247,49 @@ CError* CWindowRenderer::flipPopupAboveOpener()
   return nullptr;
 }
 
+CError* CWindowRenderer::fitOnScreenAtOpening()
+{
+  // A window opened with its buttons off the screen cannot be used: unlike
+  // the rule for a dropped window (constrainWindow), nothing may stick out.
+  // Popups keep their alignment and flip.
+  CWindowRenderer* main = findMainWindow();
+  if (isEmbedded || isMainWindow || isPopupWindow || main == nullptr || main == this)
+    return nullptr;
+  CNativeRect visible;
+  double mainOrigin[2];
+  if (!main->getWindowScreenRects(visible, mainOrigin) || visible.width < 1.0 || visible.height < 1.0)
+    return nullptr;
+  double w = 0.0, h = 0.0;
+  rootSizeInPoints(w, h);
+  if (w < 1.0 || h < 1.0)
+    return nullptr;
+  double x = requestedPos[0], y = requestedPos[1];
+  const double bottom = visible.y + visible.height;
+  CView* openerView = openerViewOf(rootView());
+  CWindowRenderer* openerWindow = openerView ? openerView->getWindowRenderer() : nullptr;
+  if (y + h > bottom && openerWindow && openerWindow != this && openerView->area()) {
+    printAndDrop(openerWindow->updateActualPos(true));
+    const CLayoutRect& o = openerView->area()->totalRect();
+    const double inverse = openerView->area()->scaleRecord()->invPixelScale;
+    const double top = openerWindow->contentOriginY() + o.y * inverse;
+    const double below = openerWindow->contentOriginY() + (o.y + o.height) * inverse;
+    // Below its opener and no room there: right above it, when that fits.
+    if (y >= below - 1.0 && top - h >= visible.y)
+      y = top - h;
+  }
+  x = std::max(visible.x, std::min(visible.x + visible.width - w, x));
+  y = std::max(visible.y, std::min(bottom - h, y));
+  if (!placementDiffers(x, requestedPos[0]) && !placementDiffers(y, requestedPos[1]))
+    return nullptr;
+  requestedPos[0] = x;
+  requestedPos[1] = y;
+  if (CError* e = setAttrDouble("x", x, false))
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (CError* e = setAttrDouble("y", y, false))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
 CError* CWindowRenderer::restoreWindowPosition()
 {
   CView* root = rootView();

@@ -180,6 +180,9 @@ TEST_F(X11Windows, ContentViewRefusesParentsItCannotDrawIn)
   EXPECT_TRUE(windows->isOpen()); // the errors were trapped
 }
 
+// Popups and helpers: menus outside the window manager's reach. The rest:
+// managed, of their type, undecorated but the main window, their content
+// where it was asked to go whatever frame is added, taking the focus, named.
 TEST_F(X11Windows, OwnWindowsArePopupsOrManagedWindowsOfTheirType)
 {
   const Window parent = makeParent();
@@ -189,14 +192,16 @@ TEST_F(X11Windows, OwnWindowsArePopupsOrManagedWindowsOfTheirType)
   {
     CNativeWindowKind kind;
     bool overrideRedirect;
-    const char* type; // null: none set
+    const char* type;
     bool transient;
+    bool undecorated; // Motif's hints ask for no decoration
   };
   const Case cases[] = {
-    {CNativeWindowKind::kPopup, true, nullptr, false},
-    {CNativeWindowKind::kModal, false, "_NET_WM_WINDOW_TYPE_DIALOG", true},
-    {CNativeWindowKind::kFloating, false, "_NET_WM_WINDOW_TYPE_UTILITY", true},
-    {CNativeWindowKind::kMain, false, "_NET_WM_WINDOW_TYPE_NORMAL", false},
+    {CNativeWindowKind::kPopup, true, "_NET_WM_WINDOW_TYPE_POPUP_MENU", false, false},
+    {CNativeWindowKind::kHelper, true, "_NET_WM_WINDOW_TYPE_POPUP_MENU", false, false},
+    {CNativeWindowKind::kModal, false, "_NET_WM_WINDOW_TYPE_DIALOG", true, true},
+    {CNativeWindowKind::kFloating, false, "_NET_WM_WINDOW_TYPE_UTILITY", true, true},
+    {CNativeWindowKind::kMain, false, "_NET_WM_WINDOW_TYPE_NORMAL", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.kind));
@@ -209,14 +214,33 @@ TEST_F(X11Windows, OwnWindowsArePopupsOrManagedWindowsOfTheirType)
     EXPECT_EQ(bool(a.override_redirect), c.overrideRedirect);
     EXPECT_EQ(a.map_state, IsUnmapped);
     EXPECT_EQ(parentOf(host, w), DefaultRootWindow(host));
-    const std::vector<long> type = longProperty(host, w, "_NET_WM_WINDOW_TYPE");
-    if (c.type == nullptr)
-      EXPECT_TRUE(type.empty());
-    else
-      EXPECT_EQ(type, (std::vector<long>{long(XInternAtom(host, c.type, False))}));
+    EXPECT_EQ(longProperty(host, w, "_NET_WM_WINDOW_TYPE"),
+              (std::vector<long>{long(XInternAtom(host, c.type, False))}));
     Window transientFor = 0;
     const bool hasTransient = XGetTransientForHint(host, w, &transientFor);
     EXPECT_EQ(hasTransient && transientFor == parent, c.transient);
+    const std::vector<long> motif = longProperty(host, w, "_MOTIF_WM_HINTS");
+    EXPECT_EQ(motif.size() == 5 && (motif[0] & 2) != 0 && motif[2] == 0, c.undecorated);
+    if (!c.overrideRedirect) {
+      XSizeHints hints = {};
+      long supplied = 0;
+      ASSERT_TRUE(XGetWMNormalHints(host, w, &hints, &supplied));
+      EXPECT_TRUE((hints.flags & USPosition) && (hints.flags & PWinGravity));
+      EXPECT_EQ(hints.win_gravity, StaticGravity);
+      XWMHints* wm = XGetWMHints(host, w);
+      ASSERT_NE(wm, nullptr);
+      EXPECT_TRUE((wm->flags & InputHint) && wm->input);
+      XFree(wm);
+    }
+    s->setTitle("Product - Réglages");
+    XTextProperty name = {};
+    ASSERT_TRUE(XGetTextProperty(host, w, &name, XInternAtom(host, "_NET_WM_NAME", False)));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name.value), name.nitems), "Product - Réglages");
+    XFree(name.value);
+    char* plain = nullptr;
+    ASSERT_TRUE(XFetchName(host, w, &plain));
+    EXPECT_EQ(std::string(plain).substr(0, 10), "Product - ");
+    XFree(plain);
     s->setVisible(true);
     XGetWindowAttributes(host, w, &a);
     EXPECT_EQ(a.map_state, IsViewable); // no window manager needed
@@ -224,6 +248,110 @@ TEST_F(X11Windows, OwnWindowsArePopupsOrManagedWindowsOfTheirType)
     EXPECT_EQ(a.y, 40);
     windows->destroySurface(s);
   }
+}
+
+// A shown popup holds the pointer and the keyboard as a menu does: a press
+// outside all our windows tells it "deactivate-window" and goes no further,
+// a press inside it and one in our other windows arrive as ever; hiding it
+// (or ending it) lets go. A helper holds nothing.
+TEST_F(X11Windows, AShownPopupGrabsThePointerAndAPressOutsideDeactivatesIt)
+{
+  const Window parent = makeParent(400, 300);
+  RecordingSink mainSink;
+  CNativeSurface* view = windows->createContentView(parent, {0, 0, 400, 300}, &mainSink);
+  ASSERT_NE(view, nullptr);
+  RecordingSink popupSink;
+  CNativeSurface* popup = windows->createWindow(CNativeWindowKind::kPopup, {600, 100, 100, 80}, &popupSink);
+  ASSERT_NE(popup, nullptr);
+  auto othersGrab = [&] {
+    const int status = XGrabPointer(host, DefaultRootWindow(host), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                                    None, None, CurrentTime);
+    if (status == GrabSuccess)
+      XUngrabPointer(host, CurrentTime);
+    XSync(host, False);
+    return status;
+  };
+  auto clickAt = [&](int x, int y) {
+    XTestFakeMotionEvent(host, DefaultScreen(host), x, y, CurrentTime);
+    XTestFakeButtonEvent(host, 1, True, CurrentTime);
+    XTestFakeButtonEvent(host, 1, False, CurrentTime);
+    XSync(host, False);
+  };
+  EXPECT_EQ(othersGrab(), GrabSuccess);
+  popup->setVisible(true);
+  EXPECT_EQ(othersGrab(), AlreadyGrabbed);
+
+  clickAt(650, 140); // inside the popup
+  ASSERT_TRUE(pump([&] { return popupSink.count("mouse-button") == 2; }));
+  EXPECT_EQ(doubleParam(*popupSink.last("mouse-button"), "x"), 650.0);
+  clickAt(200, 150); // in the editor: ours, as ever
+  ASSERT_TRUE(pump([&] { return mainSink.count("mouse-button") == 2; }));
+  EXPECT_EQ(popupSink.count("deactivate-window"), 0);
+  clickAt(1000, 600); // the desktop
+  ASSERT_TRUE(pump([&] { return popupSink.count("deactivate-window") == 1; }));
+  pump([] { return false; }, 100);
+  EXPECT_EQ(popupSink.count("mouse-button"), 2);
+  EXPECT_EQ(mainSink.count("mouse-button"), 2);
+
+  popup->setVisible(false);
+  EXPECT_EQ(othersGrab(), GrabSuccess);
+  popup->setVisible(true);
+  EXPECT_EQ(othersGrab(), AlreadyGrabbed);
+  windows->destroySurface(popup);
+  EXPECT_EQ(othersGrab(), GrabSuccess);
+
+  CNativeSurface* helper = windows->createWindow(CNativeWindowKind::kHelper, {600, 100, 100, 80}, &popupSink);
+  ASSERT_NE(helper, nullptr);
+  helper->setVisible(true);
+  EXPECT_EQ(othersGrab(), GrabSuccess);
+}
+
+// Where an own window is, the server says: a move it reports (its own, or
+// a window manager's that put it in a frame) is the window's frame, and a
+// pointer event gives the position on the screen of the place in the
+// window where it happened.
+TEST_F(X11Windows, AnOwnWindowFollowsTheServersMovesAndReadsThePointerThere)
+{
+  RecordingSink sink;
+  CNativeSurface* w = windows->createWindow(CNativeWindowKind::kFloating, {30, 40, 120, 80}, &sink);
+  ASSERT_NE(w, nullptr);
+  w->setVisible(true);
+  const Window id = Window(w->id());
+  // Another client moves it (no window manager: it simply moves).
+  XMoveWindow(host, id, 300, 200);
+  XSync(host, False);
+  ASSERT_TRUE(pump([&] { return w->frame().x == 300.0 && w->frame().y == 200.0; }));
+  // A frame at (500, 400) with the content 1 right and 20 down in it, as a
+  // decorating window manager puts it, and the synthetic notice it sends.
+  const Window frame = XCreateSimpleWindow(host, DefaultRootWindow(host), 500, 400, 122, 101, 0, 0, 0);
+  hostWindows.push_back(frame);
+  XMapWindow(host, frame);
+  XReparentWindow(host, id, frame, 1, 20);
+  XSync(host, False);
+  ASSERT_TRUE(pump([&] { return w->frame().x == 501.0 && w->frame().y == 420.0; }));
+  XMoveWindow(host, frame, 600, 450);
+  XConfigureEvent notice = {};
+  notice.type = ConfigureNotify;
+  notice.event = id;
+  notice.window = id;
+  notice.x = 601;
+  notice.y = 470;
+  notice.width = 120;
+  notice.height = 80;
+  XSendEvent(host, id, False, StructureNotifyMask, reinterpret_cast<XEvent*>(&notice));
+  XSync(host, False);
+  ASSERT_TRUE(pump([&] { return w->frame().x == 601.0 && w->frame().y == 470.0; }));
+  EXPECT_EQ(w->frame().width, 120.0);
+
+  XTestFakeMotionEvent(host, DefaultScreen(host), 611, 475, CurrentTime);
+  XTestFakeButtonEvent(host, 1, True, CurrentTime);
+  XTestFakeButtonEvent(host, 1, False, CurrentTime);
+  XSync(host, False);
+  ASSERT_TRUE(pump([&] { return sink.count("mouse-button") == 2; }));
+  const zan::CWindowEvent& press = *sink.last("mouse-button");
+  EXPECT_EQ(doubleParam(press, "x") - w->frame().x, 10.0);
+  EXPECT_EQ(doubleParam(press, "y") - w->frame().y, 5.0);
+  windows->destroySurface(w);
 }
 
 TEST_F(X11Windows, PresentedPixelsEqualTheHeadlessFrameOnBothPaths)

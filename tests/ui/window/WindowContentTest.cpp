@@ -85,6 +85,37 @@ TEST_F(WindowContentTest, KeysGoOnlyToTheKeyWindow)
   EXPECT_TRUE(takeEvents().empty());
 }
 
+// An open popup is a menu: Escape closes it whichever of our windows has
+// the key and whether or not one of them is the key window; the key goes
+// no further. Without a popup Escape is an ordinary key.
+TEST_F(WindowContentTest, EscapeClosesTheActivePopupFromAnyWindow)
+{
+  auto* a = window("a");
+  auto* opener = rview(a, "opener");
+  auto* b = window("b", {}, 80, 40, opener);
+  zan::CWindowContent ca(renderer(a));
+  zan::CWindowContent cb(renderer(b));
+  auto* sa = system.surface(system.createWindow(zan::CNativeWindowKind::kMain, {0, 0, 10, 10}, &ca)->id());
+  auto* sb = system.surface(system.createWindow(zan::CNativeWindowKind::kPopup, {0, 10, 10, 10}, &cb)->id());
+  const CX11Record escape = keyRecord(0xFF1B, "\x1b");
+  for (zan::CHeadlessSurface* on : {sa, sb}) {
+    for (zan::CWindowRenderer* key : {static_cast<zan::CWindowRenderer*>(nullptr), renderer(a)}) {
+      a->sharedData()->setActivePopup(opener, renderer(b));
+      if (key)
+        zan::setKeyWindow(zan::gKeyWindowHolder, key);
+      else
+        zan::clearKeyWindow(zan::gKeyWindowHolder, renderer(a));
+      on->inject(escape);
+      EXPECT_EQ(takeEvents(), std::vector<std::string>{"b:close-window"});
+    }
+  }
+  a->sharedData()->setActivePopup(nullptr, nullptr);
+  zan::setKeyWindow(zan::gKeyWindowHolder, renderer(a));
+  sa->inject(escape);
+  EXPECT_EQ(takeEvents(), std::vector<std::string>{"a:key-press is-alt=0 is-ctrl=0 is-shift=0 keycode=57345"});
+  zan::clearKeyWindow(zan::gKeyWindowHolder, renderer(a));
+}
+
 // The pointer jumps by the screen's extent less 140 when within 70 points of
 // an edge of the fake 1440 x 900 screen.
 TEST_F(WindowContentTest, WrapAroundMovesThePointerAcrossTheScreen)

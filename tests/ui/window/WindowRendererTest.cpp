@@ -5,6 +5,7 @@
 #include "tests/ui/window/WindowTestUtil.h"
 
 #include "Sources/Core/Objects/AppData.h"
+#include "Sources/Core/Runtime/BuildInfo.h"
 #include "Sources/Platform/HeadlessWindows.h"
 #include "Sources/UI/Layout/ViewArea.h"
 #include "Sources/UI/Layout/ViewAreaScale.h"
@@ -226,6 +227,33 @@ TEST_F(WindowRendererTest, ContentReadyOpensOnceTheRootHasASize)
   // "y" alone re-applies both.
   set(w.renderer, "y", "60", true);
   EXPECT_FRAME(frameOf(w.renderer), 50, 60, 200, 100);
+}
+
+// Each own window is of the kind its root asks for and is named after the
+// product and its root's title, for the window lists of a window manager.
+TEST_F(WindowRendererTest, OwnWindowsAreOfTheirKindAndNamed)
+{
+  const std::string product = zan::kProductName;
+  struct Row
+  {
+    Attrs attrs;
+    zan::CNativeWindowKind kind;
+    std::string title;
+  };
+  const Row rows[] = {
+      {{}, zan::CNativeWindowKind::kFloating, product},
+      {{{"title", "Prefs"}}, zan::CNativeWindowKind::kFloating, product + " - Prefs"},
+      {{{"is-modal-window", "1"}, {"title", "Sure?"}}, zan::CNativeWindowKind::kModal, product + " - Sure?"},
+      {{{"is-helper-window", "1"}}, zan::CNativeWindowKind::kHelper, product},
+  };
+  for (const Row& row : rows) {
+    Opened w = open("win", row.attrs, {{"timer-tag", "popup-timer-tag"}});
+    ASSERT_EQ(w.failure, "");
+    ASSERT_NE(surfaceOf(w.renderer), nullptr);
+    EXPECT_EQ(surfaceOf(w.renderer)->kind(), row.kind) << row.title;
+    EXPECT_EQ(surfaceOf(w.renderer)->title(), row.title);
+    zan::CObject::destroyObject(w.root);
+  }
 }
 
 TEST_F(WindowRendererTest, MainWindowIsCentredOrEmbeddedInTheHostsWindow)
@@ -468,6 +496,45 @@ TEST_F(WindowPlacementTest, PopupFlipsAboveItsOpenerNearTheBottomOrBelowTheMiddl
     Opened p = popup({{"window-alignment", "bottom"}}, "200", row.anchorY, row.height);
     ASSERT_EQ(p.failure, "");
     EXPECT_EQ(frameOf(p.renderer).y, row.y) << row.editorY << " " << row.knobY << " " << row.height;
+    zan::CObject::destroyObject(ed.root);
+  }
+}
+
+// Windows other than popups open wholly on the screen of the window that
+// opened them: one below its opener with no room there goes right above
+// the opener, one with no room above either and one beside the screen are
+// pulled inside; one that fits stays where its alignment put it. (Popups
+// keep their alignment and flip, above; a dropped window keeps the
+// constrainWindow rule, below.)
+TEST_F(WindowPlacementTest, OtherWindowsOpenWhollyOnTheScreen)
+{
+  struct Row
+  {
+    const char* alignment;
+    double editorY;
+    int knobY;
+    double height;
+    double x, y;
+  };
+  const Row rows[] = {
+      {"bottom", 450, 300, 200, 200, 550},  // no room below: ends at the knob's top (750)
+      {"bottom", 100, 40, 760, 200, 140},   // no room above either: its bottom on the screen's
+      {"left", 100, 40, 80, 0, 100},        // 20 points off the left edge: pulled in
+      {"bottom", 100, 40, 80, 200, 170},    // fits: right below the knob
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.alignment) + " " + std::to_string(row.editorY) + " " + std::to_string(row.height));
+    openEditor(row.editorY, row.knobY);
+    openerPath = text(knob->getFullName());
+    const std::string anchorY = std::to_string(int(row.editorY) + row.knobY + 30);
+    Opened w = open("win",
+                    {{"opener", openerPath.c_str()}, {"window-x", "200"}, {"window-y", anchorY.c_str()},
+                     {"window-alignment", row.alignment}},
+                    {}, 120, row.height, knob);
+    ASSERT_EQ(w.failure, "");
+    EXPECT_EQ(w.renderer->nativeView->kind(), zan::CNativeWindowKind::kFloating);
+    EXPECT_EQ(frameOf(w.renderer).x, row.x);
+    EXPECT_EQ(frameOf(w.renderer).y, row.y);
     zan::CObject::destroyObject(ed.root);
   }
 }

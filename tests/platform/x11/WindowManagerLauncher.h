@@ -1,0 +1,139 @@
+#pragma once
+// A display of its own with a window manager on it (Debian's openbox), for
+// the tests that must see windows as users do: framed, placed and moved by
+// the window manager. Started by those tests alone, as it costs a server
+// and a manager; the manager's settings and caches go to a folder of its
+// own, removed at the end. use() and restore() switch DISPLAY between this
+// display and the one before.
+
+#include "tests/platform/x11/XvfbLauncher.h"
+
+#include <X11/Xlib.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstdio>
+#include <fcntl.h>
+#include <ftw.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zantest {
+
+class CManagedDisplay
+{
+public:
+  CManagedDisplay() = default;
+  ~CManagedDisplay() { stop(); }
+  CManagedDisplay(const CManagedDisplay&) = delete;
+  CManagedDisplay& operator=(const CManagedDisplay&) = delete;
+
+  // True once the server runs and the window manager manages its screen;
+  // DISPLAY then names it.
+  bool start()
+  {
+    if (mManager > 0)
+      return true;
+    const char* before = getenv("DISPLAY");
+    mPrevious = before != nullptr ? before : "";
+    if (!mServer.start())
+      return false;
+    char folder[] = "/tmp/zan-wm-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+      return false;
+    mFolder = folder;
+    const pid_t pid = fork();
+    if (pid < 0)
+      return false;
+    if (pid == 0) {
+      setpgid(0, 0);
+      const int quiet = open("/dev/null", O_WRONLY);
+      if (quiet >= 0) {
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+      }
+      setenv("XDG_CONFIG_HOME", mFolder.c_str(), 1);
+      setenv("XDG_CACHE_HOME", mFolder.c_str(), 1);
+      setenv("XDG_DATA_HOME", mFolder.c_str(), 1);
+      setenv("HOME", mFolder.c_str(), 1);
+      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    mManager = pid;
+    if (!waitUntilManaged()) {
+      stop();
+      return false;
+    }
+    return true;
+  }
+
+  void stop()
+  {
+    if (mManager > 0) {
+      kill(mManager, SIGTERM);
+      int status = 0;
+      while (waitpid(mManager, &status, 0) < 0 && errno == EINTR) {
+      }
+      mManager = -1;
+    }
+    mServer.stop();
+    if (!mFolder.empty()) {
+      nftw(
+          mFolder.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path); }, 16,
+          FTW_DEPTH | FTW_PHYS);
+      mFolder.clear();
+    }
+    restore();
+  }
+
+  void use() { setenv("DISPLAY", mServer.display().c_str(), 1); }
+
+  void restore()
+  {
+    if (mPrevious.empty())
+      unsetenv("DISPLAY");
+    else
+      setenv("DISPLAY", mPrevious.c_str(), 1);
+  }
+
+private:
+  // The manager says it runs by naming its check window on the root.
+  bool waitUntilManaged()
+  {
+    Display* display = XOpenDisplay(mServer.display().c_str());
+    if (display == nullptr)
+      return false;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    bool managed = false;
+    for (int waited = 0; waited < 20000 && !managed; waited += 20) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long n = 0;
+      unsigned long after = 0;
+      unsigned char* data = nullptr;
+      managed = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type,
+                                   &format, &n, &after, &data) == Success &&
+                n == 1;
+      if (data != nullptr)
+        XFree(data);
+      int status = 0;
+      if (!managed && (waitpid(mManager, &status, WNOHANG) == mManager)) {
+        mManager = -1; // it ended: no openbox here
+        break;
+      }
+      if (!managed)
+        usleep(20000);
+    }
+    XCloseDisplay(display);
+    return managed;
+  }
+
+  CXvfb mServer;
+  pid_t mManager = -1;
+  std::string mPrevious;
+  std::string mFolder;
+};
+
+} // namespace zantest
