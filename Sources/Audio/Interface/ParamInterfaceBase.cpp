@@ -40,14 +40,14 @@ void CParamInterfaceBase::writeU32(CWriteSeqBuffer& out, uint32_t value)
 
 CParamInterfaceBase::CParamInterfaceBase() : msgReader(nullptr, 0)
 {
-  initRecursiveMutex(&msgMutex);
+  initRecursiveMutex(&msgMutex, "parameter interface base message mutex");
 }
 
 CParamInterfaceBase::~CParamInterfaceBase()
 {
   registryListeners.clear();
   paramListeners.clear();
-  pthread_mutex_destroy(&msgMutex);
+  destroyMutex(&msgMutex);
   destroyUndoData();
 }
 

@@ -53,7 +53,7 @@ void CAudioWrapper::CWinSizeParamListener::onUpdate(const CUpdate*)
 
 CAudioWrapper::CAudioWrapper() : programChangeListener(this)
 {
-  initRecursiveMutex(&mutex);
+  initRecursiveMutex(&mutex, "wrapper routing mutex");
   // Each instance's noise differs from every other's.
   noiseState.startFromProcessSeed();
   if (CError* e = onPluginInstanceCreate()) {
@@ -68,7 +68,7 @@ CAudioWrapper::~CAudioWrapper()
   onPluginInstanceDestroy();
   CWorkerThreadPool::releaseIdleThreads();
   programChangeListener.detach();
-  pthread_mutex_destroy(&mutex);
+  destroyMutex(&mutex);
 }
 
 void CAudioWrapper::unlinkListeners()

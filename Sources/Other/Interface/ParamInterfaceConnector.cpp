@@ -32,12 +32,12 @@ CError* runMessage(CObject* end, CMemoryReader& reader, CObject* connector)
 
 CParamInterfaceBaseConnector::CParamInterfaceBaseConnector()
 {
-  initRecursiveMutex(&baseMutex);
+  initRecursiveMutex(&baseMutex, "connector base mutex");
 }
 
 CParamInterfaceBaseConnector::~CParamInterfaceBaseConnector()
 {
-  pthread_mutex_destroy(&baseMutex);
+  destroyMutex(&baseMutex);
 }
 
 void CParamInterfaceBaseConnector::setBase(CParamInterfaceBase* newBase)
@@ -92,14 +92,14 @@ uint32_t CParamInterfaceBaseConnector::getPendingSize(uint32_t clientId)
 
 CParamInterfaceClientConnector::CParamInterfaceClientConnector()
 {
-  initRecursiveMutex(&clientMutex);
+  initRecursiveMutex(&clientMutex, "connector client mutex");
 }
 
 CParamInterfaceClientConnector::~CParamInterfaceClientConnector()
 {
   freeBatch(batch);
   batch = nullptr;
-  pthread_mutex_destroy(&clientMutex);
+  destroyMutex(&clientMutex);
 }
 
 void CParamInterfaceClientConnector::initObjectClass(CObjectClass* record)

@@ -64,7 +64,7 @@ protected:
 
   // Guards clientQueues (and the Uni connector's registrations); held only
   // for map and array work and block copies, never while calling out.
-  CUnfairLock queueLock;
+  CUnfairLock queueLock{"connector queue spin lock"};
   // A queue stays, possibly empty, until its client is unregistered.
   CMap<uint32_t, CMessageQueue> clientQueues;
   // Guards base.
@@ -110,7 +110,7 @@ protected:
   pthread_mutex_t clientMutex;
   CParamInterfaceClient* client = nullptr;
   // Guards batch, the one-slot mailbox.
-  CUnfairLock batchLock;
+  CUnfairLock batchLock{"connector batch spin lock"};
   CMessageQueue* batch = nullptr;
 
 private:
