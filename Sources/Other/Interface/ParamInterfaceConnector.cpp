@@ -46,6 +46,13 @@ void CParamInterfaceBaseConnector::setBase(CParamInterfaceBase* newBase)
   base = newBase;
 }
 
+void CParamInterfaceBaseConnector::sendAudioThreadChanges()
+{
+  CMutexGuard guard(&baseMutex);
+  if (base)
+    base->sendAudioThreadChanges();
+}
+
 CError* CParamInterfaceBaseConnector::processClientData(CMemoryReader& message)
 {
   CMutexGuard guard(&baseMutex);
