@@ -3,6 +3,8 @@
 // window owns the X11 CLIPBOARD selection (and whenever there is no display)
 // the in-process clipboard serves, so copy and paste inside the module work.
 
+#include "Sources/Platform/LockNames.h"
+
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -47,7 +49,7 @@ public:
   }
 
 private:
-  std::mutex mMutex;
+  CNamedMutex mMutex{"in-process clipboard mutex"};
   std::string mText;
   bool mHasText = false;
 };

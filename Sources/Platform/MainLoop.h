@@ -8,6 +8,8 @@
 // Given a virtual clock the loop never waits in real time (unit tests): its
 // timers fall due when the clock is moved on.
 
+#include "Sources/Platform/LockNames.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -188,7 +190,7 @@ private:
   int mCallFd;  // eventfd of posted calls
   int mTimerFd; // timerfd of the earliest deadline (real clocks)
   pthread_t mThread;
-  std::mutex mMutex;
+  CNamedMutex mMutex{"main loop mutex"};
   std::vector<CCall> mQueue;   // guarded by mMutex
   std::vector<CCall> mRunning; // loop thread only
   bool mSignalled = false;     // guarded by mMutex: the eventfd was written and not read since

@@ -1,20 +1,28 @@
 #pragma once
-// POSIX recursive mutexes as the framework's records hold them, and a scope
-// guard over one.
+// POSIX recursive mutexes as the framework's records hold them, each under
+// a name (LockNames.h), and a scope guard over one.
 
 #include "Sources/Platform/HeldLocks.h"
+#include "Sources/Platform/LockNames.h"
 
 #include <pthread.h>
 
 namespace zan {
 
-inline void initRecursiveMutex(pthread_mutex_t* mutex)
+inline void initRecursiveMutex(pthread_mutex_t* mutex, const char* name)
 {
   pthread_mutexattr_t attributes;
   pthread_mutexattr_init(&attributes);
   pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
   pthread_mutex_init(mutex, &attributes);
   pthread_mutexattr_destroy(&attributes);
+  CLockNames::name(mutex, name);
+}
+
+inline void destroyMutex(pthread_mutex_t* mutex)
+{
+  CLockNames::forget(mutex);
+  pthread_mutex_destroy(mutex);
 }
 
 class CMutexGuard

@@ -21,11 +21,17 @@ inline void cpuRelax()
 class CUnfairLock
 {
 public:
+  // name says whose lock it is in the lock lists of tests.
+  constexpr CUnfairLock() = default;
+  constexpr explicit CUnfairLock(const char* name) : mName(name) {}
+
   bool tryLock()
   {
     if (mState.load(std::memory_order_relaxed) != 0 || mState.exchange(1, std::memory_order_acquire) != 0)
       return false;
     CHeldLocks::taken();
+    if (CSpinWatch watch = sWatch)
+      watch(this, mName);
     return true;
   }
 
@@ -48,8 +54,17 @@ public:
 
   void clear() { mState.store(0, std::memory_order_relaxed); }
 
+  const char* name() const { return mName; }
+
+  // A test's watch of the spin locks the calling thread wins (the C
+  // library's mutexes it sees itself); none in the product.
+  using CSpinWatch = void (*)(const CUnfairLock* lock, const char* name);
+  static void watchThisThread(CSpinWatch watch) { sWatch = watch; }
+
 private:
   std::atomic<uint32_t> mState{0};
+  const char* mName = nullptr;
+  static inline thread_local CSpinWatch sWatch = nullptr;
 };
 
 // Holds a spin lock for its scope. With std::adopt_lock it takes over a lock

@@ -4,6 +4,8 @@
 // before the wait is kept, several count as one, and the wait consumes it.
 // Plain pthread calls, so the real-time probe counts the waits.
 
+#include "Sources/Platform/LockNames.h"
+
 #include <cstdint>
 #include <pthread.h>
 
@@ -16,9 +18,11 @@ public:
   {
     pthread_mutex_init(&mMutex, nullptr);
     pthread_cond_init(&mCondition, nullptr);
+    CLockNames::name(&mMutex, "wake signal mutex");
   }
   ~CWakeSignal()
   {
+    CLockNames::forget(&mMutex);
     pthread_cond_destroy(&mCondition);
     pthread_mutex_destroy(&mMutex);
   }

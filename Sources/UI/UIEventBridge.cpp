@@ -18,7 +18,7 @@ using CPendingMap = CMap<int32_t, CAttrList*>;
 
 struct CPostedEvents
 {
-  CUnfairLock lock;
+  CUnfairLock lock{"posted UI events spin lock"};
   uint32_t sequence = 1;
   CMap<const CUIEventBridge*, CPendingMap> bridges;
 };

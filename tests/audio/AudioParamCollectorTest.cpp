@@ -166,11 +166,11 @@ protected:
   void SetUp() override
   {
     CollectorWorld::SetUp();
-    zan::initRecursiveMutex(&heldMutex);
+    zan::initRecursiveMutex(&heldMutex, "a framework mutex");
   }
   void TearDown() override
   {
-    pthread_mutex_destroy(&heldMutex);
+    zan::destroyMutex(&heldMutex);
     CollectorWorld::TearDown();
   }
 

@@ -3,6 +3,7 @@
 // their host gestures, registry subscriptions and requests, the client's
 // identifiers and teardown, and messages cut short.
 
+#include "Sources/Audio/Params/AudioEnv.h"
 #include "tests/audio/ParamInterfaceTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 namespace {
 
 using zan::CAudioParam;
+using zan::CAudioParamLock;
 using zan::CAudioParamValueSet;
 using zantest::firstLine;
 using zantest::linesOf;
@@ -162,6 +164,52 @@ TEST_F(ParamInterfaceTest, ChangeFromOneClientReachesEveryListeningClient)
   tick();
   EXPECT_EQ(lb.seen.back(), "set 9999 0 0.1");
   EXPECT_EQ(lb.seen[lb.seen.size() - 2], "info 1");
+}
+
+// Changes the audio thread makes queue nothing there; the next drain sends
+// each changed group of each subscription once, with the values it holds
+// then, and after a whole-storage change the whole parameter.
+TEST_F(ParamInterfaceTest, AudioThreadChangesReachTheClientsAtTheNextDrain)
+{
+  PlainClient* a = openEditor().client;
+  PlainClient* b = openEditor().client;
+  RecordingParamListener aAb, aTime, bAb;
+  a->listenParam("plugin.modMain.ab-state", &aAb);
+  a->listenParam("plugin.modMain.time", &aTime);
+  b->listenParam("plugin.modMain.ab-state", &bAb);
+  tick();
+  for (RecordingParamListener* l : {&aAb, &aTime, &bAb})
+    l->seen.clear();
+
+  {
+    zan::CAudioThreadScope audioThread;
+    ab->setValue(1, nullptr, nullptr, 0.3);
+    ab->setValue(1, nullptr, nullptr, 0.4);
+    time->setValue(0, nullptr, nullptr, 2.0);
+  }
+  EXPECT_EQ(baseConnector->getPendingSize(0), 0u);
+  EXPECT_EQ(baseConnector->getPendingSize(1), 0u);
+  // A change made here meanwhile goes out at once, before the drain's.
+  ab->setValue(0, nullptr, nullptr, 0.8);
+  tick();
+  EXPECT_EQ(aAb.seen, (std::vector<std::string>{"set 0 0 0.8", "set 1 0 0.4"}));
+  EXPECT_EQ(bAb.seen, aAb.seen);
+  EXPECT_EQ(aTime.seen, (std::vector<std::string>{"set 0 0 2"}));
+  tick();
+  EXPECT_EQ(aAb.seen.size(), 2u) << "sent once";
+
+  aAb.seen.clear();
+  {
+    zan::CAudioThreadScope audioThread;
+    std::vector<double> one{0.9};
+    CAudioParamLock lock(ab, nullptr);
+    zan::CAudioParamChangeContext context;
+    ab->setValues(floatSet(CAudioParamValueSet::kWholeStorage, one), &lock, &context);
+    ab->setValue(1, nullptr, &lock, 0.5);
+  }
+  tick();
+  // As a new subscription's answer: description, base values, every group.
+  EXPECT_EQ(aAb.seen, (std::vector<std::string>{"info 1", "set 9999 0 0.9", "set 0 0 0.9", "set 1 0 0.5"}));
 }
 
 TEST_F(ParamInterfaceTest, SetOfAnotherLayoutChangesAndSendsNothing)

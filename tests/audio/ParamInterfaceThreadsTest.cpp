@@ -1,8 +1,11 @@
 // A host thread changes one parameter while the loop thread changes another
 // through a client and drains the queues: every listening client sees every
-// change once, in the order it was made. A host thread broadcasting the
-// sample rate while a client asks for it: every client's counts rise.
+// change once, in the order it was made. The audio thread's changes, which
+// the drains send with the value then current, never go back at a client
+// and end at the last one. A host thread broadcasting the sample rate while a client asks
+// for it: every client's counts rise.
 
+#include "Sources/Audio/Params/AudioEnv.h"
 #include "tests/audio/AudioInterfaceTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +75,41 @@ TEST_F(ParamInterfaceThreads, EveryListenerSeesEveryChangeOnceInOrder)
 
   for (const RecordingParamListener* l : {&aHost, &aEditor, &bHost, &bEditor})
     EXPECT_EQ(changesOf(*l), expected());
+}
+
+TEST_F(ParamInterfaceThreads, AudioThreadChangesNeverGoBackAndEndAtTheLast)
+{
+  zan::CAudioParam* automated = param("plugin.modMain.automated", "0", Stored::kStorable);
+  zantest::PlainClient* a = openEditor().client;
+  zantest::PlainClient* b = openEditor().client;
+  RecordingParamListener la, lb;
+  a->listenParam("plugin.modMain.automated", &la);
+  b->listenParam("plugin.modMain.automated", &lb);
+  tick();
+  la.seen.clear();
+  lb.seen.clear();
+
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    zan::CAudioThreadScope audioThread;
+    for (int i = 1; i <= kChanges; ++i)
+      automated->setValue(0, nullptr, nullptr, double(i));
+    done = true;
+  });
+  for (int rounds = 0; rounds < 100000 && (!done || rounds < 20); ++rounds)
+    tick();
+  audio.join();
+  tick();
+
+  for (const RecordingParamListener* l : {&la, &lb}) {
+    ASSERT_FALSE(l->seen.empty());
+    EXPECT_EQ(l->seen.back(), "set 0 0 " + std::to_string(kChanges));
+    std::vector<double> values;
+    for (const std::string& line : l->seen)
+      values.push_back(std::stod(line.substr(std::string("set 0 0 ").size())));
+    for (size_t i = 1; i < values.size(); ++i)
+      ASSERT_LE(values[i - 1], values[i]) << i;
+  }
 }
 
 TEST_F(ParamInterfaceThreads, ProgramSwitchesMeetRegistrySubscriptionsWithoutDeadlock)

@@ -1,5 +1,9 @@
 #include "tests/audio/RealtimeProbe.h"
 
+#include "Sources/Platform/LockNames.h"
+#include "Sources/Platform/UnfairLock.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstddef>
@@ -36,10 +40,59 @@ void countAllocation()
   if (counting())
     ++tCounts.allocations;
 }
-void countWait()
+// Allocates nothing: a lock beyond the list's room is only counted.
+void noteLock(const void* address, zantest::RealtimeLock::Kind kind, const char* name)
+{
+  zantest::RealtimeViolations& v = tCounts;
+  for (int i = 0; i < v.lockCount; ++i)
+    if (v.locks[i].address == address && v.locks[i].kind == kind) {
+      ++v.locks[i].times;
+      return;
+    }
+  if (v.lockCount == zantest::RealtimeViolations::kMaxLocks) {
+    ++v.locksUnlisted;
+    return;
+  }
+  zantest::RealtimeLock& lock = v.locks[v.lockCount++];
+  lock.address = address;
+  lock.kind = kind;
+  lock.name = name;
+  lock.times = 1;
+}
+
+void countWait(const void* address, zantest::RealtimeLock::Kind kind)
+{
+  if (!counting())
+    return;
+  ++tCounts.waits;
+  noteLock(address, kind, nullptr);
+}
+
+void noteSpin(const zan::CUnfairLock* lock, const char* name)
 {
   if (counting())
-    ++tCounts.waits;
+    noteLock(lock, zantest::RealtimeLock::kSpin, name);
+}
+
+void arm(bool (*onlyWhile)())
+{
+  tCounts = zantest::RealtimeViolations();
+  tOnlyWhile = onlyWhile;
+  tArmed = true;
+  zan::CUnfairLock::watchThisThread(&noteSpin);
+}
+
+void disarm()
+{
+  tArmed = false;
+  tOnlyWhile = nullptr;
+  zan::CUnfairLock::watchThisThread(nullptr);
+}
+
+// Before any framework lock is made: every one made in this program is named.
+__attribute__((constructor(102))) void nameLocks()
+{
+  zan::CLockNames::enable();
 }
 void countIo()
 {
@@ -52,6 +105,7 @@ void countIo()
 struct Next
 {
   int (*mutexLock)(pthread_mutex_t*);
+  int (*mutexTryLock)(pthread_mutex_t*);
   int (*condWait)(pthread_cond_t*, pthread_mutex_t*);
   int (*condTimedWait)(pthread_cond_t*, pthread_mutex_t*, const struct timespec*);
   int (*rdLock)(pthread_rwlock_t*);
@@ -74,6 +128,7 @@ void lookUp(Fn& fn, const char* name)
 __attribute__((constructor(101))) void lookUpAll()
 {
   lookUp(gNext.mutexLock, "pthread_mutex_lock");
+  lookUp(gNext.mutexTryLock, "pthread_mutex_trylock");
   lookUp(gNext.condWait, "pthread_cond_wait");
   lookUp(gNext.condTimedWait, "pthread_cond_timedwait");
   lookUp(gNext.rdLock, "pthread_rwlock_rdlock");
@@ -97,29 +152,43 @@ namespace zantest {
 
 RealtimeProbe::RealtimeProbe()
 {
-  tCounts = RealtimeViolations();
-  tOnlyWhile = nullptr;
-  tArmed = true;
+  arm(nullptr);
 }
 
 RealtimeProbe::RealtimeProbe(bool (*onlyWhile)())
 {
-  tCounts = RealtimeViolations();
-  tOnlyWhile = onlyWhile;
-  tArmed = true;
+  arm(onlyWhile);
 }
 
 RealtimeProbe::~RealtimeProbe()
 {
-  tArmed = false;
-  tOnlyWhile = nullptr;
+  disarm();
 }
 
+// The mutexes' names are looked up now, unwatched, while their owners live.
 RealtimeViolations RealtimeProbe::stop()
 {
-  tArmed = false;
-  tOnlyWhile = nullptr;
-  return tCounts;
+  disarm();
+  RealtimeViolations v = tCounts;
+  for (int i = 0; i < v.lockCount; ++i)
+    if (v.locks[i].kind != RealtimeLock::kSpin)
+      v.locks[i].name = zan::CLockNames::find(v.locks[i].address);
+  return v;
+}
+
+std::vector<std::string> lockNames(const RealtimeViolations& v)
+{
+  static const char* const kUnnamed[] = {"unnamed mutex", "unnamed read-write lock", "unnamed condition",
+                                         "unnamed semaphore", "unnamed spin lock"};
+  std::vector<std::string> names;
+  for (int i = 0; i < v.lockCount; ++i) {
+    const std::string name = v.locks[i].name ? v.locks[i].name : kUnnamed[v.locks[i].kind];
+    if (std::find(names.begin(), names.end(), name) == names.end())
+      names.push_back(name);
+  }
+  if (v.locksUnlisted > 0)
+    names.push_back(std::to_string(v.locksUnlisted) + " more locks");
+  return names;
 }
 
 } // namespace zantest
@@ -177,37 +246,46 @@ int posix_memalign(void** out, size_t alignment, size_t n)
 
 int pthread_mutex_lock(pthread_mutex_t* m)
 {
-  countWait();
+  countWait(m, zantest::RealtimeLock::kMutex);
   return next().mutexLock(m);
+}
+
+// A lock won without waiting is listed, not counted as a wait.
+int pthread_mutex_trylock(pthread_mutex_t* m)
+{
+  const int result = next().mutexTryLock(m);
+  if (result == 0 && counting())
+    noteLock(m, zantest::RealtimeLock::kMutex, nullptr);
+  return result;
 }
 
 int pthread_cond_wait(pthread_cond_t* c, pthread_mutex_t* m)
 {
-  countWait();
+  countWait(c, zantest::RealtimeLock::kCondition);
   return next().condWait(c, m);
 }
 
 int pthread_cond_timedwait(pthread_cond_t* c, pthread_mutex_t* m, const struct timespec* t)
 {
-  countWait();
+  countWait(c, zantest::RealtimeLock::kCondition);
   return next().condTimedWait(c, m, t);
 }
 
 int pthread_rwlock_rdlock(pthread_rwlock_t* l)
 {
-  countWait();
+  countWait(l, zantest::RealtimeLock::kReadWrite);
   return next().rdLock(l);
 }
 
 int pthread_rwlock_wrlock(pthread_rwlock_t* l)
 {
-  countWait();
+  countWait(l, zantest::RealtimeLock::kReadWrite);
   return next().wrLock(l);
 }
 
 int sem_wait(sem_t* s)
 {
-  countWait();
+  countWait(s, zantest::RealtimeLock::kSemaphore);
   return next().semWait(s);
 }
 

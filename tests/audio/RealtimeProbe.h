@@ -6,14 +6,48 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace zantest {
+
+// One lock the watched thread took, by address: the C library's mutexes,
+// read-write locks, conditions and semaphores, and the framework's spin
+// locks (which are no waits). name: the framework's name of the lock
+// (Sources/Platform/LockNames.h, a spin lock's own), null when it has none.
+struct RealtimeLock
+{
+  enum Kind
+  {
+    kMutex,
+    kReadWrite,
+    kCondition,
+    kSemaphore,
+    kSpin,
+  };
+  const void* address = nullptr;
+  Kind kind = kMutex;
+  const char* name = nullptr;
+  int times = 0;
+};
 
 struct RealtimeViolations
 {
+  static constexpr int kMaxLocks = 32;
+
   int allocations = 0; // malloc family, operator new and delete included
   int waits = 0;       // mutex locks, condition and semaphore waits
   int io = 0;          // read, write, open and stdio calls
+  // Every lock taken, in the order first taken; locks beyond kMaxLocks are
+  // only counted in locksUnlisted.
+  RealtimeLock locks[kMaxLocks];
+  int lockCount = 0;
+  int locksUnlisted = 0;
 };
+
+// The names of the locks taken, each once, in the order first taken; a lock
+// without a name reads "unnamed mutex" (or its kind).
+std::vector<std::string> lockNames(const RealtimeViolations& v);
 
 // Counts on the constructing thread from construction until stop().
 class RealtimeProbe

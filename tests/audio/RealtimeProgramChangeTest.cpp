@@ -8,6 +8,7 @@
 #include "Sources/Audio/Params/AudioParamCollector.h"
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
 #include "tests/audio/EffectTestUtil.h"
+#include "tests/audio/RealtimeAudioLocks.h"
 #include "tests/audio/RealtimeProbe.h"
 #include "tests/tools/ProductTestUtil.h"
 #include "tools/vst3host/ParameterChanges.h"
@@ -68,6 +69,7 @@ TEST_F(RealtimeProgramChange, ProgramsAndOperatorCountsTakeNothingFromTheSystemO
                     kResultOk);
         });
     expectNoViolations(bySelection, "program changes");
+    expectOnlyAudioThreadLocks(bySelection, "program changes");
 
     zan::CAudioParam* count =
         effect->processContext.collector->findParam("plugin.modMain.modBrindlehall.mode-params.op-count");
@@ -81,6 +83,7 @@ TEST_F(RealtimeProgramChange, ProgramsAndOperatorCountsTakeNothingFromTheSystemO
         effect, c.block, int(counts.size()),
         [&](int step) { count->setValue(0, nullptr, nullptr, double(counts[size_t(step)])); });
     expectNoViolations(bySweep, "operator count sweep");
+    expectOnlyAudioThreadLocks(bySweep, "operator count sweep");
   }
 }
 

@@ -14,6 +14,8 @@
 #include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/Other/Interface/AudioVizData.h"
 #include "Sources/Other/Interface/AudioVizSlotManager.h"
+#include "Sources/Platform/LockNames.h"
+#include "Sources/Platform/RecursiveMutex.h"
 #include "Sources/Platform/UnfairLock.h"
 #include "fft/Fft.h"
 #include "tests/audio/ConverterTestUtil.h"
@@ -33,6 +35,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -63,6 +66,43 @@ TEST(RealtimeProbe, SeesAllocationsWaitsAndIo)
   EXPECT_GE(v.allocations, 2);
   EXPECT_EQ(v.waits, 1);
   EXPECT_EQ(v.io, 1);
+}
+
+// The list says whose each lock is, once per lock, spin locks and locks won
+// without waiting included; what another thread takes is not on it.
+TEST(RealtimeProbe, ListsEveryLockByItsName)
+{
+  zan::CUnfairLock spin("a spin lock");
+  pthread_mutex_t recursive;
+  zan::initRecursiveMutex(&recursive, "a recursive mutex");
+  zan::CNamedMutex named("a named mutex");
+  std::mutex unnamed;
+  zan::CUnfairLock elsewhere("another thread's spin lock");
+  RealtimeViolations v;
+  {
+    RealtimeProbe probe;
+    for (int i = 0; i < 2; ++i) {
+      zan::CUnfairLockGuard guard(spin);
+      zan::CMutexGuard inner(&recursive);
+    }
+    named.lock();
+    named.unlock();
+    ASSERT_TRUE(named.try_lock());
+    named.unlock();
+    unnamed.lock();
+    unnamed.unlock();
+    std::thread([&] { zan::CUnfairLockGuard guard(elsewhere); }).join();
+    v = probe.stop();
+  }
+  zan::destroyMutex(&recursive);
+  EXPECT_EQ(zantest::lockNames(v),
+            (std::vector<std::string>{"a spin lock", "a recursive mutex", "a named mutex", "unnamed mutex"}));
+  ASSERT_EQ(v.lockCount, 4);
+  EXPECT_EQ(v.locks[0].kind, zantest::RealtimeLock::kSpin);
+  EXPECT_EQ(v.locks[0].times, 2);
+  EXPECT_EQ(v.locks[2].kind, zantest::RealtimeLock::kMutex);
+  EXPECT_EQ(v.locks[2].times, 2) << "the try-lock that won counts";
+  EXPECT_EQ(v.waits, 4) << "two recursive, one named, one unnamed; neither spin nor try-lock waits";
 }
 
 TEST(RealtimeSafety, PoolBlocksOnceTheirClassesAreStocked)

@@ -1,9 +1,9 @@
 // The product through the effect's process on the audio thread: after the
 // first call, host blocks of 1 to 4096 samples with automation at random
 // offsets while another thread sets host parameters. Nothing comes from the
-// system and nothing is written; the only mutexes are the parameter locks
-// the automation takes, a bounded number per applied point, and a call
-// without changes takes none.
+// system and nothing is written; the only locks are those the audio thread
+// may take (RealtimeAudioLocks.h), the mutexes a bounded number per applied
+// point, and a call without changes waits on none.
 
 #include "Sources/Audio/Params/AudioExtParam.h"
 #include "Sources/Audio/Params/AudioParamChangeList.h"
@@ -11,6 +11,7 @@
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
 #include "tests/audio/EffectTestUtil.h"
 #include "tests/audio/PoolDrain.h"
+#include "tests/audio/RealtimeAudioLocks.h"
 #include "Sources/Core/Runtime/MokHash.h"
 #include "tests/audio/RealtimeProbe.h"
 #include "tests/tools/ProductTestUtil.h"
@@ -144,8 +145,10 @@ TEST_F(RealtimeWrapper, HostCallsOfEveryLengthWithAutomation)
 
   EXPECT_EQ(withChanges.allocations, 0);
   EXPECT_EQ(withChanges.io, 0);
-  EXPECT_LE(withChanges.waits, locksPerPoint * kPointsPerCall * automatedCalls) << "parameter locks only";
+  EXPECT_LE(withChanges.waits, locksPerPoint * kPointsPerCall * automatedCalls) << "a few per change";
+  expectOnlyAudioThreadLocks(withChanges, "host calls with automation");
   expectNoViolations(withoutChanges, "host calls without changes");
+  expectOnlyAudioThreadLocks(withoutChanges, "host calls without changes");
   EXPECT_GE(produced.load(), producedBefore + 2 * params) << "the changes kept coming";
   EXPECT_TRUE(std::isfinite(sum));
 }

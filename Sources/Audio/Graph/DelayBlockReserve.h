@@ -22,6 +22,7 @@
 // them, so no block taken here may reach a buffer pool.
 
 #include "Sources/Platform/AtomicLifo.h"
+#include "Sources/Platform/LockNames.h"
 
 #include <atomic>
 #include <cstdint>
@@ -77,7 +78,7 @@ private:
   double* newBlock() const;
   static void freeAll(CAtomicLifo& list);
 
-  std::mutex mMutex; // the preparing side's calls
+  CNamedMutex mMutex{"delay block reserve mutex"}; // the preparing side's calls
   std::atomic<int32_t> mBlockSamples{0};
   CAtomicLifo mCleanList;
   CAtomicLifo mReturned;

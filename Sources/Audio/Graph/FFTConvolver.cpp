@@ -19,7 +19,7 @@ constexpr int32_t kShifts[CFFTConvolver::kMaxStages][CFFTConvolver::kPhaseSlots]
 // Constant-initialised, shared by every convolver of the process.
 struct PhaseSlots
 {
-  CUnfairLock lock;
+  CUnfairLock lock{"convolver phase slots spin lock"};
   int32_t users[CFFTConvolver::kPhaseSlots] = {};
 } gSlots;
 

@@ -15,7 +15,7 @@ namespace zan {
 class CFFTSetupCache
 {
 public:
-  CUnfairLock setupLock;
+  CUnfairLock setupLock{"FFT setup cache spin lock"};
   std::atomic<bool> ready{false};
   bool teardownRegistered = false;
   pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER; // made recursive by the set-up
@@ -29,7 +29,7 @@ public:
   {
     if (ready.load(std::memory_order_relaxed))
       return;
-    initRecursiveMutex(&mutex);
+    initRecursiveMutex(&mutex, "FFT setup cache mutex");
     for (CFFTSetup*& head : lists)
       head = nullptr;
     ready.store(true, std::memory_order_release);
@@ -188,7 +188,7 @@ void teardownFFTSetupCache()
       gCache.lists[order] = CFFTSetupCache::next(setup);
       delete setup;
     }
-  pthread_mutex_destroy(&gCache.mutex);
+  destroyMutex(&gCache.mutex);
   gCache.ready.store(false, std::memory_order_release);
 }
 

@@ -11,13 +11,14 @@ namespace zan {
 CAudioInterfaceBase::CAudioInterfaceBase()
 {
   pthread_mutex_init(&sampleRateMutex, nullptr);
+  CLockNames::name(&sampleRateMutex, "audio interface base sample-rate mutex");
 }
 
 CAudioInterfaceBase::~CAudioInterfaceBase()
 {
   slotNameListener.reset();
   vizSubscriptions.clear();
-  pthread_mutex_destroy(&sampleRateMutex);
+  destroyMutex(&sampleRateMutex);
 }
 
 CObject* CAudioInterfaceBase::createObject()

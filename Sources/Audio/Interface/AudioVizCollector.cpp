@@ -21,14 +21,14 @@ constexpr const char* kEnableSuffix = "-enable";
 
 } // namespace
 
-CAudioVizCollector::CAudioVizCollector()
+CAudioVizCollector::CAudioVizCollector() : CUpdateNotifier("visualisation collector notifier mutex")
 {
   for (int32_t& index : mSlotIndex)
     index = -1;
   for (int32_t& index : mNameParts.slots)
     index = -1;
-  initRecursiveMutex(&mRequestMutex);
-  initRecursiveMutex(&mExportNamesMutex);
+  initRecursiveMutex(&mRequestMutex, "visualisation request mutex");
+  initRecursiveMutex(&mExportNamesMutex, "visualisation export names mutex");
 }
 
 CAudioVizCollector::~CAudioVizCollector()
@@ -44,8 +44,8 @@ CAudioVizCollector::~CAudioVizCollector()
   mSlotChanges = nullptr;
   mSlotListens.clear();
   mSources.clear();
-  pthread_mutex_destroy(&mRequestMutex);
-  pthread_mutex_destroy(&mExportNamesMutex);
+  destroyMutex(&mRequestMutex);
+  destroyMutex(&mExportNamesMutex);
 }
 
 CObject* CAudioVizCollector::createObject()

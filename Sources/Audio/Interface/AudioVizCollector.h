@@ -217,8 +217,8 @@ private:
   CEnableChanges* mPendingEnables = nullptr; // under mEnv->lock
   CMap<CString, CSource> mSources;            // under mSourceSpin
   COwnQueues* mOwnQueues = nullptr;           // under mQueueSpin
-  CUnfairLock mSourceSpin;
-  CUnfairLock mQueueSpin;
+  CUnfairLock mSourceSpin{"visualisation source spin lock"};
+  CUnfairLock mQueueSpin{"visualisation queue spin lock"};
 
   // Export.
   CAudioVizSlotManager* mSlotManager = nullptr;
@@ -233,7 +233,7 @@ private:
   CSlotChanges* mSlotChanges = nullptr; // under mListenSpin
   CSlotListens mSlotListens;            // under mRequestMutex
   pthread_mutex_t mRequestMutex;
-  CUnfairLock mListenSpin;
+  CUnfairLock mListenSpin{"visualisation listen spin lock"};
   // The export-slot parameter, the group names, instance name, host track
   // name and the two option parameters.
   CAudioParam* mExportParams[6] = {};

@@ -1,6 +1,7 @@
 #include "Sources/Audio/Interface/ParamInterfaceBase.h"
 
 #include "Sources/Audio/Interface/MessageHandler.h"
+#include "Sources/Audio/Params/AudioEnv.h"
 #include "Sources/Audio/Params/AudioParam.h"
 #include "Sources/Audio/Params/AudioParamCollector.h"
 #include "Sources/Audio/Params/AudioParamInfo.h"
@@ -40,14 +41,14 @@ void CParamInterfaceBase::writeU32(CWriteSeqBuffer& out, uint32_t value)
 
 CParamInterfaceBase::CParamInterfaceBase() : msgReader(nullptr, 0)
 {
-  initRecursiveMutex(&msgMutex);
+  initRecursiveMutex(&msgMutex, "parameter interface base message mutex");
 }
 
 CParamInterfaceBase::~CParamInterfaceBase()
 {
   registryListeners.clear();
   paramListeners.clear();
-  pthread_mutex_destroy(&msgMutex);
+  destroyMutex(&msgMutex);
   destroyUndoData();
 }
 
@@ -215,10 +216,73 @@ void CParamInterfaceBase::writeRegistryNames(uint32_t listenId, uint8_t mode, CA
 void CParamInterfaceBase::CParamListener::onUpdate(const CUpdate* update)
 {
   const auto* change = static_cast<const CAudioParamUpdate*>(update);
+  if (CAudioThreadScope::active()) {
+    const uint32_t group = change->valueSet->group;
+    const int bit = group == CAudioParamValueSet::kWholeStorage ? kEveryGroupBit
+                    : group < uint32_t(kLaterGroupsBit)          ? int(group)
+                                                                 : kLaterGroupsBit;
+    audioGroups.fetch_or(uint64_t(1) << bit, std::memory_order_relaxed);
+    owner->audioChangesPending.store(true, std::memory_order_release);
+    return;
+  }
   if (change->valueSet->group == CAudioParamValueSet::kWholeStorage)
     owner->sendParamInfo(listenId, param->getInfo(), change->valueSet);
   else
     owner->sendParamValues(listenId, *change->valueSet);
+}
+
+void CParamInterfaceBase::sendAudioThreadChanges()
+{
+  if (!audioChangesPending.exchange(false, std::memory_order_acq_rel))
+    return;
+  CMutexGuard guard(getUndoMutex());
+  for (auto& node : paramListeners) {
+    CParamListener* listener = node.value.get();
+    if (const uint64_t groups = listener->audioGroups.exchange(0, std::memory_order_acq_rel))
+      sendCurrentGroups(listener, groups);
+  }
+}
+
+// After a whole-storage change the client gets the parameter as a new
+// subscription does.
+void CParamInterfaceBase::sendCurrentGroups(CParamListener* listener, uint64_t groups)
+{
+  CAudioParamLock lock(listener->param, nullptr);
+  if ((groups >> CParamListener::kEveryGroupBit) & 1) {
+    sendWholeParam(listener->listenId, listener->param);
+    return;
+  }
+  const CAudioParamStorage& values = listener->param->getValues();
+  if (!values.isInitialised())
+    return;
+  for (int32_t g = 0; g < values.getGroupCount(); ++g) {
+    const int bit = g < CParamListener::kLaterGroupsBit ? g : CParamListener::kLaterGroupsBit;
+    if ((groups >> bit) & 1)
+      sendParamValues(listener->listenId, values.groupSet(g));
+  }
+}
+
+void CParamInterfaceBase::sendWholeParam(uint32_t listenId, CAudioParam* param)
+{
+  const CAudioParamInfo* info = param->getInfo();
+  if (!info) {
+    sendParamInfo(listenId, nullptr, nullptr);
+    return;
+  }
+  const CAudioParamStorage& values = param->getValues();
+  const CArray<double>& baseValues = values.getBaseValues();
+  CAudioParamValueSet set;
+  set.changer = this;
+  set.layout = values.getLayout();
+  set.items = &values.getItems();
+  set.truncate = true;
+  set.group = CAudioParamValueSet::kWholeStorage;
+  set.count = set.layout.elementSize > 0 ? baseValues.count() / set.layout.elementSize : 0;
+  set.values = baseValues.data();
+  sendParamInfo(listenId, info, &set);
+  const int32_t groups = values.isInitialised() ? values.getGroupCount() : 0;
+  for (int32_t g = 0; g < groups; ++g)
+    sendParamValues(listenId, values.groupSet(g));
 }
 
 void CParamInterfaceBase::CRegistryListener::onUpdate(const CUpdate*)
@@ -346,29 +410,7 @@ CError* CParamInterfaceBase::onListenParam()
   // answer, so the client's first values are the ones later changes follow.
   CAudioParamLock lock(param, nullptr);
   listener->setNotifier(paramCollector, uint64_t(uintptr_t(param)));
-  const CAudioParamInfo* info = param->getInfo();
-  if (!info) {
-    sendParamInfo(listenId, nullptr, nullptr);
-    return nullptr;
-  }
-  const CAudioParamStorage& values = param->getValues();
-  const CArray<double>& baseValues = values.getBaseValues();
-  CAudioParamValueSet set;
-  set.changer = this;
-  set.layout = values.getLayout();
-  set.items = &values.getItems();
-  set.truncate = true;
-  set.group = CAudioParamValueSet::kWholeStorage;
-  set.count = set.layout.elementSize > 0 ? baseValues.count() / set.layout.elementSize : 0;
-  set.values = baseValues.data();
-  sendParamInfo(listenId, info, &set);
-  const int32_t groups = values.isInitialised() ? values.getGroupCount() : 0;
-  for (int32_t g = 0; g < groups; ++g) {
-    set.group = uint32_t(g);
-    set.values = values.getGroupValues(g);
-    set.count = set.values && values.getElementCount(g) > 0 ? values.getElementCount(g) : 0;
-    sendParamValues(listenId, set);
-  }
+  sendWholeParam(listenId, param);
   return nullptr;
 }
 

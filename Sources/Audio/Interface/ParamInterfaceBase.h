@@ -7,7 +7,11 @@
 // one as an event of this object on the main thread while holding msgMutex,
 // with msgReader aimed at the message's payload. Its own messages to the
 // clients go out through the same connector, from any thread: parameter and
-// registry listeners send on whatever thread made the change.
+// registry listeners send on whatever thread made the change, except the
+// audio thread, which only marks the changed groups of a subscription (a
+// message would take the connector's lock and its queue's memory there);
+// the connector's drain on the main thread then sends their values
+// (sendAudioThreadChanges).
 //
 // Locks, outermost first: the connector's base mutex, msgMutex, the undo
 // mutex (guards undoData, paramListeners, registryListeners and the
@@ -24,6 +28,7 @@
 #include "Sources/Core/Runtime/OwnedPtr.h"
 #include "Sources/Core/Streams/MemoryReader.h"
 
+#include <atomic>
 #include <cstdint>
 #include <pthread.h>
 
@@ -52,12 +57,19 @@ public:
     {
     }
     ~CParamListener() override { detach(); }
-    // On the changing thread, inside its parameter lock: only sends.
+    // On the changing thread, inside its parameter lock: only sends, or on
+    // the audio thread only marks the group.
     void onUpdate(const CUpdate* update) override;
+
+    // Bits of audioGroups past the groups' own.
+    static constexpr int kLaterGroupsBit = 62; // every group from 62 on
+    static constexpr int kEveryGroupBit = 63;  // a whole-storage change
 
     CParamInterfaceBase* owner;
     CAudioParam* param; // never null
     uint32_t listenId;
+    // Groups the audio thread changed since the last sendAudioThreadChanges.
+    std::atomic<uint64_t> audioGroups{0};
   };
 
   // One client's subscription to one registry; registry is null when no
@@ -98,6 +110,10 @@ public:
   void sendParamInfo(uint32_t listenId, const CAudioParamInfo* info, const CAudioParamValueSet* values);
   void sendParamValues(uint32_t listenId, const CAudioParamValueSet& values);
   void sendRegistryNames(uint32_t listenId, uint8_t mode);
+  // Main thread: the current values of every group the audio thread
+  // changed, one "update-param" per subscription and group; nothing when it
+  // changed none. The connector's drain calls it first.
+  void sendAudioThreadChanges();
 
   // The registry of a subscription: "No param registry object ..." for an
   // id not held, "Param registry object ... is NULL." for one whose
@@ -172,11 +188,18 @@ private:
   CMap<uint32_t, CAudioParamUndoData*> undoData;
   CMap<uint32_t, COwnedPtr<CParamListener>> paramListeners;
   CMap<uint32_t, COwnedPtr<CRegistryListener>> registryListeners;
+  // Set after a listener marked a group on the audio thread.
+  std::atomic<bool> audioChangesPending{false};
 
   // Caller holds the undo mutex.
   CAudioParamUndoData* findUndoData(uint32_t undoId);
   // "update-registry" of a known registry; takes no lock of this object.
   void writeRegistryNames(uint32_t listenId, uint8_t mode, CAudioParamRegistry* registry);
+  // "update-param" of the whole current value of each marked group.
+  void sendCurrentGroups(CParamListener* listener, uint64_t groups);
+  // A new subscription's answer: the description with the base values as
+  // the whole storage, then every group. Caller holds the parameter lock.
+  void sendWholeParam(uint32_t listenId, CAudioParam* param);
   void destroyUndoData();
   // "request-preset" and "request-bank": id, tag and factory flag.
   [[nodiscard]] CError* readRegistryRequest(CAudioParamRegistry*& registry, uint32_t& listenId, uint32_t& tag,

@@ -60,12 +60,12 @@ CError* CParamInterfaceRegistryListener::onBankData(uint32_t, CAudioPresetBank&)
 
 CParamInterfaceClient::CParamInterfaceClient() : msgReader(nullptr, 0)
 {
-  initRecursiveMutex(&msgMutex);
+  initRecursiveMutex(&msgMutex, "parameter interface client message mutex");
 }
 
 CParamInterfaceClient::~CParamInterfaceClient()
 {
-  pthread_mutex_destroy(&msgMutex);
+  destroyMutex(&msgMutex);
 }
 
 void CParamInterfaceClient::initObjectClass(CObjectClass* record)

@@ -13,13 +13,13 @@ namespace zan {
 
 CAudioCCTable::CAudioCCTable() : CAppDataListener<CObject>(this), mDataName("ccmap")
 {
-  initRecursiveMutex(&mMutex);
+  initRecursiveMutex(&mMutex, "controller table mutex");
 }
 
 CAudioCCTable::~CAudioCCTable()
 {
   CUpdateListener::detach();
-  pthread_mutex_destroy(&mMutex);
+  destroyMutex(&mMutex);
 }
 
 CObject* CAudioCCTable::createObject()

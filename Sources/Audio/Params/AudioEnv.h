@@ -35,7 +35,7 @@ class CAudioEnv : public CObject
 public:
   static CObject* createObject();
 
-  CUnfairLock lock;
+  CUnfairLock lock{"audio environment spin lock"};
   // Set while the host processes: queued changes then stay one by one, in
   // order; while it is clear they merge.
   bool processingActive = false;

@@ -119,14 +119,14 @@ void CAudioParamLock::unlock()
 
 CAudioParam::CAudioParam()
 {
-  initRecursiveMutex(&mMutex);
-  initRecursiveMutex(&mRegistryMutex);
+  initRecursiveMutex(&mMutex, "parameter mutex");
+  initRecursiveMutex(&mRegistryMutex, "parameter registry-list mutex");
 }
 
 CAudioParam::~CAudioParam()
 {
-  pthread_mutex_destroy(&mRegistryMutex);
-  pthread_mutex_destroy(&mMutex);
+  destroyMutex(&mRegistryMutex);
+  destroyMutex(&mMutex);
 }
 
 void CAudioParam::attach(CAudioParamCollector* collector, const CString* name)

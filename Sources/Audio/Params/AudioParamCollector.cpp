@@ -14,10 +14,10 @@
 
 namespace zan {
 
-CAudioParamCollector::CAudioParamCollector()
+CAudioParamCollector::CAudioParamCollector() : CUpdateNotifier("collector notifier mutex")
 {
-  initRecursiveMutex(&mMutex);
-  initRecursiveMutex(&mFilterMutex);
+  initRecursiveMutex(&mMutex, "collector mutex");
+  initRecursiveMutex(&mFilterMutex, "collector filter mutex");
 }
 
 CAudioParamCollector::~CAudioParamCollector()
@@ -45,8 +45,8 @@ CAudioParamCollector::~CAudioParamCollector()
   mRegistries.clear();
   mRegistryGroups.clear();
   mParams.clear();
-  pthread_mutex_destroy(&mMutex);
-  pthread_mutex_destroy(&mFilterMutex);
+  destroyMutex(&mMutex);
+  destroyMutex(&mFilterMutex);
   CAudioParamChangeList::destroy(mQueue);
   mQueue = nullptr;
   while (void* block = mAudioRecords.pop())

@@ -25,6 +25,7 @@
 #include "Sources/Core/Objects/UpdateNotifier.h"
 #include "Sources/Core/Runtime/Array.h"
 #include "Sources/Core/Runtime/Map.h"
+#include "Sources/Platform/LockNames.h"
 #include "Sources/Platform/UnfairLock.h"
 
 #include <cstdint>
@@ -209,14 +210,14 @@ private:
   CAudioParamChangeList* mQueue = nullptr;
   // Look-aheads waiting for a batch's hand-over, linked through their own
   // records; the mutex is held while their work runs.
-  std::mutex mLookaheadMutex;
+  CNamedMutex mLookaheadMutex{"collector look-ahead mutex"};
   CAudioParamLookahead* mDeferred = nullptr;
   // Blocks for the audio thread's records and lists; freed with the collector.
   CAtomicLifo mAudioRecords;
   pthread_mutex_t mMutex;
   pthread_mutex_t mFilterMutex;
   CMap<CString, CAudioParam> mParams;
-  CUnfairLock mWatchSpin;
+  CUnfairLock mWatchSpin{"collector watch pool spin lock"};
   CArray<CAudioParamWatch*> mWatchBlocks;
   CAudioParamWatch* mFreeWatches = nullptr;
   CNotifications* mPending = nullptr;
@@ -232,7 +233,7 @@ private:
   int32_t mDroppedHostNotifications = 0;
   int32_t mRegistryUpdates = 0;
   int32_t mParamUpdates = 0;
-  CUnfairLock mSpin;
+  CUnfairLock mSpin{"collector update spin lock"};
   CMap<CString, CRemap> mRemaps;
   CArray<CSharedParam*> mShared;
   CMap<uint32_t, CArray<CAudioParamRegistry*>> mRegistryGroups;

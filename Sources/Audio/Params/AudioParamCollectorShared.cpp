@@ -33,8 +33,8 @@ const CAudioParamConverter* firstConverter(const CAudioParam* param)
 class CAudioParamCollector::CSharedParam::CWriteOrder
 {
 public:
-  CWriteOrder() { initRecursiveMutex(&mMutex); }
-  ~CWriteOrder() { pthread_mutex_destroy(&mMutex); }
+  CWriteOrder() { initRecursiveMutex(&mMutex, "shared parameter write-order mutex"); }
+  ~CWriteOrder() { destroyMutex(&mMutex); }
   CWriteOrder(const CWriteOrder&) = delete;
   CWriteOrder& operator=(const CWriteOrder&) = delete;
 

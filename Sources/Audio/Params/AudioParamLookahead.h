@@ -19,6 +19,7 @@
 #include "Sources/Audio/Params/AudioParamStorage.h"
 #include "Sources/Core/Runtime/Array.h"
 #include "Sources/Core/Runtime/CheckedObject.h"
+#include "Sources/Platform/LockNames.h"
 
 #include <cstdint>
 #include <mutex>
@@ -67,7 +68,7 @@ protected:
   double mirrorValue(int32_t index, int32_t group, int32_t element, double fallback) const;
   const CAudioParamStorage& mirror(int32_t index) const { return *mWatched[index].mirror; }
 
-  std::mutex mMutex;
+  CNamedMutex mMutex{"look-ahead mutex"};
 
 private:
   struct CWatched

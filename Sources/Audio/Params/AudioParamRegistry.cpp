@@ -64,12 +64,12 @@ private:
 
 } // namespace
 
-CAudioParamRegistry::CAudioParamRegistry() : mNameListener(this)
+CAudioParamRegistry::CAudioParamRegistry() : CUpdateNotifier("registry notifier mutex"), mNameListener(this)
 {
-  initRecursiveMutex(&mMutex);
-  initRecursiveMutex(&mListMutex);
-  initRecursiveMutex(&mPendingMutex);
-  initRecursiveMutex(&mNameMutex);
+  initRecursiveMutex(&mMutex, "registry mutex");
+  initRecursiveMutex(&mListMutex, "registry list mutex");
+  initRecursiveMutex(&mPendingMutex, "registry pending-load mutex");
+  initRecursiveMutex(&mNameMutex, "registry preset-name mutex");
 }
 
 CAudioParamRegistry::~CAudioParamRegistry()
@@ -82,10 +82,10 @@ CAudioParamRegistry::~CAudioParamRegistry()
   mStoredBank.reset();
   mPending.clear();
   mParams.clear();
-  pthread_mutex_destroy(&mNameMutex);
-  pthread_mutex_destroy(&mPendingMutex);
-  pthread_mutex_destroy(&mListMutex);
-  pthread_mutex_destroy(&mMutex);
+  destroyMutex(&mNameMutex);
+  destroyMutex(&mPendingMutex);
+  destroyMutex(&mListMutex);
+  destroyMutex(&mMutex);
 }
 
 CObject* CAudioParamRegistry::createObject()

@@ -106,17 +106,21 @@ void CAudioParamStorage::copyFrom(const CAudioParamStorage& source)
 
 void CAudioParamStorage::copyGroupsFrom(const CAudioParamStorage& source)
 {
-  for (int32_t i = source.getGroupCount() - 1; i >= 0; --i) {
-    CAudioParamValueSet set;
-    set.group = uint32_t(i);
-    set.count = source.getElementCount(i);
-    set.truncate = true;
-    set.layout = source.getLayout();
-    set.values = source.getGroupValues(i);
-    set.items = &source.getItems();
-    applyValues(set);
-  }
+  for (int32_t i = source.getGroupCount() - 1; i >= 0; --i)
+    applyValues(source.groupSet(i));
   setGroupCount(source.getGroupCount());
+}
+
+CAudioParamValueSet CAudioParamStorage::groupSet(int32_t group) const
+{
+  CAudioParamValueSet set;
+  set.group = uint32_t(group);
+  set.values = getGroupValues(group);
+  set.count = set.values ? getElementCount(group) : 0;
+  set.truncate = true;
+  set.layout = mLayout;
+  set.items = &mItems;
+  return set;
 }
 
 int32_t CAudioParamStorage::setGroupCount(int32_t n)

@@ -98,6 +98,9 @@ public:
   // Element-major: element k's sub-values at k x element size; null for an
   // empty group.
   const double* getGroupValues(int32_t group) const { return mBlocks[group]; }
+  // The whole of a group as a value set that makes another storage's group
+  // equal to it; it points into this storage.
+  CAudioParamValueSet groupSet(int32_t group) const;
   double* groupValues(int32_t group) { return mBlocks[group]; }
 
   const CAudioParamData& getItems() const { return mItems; }

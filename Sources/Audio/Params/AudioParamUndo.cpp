@@ -6,15 +6,15 @@ namespace zan {
 
 CAudioParamUndo::CAudioParamUndo()
 {
-  initRecursiveMutex(&mMutex);
-  initRecursiveMutex(&mStepMutex);
+  initRecursiveMutex(&mMutex, "undo history mutex");
+  initRecursiveMutex(&mStepMutex, "undo step mutex");
 }
 
 CAudioParamUndo::~CAudioParamUndo()
 {
   mHistory.reset();
-  pthread_mutex_destroy(&mStepMutex);
-  pthread_mutex_destroy(&mMutex);
+  destroyMutex(&mStepMutex);
+  destroyMutex(&mMutex);
 }
 
 CError* CAudioParamUndo::init()

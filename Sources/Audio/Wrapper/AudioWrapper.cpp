@@ -53,7 +53,7 @@ void CAudioWrapper::CWinSizeParamListener::onUpdate(const CUpdate*)
 
 CAudioWrapper::CAudioWrapper() : programChangeListener(this)
 {
-  initRecursiveMutex(&mutex);
+  initRecursiveMutex(&mutex, "wrapper routing mutex");
   // Each instance's noise differs from every other's.
   noiseState.startFromProcessSeed();
   if (const auto onCreate = getPluginInstanceHooks().onCreate)
@@ -70,7 +70,7 @@ CAudioWrapper::~CAudioWrapper()
     onDestroy();
   CWorkerThreadPool::releaseIdleThreads();
   programChangeListener.detach();
-  pthread_mutex_destroy(&mutex);
+  destroyMutex(&mutex);
 }
 
 void CAudioWrapper::unlinkListeners()

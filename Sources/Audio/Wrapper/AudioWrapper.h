@@ -142,7 +142,7 @@ public:
   // Audio thread: false (the record dropped) when the reserved room is full.
   bool queueChange(const CChangeRecord& record);
   // A call that runs no block: every queued record applied now, in offset
-  // order.
+  // order, as the audio thread applies them.
   void applyQueuedChanges();
   virtual void setLatencyChanged();
   virtual void applyKind0Change(const CChangeRecord&) {}

@@ -220,6 +220,8 @@ void CAudioWrapper::applyChange(const CChangeRecord& record)
 
 void CAudioWrapper::applyQueuedChanges()
 {
+  // A host call without samples still runs on the audio thread.
+  CAudioThreadScope audioThread;
   sortChanges();
   blockPosition = 0;
   for (changeApplyIndex = 0; changeApplyIndex < changes.count();)

@@ -124,11 +124,11 @@ private:
 };
 
 CAppData::CAppData(const CString& folder, const CString& productFolder, const CString& prefix)
-    : mFolder(folder), mProductFolder(productFolder), mPrefix(prefix), mPathsComputed(0), mCreationTried(0),
+    : CUpdateNotifier("application data store notifier mutex"), mFolder(folder), mProductFolder(productFolder), mPrefix(prefix), mPathsComputed(0), mCreationTried(0),
       mFolderAvailable(0), mLastItemId(0)
 {
-  initRecursiveMutex(&mMutex);
-  initRecursiveMutex(&mFileMutex);
+  initRecursiveMutex(&mMutex, "application data store mutex");
+  initRecursiveMutex(&mFileMutex, "application data file mutex");
 }
 
 CAppData::~CAppData()
@@ -145,8 +145,8 @@ CAppData::~CAppData()
   mCache.clear();
   mDamagedReported.clear();
   mNames.clear();
-  pthread_mutex_destroy(&mFileMutex);
-  pthread_mutex_destroy(&mMutex);
+  destroyMutex(&mFileMutex);
+  destroyMutex(&mMutex);
 }
 
 bool CAppData::isValidItemName(const CString& name)

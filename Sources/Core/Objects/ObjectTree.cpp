@@ -31,7 +31,7 @@ CTreeRegistry& treeRegistry()
 
 CObjectTree::CObjectTree() : mInstanceNumber(0), mNextObjectId(0)
 {
-  initRecursiveMutex(&mRegistryMutex);
+  initRecursiveMutex(&mRegistryMutex, "object tree listener registry mutex");
 
   CMutexGuard lock(&treeRegistry().mutex);
   CTreeRegistry& registry = treeRegistry();
@@ -50,7 +50,7 @@ CObjectTree::~CObjectTree()
     CMemPool::free(node.value);
   }
   mSenders.clear();
-  pthread_mutex_destroy(&mRegistryMutex);
+  destroyMutex(&mRegistryMutex);
 }
 
 CObjectTree* CObjectTree::create()

@@ -108,7 +108,7 @@ private:
   static void compactQueue(CSender* sender);
 
   uint32_t mInstanceNumber;
-  CUnfairLock mIdLock;
+  CUnfairLock mIdLock{"object tree id spin lock"};
   uint32_t mNextObjectId;
   pthread_mutex_t mRegistryMutex;
   CMap<CString, CSender*> mSenders;

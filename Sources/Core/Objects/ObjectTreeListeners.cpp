@@ -12,12 +12,12 @@ namespace zan {
 
 CObjectTree::CSender::CSender(const CString& name) : key(name), useCount(0), readIndex(0)
 {
-  initRecursiveMutex(&mutex);
+  initRecursiveMutex(&mutex, "object tree sender mutex");
 }
 
 CObjectTree::CSender::~CSender()
 {
-  pthread_mutex_destroy(&mutex);
+  destroyMutex(&mutex);
 }
 
 CObjectTree::CSender* CObjectTree::acquireSender(const CString& senderName, bool create)

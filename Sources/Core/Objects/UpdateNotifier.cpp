@@ -70,7 +70,7 @@ void createLiveNotifierTable()
     return;
   for (auto& storage : gStripeStorage) {
     auto* stripe = new (storage) CNotifierStripe();
-    initRecursiveMutex(&stripe->mutex);
+    initRecursiveMutex(&stripe->mutex, "update notifier stripe mutex");
   }
   gTableReady.store(true, std::memory_order_release);
 }
@@ -85,7 +85,7 @@ void destroyLiveNotifierTable()
   }
   for (uint32_t i = kLiveNotifierStripes; i-- > 0;) {
     auto* stripe = reinterpret_cast<CNotifierStripe*>(gStripeStorage[i]);
-    pthread_mutex_destroy(&stripe->mutex);
+    destroyMutex(&stripe->mutex);
     stripe->~CNotifierStripe();
   }
 }
@@ -102,9 +102,9 @@ uint32_t getNotifierStripe(uintptr_t address)
 
 // Notifier -------------------------------------------------------------------
 
-CUpdateNotifier::CUpdateNotifier() : mRetired(0)
+CUpdateNotifier::CUpdateNotifier(const char* mutexName) : mRetired(0)
 {
-  initRecursiveMutex(&mMutex);
+  initRecursiveMutex(&mMutex, mutexName);
   CStripeLock lock(this);
   if (lock.stripe())
     lock.stripe()->live.findOrAdd(uintptr_t(this));
@@ -114,7 +114,7 @@ CUpdateNotifier::~CUpdateNotifier()
 {
   retire();
   mKeys.clear();
-  pthread_mutex_destroy(&mMutex);
+  destroyMutex(&mMutex);
 }
 
 void CUpdateNotifier::retire()
@@ -197,13 +197,13 @@ uint32_t CUpdateNotifier::countListeners(uint64_t key)
 
 CUpdateListener::CUpdateListener() : mNotifier(nullptr), mKey(0)
 {
-  initRecursiveMutex(&mMutex);
+  initRecursiveMutex(&mMutex, "update listener mutex");
 }
 
 CUpdateListener::~CUpdateListener()
 {
   detach();
-  pthread_mutex_destroy(&mMutex);
+  destroyMutex(&mMutex);
 }
 
 void CUpdateListener::setNotifier(CUpdateNotifier* notifier, uint64_t requested)

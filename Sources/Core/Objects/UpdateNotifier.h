@@ -37,7 +37,8 @@ uint32_t getNotifierStripe(uintptr_t address);
 class CUpdateNotifier : public CCheckedObject
 {
 public:
-  CUpdateNotifier();
+  // mutexName: its mutex's name in the lock lists of tests.
+  explicit CUpdateNotifier(const char* mutexName = "update notifier mutex");
   virtual ~CUpdateNotifier();
   CUpdateNotifier(const CUpdateNotifier&) = delete;
   CUpdateNotifier& operator=(const CUpdateNotifier&) = delete;

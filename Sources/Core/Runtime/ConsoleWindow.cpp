@@ -5,7 +5,7 @@ namespace zan {
 
 CConsoleWindow::CConsoleWindow() : CThread("console")
 {
-  initRecursiveMutex(&mLinesMutex);
+  initRecursiveMutex(&mLinesMutex, "console window lines mutex");
 }
 
 CConsoleWindow::~CConsoleWindow()
@@ -13,7 +13,7 @@ CConsoleWindow::~CConsoleWindow()
   // The thread takes the lines mutex: it must be gone before the mutex is.
   stopThread();
   mLines.clear();
-  pthread_mutex_destroy(&mLinesMutex);
+  destroyMutex(&mLinesMutex);
 }
 
 void CConsoleWindow::clear()

@@ -31,7 +31,7 @@ namespace zan {
 
 struct CMemPoolClass
 {
-  CUnfairLock lock;       // taken only by refill
+  CUnfairLock lock{"memory pool refill spin lock"}; // taken only by refill
   uint64_t maxCount;      // chunk growth stops at this block count
   uint64_t stride;        // usable size + 16
   uint64_t nextCount;     // blocks in the next chunk

@@ -12,7 +12,7 @@ namespace {
 
 struct CProcessSeed
 {
-  CUnfairLock lock;
+  CUnfairLock lock{"process seed spin lock"};
   uint64_t next;
   void* block; // kept only for its address
 };

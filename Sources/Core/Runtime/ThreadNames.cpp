@@ -15,7 +15,7 @@ using CThreadNameMap = CMap<uint64_t, CString>;
 // Constant-initialised: usable before any dynamic initialiser has run.
 struct ThreadNameRegistry
 {
-  CUnfairLock lock;
+  CUnfairLock lock{"thread names spin lock"};
   bool ready = false;
   bool teardownRegistered = false;
   alignas(CThreadNameMap) unsigned char storage[sizeof(CThreadNameMap)] = {};

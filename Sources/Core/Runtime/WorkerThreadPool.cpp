@@ -14,7 +14,7 @@ namespace {
 // Constant-initialised: usable before any dynamic initialiser has run.
 struct IdleWorkers
 {
-  CUnfairLock setupLock;
+  CUnfairLock setupLock{"worker pool set-up spin lock"};
   std::atomic<bool> ready{false};
   bool teardownRegistered = false;
   pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER; // made recursive by the set-up
@@ -26,7 +26,7 @@ void makeIdleReady(bool registerTeardown)
 {
   if (gIdle.ready.load(std::memory_order_relaxed))
     return;
-  initRecursiveMutex(&gIdle.mutex);
+  initRecursiveMutex(&gIdle.mutex, "worker pool idle mutex");
   gIdle.head = nullptr;
   gIdle.ready.store(true, std::memory_order_release);
   if (registerTeardown && !gIdle.teardownRegistered) {
@@ -68,7 +68,7 @@ void teardownIdleWorkers()
   CUnfairLockGuard setup(gIdle.setupLock);
   if (gIdle.ready.load(std::memory_order_relaxed)) {
     delete takeIdleList();
-    pthread_mutex_destroy(&gIdle.mutex);
+    destroyMutex(&gIdle.mutex);
     gIdle.ready.store(false, std::memory_order_release);
   }
 }

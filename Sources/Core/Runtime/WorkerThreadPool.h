@@ -101,7 +101,7 @@ public:
   static int32_t countIdleThreads();
 
 private:
-  CUnfairLock mLock;
+  CUnfairLock mLock{"worker pool spin lock"};
   CArray<CPersistentThread*> mWorkers;
   CWakeSignal mEvent; // a worker finished while the owner waits
   uint8_t mWaiting;

@@ -31,8 +31,8 @@ void freeEntry(CAudioVizSlotManager::CSlotEntry* entry)
 
 CAudioVizSlotManager::CSlot::CSlot()
 {
-  initRecursiveMutex(&dataMutex);
-  initRecursiveMutex(&listenMutex);
+  initRecursiveMutex(&dataMutex, "export slot data mutex");
+  initRecursiveMutex(&listenMutex, "export slot listen mutex");
 }
 
 CAudioVizSlotManager::CSlot::~CSlot()
@@ -41,8 +41,8 @@ CAudioVizSlotManager::CSlot::~CSlot()
   names.clear();
   listeners.reset();
   pendingListeners.reset();
-  pthread_mutex_destroy(&listenMutex);
-  pthread_mutex_destroy(&dataMutex);
+  destroyMutex(&listenMutex);
+  destroyMutex(&dataMutex);
 }
 
 void CAudioVizSlotManager::CSlot::releaseEntry(CSlotEntry* entry)
@@ -135,13 +135,13 @@ void CAudioVizSlotManager::CSlot::releaseQueues(CQueueMap* taken)
 
 CAudioVizSlotManager::CAudioVizSlotManager()
 {
-  initRecursiveMutex(&mMutex);
+  initRecursiveMutex(&mMutex, "export slot manager mutex");
 }
 
 // The slots follow, the last one first.
 CAudioVizSlotManager::~CAudioVizSlotManager()
 {
-  pthread_mutex_destroy(&mMutex);
+  destroyMutex(&mMutex);
 }
 
 CAudioVizSlotManager* CAudioVizSlotManager::acquireShared(uint32_t& collectorId)

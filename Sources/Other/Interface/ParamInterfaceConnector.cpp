@@ -32,18 +32,25 @@ CError* runMessage(CObject* end, CMemoryReader& reader, CObject* connector)
 
 CParamInterfaceBaseConnector::CParamInterfaceBaseConnector()
 {
-  initRecursiveMutex(&baseMutex);
+  initRecursiveMutex(&baseMutex, "connector base mutex");
 }
 
 CParamInterfaceBaseConnector::~CParamInterfaceBaseConnector()
 {
-  pthread_mutex_destroy(&baseMutex);
+  destroyMutex(&baseMutex);
 }
 
 void CParamInterfaceBaseConnector::setBase(CParamInterfaceBase* newBase)
 {
   CMutexGuard guard(&baseMutex);
   base = newBase;
+}
+
+void CParamInterfaceBaseConnector::sendAudioThreadChanges()
+{
+  CMutexGuard guard(&baseMutex);
+  if (base)
+    base->sendAudioThreadChanges();
 }
 
 CError* CParamInterfaceBaseConnector::processClientData(CMemoryReader& message)
@@ -92,14 +99,14 @@ uint32_t CParamInterfaceBaseConnector::getPendingSize(uint32_t clientId)
 
 CParamInterfaceClientConnector::CParamInterfaceClientConnector()
 {
-  initRecursiveMutex(&clientMutex);
+  initRecursiveMutex(&clientMutex, "connector client mutex");
 }
 
 CParamInterfaceClientConnector::~CParamInterfaceClientConnector()
 {
   freeBatch(batch);
   batch = nullptr;
-  pthread_mutex_destroy(&clientMutex);
+  destroyMutex(&clientMutex);
 }
 
 void CParamInterfaceClientConnector::initObjectClass(CObjectClass* record)

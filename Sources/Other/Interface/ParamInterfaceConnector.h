@@ -44,6 +44,9 @@ public:
   // Any thread: queues the block for one client, or for every registered
   // client with kAllClients. A block of size 0 is never queued.
   virtual void sendBaseData(uint32_t clientId, CByteBuffer& block) = 0;
+  // Main thread, at the start of a drain: the base sends the values the
+  // audio thread changed, which it only marked there.
+  void sendAudioThreadChanges();
   // Main thread: runs one client message on the base; the base's report,
   // "No base object defined." without a base, or "Unknown event ..." for a
   // name the base does not handle.
@@ -64,7 +67,7 @@ protected:
 
   // Guards clientQueues (and the Uni connector's registrations); held only
   // for map and array work and block copies, never while calling out.
-  CUnfairLock queueLock;
+  CUnfairLock queueLock{"connector queue spin lock"};
   // A queue stays, possibly empty, until its client is unregistered.
   CMap<uint32_t, CMessageQueue> clientQueues;
   // Guards base.
@@ -110,7 +113,7 @@ protected:
   pthread_mutex_t clientMutex;
   CParamInterfaceClient* client = nullptr;
   // Guards batch, the one-slot mailbox.
-  CUnfairLock batchLock;
+  CUnfairLock batchLock{"connector batch spin lock"};
   CMessageQueue* batch = nullptr;
 
 private:

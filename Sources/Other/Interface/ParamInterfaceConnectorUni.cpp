@@ -141,6 +141,8 @@ bool CParamInterfaceClientConnectorUni::sendClientData(CByteBuffer& block)
 CError* CParamInterfaceClientConnectorUni::pullBaseData()
 {
   CByteBuffer block;
+  if (baseConnector)
+    baseConnector->sendAudioThreadChanges();
   // Re-read each time: a delivered message may end the instance.
   while (baseConnector && baseConnector->takeClientData(clientId, block))
     postBaseData(block);

@@ -10,13 +10,13 @@ CBrushCache* gBrushCache = nullptr;
 
 CBrushCache::CBrushCache()
 {
-  initRecursiveMutex(&mMutex);
+  initRecursiveMutex(&mMutex, "brush cache mutex");
 }
 
 CBrushCache::~CBrushCache()
 {
   mPens.clear();
-  pthread_mutex_destroy(&mMutex);
+  destroyMutex(&mMutex);
 }
 
 const CBrush& CBrushCache::get(double width)

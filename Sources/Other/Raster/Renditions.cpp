@@ -6,7 +6,7 @@ namespace zan {
 
 namespace {
 
-CUnfairLock sLock;
+CUnfairLock sLock{"rendition spin lock"};
 CImageResampler* sIdle = nullptr;
 
 } // namespace

@@ -40,7 +40,7 @@ inline void store(double* power, double* levels, int32_t k, double p, bool repla
 // Shared by every thread of one FIR evaluation; lives on the caller's stack.
 struct FIRWork
 {
-  CUnfairLock lock; // guards nextChunk only
+  CUnfairLock lock{"filter evaluation spin lock"}; // guards nextChunk only
   int32_t nextChunk = 0;
   const double* taps = nullptr;
   int32_t tapCount = 0;

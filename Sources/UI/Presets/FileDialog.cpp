@@ -21,8 +21,8 @@ namespace {
 
 struct CRegistry
 {
-  CRegistry() : chooser(&desktop) { initRecursiveMutex(&mutex); }
-  ~CRegistry() { pthread_mutex_destroy(&mutex); }
+  CRegistry() : chooser(&desktop) { initRecursiveMutex(&mutex, "file dialog registry mutex"); }
+  ~CRegistry() { destroyMutex(&mutex); }
 
   // Guarded by mutex: defaultRequest, requests, nextId, chooser.
   CFileDialogRequest defaultRequest;

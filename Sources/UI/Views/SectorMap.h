@@ -143,7 +143,7 @@ public:
   int64_t workEstimate = 0;
   int32_t queuedViews = 0;
   // Guards taking a tile off paintQueue while workers draw.
-  CUnfairLock paintLock;
+  CUnfairLock paintLock{"sector map paint spin lock"};
 
 private:
   void queueKey(const CSector* tile) { mDirtyKeys.findOrAdd(tile->key())->value = true; }

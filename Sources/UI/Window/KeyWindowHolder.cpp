@@ -10,12 +10,12 @@ CKeyWindowHolder gKeyWindowHolder;
 
 CKeyWindowHolder::CKeyWindowHolder()
 {
-  initRecursiveMutex(&mutex);
+  initRecursiveMutex(&mutex, "key window holder mutex");
 }
 
 CKeyWindowHolder::~CKeyWindowHolder()
 {
-  pthread_mutex_destroy(&mutex);
+  destroyMutex(&mutex);
 }
 
 CWindowRenderer* CKeyWindowHolder::get()

@@ -188,7 +188,7 @@ private:
   CPrepareGroup* findPrepareGroup(double scale);
   void destroyPrepareData();
 
-  CUnfairLock mPrepareLock;
+  CUnfairLock mPrepareLock{"window prepare spin lock"};
   CArray<CPrepareGroup*, 8> mPrepareGroups;
   CArray<CPrepareJob*, 8> mPrepareBlocks;
   CPrepareJob* mFreeJobs = nullptr;
