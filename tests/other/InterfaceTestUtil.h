@@ -10,7 +10,12 @@
 // Both recording ends handle "note" (a string payload, appended to notes)
 // and "note-pair" (two u32, appended as "a:b"); the base also handles
 // "echo" (u32 client id, string: sends "note" with the string to that
-// client) and the client "fail" (returns a report).
+// client) and "ping-back" (the same, as "ping"); the client "fail" (returns
+// a report), "ping" (a string, noted as "ping <s>"; while pingsLeft is
+// above 0 it counts down and asks the base to ping it back with the same
+// string, an answer that comes through the queue) and "drain" (noted, then
+// its connector drains its queue inside the delivery, as a bridge's setter
+// does).
 
 #include "tests/core/BridgeTestUtil.h"
 
@@ -88,6 +93,7 @@ struct TestBase : RecordingEnd<zan::CParamInterfaceBase, TestBase>
   {
     RecordingEnd::initObjectClass(record);
     record->events.bindPlain("echo", &echo);
+    record->events.bindPlain("ping-back", &pingBack);
   }
   [[nodiscard]] static zan::CError* echo(zan::CObject* o)
   {
@@ -104,6 +110,21 @@ struct TestBase : RecordingEnd<zan::CParamInterfaceBase, TestBase>
     self->sendToClient(clientId, reply);
     return nullptr;
   }
+  [[nodiscard]] static zan::CError* pingBack(zan::CObject* o)
+  {
+    TestBase* self = static_cast<TestBase*>(o);
+    uint32_t clientId = 0;
+    zan::CString text;
+    if (zan::CError* e = self->msgReader.readValue(clientId))
+      return ZAN_ERROR_PASS(e, self->getFullName());
+    if (zan::CError* e = self->msgReader.readString(text))
+      return ZAN_ERROR_PASS(e, self->getFullName());
+    zan::CWriteSeqBuffer reply;
+    EXPECT_EQ(firstLine(reply.writeString("ping")), "");
+    EXPECT_EQ(firstLine(reply.writeString(text)), "");
+    self->sendToClient(clientId, reply);
+    return nullptr;
+  }
 };
 
 struct TestClient : RecordingEnd<zan::CParamInterfaceClient, TestClient>
@@ -112,8 +133,37 @@ struct TestClient : RecordingEnd<zan::CParamInterfaceClient, TestClient>
   {
     RecordingEnd::initObjectClass(record);
     record->events.bindPlain("fail", &fail);
+    record->events.bindPlain("ping", &ping);
+    record->events.bindPlain("drain", &drain);
   }
   [[nodiscard]] static zan::CError* fail(zan::CObject* o) { return ZAN_ERROR_NEW(o->getFullName(), "Refused."); }
+  [[nodiscard]] static zan::CError* ping(zan::CObject* o)
+  {
+    TestClient* self = static_cast<TestClient*>(o);
+    zan::CString text;
+    if (zan::CError* e = self->msgReader.readString(text))
+      return ZAN_ERROR_PASS(e, self->getFullName());
+    self->notes.push_back("ping " + zantest::text(text));
+    if (self->pingsLeft <= 0)
+      return nullptr;
+    --self->pingsLeft;
+    zan::CWriteSeqBuffer out;
+    EXPECT_EQ(firstLine(out.writeString("ping-back")), "");
+    EXPECT_EQ(firstLine(out.writeValue(self->getClientId())), "");
+    EXPECT_EQ(firstLine(out.writeString(text)), "");
+    EXPECT_TRUE(self->sendToBase(out));
+    return nullptr;
+  }
+  [[nodiscard]] static zan::CError* drain(zan::CObject* o)
+  {
+    TestClient* self = static_cast<TestClient*>(o);
+    self->notes.push_back("drain");
+    if (zan::CError* e = self->getClientConnector()->pullBaseData())
+      return ZAN_ERROR_PASS(e, self->getFullName());
+    return nullptr;
+  }
+
+  int32_t pingsLeft = 0;
 };
 
 // The loader's stored node, reduced to its type.
