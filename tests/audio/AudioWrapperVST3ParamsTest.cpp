@@ -152,6 +152,51 @@ TEST_F(HostParamsTest, HostChangesReachTheFrameworkOnceAndNeverComeBack)
   updates.detach();
 }
 
+// A host that keeps values as floats hands back what it was told rounded
+// (Ardour does, at once and in the next block): the parameter holds that
+// value already, so nothing moves and nothing is told; a value one float
+// step away is a change.
+TEST_F(HostParamsTest, AValueRoundedToAFloatIsTheValueHeld)
+{
+  zan::CAudioParam* time = param("time");
+  {
+    zan::CAudioParamLock lock(time, nullptr);
+    time->setValue(0, nullptr, &lock, 10.0 / 3.0);
+  }
+  const std::vector<Call> told = callsFor(zantest::kTimeId);
+  ASSERT_EQ(told.size(), 1u);
+  const double sent = told[0].value;
+  ASSERT_NE(double(float(sent)), sent);
+  handler->clear();
+  struct Counter : zan::CUpdateListener
+  {
+    void onUpdate(const zan::CUpdate*) override { ++n; }
+    int n = 0;
+  } updates;
+  updates.setNotifier(collector, uint64_t(uintptr_t(time)));
+
+  ASSERT_EQ(effect->setParamNormalized(zantest::kTimeId, float(sent)), kResultOk);
+  ProcessSetup setup{kRealtime, kSample32, 256, 48000.0};
+  ASSERT_EQ(effect->setupProcessing(setup), kResultOk);
+  ASSERT_EQ(effect->setProcessing(1), kResultOk);
+  zan::CProcessBuffers buffers;
+  buffers.configure(kSample32, 256, {2}, {2});
+  IPtr<zan::CHostParameterChanges> changes = owned(new zan::CHostParameterChanges(2, 2));
+  ASSERT_TRUE(changes->addPoint(zantest::kTimeId, 0, float(sent)));
+  ASSERT_EQ(effect->process(buffers.data(256, changes.get())), kResultOk);
+  EXPECT_EQ(effect->getParamNormalized(zantest::kTimeId), sent);
+  EXPECT_EQ(value(time), 10.0 / 3.0);
+  EXPECT_EQ(updates.n, 0);
+
+  const float next = std::nextafter(float(sent), 1.0f);
+  ASSERT_EQ(effect->setParamNormalized(zantest::kTimeId, next), kResultOk);
+  EXPECT_EQ(effect->getParamNormalized(zantest::kTimeId), double(next));
+  EXPECT_EQ(updates.n, 1);
+  EXPECT_TRUE(callsFor(zantest::kTimeId).empty()) << "nothing goes back to the host";
+  ASSERT_EQ(effect->setProcessing(0), kResultOk);
+  updates.detach();
+}
+
 // Automation inside process goes through the parameter objects: each keeps
 // the value its ext parameter received, and nothing is sent back.
 TEST_F(HostParamsTest, AutomationInProcessKeepsEachParameterObjectWithTheFramework)
