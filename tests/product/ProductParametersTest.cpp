@@ -6,12 +6,15 @@
 
 #include "tests/product/ProductParametersFixture.h"
 
+#include "Sources/Audio/Params/AudioExtParam.h"
 #include "Sources/Audio/Params/AudioParamDef.h"
 #include "Sources/UI/Presets/History.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -142,5 +145,112 @@ TEST_F(ProductParameters, EachKnobDraggedChangesOnlyItsParameterAndUndoRestoresI
   }
 }
 
+// The number a read-out shows (a caption or unit around it aside; a "k"
+// after it counts thousands) and half the step of its last digit.
+bool readoutNumber(const std::string& shown, double& value, double& halfStep)
+{
+  size_t at = shown.find_first_of("-0123456789");
+  while (at != std::string::npos && shown[at] == '-' && (at + 1 >= shown.size() || !isdigit(shown[at + 1])))
+    at = shown.find_first_of("-0123456789", at + 1);
+  if (at == std::string::npos)
+    return false;
+  size_t end = at + 1;
+  while (end < shown.size() && (isdigit(shown[end]) || shown[end] == '.'))
+    ++end;
+  const std::string number = shown.substr(at, end - at);
+  const size_t point = number.find('.');
+  const int decimals = point == std::string::npos ? 0 : int(number.size() - point - 1);
+  double scale = 1.0;
+  size_t after = end;
+  while (after < shown.size() && shown[after] == ' ')
+    ++after;
+  if (after < shown.size() && shown[after] == 'k')
+    scale = 1000.0;
+  value = std::stod(number) * scale;
+  halfStep = 0.5 * std::pow(10.0, -decimals) * scale;
+  return true;
+}
+
+// Every knob's read-out shows and sets the element of its own knob. With
+// distinct values in every element of the parameters that have several
+// (and in two groups of each grouped one), each read-out shows the value
+// of its knob's host parameter (the knob's element where the host sees
+// none), as numbers at the read-out's precision; a value typed into it
+// changes that element alone.
+TEST_F(ProductParameters, EachKnobsReadoutShowsAndSetsItsOwnElement)
+{
+  ASSERT_NO_FATAL_FAILURE(open());
+  std::map<std::string, int32_t> elements;
+  for (const ParamRow& row : kParamRows)
+    elements[row.param] = std::max(elements[row.param], row.element + 1);
+  int32_t distinct = 0;
+  for (const auto& [param, rowElements] : elements) {
+    zan::CParamBridge* b = bridges[param];
+    ASSERT_TRUE(b && b->hasInfo()) << param;
+    if (b->getInfo()->getDataType() != zan::kParamFloat)
+      continue;
+    const int32_t n = std::max(b->getElementCount(0), rowElements);
+    const int32_t groups = b->isSingleGroup() ? 1 : 2;
+    if (n < 2 && groups < 2)
+      continue;
+    for (int32_t g = 0; g < groups; ++g)
+      for (int32_t e = 0; e < n; ++e) {
+        zan::CParamValue v;
+        v[0] = 0.2 + 0.6 * double(++distinct % 97) / 97.0;
+        b->setNormValues(g, e, v);
+      }
+  }
+  settle();
+
+  for (const auto& [path, hostName] : kKnobs) {
+    SCOPED_TRACE(path);
+    const ParamRow* row = nullptr;
+    for (const ParamRow& r : kParamRows)
+      if (std::string(path) == r.control)
+        row = &r;
+    ASSERT_NE(row, nullptr) << "the knob has a row";
+    zan::CParamBridge* b = bridges[row->param];
+    auto* readout = find<zan::CReadOut>(std::string(path) + ".readout");
+    ASSERT_NE(readout, nullptr);
+    double normalised = 0.0;
+    if (*hostName) {
+      const Steinberg::Vst::ParamID id = hostId(hostName);
+      zan::CAudioExtParam* ext = effect->extParamList->at(int32_t(id));
+      EXPECT_EQ(text(ext->getParam()->getName()), "plugin.modMain." + std::string(row->param));
+      EXPECT_EQ(ext->getElementIndex(), row->element);
+      normalised = effect->getParamNormalized(id);
+    } else {
+      zan::CParamValue v;
+      b->getNormValues(0, row->element, v);
+      normalised = v[0];
+    }
+    const double expected = b->normToDisplay(0, normalised);
+    const std::string shown = text(readout->getAttrString("title"));
+    double value = 0.0, halfStep = 0.0;
+    ASSERT_TRUE(readoutNumber(shown, value, halfStep)) << shown;
+    EXPECT_NEAR(value, expected, halfStep * (1.0 + 1e-9)) << "the read-out shows " << shown;
+
+    // A value typed into the read-out moves its element alone.
+    zan::CString typed;
+    b->normToText(typed, 0, 0, 0.9);
+    const auto before = allValues();
+    const ParamRow typing{row->param, row->element, nullptr, Drive::kTypeOnDblClick, nullptr};
+    const std::string control = std::string(path) + ".readout";
+    const std::string input = text(typed);
+    ParamRow viaReadout = typing;
+    viaReadout.control = control.c_str();
+    viaReadout.input = input.c_str();
+    ASSERT_EQ(drive(viaReadout), "");
+    const auto after = allValues();
+    for (const auto& [param, values] : after) {
+      const std::vector<std::string>& was = before.at(param);
+      for (size_t e = 0; e < std::max(values.size(), was.size()); ++e) {
+        const bool own = param == row->param && e == size_t(row->element);
+        EXPECT_EQ(elementOf(values, int32_t(e)) != elementOf(was, int32_t(e)), own)
+            << "typing " << input << ": " << param << " [" << e << "]";
+      }
+    }
+  }
+}
 
 } // namespace
