@@ -192,45 +192,53 @@ void setNormValueRoundTrip(benchmark::State& state)
   state.counters["changes per set"] = double(owner->changes) / double(state.iterations());
 }
 
+// The bare "change-param" of the world's parameter through the client,
+// between two values; the base's answer waits in the client's queue.
+struct BareChanges
+{
+  explicit BareChanges(World& w) : world(w), id(w.client->listenParam(World::kParam, &listener))
+  {
+    world.pull();
+    set.count = 1;
+    set.values = &value;
+  }
+  void send()
+  {
+    world.client->changeParam(id, set, zan::CParamInterfaceClient::kNone);
+    value = 10.0 - value;
+  }
+
+  World& world;
+  CountingListener listener;
+  const uint32_t id;
+  double value = 2.5;
+  zan::CAudioParamValueSet set;
+};
+
 void changeParamReference(benchmark::State& state)
 {
   World world;
-  CountingListener listener;
-  const uint32_t id = world.client->listenParam(World::kParam, &listener);
-  world.pull();
-  double value = 2.5;
-  zan::CAudioParamValueSet set;
-  set.count = 1;
-  set.values = &value;
+  BareChanges changes(world);
   for (auto _ : state) {
-    world.client->changeParam(id, set, zan::CParamInterfaceClient::kNone);
+    changes.send();
     world.pull();
-    value = 10.0 - value;
   }
-  state.counters["answers per set"] = double(listener.changes) / double(state.iterations());
+  state.counters["answers per set"] = double(changes.listener.changes) / double(state.iterations());
 }
 
 void drainBacklog(benchmark::State& state)
 {
   World world;
-  CountingListener listener;
-  const uint32_t id = world.client->listenParam(World::kParam, &listener);
-  world.pull();
-  double value = 2.5;
-  zan::CAudioParamValueSet set;
-  set.count = 1;
-  set.values = &value;
+  BareChanges changes(world);
   const int64_t n = state.range(0);
   for (auto _ : state) {
     state.PauseTiming();
-    for (int64_t i = 0; i < n; ++i) {
-      world.client->changeParam(id, set, zan::CParamInterfaceClient::kNone);
-      value = 10.0 - value;
-    }
+    for (int64_t i = 0; i < n; ++i)
+      changes.send();
     state.ResumeTiming();
     world.pull();
   }
-  state.counters["answers per message"] = double(listener.changes) / double(state.iterations() * n);
+  state.counters["answers per message"] = double(changes.listener.changes) / double(state.iterations() * n);
   state.counters["per message"] =
       benchmark::Counter(double(state.iterations() * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -33,6 +33,13 @@ std::u16string wide(const char* text)
   return out;
 }
 
+// Counts the updates of what it listens to.
+struct UpdateCounter : zan::CUpdateListener
+{
+  void onUpdate(const zan::CUpdate*) override { ++n; }
+  int n = 0;
+};
+
 class HostParamsTest : public zantest::ParamsWorld
 {
 protected:
@@ -43,6 +50,14 @@ protected:
     String128 text{};
     EXPECT_EQ(effect->getParamStringByValue(id, v, text), kResultOk);
     return utf16(text);
+  }
+  // Processing on, with stereo buffers of up to maxSamples.
+  void startProcessing(int32 maxSamples, zan::CProcessBuffers& buffers)
+  {
+    ProcessSetup setup{kRealtime, kSample32, maxSamples, 48000.0};
+    ASSERT_EQ(effect->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(effect->setProcessing(1), kResultOk);
+    buffers.configure(kSample32, maxSamples, {2}, {2});
   }
   tresult valueOf(ParamID id, const char* text, double& v)
   {
@@ -132,11 +147,7 @@ TEST_F(HostParamsTest, TextsRoundTripAndUnreadableTextKeepsTheValue)
 TEST_F(HostParamsTest, HostChangesReachTheFrameworkOnceAndNeverComeBack)
 {
   zan::CAudioParam* time = param("time");
-  struct Counter : zan::CUpdateListener
-  {
-    void onUpdate(const zan::CUpdate*) override { ++n; }
-    int n = 0;
-  } updates;
+  UpdateCounter updates;
   updates.setNotifier(collector, uint64_t(uintptr_t(time)));
 
   ASSERT_EQ(effect->setParamNormalized(zantest::kTimeId, 1.5), kResultOk);
@@ -168,19 +179,12 @@ TEST_F(HostParamsTest, AValueRoundedToAFloatIsTheValueHeld)
   const double sent = told[0].value;
   ASSERT_NE(double(float(sent)), sent);
   handler->clear();
-  struct Counter : zan::CUpdateListener
-  {
-    void onUpdate(const zan::CUpdate*) override { ++n; }
-    int n = 0;
-  } updates;
+  UpdateCounter updates;
   updates.setNotifier(collector, uint64_t(uintptr_t(time)));
 
   ASSERT_EQ(effect->setParamNormalized(zantest::kTimeId, float(sent)), kResultOk);
-  ProcessSetup setup{kRealtime, kSample32, 256, 48000.0};
-  ASSERT_EQ(effect->setupProcessing(setup), kResultOk);
-  ASSERT_EQ(effect->setProcessing(1), kResultOk);
   zan::CProcessBuffers buffers;
-  buffers.configure(kSample32, 256, {2}, {2});
+  ASSERT_NO_FATAL_FAILURE(startProcessing(256, buffers));
   IPtr<zan::CHostParameterChanges> changes = owned(new zan::CHostParameterChanges(2, 2));
   ASSERT_TRUE(changes->addPoint(zantest::kTimeId, 0, float(sent)));
   ASSERT_EQ(effect->process(buffers.data(256, changes.get())), kResultOk);
@@ -201,11 +205,8 @@ TEST_F(HostParamsTest, AValueRoundedToAFloatIsTheValueHeld)
 // the value its ext parameter received, and nothing is sent back.
 TEST_F(HostParamsTest, AutomationInProcessKeepsEachParameterObjectWithTheFramework)
 {
-  ProcessSetup setup{kRealtime, kSample32, 4096, 48000.0};
-  ASSERT_EQ(effect->setupProcessing(setup), kResultOk);
-  ASSERT_EQ(effect->setProcessing(1), kResultOk);
   zan::CProcessBuffers buffers;
-  buffers.configure(kSample32, 4096, {2}, {2});
+  ASSERT_NO_FATAL_FAILURE(startProcessing(4096, buffers));
   IPtr<zan::CHostParameterChanges> changes = owned(new zan::CHostParameterChanges(8, 128));
   const struct
   {

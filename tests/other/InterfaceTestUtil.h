@@ -95,22 +95,11 @@ struct TestBase : RecordingEnd<zan::CParamInterfaceBase, TestBase>
     record->events.bindPlain("echo", &echo);
     record->events.bindPlain("ping-back", &pingBack);
   }
-  [[nodiscard]] static zan::CError* echo(zan::CObject* o)
-  {
-    TestBase* self = static_cast<TestBase*>(o);
-    uint32_t clientId = 0;
-    zan::CString note;
-    if (zan::CError* e = self->msgReader.readValue(clientId))
-      return ZAN_ERROR_PASS(e, self->getFullName());
-    if (zan::CError* e = self->msgReader.readString(note))
-      return ZAN_ERROR_PASS(e, self->getFullName());
-    zan::CWriteSeqBuffer reply;
-    EXPECT_EQ(firstLine(reply.writeString("note")), "");
-    EXPECT_EQ(firstLine(reply.writeString(note)), "");
-    self->sendToClient(clientId, reply);
-    return nullptr;
-  }
-  [[nodiscard]] static zan::CError* pingBack(zan::CObject* o)
+  [[nodiscard]] static zan::CError* echo(zan::CObject* o) { return answer(o, "note"); }
+  [[nodiscard]] static zan::CError* pingBack(zan::CObject* o) { return answer(o, "ping"); }
+  // Reads a u32 client id and a string, and sends that client the message
+  // name with the string.
+  [[nodiscard]] static zan::CError* answer(zan::CObject* o, const char* name)
   {
     TestBase* self = static_cast<TestBase*>(o);
     uint32_t clientId = 0;
@@ -120,7 +109,7 @@ struct TestBase : RecordingEnd<zan::CParamInterfaceBase, TestBase>
     if (zan::CError* e = self->msgReader.readString(text))
       return ZAN_ERROR_PASS(e, self->getFullName());
     zan::CWriteSeqBuffer reply;
-    EXPECT_EQ(firstLine(reply.writeString("ping")), "");
+    EXPECT_EQ(firstLine(reply.writeString(name)), "");
     EXPECT_EQ(firstLine(reply.writeString(text)), "");
     self->sendToClient(clientId, reply);
     return nullptr;

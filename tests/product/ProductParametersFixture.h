@@ -267,6 +267,21 @@ protected:
     return "unknown drive";
   }
 
+  // Between two readings of allValues, the element of param alone changed.
+  void expectOnlyElementChanged(const std::map<std::string, std::vector<std::string>>& before,
+                                const std::map<std::string, std::vector<std::string>>& after, const char* param,
+                                int32_t element)
+  {
+    for (const auto& [name, values] : after) {
+      const std::vector<std::string>& was = before.at(name);
+      for (size_t e = 0; e < std::max(values.size(), was.size()); ++e) {
+        const bool own = name == param && e == size_t(element);
+        EXPECT_EQ(elementOf(values, int32_t(e)) != elementOf(was, int32_t(e)), own)
+            << name << " [" << e << "]: " << elementOf(values, int32_t(e));
+      }
+    }
+  }
+
   int32_t undoPosition()
   {
     int32_t position = -1;

@@ -106,15 +106,7 @@ TEST_F(ProductParameters, EachKnobDraggedChangesOnlyItsParameterAndUndoRestoresI
     handler->clear();
 
     ASSERT_EQ(drive(*row), "");
-    const auto after = allValues();
-    for (const auto& [param, values] : after) {
-      const std::vector<std::string>& was = before.at(param);
-      for (size_t e = 0; e < std::max(values.size(), was.size()); ++e) {
-        const bool own = param == row->param && e == size_t(row->element);
-        EXPECT_EQ(elementOf(values, int32_t(e)) != elementOf(was, int32_t(e)), own)
-            << param << " [" << e << "]: " << elementOf(values, int32_t(e));
-      }
-    }
+    expectOnlyElementChanged(before, allValues(), row->param, row->element);
     EXPECT_EQ(undoPosition(), position + 1);
     EXPECT_EQ(undoEntries(), position + 2) << "one entry, the last";
     std::vector<zan::CRecordingComponentHandler::CCall> edits;
@@ -241,15 +233,8 @@ TEST_F(ProductParameters, EachKnobsReadoutShowsAndSetsItsOwnElement)
     viaReadout.control = control.c_str();
     viaReadout.input = input.c_str();
     ASSERT_EQ(drive(viaReadout), "");
-    const auto after = allValues();
-    for (const auto& [param, values] : after) {
-      const std::vector<std::string>& was = before.at(param);
-      for (size_t e = 0; e < std::max(values.size(), was.size()); ++e) {
-        const bool own = param == row->param && e == size_t(row->element);
-        EXPECT_EQ(elementOf(values, int32_t(e)) != elementOf(was, int32_t(e)), own)
-            << "typing " << input << ": " << param << " [" << e << "]";
-      }
-    }
+    SCOPED_TRACE("typing " + input);
+    expectOnlyElementChanged(before, allValues(), row->param, row->element);
   }
 }
 
