@@ -10,6 +10,11 @@
 // conditional states and a default, plain objects as targets), so the
 // switch evaluates and applies once per change; setNormValueRoundTrip is the
 // same change without a switch.
+// Backlog drain: one pullBaseData delivering n answers that waited in the
+// editor's queue (a host that echoed edits faster than the timer drained
+// them leaves such a backlog), per message beside changeParamReference's
+// one message per pull: taking from the queue's front moves nothing else,
+// so the cost per message does not grow with n.
 // Controller drag step: one pointer move through the parameter controller's
 // drag, the bridge, the client, the base and back to the control's handler,
 // on one element, and on one element edited in three groups at once.
@@ -187,22 +192,55 @@ void setNormValueRoundTrip(benchmark::State& state)
   state.counters["changes per set"] = double(owner->changes) / double(state.iterations());
 }
 
+// The bare "change-param" of the world's parameter through the client,
+// between two values; the base's answer waits in the client's queue.
+struct BareChanges
+{
+  explicit BareChanges(World& w) : world(w), id(w.client->listenParam(World::kParam, &listener))
+  {
+    world.pull();
+    set.count = 1;
+    set.values = &value;
+  }
+  void send()
+  {
+    world.client->changeParam(id, set, zan::CParamInterfaceClient::kNone);
+    value = 10.0 - value;
+  }
+
+  World& world;
+  CountingListener listener;
+  const uint32_t id;
+  double value = 2.5;
+  zan::CAudioParamValueSet set;
+};
+
 void changeParamReference(benchmark::State& state)
 {
   World world;
-  CountingListener listener;
-  const uint32_t id = world.client->listenParam(World::kParam, &listener);
-  world.pull();
-  double value = 2.5;
-  zan::CAudioParamValueSet set;
-  set.count = 1;
-  set.values = &value;
+  BareChanges changes(world);
   for (auto _ : state) {
-    world.client->changeParam(id, set, zan::CParamInterfaceClient::kNone);
+    changes.send();
     world.pull();
-    value = 10.0 - value;
   }
-  state.counters["answers per set"] = double(listener.changes) / double(state.iterations());
+  state.counters["answers per set"] = double(changes.listener.changes) / double(state.iterations());
+}
+
+void drainBacklog(benchmark::State& state)
+{
+  World world;
+  BareChanges changes(world);
+  const int64_t n = state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int64_t i = 0; i < n; ++i)
+      changes.send();
+    state.ResumeTiming();
+    world.pull();
+  }
+  state.counters["answers per message"] = double(changes.listener.changes) / double(state.iterations() * n);
+  state.counters["per message"] =
+      benchmark::Counter(double(state.iterations() * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void scaleListUnchangedRebuild(benchmark::State& state)
@@ -311,6 +349,7 @@ void controllerDragStep(benchmark::State& state)
 BENCHMARK(controllerDragStep)->Arg(0)->Arg(1)->ArgName("three-groups");
 BENCHMARK(setNormValueRoundTrip);
 BENCHMARK(changeParamReference);
+BENCHMARK(drainBacklog)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(scaleListUnchangedRebuild);
 BENCHMARK(scaleFormatReference);
 BENCHMARK(stateSwitchAfterChange);

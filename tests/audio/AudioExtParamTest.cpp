@@ -194,6 +194,38 @@ TEST_F(ExtParamTest, AnElementCutOffByAShorterSetIsReported)
   }
 }
 
+// The value the host set for an element may miss the element's round trip
+// through the converter by a rounding step. A change of another element
+// leaves the element as it was, and the host is told nothing: told the
+// step, a host that echoes sets the element again, which moves the kept
+// value of the other element the same way, and the two never settle.
+TEST_F(ExtParamTest, AnotherElementsChangeTellsTheHostNothingOfAnElementLeftAsItWas)
+{
+  zan::CAudioParam* p = floatParam("eq", "0,0,0");
+  zan::CAudioExtParam* lo = entry("eq", "EQLo", 0);
+  zan::CAudioExtParam* mid = entry("eq", "EQMid", 1);
+  // A host value whose element does not read back to it exactly.
+  double inexact = -1.0;
+  for (int k = 1; k < 997 && inexact < 0.0; ++k) {
+    mid->setNormalized(k / 997.0);
+    if ((groupValues(p->getValues(), 0)[1] + 1000) / 2000 != k / 997.0)
+      inexact = k / 997.0;
+  }
+  ASSERT_GE(inexact, 0.0);
+  lo->setNormalized(inexact);
+  bridge.edits.clear();
+
+  setElements(p, 0, {10});
+  EXPECT_EQ(bridge.edits, (std::vector<std::pair<uint32_t, double>>{{0, (10.0 + 1000) / 2000}}));
+  EXPECT_EQ(mid->getNormalized(), inexact) << "the host's value stays";
+  bridge.edits.clear();
+  mid->setNormalized(inexact); // the host sets it again (its echo)
+  lo->setNormalized(0.25);
+  EXPECT_TRUE(bridge.edits.empty());
+  setElements(p, 1, {-500});
+  EXPECT_EQ(bridge.edits, (std::vector<std::pair<uint32_t, double>>{{1, 0.25}}));
+}
+
 TEST_F(ExtParamTest, HostSetsAnElementBeyondTheGroup)
 {
   zan::CAudioParam* p = floatParam("eq", "1,2,3;7");

@@ -39,6 +39,13 @@ std::u16string wide(const char* text)
   return out;
 }
 
+// Counts the updates of what it listens to.
+struct UpdateCounter : zan::CUpdateListener
+{
+  void onUpdate(const zan::CUpdate*) override { ++n; }
+  int n = 0;
+};
+
 class HostParamsTest : public zantest::ParamsWorld
 {
 protected:
@@ -49,6 +56,14 @@ protected:
     String128 text{};
     EXPECT_EQ(effect->getParamStringByValue(id, v, text), kResultOk);
     return utf16(text);
+  }
+  // Processing on, with stereo buffers of up to maxSamples.
+  void startProcessing(int32 maxSamples, zan::CProcessBuffers& buffers)
+  {
+    ProcessSetup setup{kRealtime, kSample32, maxSamples, 48000.0};
+    ASSERT_EQ(effect->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(effect->setProcessing(1), kResultOk);
+    buffers.configure(kSample32, maxSamples, {2}, {2});
   }
   tresult valueOf(ParamID id, const char* text, double& v)
   {
@@ -138,11 +153,7 @@ TEST_F(HostParamsTest, TextsRoundTripAndUnreadableTextKeepsTheValue)
 TEST_F(HostParamsTest, HostChangesReachTheFrameworkOnceAndNeverComeBack)
 {
   zan::CAudioParam* time = param("time");
-  struct Counter : zan::CUpdateListener
-  {
-    void onUpdate(const zan::CUpdate*) override { ++n; }
-    int n = 0;
-  } updates;
+  UpdateCounter updates;
   updates.setNotifier(collector, uint64_t(uintptr_t(time)));
 
   ASSERT_EQ(effect->setParamNormalized(zantest::kTimeId, 1.5), kResultOk);
@@ -158,15 +169,50 @@ TEST_F(HostParamsTest, HostChangesReachTheFrameworkOnceAndNeverComeBack)
   updates.detach();
 }
 
+// A host that keeps values as floats hands back what it was told rounded
+// (Ardour does, at once and in the next block): the parameter holds that
+// value already, so nothing moves and nothing is told; a value one float
+// step away is a change.
+TEST_F(HostParamsTest, AValueRoundedToAFloatIsTheValueHeld)
+{
+  zan::CAudioParam* time = param("time");
+  {
+    zan::CAudioParamLock lock(time, nullptr);
+    time->setValue(0, nullptr, &lock, 10.0 / 3.0);
+  }
+  const std::vector<Call> told = callsFor(zantest::kTimeId);
+  ASSERT_EQ(told.size(), 1u);
+  const double sent = told[0].value;
+  ASSERT_NE(double(float(sent)), sent);
+  handler->clear();
+  UpdateCounter updates;
+  updates.setNotifier(collector, uint64_t(uintptr_t(time)));
+
+  ASSERT_EQ(effect->setParamNormalized(zantest::kTimeId, float(sent)), kResultOk);
+  zan::CProcessBuffers buffers;
+  ASSERT_NO_FATAL_FAILURE(startProcessing(256, buffers));
+  IPtr<zan::CHostParameterChanges> changes = owned(new zan::CHostParameterChanges(2, 2));
+  ASSERT_TRUE(changes->addPoint(zantest::kTimeId, 0, float(sent)));
+  ASSERT_EQ(effect->process(buffers.data(256, changes.get())), kResultOk);
+  EXPECT_EQ(effect->getParamNormalized(zantest::kTimeId), sent);
+  EXPECT_EQ(value(time), 10.0 / 3.0);
+  EXPECT_EQ(updates.n, 0);
+
+  const float next = std::nextafter(float(sent), 1.0f);
+  ASSERT_EQ(effect->setParamNormalized(zantest::kTimeId, next), kResultOk);
+  EXPECT_EQ(effect->getParamNormalized(zantest::kTimeId), double(next));
+  EXPECT_EQ(updates.n, 1);
+  EXPECT_TRUE(callsFor(zantest::kTimeId).empty()) << "nothing goes back to the host";
+  ASSERT_EQ(effect->setProcessing(0), kResultOk);
+  updates.detach();
+}
+
 // Automation inside process goes through the parameter objects: each keeps
 // the value its ext parameter received, and nothing is sent back.
 TEST_F(HostParamsTest, AutomationInProcessKeepsEachParameterObjectWithTheFramework)
 {
-  ProcessSetup setup{kRealtime, kSample32, 4096, 48000.0};
-  ASSERT_EQ(effect->setupProcessing(setup), kResultOk);
-  ASSERT_EQ(effect->setProcessing(1), kResultOk);
   zan::CProcessBuffers buffers;
-  buffers.configure(kSample32, 4096, {2}, {2});
+  ASSERT_NO_FATAL_FAILURE(startProcessing(4096, buffers));
   IPtr<zan::CHostParameterChanges> changes = owned(new zan::CHostParameterChanges(8, 128));
   const struct
   {

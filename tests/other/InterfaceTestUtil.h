@@ -10,7 +10,12 @@
 // Both recording ends handle "note" (a string payload, appended to notes)
 // and "note-pair" (two u32, appended as "a:b"); the base also handles
 // "echo" (u32 client id, string: sends "note" with the string to that
-// client) and the client "fail" (returns a report).
+// client) and "ping-back" (the same, as "ping"); the client "fail" (returns
+// a report), "ping" (a string, noted as "ping <s>"; while pingsLeft is
+// above 0 it counts down and asks the base to ping it back with the same
+// string, an answer that comes through the queue) and "drain" (noted, then
+// its connector drains its queue inside the delivery, as a bridge's setter
+// does).
 
 #include "tests/core/BridgeTestUtil.h"
 
@@ -88,19 +93,24 @@ struct TestBase : RecordingEnd<zan::CParamInterfaceBase, TestBase>
   {
     RecordingEnd::initObjectClass(record);
     record->events.bindPlain("echo", &echo);
+    record->events.bindPlain("ping-back", &pingBack);
   }
-  [[nodiscard]] static zan::CError* echo(zan::CObject* o)
+  [[nodiscard]] static zan::CError* echo(zan::CObject* o) { return answer(o, "note"); }
+  [[nodiscard]] static zan::CError* pingBack(zan::CObject* o) { return answer(o, "ping"); }
+  // Reads a u32 client id and a string, and sends that client the message
+  // name with the string.
+  [[nodiscard]] static zan::CError* answer(zan::CObject* o, const char* name)
   {
     TestBase* self = static_cast<TestBase*>(o);
     uint32_t clientId = 0;
-    zan::CString note;
+    zan::CString text;
     if (zan::CError* e = self->msgReader.readValue(clientId))
       return ZAN_ERROR_PASS(e, self->getFullName());
-    if (zan::CError* e = self->msgReader.readString(note))
+    if (zan::CError* e = self->msgReader.readString(text))
       return ZAN_ERROR_PASS(e, self->getFullName());
     zan::CWriteSeqBuffer reply;
-    EXPECT_EQ(firstLine(reply.writeString("note")), "");
-    EXPECT_EQ(firstLine(reply.writeString(note)), "");
+    EXPECT_EQ(firstLine(reply.writeString(name)), "");
+    EXPECT_EQ(firstLine(reply.writeString(text)), "");
     self->sendToClient(clientId, reply);
     return nullptr;
   }
@@ -112,8 +122,37 @@ struct TestClient : RecordingEnd<zan::CParamInterfaceClient, TestClient>
   {
     RecordingEnd::initObjectClass(record);
     record->events.bindPlain("fail", &fail);
+    record->events.bindPlain("ping", &ping);
+    record->events.bindPlain("drain", &drain);
   }
   [[nodiscard]] static zan::CError* fail(zan::CObject* o) { return ZAN_ERROR_NEW(o->getFullName(), "Refused."); }
+  [[nodiscard]] static zan::CError* ping(zan::CObject* o)
+  {
+    TestClient* self = static_cast<TestClient*>(o);
+    zan::CString text;
+    if (zan::CError* e = self->msgReader.readString(text))
+      return ZAN_ERROR_PASS(e, self->getFullName());
+    self->notes.push_back("ping " + zantest::text(text));
+    if (self->pingsLeft <= 0)
+      return nullptr;
+    --self->pingsLeft;
+    zan::CWriteSeqBuffer out;
+    EXPECT_EQ(firstLine(out.writeString("ping-back")), "");
+    EXPECT_EQ(firstLine(out.writeValue(self->getClientId())), "");
+    EXPECT_EQ(firstLine(out.writeString(text)), "");
+    EXPECT_TRUE(self->sendToBase(out));
+    return nullptr;
+  }
+  [[nodiscard]] static zan::CError* drain(zan::CObject* o)
+  {
+    TestClient* self = static_cast<TestClient*>(o);
+    self->notes.push_back("drain");
+    if (zan::CError* e = self->getClientConnector()->pullBaseData())
+      return ZAN_ERROR_PASS(e, self->getFullName());
+    return nullptr;
+  }
+
+  int32_t pingsLeft = 0;
 };
 
 // The loader's stored node, reduced to its type.

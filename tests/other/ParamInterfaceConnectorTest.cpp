@@ -146,6 +146,42 @@ TEST_F(Connectors, TimerDeliversEachClientsBlocksInSendingOrder)
   EXPECT_TRUE(hasLineContaining(console.lines, "ParamInterfaceConnector.cpp"));
 }
 
+// A pass delivers what waited when it began: a handler whose answer comes
+// back through the queue (a host echoing an edit) leaves the answer to the
+// next pass, so a pass ends whatever the handlers send. A drain inside a
+// delivery (a bridge's setter drains its answers) takes from the same
+// front, in sending order, and the outer pass stops at its own end.
+TEST_F(Connectors, APassDeliversWhatWaitedWhenItBegan)
+{
+  Editor editor = openEditor("editor", {});
+  editor.client->pingsLeft = 1000;
+  send(baseConnector, 0, "ping", "a");
+  ASSERT_EQ(firstLine(editor.connector->pullBaseData()), "");
+  EXPECT_EQ(editor.client->notes, (std::vector<std::string>{"ping a"}));
+  EXPECT_EQ(baseConnector->getPendingCount(0), 1);
+  for (int pass = 0; pass < 3; ++pass)
+    ASSERT_EQ(firstLine(editor.connector->pullBaseData()), "");
+  EXPECT_EQ(editor.client->notes.size(), 4u);
+  EXPECT_EQ(baseConnector->getPendingCount(0), 1) << "one answer waits, as after every pass";
+
+  editor.client->pingsLeft = 0;
+  ASSERT_EQ(firstLine(editor.connector->pullBaseData()), "");
+  editor.client->notes.clear();
+  editor.client->pingsLeft = 1;
+  send(baseConnector, 0, "note", "1");
+  send(baseConnector, 0, "drain", "");
+  send(baseConnector, 0, "note", "2");
+  send(baseConnector, 0, "ping", "3");
+  const uint64_t end = baseConnector->getQueueMark(0);
+  ASSERT_EQ(firstLine(editor.connector->pullBaseData()), "");
+  EXPECT_EQ(editor.client->notes, (std::vector<std::string>{"1", "drain", "2", "ping 3"}));
+  EXPECT_EQ(baseConnector->getPendingCount(0), 1) << "the answer to ping 3, for the next pass";
+  CByteBuffer answer;
+  EXPECT_FALSE(baseConnector->takeClientData(0, answer, end));
+  EXPECT_TRUE(baseConnector->takeClientData(0, answer));
+  EXPECT_EQ(baseConnector->getPendingCount(0), 0);
+}
+
 TEST_F(Connectors, ClientMessagesRunOnTheBaseAtOnceAndRepliesWaitForTheTimer)
 {
   Editor editor = openEditor("editor");

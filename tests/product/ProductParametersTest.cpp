@@ -4,14 +4,17 @@
 // text), and the seventeen knobs through the effect with the host's calls
 // recorded.
 
-#include "tests/product/ProductEditorFixture.h"
+#include "tests/product/ProductParametersFixture.h"
 
+#include "Sources/Audio/Params/AudioExtParam.h"
 #include "Sources/Audio/Params/AudioParamDef.h"
 #include "Sources/UI/Presets/History.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -21,62 +24,6 @@ using namespace producteditortest;
 
 namespace {
 
-// How a row's control is worked.
-enum class Drive
-{
-  kDrag,           // 50 points up from the knob's centre, 30 from a read-out's middle
-  kClick,          // one click in its middle
-  kPick,           // its list opened by a click, then paragraph `input` clicked
-  kClickItem,      // a click on its one item's button, which steps the value
-  kTypeOnDblClick, // a double click opens its edit box; `input` typed, Enter
-  kTypeOnClick,    // a click gives it the key focus; `input` typed, Enter
-  kSlider,         // the slider number `input` dragged 20 points up
-};
-
-struct ParamRow
-{
-  const char* param;   // below "plugin.modMain."
-  int32_t element;     // the element the control edits
-  const char* control; // below "ui.main-window."
-  Drive drive;
-  const char* input;
-};
-
-// Every parameter a user edits in the editor, with its control.
-const ParamRow kParamRows[] = {
-    {"modBrindlehall.predelay", 0, "panels.reverb.groove.pre-delay.knob-base", Drive::kDrag, ""},
-    {"modBrindlehall.space", 0, "panels.reverb.groove.space.knob-base", Drive::kDrag, ""},
-    {"modBrindlehall.time", 0, "panels.reverb.groove.time.knob-base", Drive::kDrag, ""},
-    {"modBrindlehall.width", 0, "panels.reverb.groove.width.knob-base", Drive::kDrag, ""},
-    {"modBrindlehall.mode-params.op-count", 0, "panels.character.groove.op-count.knob-base", Drive::kDrag, ""},
-    {"modBrindlehall.mode-params.vol-ramp", 0, "panels.character.groove.vol-ramp.knob-base", Drive::kDrag, ""},
-    {"modBrindlehall.mode-params.delay-ramp", 0, "panels.character.groove.delay-ramp.knob-base", Drive::kDrag, ""},
-    {"modBrindlehall.mode-params.len-ramp", 0, "panels.character.groove.len-ramp.knob-base", Drive::kDrag, ""},
-    {"modBrindlehall.mode-params.cross-gain", 0, "panels.character.groove.cross-gain.knob-base", Drive::kDrag, ""},
-    {"modBrindlehall.mode-params.makeup-gain", 0, "panels.character.groove.makeup-gain.knob-base", Drive::kDrag, ""},
-    {"modBrindlehall.damplo", 0, "panels.damping.groove.damp-lo.knob-base", Drive::kDrag, ""},
-    {"modBrindlehall.damphi", 0, "panels.damping.groove.damp-hi.knob-base", Drive::kDrag, ""},
-    {"modBrindlehall.eq-gain", 0, "panels.eq.groove.eq-lo.knob-base", Drive::kDrag, ""},
-    {"modBrindlehall.eq-gain", 1, "panels.eq.groove.eq-mid.knob-base", Drive::kDrag, ""},
-    {"modBrindlehall.eq-gain", 2, "panels.eq.groove.eq-hi.knob-base", Drive::kDrag, ""},
-    {"modBrindlehall.wetgain", 0, "panels.output.groove.knob.knob-base", Drive::kDrag, ""},
-    {"modBrindlehall.drygain", 0, "panels.output.groove.knob#1.knob-base", Drive::kDrag, ""},
-    {"modBrindlehall.drymute", 0, "header.drymute.button", Drive::kClick, ""},
-    {"bypass-enable", 0, "header.bypass.button", Drive::kClick, ""},
-    {"modBrindlehall.mode-params.ramp-type", 0, "header.ramp-type.param-value-selector", Drive::kClickItem, ""},
-    {"modBrindlehall.diff-params.type", 0, "header.impression.param-value-selector", Drive::kPick, "4"},
-    {"preset-name", 0, "footer.instance-preset-selector.preset-name.readout", Drive::kTypeOnClick, "Renamed"},
-    // The frequency-response area last: shown, it may lie over the panels.
-    {"modBrindlehall.diff-params.time", 5, "slider-panel.slider.control-surface", Drive::kSlider, "5"},
-    {"modBrindlehall.param-group-mb.min-freq", 0, "slider-panel.slider.freq-readouts.readout-min", Drive::kTypeOnDblClick, "100"},
-    {"modBrindlehall.param-group-mb.max-freq", 0, "slider-panel.slider.freq-readouts.readout-max", Drive::kTypeOnDblClick, "12000"},
-    {"modBrindlehall.param-group-mb.band-count", 0, "slider-panel.band-controls.band-count.field.readout", Drive::kDrag, ""},
-    {"modBrindlehall.param-group-mb.bandwidth", 0, "slider-panel.band-controls.bandwidth.param-value-selector", Drive::kPick, "2"},
-    {"modBrindlehall.rnd", 0, "slider-panel.band-controls.rnd.param-value-selector", Drive::kClickItem, ""},
-    {"modBrindlehall.diff-params.seed", 0, "slider-panel.band-controls.seed.field.readout", Drive::kDrag, ""},
-    {"instance-name", 0, "footer.instance-name.readout", Drive::kTypeOnDblClick, "Hall A"},
-};
-
 // Named but edited elsewhere: the meters' times and the palette (the
 // colour editor's).
 const char* const kNotUserParameters[] = {"meter-rmstime", "meter-releasetime", "meter-peaktime",
@@ -84,12 +31,6 @@ const char* const kNotUserParameters[] = {"meter-rmstime", "meter-releasetime", 
 // Edited by the user though the definitions give them no name.
 const char* const kUnnamedUserParameters[] = {"modBrindlehall.param-group-mb.min-freq",
                                               "modBrindlehall.param-group-mb.max-freq"};
-// Their controls are being added alongside; empty this list once they are
-// in the editor, and give each a row above.
-// The band range's read-outs lie on the frequency ruler's strip, which
-// takes the pointer over them: they are opened as a double click opens them.
-const char* const kCoveredControls[] = {"slider-panel.slider.freq-readouts.readout-min",
-                                        "slider-panel.slider.freq-readouts.readout-max"};
 
 void collectNamedDefinitions(zan::CObject* object, std::set<std::string>& out)
 {
@@ -104,204 +45,6 @@ void collectNamedDefinitions(zan::CObject* object, std::set<std::string>& out)
     collectNamedDefinitions(object->children[i], out);
 }
 
-class ProductParameters : public ProductSettings
-{
-protected:
-  void open()
-  {
-    build();
-    recordHostCalls();
-    zan::CObject* ui = root->findObject(zan::CString("ui"));
-    ASSERT_NE(ui, nullptr);
-    for (const ParamRow& row : kParamRows) {
-      if (bridges.count(row.param))
-        continue;
-      const std::string name = "test-bridge-" + std::to_string(bridges.size());
-      bridges[row.param] = dynamic_cast<zan::CParamBridge*>(
-          child(ui, "ui:param-bridge", name.c_str(),
-                {{"interface-client", "ui.interface-client"},
-                 {"param", ("plugin.modMain." + std::string(row.param)).c_str()}}));
-      ASSERT_NE(bridges[row.param], nullptr) << row.param;
-    }
-    settle();
-    handler->clear();
-  }
-
-  // Each element of the parameter's group 0: its value and its text.
-  std::vector<std::string> valuesOf(const std::string& param)
-  {
-    std::vector<std::string> out;
-    zan::CParamBridge* b = bridges[param];
-    for (int32_t e = 0; b && e < b->getElementCount(0); ++e) {
-      zan::CParamValue v;
-      b->getValues(0, e, v);
-      zan::CString shown;
-      b->formatValue(0, e, 0, shown, 0);
-      out.push_back(std::to_string(v[0]) + " " + text(shown));
-    }
-    return out;
-  }
-
-  // A program may hold fewer elements than a control edits: the control's
-  // edit adds it.
-  static std::string elementOf(const std::vector<std::string>& values, int32_t e)
-  {
-    return size_t(e) < values.size() ? values[size_t(e)] : "<none>";
-  }
-
-  std::map<std::string, std::vector<std::string>> allValues()
-  {
-    std::map<std::string, std::vector<std::string>> out;
-    for (const auto& entry : bridges)
-      out[entry.first] = valuesOf(entry.first);
-    return out;
-  }
-
-  // The pointer over the view first: the status line leaves the footer
-  // when the pointer arrives, which the next paint lays out.
-  void approach(zan::CView* view)
-  {
-    const zan::CLayoutRect& r = view->area()->totalRect();
-    moveTo(r.x + r.width / 2, r.y + r.height / 2);
-    settle();
-  }
-
-  std::string hovered()
-  {
-    auto* shared = dynamic_cast<zan::CWindowSharedData*>(root->findObject(zan::CString("ui.window-shared-data")));
-    return shared && !shared->hoverChain.isEmpty() ? text(shared->hoverChain[0]) : "nothing";
-  }
-
-  // Works row's control as its drive says; the first failure, or "".
-  std::string drive(const ParamRow& row)
-  {
-    // The frequency-response area may wait hidden in the window.
-    if (std::string(row.control).rfind("slider-panel.", 0) == 0) {
-      zan::CView* panel = find<zan::CView>("slider-panel");
-      if (!panel || firstLine(panel->setAttribute("is-hidden", "0", true)) != "" ||
-          firstLine(find<zan::CView>("")->updateLayout()) != "")
-        return "the area does not show";
-      settle();
-    }
-    auto* view = find<zan::CView>(row.control);
-    if (!view)
-      return "no control";
-    const zan::CLayoutRect& r = view->area()->totalRect();
-    switch (row.drive) {
-    case Drive::kDrag: {
-      // Over the knob's dial (or a read-out's middle) first: a knob's labels
-      // fade in, and the press still reaches it.
-      auto* knob = dynamic_cast<zan::CKnob*>(view);
-      const double x = r.x + (knob ? knob->centerPxX() : r.width / 2);
-      const double y = r.y + (knob ? knob->centerPxY() : r.height / 2);
-      pointer(surface, zan::CX11RecordType::kMotion, x, y, 0);
-      settle();
-      if (!knob && hovered() != text(view->getFullName()))
-        return "covered by " + hovered();
-      if (!knob) {
-        // A read-out's drag, as a quick hand gives it: no frame between.
-        pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
-        for (int i = 1; i <= 4; ++i)
-          pointer(surface, zan::CX11RecordType::kMotion, x, y - 7.5 * i, kButton1Held);
-        pointer(surface, zan::CX11RecordType::kButtonRelease, x, y - 30.0, kButton1Held);
-        settle();
-        return "";
-      }
-      pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
-      settle();
-      for (int i = 1; i <= 5; ++i) {
-        pointer(surface, zan::CX11RecordType::kMotion, x, y - 10.0 * i, kButton1Held);
-        settle();
-      }
-      pointer(surface, zan::CX11RecordType::kButtonRelease, x, y - 50.0, kButton1Held);
-      settle();
-      return "";
-    }
-    case Drive::kClick:
-      approach(view);
-      clickView(view);
-      return "";
-    case Drive::kClickItem:
-    case Drive::kPick: {
-      auto* array = dynamic_cast<zan::CControlArray*>(view);
-      auto* button = array && array->objectCount() == 1
-                         ? dynamic_cast<zan::CView*>(array->object(0)->findChild(zan::CString("button")))
-                         : nullptr;
-      if (!button)
-        return "no item button";
-      clickView(button);
-      if (row.drive == Drive::kClickItem)
-        return "";
-      zan::CView* popup = popupOf(button);
-      auto* list = popup ? dynamic_cast<zan::CTextView*>(popup->findChild(zan::CString("list"))) : nullptr;
-      zan::CHeadlessSurface* on = popup ? surfaceOf(popup) : nullptr;
-      const int32_t p = std::stoi(row.input);
-      if (!list || !on || p >= list->layout()->paragraphCount())
-        return "no list";
-      const zan::CLayoutRect& l = list->area()->totalRect();
-      const zan::TextParagraph& line = list->layout()->paragraphAt(p);
-      click(on, l.x + l.width / 2, l.y + line.StartY + line.Height / 2);
-      return "";
-    }
-    case Drive::kTypeOnDblClick: {
-      const double x = r.x + r.width / 2, y = r.y + r.height / 2;
-      pointer(surface, zan::CX11RecordType::kMotion, x, y, 0);
-      settle();
-      const bool covered = std::find(std::begin(kCoveredControls), std::end(kCoveredControls),
-                                     std::string(row.control)) != std::end(kCoveredControls);
-      auto* readout = dynamic_cast<zan::CTextView*>(view);
-      if (covered && readout) {
-        if (std::string f = firstLine(readout->requestParagraphEdit(0, true)); !f.empty())
-          return f;
-      } else if (hovered() == text(view->getFullName())) {
-        for (int i = 0; i < 2; ++i) {
-          pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
-          pointer(surface, zan::CX11RecordType::kButtonRelease, x, y, kButton1Held);
-        }
-      } else {
-        return "covered by " + hovered();
-      }
-      settle();
-      auto* box = dynamic_cast<zan::CTextView*>(view->findObject(zan::CString(".temp-editbox.readout")));
-      if (!box)
-        return "no edit box; under the pointer: " + hovered();
-      const std::string failure = typeIntoEditBox(box, row.input);
-      settle();
-      return failure;
-    }
-    case Drive::kTypeOnClick: {
-      approach(view);
-      clickView(view);
-      auto* box = dynamic_cast<zan::CTextView*>(view);
-      if (!box)
-        return "no text view";
-      if (!box->hasKeyFocus())
-        return "no key focus; under the pointer: " + hovered();
-      const std::string failure = typeIntoEditBox(box, row.input);
-      settle();
-      return failure;
-    }
-    case Drive::kSlider: {
-      auto* cs = dynamic_cast<zan::CControlSurface*>(view);
-      double x = 0.0, y = 0.0;
-      if (!cs || !sliderKnobAt(cs, std::stoi(row.input), x, y))
-        return "no slider";
-      dragFrom(x, y, -20.0);
-      return "";
-    }
-    }
-    return "unknown drive";
-  }
-
-  int32_t undoPosition()
-  {
-    int32_t position = -1;
-    undoEntries(&position);
-    return position;
-  }
-
-  std::map<std::string, zan::CParamBridge*> bridges;
-};
 
 // The table holds every parameter the definitions name for the user (the
 // meters' times and the palette aside) and the band range's two ends; a
@@ -363,15 +106,7 @@ TEST_F(ProductParameters, EachKnobDraggedChangesOnlyItsParameterAndUndoRestoresI
     handler->clear();
 
     ASSERT_EQ(drive(*row), "");
-    const auto after = allValues();
-    for (const auto& [param, values] : after) {
-      const std::vector<std::string>& was = before.at(param);
-      for (size_t e = 0; e < std::max(values.size(), was.size()); ++e) {
-        const bool own = param == row->param && e == size_t(row->element);
-        EXPECT_EQ(elementOf(values, int32_t(e)) != elementOf(was, int32_t(e)), own)
-            << param << " [" << e << "]: " << elementOf(values, int32_t(e));
-      }
-    }
+    expectOnlyElementChanged(before, allValues(), row->param, row->element);
     EXPECT_EQ(undoPosition(), position + 1);
     EXPECT_EQ(undoEntries(), position + 2) << "one entry, the last";
     std::vector<zan::CRecordingComponentHandler::CCall> edits;
@@ -399,6 +134,107 @@ TEST_F(ProductParameters, EachKnobDraggedChangesOnlyItsParameterAndUndoRestoresI
     settle();
     EXPECT_EQ(undoPosition(), position);
     EXPECT_EQ(allValues(), before);
+  }
+}
+
+// The number a read-out shows (a caption or unit around it aside; a "k"
+// after it counts thousands) and half the step of its last digit.
+bool readoutNumber(const std::string& shown, double& value, double& halfStep)
+{
+  size_t at = shown.find_first_of("-0123456789");
+  while (at != std::string::npos && shown[at] == '-' && (at + 1 >= shown.size() || !isdigit(shown[at + 1])))
+    at = shown.find_first_of("-0123456789", at + 1);
+  if (at == std::string::npos)
+    return false;
+  size_t end = at + 1;
+  while (end < shown.size() && (isdigit(shown[end]) || shown[end] == '.'))
+    ++end;
+  const std::string number = shown.substr(at, end - at);
+  const size_t point = number.find('.');
+  const int decimals = point == std::string::npos ? 0 : int(number.size() - point - 1);
+  double scale = 1.0;
+  size_t after = end;
+  while (after < shown.size() && shown[after] == ' ')
+    ++after;
+  if (after < shown.size() && shown[after] == 'k')
+    scale = 1000.0;
+  value = std::stod(number) * scale;
+  halfStep = 0.5 * std::pow(10.0, -decimals) * scale;
+  return true;
+}
+
+// Every knob's read-out shows and sets the element of its own knob. With
+// distinct values in every element of the parameters that have several
+// (and in two groups of each grouped one), each read-out shows the value
+// of its knob's host parameter (the knob's element where the host sees
+// none), as numbers at the read-out's precision; a value typed into it
+// changes that element alone.
+TEST_F(ProductParameters, EachKnobsReadoutShowsAndSetsItsOwnElement)
+{
+  ASSERT_NO_FATAL_FAILURE(open());
+  std::map<std::string, int32_t> elements;
+  for (const ParamRow& row : kParamRows)
+    elements[row.param] = std::max(elements[row.param], row.element + 1);
+  int32_t distinct = 0;
+  for (const auto& [param, rowElements] : elements) {
+    zan::CParamBridge* b = bridges[param];
+    ASSERT_TRUE(b && b->hasInfo()) << param;
+    if (b->getInfo()->getDataType() != zan::kParamFloat)
+      continue;
+    const int32_t n = std::max(b->getElementCount(0), rowElements);
+    const int32_t groups = b->isSingleGroup() ? 1 : 2;
+    if (n < 2 && groups < 2)
+      continue;
+    for (int32_t g = 0; g < groups; ++g)
+      for (int32_t e = 0; e < n; ++e) {
+        zan::CParamValue v;
+        v[0] = 0.2 + 0.6 * double(++distinct % 97) / 97.0;
+        b->setNormValues(g, e, v);
+      }
+  }
+  settle();
+
+  for (const auto& [path, hostName] : kKnobs) {
+    SCOPED_TRACE(path);
+    const ParamRow* row = nullptr;
+    for (const ParamRow& r : kParamRows)
+      if (std::string(path) == r.control)
+        row = &r;
+    ASSERT_NE(row, nullptr) << "the knob has a row";
+    zan::CParamBridge* b = bridges[row->param];
+    auto* readout = find<zan::CReadOut>(std::string(path) + ".readout");
+    ASSERT_NE(readout, nullptr);
+    double normalised = 0.0;
+    if (*hostName) {
+      const Steinberg::Vst::ParamID id = hostId(hostName);
+      zan::CAudioExtParam* ext = effect->extParamList->at(int32_t(id));
+      EXPECT_EQ(text(ext->getParam()->getName()), "plugin.modMain." + std::string(row->param));
+      EXPECT_EQ(ext->getElementIndex(), row->element);
+      normalised = effect->getParamNormalized(id);
+    } else {
+      zan::CParamValue v;
+      b->getNormValues(0, row->element, v);
+      normalised = v[0];
+    }
+    const double expected = b->normToDisplay(0, normalised);
+    const std::string shown = text(readout->getAttrString("title"));
+    double value = 0.0, halfStep = 0.0;
+    ASSERT_TRUE(readoutNumber(shown, value, halfStep)) << shown;
+    EXPECT_NEAR(value, expected, halfStep * (1.0 + 1e-9)) << "the read-out shows " << shown;
+
+    // A value typed into the read-out moves its element alone.
+    zan::CString typed;
+    b->normToText(typed, 0, 0, 0.9);
+    const auto before = allValues();
+    const ParamRow typing{row->param, row->element, nullptr, Drive::kTypeOnDblClick, nullptr};
+    const std::string control = std::string(path) + ".readout";
+    const std::string input = text(typed);
+    ParamRow viaReadout = typing;
+    viaReadout.control = control.c_str();
+    viaReadout.input = input.c_str();
+    ASSERT_EQ(drive(viaReadout), "");
+    SCOPED_TRACE("typing " + input);
+    expectOnlyElementChanged(before, allValues(), row->param, row->element);
   }
 }
 

@@ -8,12 +8,15 @@
 #include "tools/vst3host/MemoryStream.h"
 #include "tools/vst3host/ParameterChanges.h"
 #include "tools/vst3host/PlugFrame.h"
+#include "vst3/helpers/EditController.h"
 #include "vst3/helpers/PluginFactory.h"
 #include "vst3/helpers/SingleComponentEffect.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <utility>
 #include <string>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -203,6 +206,91 @@ TEST(Vst3HostHandler, RecordsEveryCallInOrder)
     handler->performEdit(ParamID(i), 0);
   EXPECT_EQ(handler->calls().size(), CRecordingComponentHandler::kCapacity);
   EXPECT_EQ(handler->dropped(), 5u);
+}
+
+// A controller that notes what the host sets.
+struct CNotingController : EditController
+{
+  CNotingController()
+  {
+    for (ParamID id : {ParamID(1), ParamID(2), ParamID(999)}) {
+      ParameterInfo info{};
+      info.id = id;
+      info.flags = id == 999 ? ParameterInfo::kIsProgramChange | ParameterInfo::kIsList : ParameterInfo::kCanAutomate;
+      parameters.addParameter(info);
+    }
+  }
+  tresult PLUGIN_API setParamNormalized(ParamID id, ParamValue value) override
+  {
+    sets.emplace_back(id, value);
+    return EditController::setParamNormalized(id, value);
+  }
+  std::vector<std::pair<ParamID, double>> sets;
+};
+
+// Echo mode answers each performEdit as a host that keeps floats does:
+// setParamNormalized of the value rounded to a float (inside the call, or
+// on the host's next round) and a point at offset 0 of the next block. The
+// latest edit of a parameter wins, the program-change parameter is not
+// echoed, an edit from another thread waits for the next round, and past
+// kEchoesInsideEdit answers inside calls the rest wait too.
+TEST(Vst3HostHandler, EchoesEachEditRoundedToAFloat)
+{
+  IPtr<CNotingController> controller = owned(new CNotingController);
+  IPtr<CRecordingComponentHandler> handler = owned(new CRecordingComponentHandler);
+  IPtr<CHostParameterChanges> changes = owned(new CHostParameterChanges(4, 4));
+  using Timing = CRecordingComponentHandler::EEchoTiming;
+  const double third = 1.0 / 3.0;
+  ASSERT_NE(double(float(third)), third);
+
+  handler->startEcho(controller.get(), Timing::kInsideEdit);
+  handler->performEdit(1, third);
+  handler->performEdit(999, 0.5);
+  EXPECT_EQ(controller->sets, (std::vector<std::pair<ParamID, double>>{{1, float(third)}}));
+  float kept = 0.0f;
+  EXPECT_TRUE(handler->keptValue(1, kept));
+  EXPECT_EQ(kept, float(third));
+  EXPECT_FALSE(handler->keptValue(2, kept));
+  EXPECT_FALSE(handler->keptValue(999, kept));
+  EXPECT_EQ(handler->echoToController(), 0);
+  EXPECT_EQ(handler->takeEchoChanges(*changes.get()), 1);
+  ASSERT_EQ(changes->getParameterCount(), 1);
+  int32 offset = -1;
+  ParamValue value = 0.0;
+  ASSERT_EQ(changes->getParameterData(0)->getPoint(0, offset, value), kResultTrue);
+  EXPECT_EQ(changes->getParameterData(0)->getParameterId(), 1u);
+  EXPECT_EQ(offset, 0);
+  EXPECT_EQ(value, double(float(third)));
+  EXPECT_EQ(handler->pendingEchoes(), 0);
+
+  controller->sets.clear();
+  std::thread other([&] { handler->performEdit(2, 0.1); });
+  other.join();
+  EXPECT_TRUE(controller->sets.empty()) << "answered on the host's own thread only";
+  EXPECT_EQ(handler->echoToController(), 1);
+  EXPECT_EQ(controller->sets, (std::vector<std::pair<ParamID, double>>{{2, float(0.1)}}));
+
+  controller->sets.clear();
+  for (int i = 0; i < CRecordingComponentHandler::kEchoesInsideEdit + 3; ++i)
+    handler->performEdit(2, i / 1000.0);
+  EXPECT_EQ(controller->sets.size(), size_t(CRecordingComponentHandler::kEchoesInsideEdit));
+  EXPECT_EQ(handler->echoToController(), 1) << "the latest value, on the next round";
+  EXPECT_EQ(controller->sets.back().second, double(float((CRecordingComponentHandler::kEchoesInsideEdit + 2) / 1000.0)));
+
+  handler->startEcho(controller.get(), Timing::kNextRound);
+  changes->clear();
+  controller->sets.clear();
+  handler->performEdit(1, 0.2);
+  handler->performEdit(1, 0.7);
+  EXPECT_TRUE(controller->sets.empty());
+  EXPECT_EQ(handler->pendingEchoes(), 2);
+  EXPECT_EQ(handler->echoToController(), 1);
+  EXPECT_EQ(controller->sets, (std::vector<std::pair<ParamID, double>>{{1, float(0.7)}}));
+  EXPECT_EQ(handler->takeEchoChanges(*changes.get()), 1);
+  handler->stopEcho();
+  handler->performEdit(1, 0.9);
+  EXPECT_EQ(handler->echoToController(), 0);
+  EXPECT_EQ(handler->pendingEchoes(), 0);
 }
 
 struct CTicker : FObject, Linux::ITimerHandler, Linux::IEventHandler

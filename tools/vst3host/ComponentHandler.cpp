@@ -29,6 +29,19 @@ tresult PLUGIN_API CRecordingComponentHandler::beginEdit(Vst::ParamID id)
 tresult PLUGIN_API CRecordingComponentHandler::performEdit(Vst::ParamID id, Vst::ParamValue valueNormalized)
 {
   record({CCall::kPerformEdit, int64_t(id), valueNormalized, 0});
+  if (CEcho* echo = echoOf(id)) {
+    const float kept = float(valueNormalized);
+    echo->value.store(kept, std::memory_order_relaxed);
+    echo->kept.store(true, std::memory_order_release);
+    echo->toProcess.store(true, std::memory_order_release);
+    if (mEchoTiming == EEchoTiming::kInsideEdit && pthread_equal(pthread_self(), mEchoThread) &&
+        mEchoedInsideEdit < kEchoesInsideEdit) {
+      ++mEchoedInsideEdit;
+      (void)mEchoController->setParamNormalized(id, kept);
+    } else {
+      echo->toController.store(true, std::memory_order_release);
+    }
+  }
   return kResultOk;
 }
 
@@ -78,6 +91,89 @@ void CRecordingComponentHandler::clear()
   for (size_t i = 0; i < taken; ++i)
     mSlots[i].ready.store(false, std::memory_order_relaxed);
   mTaken.store(0, std::memory_order_release);
+}
+
+void CRecordingComponentHandler::startEcho(Vst::IEditController* controller, EEchoTiming timing)
+{
+  stopEcho();
+  if (!controller)
+    return;
+  std::vector<Vst::ParamID> ids;
+  for (int32 i = 0; i < controller->getParameterCount(); ++i) {
+    Vst::ParameterInfo info{};
+    if (controller->getParameterInfo(i, info) == kResultTrue && !(info.flags & Vst::ParameterInfo::kIsProgramChange))
+      ids.push_back(info.id);
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  mEchoes.reset(new CEcho[ids.size()]);
+  for (size_t i = 0; i < ids.size(); ++i)
+    mEchoes[i].id = ids[i];
+  mEchoCount = ids.size();
+  mEchoController = controller;
+  mEchoTiming = timing;
+  mEchoThread = pthread_self();
+  mEchoedInsideEdit = 0;
+}
+
+void CRecordingComponentHandler::stopEcho()
+{
+  mEchoController = nullptr;
+  mEchoCount = 0;
+  mEchoes.reset();
+}
+
+CRecordingComponentHandler::CEcho* CRecordingComponentHandler::echoOf(Vst::ParamID id) const
+{
+  CEcho* first = mEchoes.get();
+  CEcho* last = first + mEchoCount;
+  CEcho* at = std::lower_bound(first, last, id, [](const CEcho& e, Vst::ParamID v) { return e.id < v; });
+  return at != last && at->id == id ? at : nullptr;
+}
+
+int32_t CRecordingComponentHandler::echoToController()
+{
+  mEchoedInsideEdit = 0;
+  int32_t made = 0;
+  for (size_t i = 0; i < mEchoCount && mEchoController; ++i) {
+    CEcho& echo = mEchoes[i];
+    if (!echo.toController.exchange(false, std::memory_order_acq_rel))
+      continue;
+    (void)mEchoController->setParamNormalized(echo.id, echo.value.load(std::memory_order_relaxed));
+    ++made;
+  }
+  return made;
+}
+
+int32_t CRecordingComponentHandler::takeEchoChanges(CHostParameterChanges& changes)
+{
+  int32_t added = 0;
+  for (size_t i = 0; i < mEchoCount; ++i) {
+    CEcho& echo = mEchoes[i];
+    if (!echo.toProcess.exchange(false, std::memory_order_acq_rel))
+      continue;
+    if (changes.addPoint(echo.id, 0, echo.value.load(std::memory_order_relaxed)))
+      ++added;
+  }
+  return added;
+}
+
+int32_t CRecordingComponentHandler::pendingEchoes() const
+{
+  int32_t n = 0;
+  for (size_t i = 0; i < mEchoCount; ++i)
+    n += int32_t(mEchoes[i].toController.load(std::memory_order_acquire)) +
+         int32_t(mEchoes[i].toProcess.load(std::memory_order_acquire));
+  return n;
+}
+
+bool CRecordingComponentHandler::keptValue(Vst::ParamID id, float& value) const
+{
+  const CEcho* echo = echoOf(id);
+  if (!echo || !echo->kept.load(std::memory_order_acquire))
+    return false;
+  value = echo->value.load(std::memory_order_relaxed);
+  return true;
 }
 
 void CRecordingComponentHandler::record(const CCall& call)

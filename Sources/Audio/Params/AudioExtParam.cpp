@@ -80,12 +80,18 @@ const CAudioParamConverter* CAudioExtParam::converter() const
   return info && info->getConverterCount() > 0 ? info->getConverter(0) : nullptr;
 }
 
+double CAudioExtParam::readPlain() const
+{
+  return CAudioParam::readValue(mParam->getValues(), mGroup, mElement);
+}
+
 void CAudioExtParam::refresh(bool post)
 {
   const CAudioParamConverter* cvt = converter();
   if (!cvt)
     return;
-  const double v = CAudioParam::readValue(mParam->getValues(), mGroup, mElement);
+  const double v = readPlain();
+  mPlain = v;
   mNormalized = cvt->valueToNormalised(*mParam->getInfo(), 0, v);
   if (post && mHostBridge)
     mCollector->postHostNotification(mHostBridge, mHostIndex, mNormalized);
@@ -109,7 +115,14 @@ void CAudioExtParam::onUpdate(const CUpdate* update)
   }
   // A set that does not name the element can still change what it reads: a
   // truncating set drops it (it reads its base value then), a group emptied
-  // or refilled moves it. The host hears of every change of its value.
+  // or refilled moves it. The host hears of such a change, and only of one:
+  // the kept value may be the host's own, which the element's round trip
+  // through the converter misses by a rounding step; told that step, a host
+  // that echoes sets this element, which moves the kept value of another
+  // element of the parameter the same way, and the two never settle.
+  const double plain = readPlain();
+  if (plain == mPlain || (std::isnan(plain) && std::isnan(mPlain)))
+    return;
   const double kept = mNormalized;
   refresh(false);
   if (mNormalized != kept && !(std::isnan(mNormalized) && std::isnan(kept)) && mHostBridge)
@@ -155,6 +168,7 @@ void CAudioExtParam::setNormalized(double n)
   }
   CAudioParamChangeContext context;
   mParam->setValues(set, &lock, &context);
+  mPlain = readPlain();
 }
 
 double CAudioExtParam::getNormalized()

@@ -77,6 +77,8 @@ private:
   // The kept value from the element's current value, posted to the host
   // when post is set and a bridge is.
   void refresh(bool post);
+  // The element's current value, as the bound parameter reads it.
+  double readPlain() const;
 
   int32_t mGroup = 0;
   int32_t mElement = 0;
@@ -86,6 +88,8 @@ private:
   uint32_t mHostIndex = 0;
   CAudioExtParamHostBridge* mHostBridge = nullptr;
   double mNormalized = 0.0;
+  // The element's value when this object last read or wrote it.
+  double mPlain = 0.0;
 };
 
 class CAudioExtParamList : public CObject

@@ -62,6 +62,15 @@ CAudioWrapperVST3Parameter::CAudioWrapperVST3Parameter(CAudioExtParam* ext) : Pa
   setQuietly(ext->getNormalized());
 }
 
+bool CAudioWrapperVST3Parameter::setNormalized(ParamValue value)
+{
+  // Clamped as the SDK clamps (NaN to 0) before the comparison.
+  const double clamped = value > 0.0 ? (value > 1.0 ? 1.0 : value) : 0.0;
+  if (float(clamped) == float(getNormalized()))
+    return true;
+  return Parameter::setNormalized(value);
+}
+
 void CAudioWrapperVST3Parameter::changed(int32 message)
 {
   mExt->setNormalized(getNormalized());

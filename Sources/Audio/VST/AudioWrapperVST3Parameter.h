@@ -37,6 +37,12 @@ public:
 
   explicit CAudioWrapperVST3Parameter(CAudioExtParam* ext);
 
+  // As the SDK's, but a value that rounds to the same single-precision float
+  // as the stored one is the stored one: hosts that keep values as floats
+  // hand back what they were told rounded (Ardour does, at once and in the
+  // next block), and taking that would move the element off the user's
+  // value by the rounding step and tell the editor for nothing.
+  bool setNormalized(Steinberg::Vst::ParamValue value) override;
   // The stored value to the ext parameter.
   void changed(Steinberg::int32 message = 0) override;
   // The converter's short display text; empty without a description.

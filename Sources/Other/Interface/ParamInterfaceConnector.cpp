@@ -28,6 +28,32 @@ CError* runMessage(CObject* end, CMemoryReader& reader, CObject* connector)
 
 } // namespace
 
+// Message queue ---------------------------------------------------------------------
+
+void CMessageQueue::push(CByteBuffer& block)
+{
+  if (block.size() == 0)
+    return;
+  mBlocks.addLast()->takeFrom(block);
+  ++mPushed;
+}
+
+bool CMessageQueue::takeFirst(CByteBuffer& out, uint64_t before)
+{
+  out.setSize(0);
+  if (isEmpty() || mTaken >= before)
+    return false;
+  out.takeFrom(mBlocks.head()->value);
+  mBlocks.removeFirst();
+  ++mTaken;
+  return true;
+}
+
+const CByteBuffer* CMessageQueue::first() const
+{
+  return isEmpty() ? nullptr : &mBlocks.head()->value;
+}
+
 // Base connector -------------------------------------------------------------------
 
 CParamInterfaceBaseConnector::CParamInterfaceBaseConnector()
@@ -68,7 +94,7 @@ void CParamInterfaceBaseConnector::pushClientData(uint32_t clientId, CByteBuffer
 {
   if (block.size() == 0)
     return;
-  clientQueues.findOrAdd(clientId)->value.addNew()->takeFrom(block);
+  clientQueues.findOrAdd(clientId)->value.push(block);
 }
 
 void CParamInterfaceBaseConnector::dropClientQueue(uint32_t clientId)
@@ -78,21 +104,37 @@ void CParamInterfaceBaseConnector::dropClientQueue(uint32_t clientId)
 
 bool CParamInterfaceBaseConnector::takeClientData(uint32_t clientId, CByteBuffer& out)
 {
+  return takeClientData(clientId, out, UINT64_MAX);
+}
+
+bool CParamInterfaceBaseConnector::takeClientData(uint32_t clientId, CByteBuffer& out, uint64_t mark)
+{
   out.setSize(0);
   CUnfairLockGuard guard(queueLock);
   auto* queue = clientQueues.find(clientId);
-  if (!queue || queue->value.isEmpty())
-    return false;
-  out.takeFrom(queue->value[0]);
-  queue->value.removeAt(0);
-  return true;
+  return queue && queue->value.takeFirst(out, mark);
+}
+
+uint64_t CParamInterfaceBaseConnector::getQueueMark(uint32_t clientId)
+{
+  CUnfairLockGuard guard(queueLock);
+  const auto* queue = clientQueues.find(clientId);
+  return queue ? queue->value.endSerial() : 0;
 }
 
 uint32_t CParamInterfaceBaseConnector::getPendingSize(uint32_t clientId)
 {
   CUnfairLockGuard guard(queueLock);
   const auto* queue = clientQueues.find(clientId);
-  return queue && !queue->value.isEmpty() ? queue->value[0].size() : 0;
+  const CByteBuffer* first = queue ? queue->value.first() : nullptr;
+  return first ? first->size() : 0;
+}
+
+int32_t CParamInterfaceBaseConnector::getPendingCount(uint32_t clientId)
+{
+  CUnfairLockGuard guard(queueLock);
+  const auto* queue = clientQueues.find(clientId);
+  return queue ? queue->value.count() : 0;
 }
 
 // Client connector -----------------------------------------------------------------
@@ -162,7 +204,7 @@ void CParamInterfaceClientConnector::postBaseData(CByteBuffer& block)
     CUnfairLockGuard guard(batchLock);
     if (!batch)
       batch = new (CMemPool::allocateOrAbort(sizeof(CMessageQueue))) CMessageQueue();
-    batch->addNew()->takeFrom(block);
+    batch->push(block);
   }
   if (CError* e = runEventBridged(kProxyEvent, false)) {
     CError::print(e);
@@ -189,8 +231,8 @@ CError* CParamInterfaceClientConnector::onProcessBaseData()
                              "defined.");
     } else {
       CMutexGuard messageGuard(&client->msgMutex);
-      for (CByteBuffer* block : *taken) {
-        client->msgReader.setBlock(block->data(), int32_t(block->size()));
+      for (CByteBuffer& block : *taken) {
+        client->msgReader.setBlock(block.data(), int32_t(block.size()));
         report = runMessage(client, client->msgReader, this);
         if (report)
           break;

@@ -15,6 +15,7 @@
 #include "Sources/Core/Objects/Object.h"
 #include "Sources/Core/Runtime/Array.h"
 #include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Runtime/List.h"
 #include "Sources/Core/Runtime/Map.h"
 #include "Sources/Platform/UnfairLock.h"
 
@@ -26,8 +27,37 @@ class CMemoryReader;
 class CParamInterfaceBase;
 class CParamInterfaceClient;
 
-// Message blocks, oldest first.
-using CMessageQueue = COwnedArray<CByteBuffer>;
+// Message blocks, oldest first. Taking the oldest moves no other block, and
+// every block carries a serial (how many were queued before it), so a drain
+// can stop at the blocks that were there when it began.
+class CMessageQueue
+{
+public:
+  CMessageQueue() = default;
+  CMessageQueue(const CMessageQueue&) = delete;
+  CMessageQueue& operator=(const CMessageQueue&) = delete;
+
+  // Moves the block in; a block of size 0 is not queued.
+  void push(CByteBuffer& block);
+  // Moves the oldest block into out (whose old content is released); false
+  // when none waits, or when the oldest was queued at or after the serial
+  // before.
+  bool takeFirst(CByteBuffer& out, uint64_t before = UINT64_MAX);
+  const CByteBuffer* first() const;
+
+  int32_t count() const { return int32_t(mPushed - mTaken); }
+  bool isEmpty() const { return mPushed == mTaken; }
+  // The serial the next block will get.
+  uint64_t endSerial() const { return mPushed; }
+
+  CList<CByteBuffer>::Iterator begin() const { return mBlocks.begin(); }
+  CList<CByteBuffer>::Iterator end() const { return mBlocks.end(); }
+
+private:
+  CList<CByteBuffer> mBlocks;
+  uint64_t mPushed = 0;
+  uint64_t mTaken = 0;
+};
 
 class CParamInterfaceBaseConnector : public CObject
 {
@@ -55,8 +85,15 @@ public:
   // Any thread: moves the client's oldest block into out (whose old content
   // is released); false when none waits.
   bool takeClientData(uint32_t clientId, CByteBuffer& out);
+  // Any thread: the same, but only a block queued before mark, which
+  // getQueueMark gave.
+  bool takeClientData(uint32_t clientId, CByteBuffer& out, uint64_t mark);
+  // Any thread: marks the end of the client's queue as it is now.
+  uint64_t getQueueMark(uint32_t clientId);
   // Any thread: the size of the client's oldest block, 0 when none waits.
   uint32_t getPendingSize(uint32_t clientId);
+  // Any thread: how many blocks wait for the client.
+  int32_t getPendingCount(uint32_t clientId);
 
 protected:
   // Caller holds queueLock. Appends a new buffer holding the block to the
@@ -92,7 +129,9 @@ public:
   // Main thread: runs the message on the base before returning; true when
   // the base reported no failure. The block is left as it was.
   virtual bool sendClientData(CByteBuffer& block) = 0;
-  // Main thread: delivers the blocks queued for this client, oldest first.
+  // Main thread: delivers the blocks queued for this client, oldest first:
+  // those queued when it began, so what the deliveries queue meanwhile waits
+  // for the next pass. A delivery may drain again (a bridge's setter does).
   [[nodiscard]] virtual CError* pullBaseData();
   // Handler of "process-base-data": runs the mailbox's messages on the
   // client, stopping at the first failure; the mailbox is emptied either way.

@@ -140,11 +140,17 @@ bool CParamInterfaceClientConnectorUni::sendClientData(CByteBuffer& block)
 
 CError* CParamInterfaceClientConnectorUni::pullBaseData()
 {
+  if (!baseConnector)
+    return nullptr;
+  // Only what waits now: a handler whose answer comes back through the queue
+  // (a host echoing an edit does) would otherwise keep one pass going for
+  // good. A drain inside a delivery takes from the same front, in order.
+  const uint64_t mark = baseConnector->getQueueMark(clientId);
   CByteBuffer block;
   if (baseConnector)
     baseConnector->sendAudioThreadChanges();
   // Re-read each time: a delivered message may end the instance.
-  while (baseConnector && baseConnector->takeClientData(clientId, block))
+  while (baseConnector && baseConnector->takeClientData(clientId, block, mark))
     postBaseData(block);
   return nullptr;
 }
