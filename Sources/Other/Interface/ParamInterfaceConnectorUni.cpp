@@ -142,13 +142,13 @@ CError* CParamInterfaceClientConnectorUni::pullBaseData()
 {
   if (!baseConnector)
     return nullptr;
+  // What the audio thread marked is queued first, so this pass delivers it.
+  baseConnector->sendAudioThreadChanges();
   // Only what waits now: a handler whose answer comes back through the queue
   // (a host echoing an edit does) would otherwise keep one pass going for
   // good. A drain inside a delivery takes from the same front, in order.
   const uint64_t mark = baseConnector->getQueueMark(clientId);
   CByteBuffer block;
-  if (baseConnector)
-    baseConnector->sendAudioThreadChanges();
   // Re-read each time: a delivered message may end the instance.
   while (baseConnector && baseConnector->takeClientData(clientId, block, mark))
     postBaseData(block);
