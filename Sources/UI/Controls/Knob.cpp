@@ -290,9 +290,10 @@ CError* CKnob::onMouseMove(CAttrList& parameters)
 
 CError* CKnob::dragStep(CAttrList& parameters)
 {
-  const CString& button = parameters.find("button") ? parameters.find("button")->value.getString() : gEmptyString;
-  const bool left = button == "L";
-  const bool right = button == "R";
+  // The renderer sends the pressed button as its character code.
+  const int32_t button = eventInt(parameters, "button", 0);
+  const bool left = button == 'L';
+  const bool right = button == 'R';
   const bool fine = eventBool(parameters, "is-shift") || (left && eventBool(parameters, "is-button-r")) ||
                     (right && eventBool(parameters, "is-button-l"));
   const bool link = right || eventBool(parameters, "is-ctrl");

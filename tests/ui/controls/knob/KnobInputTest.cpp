@@ -263,7 +263,8 @@ TEST_F(KnobInput, LinkedKnobsFollowInDisplayUnits)
     ASSERT_NEAR(display(a), 1.0, 1e-6);
     ASSERT_NEAR(display(b), 3.0, 1e-6);
     const double cx = a->centerPxX(), cy = a->centerPxY();
-    const Attrs flags = {{"is-ctrl", c.ctrl ? "1" : "0"}, {"button", c.right ? "R" : "L"}};
+    // The pressed button as the window renderer sends it: its character code.
+    const Attrs flags = {{"is-ctrl", c.ctrl ? "1" : "0"}, {"button", std::to_string(c.right ? 'R' : 'L')}};
     ASSERT_EQ(press(a, cx, cy, {{"is-ctrl", c.ctrl ? "1" : "0"}}, c.right), "");
     EXPECT_EQ(a->isLinkedDragActive(), c.right || c.ctrl);
     dragBy(a, -50.0, flags);
