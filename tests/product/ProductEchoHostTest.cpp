@@ -328,7 +328,7 @@ TEST_P(ProductEchoTimings, AnEqEditAfterTheHostRestoredTheStateSettles)
   const size_t eqHi = knobIndex("panels.eq.groove.eq-hi.knob-base");
   ASSERT_EQ(typeIntoReadout(eqHi, "-6"), "");
   expectSettled("-6 typed");
-  EXPECT_EQ(readoutText(eqHi), "-6.0");
+  EXPECT_EQ(readoutText(eqHi), "-6.0 dB");
   expectHostAndEditorAgree("-6 typed");
 }
 

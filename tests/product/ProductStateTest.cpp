@@ -161,7 +161,7 @@ TEST(ProductState, TheStateCommandSavesAndLoadsAFile)
     std::ofstream(file, std::ios::binary | std::ios::trunc) << fifthBytes.substr(0, fifthBytes.size() - cut);
     run = runState({"load", ZAN_PRODUCT_BUNDLE, file.c_str()});
     EXPECT_EQ(run.status, 1) << cut;
-    EXPECT_EQ(run.err, "vst3host: setState answered kResultFalse.\n") << cut;
+    EXPECT_EQ(run.err, "vst3host: the plug-in refused the state in " + file + "\n") << cut;
   }
 
   std::ofstream(file, std::ios::binary) << "abnk";
