@@ -1,14 +1,19 @@
 // The ruler: settings and stepping texts, the hint, hairline points and
 // their drawing on every side, labels as captions or read-out views, maxed
-// rulers, external spans, the min/max read-outs, and the ruler area.
+// rulers, external spans, following the ruled view, the min/max read-outs,
+// and the ruler area.
 
 #include "tests/ui/controls/ruler/RulerTestUtil.h"
+
+#include "bench/RulerWorld.h"
 
 #include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/UI/Layout/ViewArea.h"
 #include "Sources/UI/Views/ViewColors.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -534,6 +539,55 @@ TEST_F(Ruler, AnExternalSpanSurvivesAResizeOfTheRuledView)
   EXPECT_DOUBLE_EQ(own->scale().startPos, 349.0) << "follows the view";
   EXPECT_DOUBLE_EQ(external->scale().startPos, 299.0) << "kept";
   EXPECT_DOUBLE_EQ(external->scale().endPos, 0.0);
+}
+
+// The ruler benchmark's world: each change of the ruled view's placement,
+// one after the other, lays the three rulers out again before the layout
+// update returns (pixel scale 2; the grid starts at (200, 100), 800 x 400).
+TEST(RulerBenchWorld, EveryPlacementOfTheRuledViewLaysTheRulersOutAgain)
+{
+  zanbench::RulerWorld world;
+  // Where the last layout put each ruler's hairlines: the top one's right
+  // end (its log scale keeps the ends on level 1), the left one's column
+  // and the bottom one's row.
+  auto rightEnd = [](CRuler* r) {
+    int32_t x = -1;
+    if (const auto* level = r->hairlinePoints().find(1))
+      for (const zan::CRulerPoint& p : level->value)
+        x = std::max(x, p.x);
+    return x;
+  };
+  auto first = [](CRuler* r) {
+    const auto* level = r->hairlinePoints().find(3);
+    return level && level->value.count() > 0 ? level->value[0] : zan::CRulerPoint{-1, -1};
+  };
+  struct Step
+  {
+    const char* attribute;
+    const char* value;
+    double horizontalStart; // the top and bottom rulers' maximum end
+    double verticalEnd;     // the left ruler's minimum end
+    int32_t topRight;
+    int32_t leftX;
+    int32_t bottomY;
+  };
+  const Step steps[] = {
+      {"width", "401", 801.0, 399.0, 1001, 200, 500},
+      {"height", "201", 801.0, 401.0, 1001, 200, 502},
+      {"outer-border", "l110 t60", 801.0, 401.0, 1021, 220, 522},
+      {"width", "400", 799.0, 401.0, 1019, 220, 522},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.attribute) + " " + step.value);
+    zanbench::must(world.grid->setAttribute(step.attribute, step.value, true));
+    zanbench::must(world.main->updateLayout());
+    EXPECT_DOUBLE_EQ(world.top->scale().startPos, step.horizontalStart);
+    EXPECT_DOUBLE_EQ(world.bottom->scale().startPos, step.horizontalStart);
+    EXPECT_DOUBLE_EQ(world.left->scale().endPos, step.verticalEnd);
+    EXPECT_EQ(rightEnd(world.top), step.topRight);
+    EXPECT_EQ(first(world.left).x, step.leftX);
+    EXPECT_EQ(first(world.bottom).y, step.bottomY);
+  }
 }
 
 TEST_F(Ruler, MinMaxReadoutsShowWhileHoveredOrEditing)
