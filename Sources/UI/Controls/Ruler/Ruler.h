@@ -40,7 +40,7 @@
 
 namespace zan {
 
-class CCaptionText;
+struct CCaptionText;
 class CFontObject;
 class CMinMax;
 class CRulerArea;
