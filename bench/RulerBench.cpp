@@ -6,13 +6,7 @@
 // reference is a plain loop placing the same number of ticks, the floor of
 // any scale.
 
-#include "bench/BenchObjects.h"
-#include "Sources/Core/Objects/ObjectTree.h"
-#include "Sources/UI/Controls/Ruler/Ruler.h"
-#include "Sources/UI/Layout/ViewArea.h"
-#include "Sources/UI/Palette/DynamicPalette.h"
-#include "Sources/UI/Views/SectorMap.h"
-#include "Sources/UI/Window/WindowSharedData.h"
+#include "bench/RulerWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +18,6 @@
 
 namespace {
 
-using zanbench::make;
 using zanbench::must;
 
 void configure(zan::CRulerScale& scale, bool log)
@@ -82,98 +75,33 @@ void BM_ScaleBuildReference(benchmark::State& state)
 }
 BENCHMARK(BM_ScaleBuildReference)->Arg(40)->Unit(benchmark::kMicrosecond);
 
-// The ruled view "grid" with a ruler above, left of and below it.
-class Rulers
+// Every ruler has hairlines: its first layout ran.
+void checkLaidOut(const zanbench::RulerWorld& world)
 {
-public:
-  Rulers()
-  {
-    static const zan::CCreatorEntry table[] = {
-        {"ui:dynamic-palette", &zan::CDynamicPalette::createObject, &zan::CObject::initObjectClass},
-        {"ui:ruler", &zan::CRuler::createObject, &zan::CRuler::initObjectClass},
-        {"ui:view", &zan::CView::createObject, &zan::CView::initObjectClass},
-        {"ui:window-shared-data", &zan::CWindowSharedData::createObject, &zan::CObject::initObjectClass},
-        {"", nullptr, nullptr}};
-    zanbench::openObjectWorld(shared, root, table);
-    zan::CObject* ui = make(root, "content", "ui", {});
-    make(ui, "ui:window-shared-data", "window-shared-data", {});
-    make(ui, "ui:dynamic-palette", "palette", {});
-    main = static_cast<zan::CView*>(make(ui, "ui:view", "main", {{"is-root-view", "1"}}));
-    zan::CViewAreaScale* record = main->area()->scaleRecord();
-    record->pixelScale = 2.0;
-    record->invPixelScale = 0.5;
-    record->drawingScale = 2.0;
-    record->invDrawingScale = 0.5;
-    main->area()->setPixelScale(2.0, 2.0);
-    must(main->setAttribute("width", "600", true));
-    must(main->setAttribute("height", "320", true));
-    grid = box("grid", "l100 t50", "400", "200");
-    ruler("top", box("top-strip", "l100 t30", "400", "20"), true);
-    ruler("left", box("left-strip", "l70 t50", "30", "200"), false);
-    ruler("bottom", box("bottom-strip", "l100 t250", "400", "20"), false);
-    must(main->updateLayout());
-    const zan::CLayoutRect& r = main->area()->clipRect();
-    main->sectorMap()->resize(main, r.width, r.height, 2.0);
-    for (zan::CRuler* ruler : rulers)
-      if (ruler->hairlinePoints().count() == 0) {
-        std::fprintf(stderr, "a ruler was not laid out\n");
-        std::abort();
-      }
-  }
-
-  ~Rulers()
-  {
-    zan::CObject::destroyObject(root);
-    zan::CObject::destroyObject(shared);
-    zan::CObject::setSharedObject(nullptr);
-    zan::CCreatorRegistry::reset();
-  }
-
-  zan::CView* box(const char* name, const char* border, const char* w, const char* h)
-  {
-    return static_cast<zan::CView*>(make(
-        main, "ui:view", name, {{"placement", "overlay"}, {"outer-border", border}, {"width", w}, {"height", h}}));
-  }
-
-  void ruler(const char* placement, zan::CView* strip, bool log)
-  {
-    const bool vertical = std::string(placement) == "left";
-    auto* r = static_cast<zan::CRuler*>(make(strip, "ui:ruler", placement,
-                                             {{"placement", placement},
-                                              {vertical ? "height" : "width", "100%"},
-                                              {"ruled-view", "ui.main.grid"},
-                                              {"hairline-lengths", "4 5 6 8"},
-                                              {"is-show-hairlines", "true"},
-                                              {"ruler-size", vertical ? "30" : "20"},
-                                              {"label-size", "40"},
-                                              {"label-format", "%.0f"},
-                                              {"ruler-stepping", log ? "1/2/5" : "1/3/6"}}));
-    r->scale().minValue = log ? 20.0 : -18.0;
-    r->scale().maxValue = log ? 20000.0 : 18.0;
-    r->scale().isLog = log ? 1 : 0;
-    rulers.push_back(r);
-  }
-
-  zan::CObject* shared = nullptr;
-  zan::CObject* root = nullptr;
-  zan::CView* main = nullptr;
-  zan::CView* grid = nullptr;
-  std::vector<zan::CRuler*> rulers;
-};
+  for (zan::CRuler* ruler : world.rulers())
+    if (ruler->hairlinePoints().count() == 0) {
+      std::fprintf(stderr, "a ruler was not laid out\n");
+      std::abort();
+    }
+}
 
 void BM_RulerLayout(benchmark::State& state)
 {
   // What a resize of the ruled view runs in each ruler: its whole layout.
-  Rulers world;
+  zanbench::RulerWorld world;
+  checkLaidOut(world);
+  const std::vector<zan::CRuler*> rulers = world.rulers();
   for (auto _ : state)
-    for (zan::CRuler* ruler : world.rulers)
+    for (zan::CRuler* ruler : rulers)
       must(ruler->layoutRuler());
 }
 BENCHMARK(BM_RulerLayout)->Unit(benchmark::kMicrosecond);
 
 void BM_RulerHairlinesDraw(benchmark::State& state)
 {
-  Rulers world;
+  zanbench::RulerWorld world;
+  checkLaidOut(world);
+  const std::vector<zan::CRuler*> rulers = world.rulers();
   // The tile holding the top-left corner of the ruled view at (200, 100) pixels.
   zan::CSectorMap* map = world.main->sectorMap();
   zan::CSector* tile = nullptr;
@@ -188,10 +116,10 @@ void BM_RulerHairlinesDraw(benchmark::State& state)
     std::abort();
   tile->clip = tile->local;
   tile->target = &tile->bitmap;
-  for (zan::CRuler* ruler : world.rulers)
+  for (zan::CRuler* ruler : rulers)
     ruler->prepare();
   for (auto _ : state) {
-    for (zan::CRuler* ruler : world.rulers)
+    for (zan::CRuler* ruler : rulers)
       ruler->draw(tile);
     benchmark::ClobberMemory();
   }

@@ -1,16 +1,22 @@
 // The main window's layout as the product's definition gives it: its size
 // at the UI scales, every view inside it at every scale the settings offer,
 // the blocks of the window side by side, a face under every pixel so that
-// partial repaints equal whole ones, and the controls of the band settings
-// and the instance's name, each moving its own parameter. It extends the
-// ProductButtons fixture (the built editor, pointer records, clicks, the
-// editor's bridges).
+// partial repaints equal whole ones, the controls of the band settings and
+// the instance's name, each moving its own parameter, and the rulers'
+// labels around the sliders. It extends the ProductButtons fixture (the
+// built editor, pointer records, clicks, the editor's bridges).
 
 #include "tests/product/ProductEditorFixture.h"
 
+#include "Sources/Other/Raster/LinearBitmap.h"
+#include "Sources/UI/Controls/Ruler/Ruler.h"
 #include "Sources/UI/Controls/Surface/ControlSurface.h"
+#include "Sources/UI/Text/TextView.h"
+#include "Sources/UI/Text/TextWrapper.h"
+#include "Sources/UI/Views/SectorMap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -321,6 +327,89 @@ TEST_F(ProductLayout, TheSlidersFollowTheBandCountTheReadOutShows)
   settle();
   EXPECT_EQ(text(readout->valueText()), "20");
   EXPECT_EQ(cs->getLayer(0)->pointCount, 20);
+}
+
+// The frequency-response area's rulers at every listed interface size: the
+// gain ruler labels the ends of its range and round steps between them
+// (every 50 ms); the labels of the three rulers keep apart, and no hairline
+// (a ruler's own, or the sliders' grid) reaches into a label's text. A
+// label's text is its line's box, as the read-out lays it out.
+TEST_F(ProductLayout, RulerLabelsAreRoundApartAndClearOfTheHairlines)
+{
+  const char* const rulers[] = {"ruler-values", "ruler-freqs", "ruler-gain"};
+  for (double s : kListedScales) {
+    SCOPED_TRACE(s);
+    rebuild(s);
+    auto* area = find<zan::CView>("slider-panel.slider");
+    ASSERT_NE(area, nullptr);
+
+    // Every hairline below the area, each clipped as its ruler draws it.
+    const int32_t w = surface->fbWidth(), h = surface->fbHeight();
+    const zan::CPixel unmarked{255, 0, 255, 0};
+    zan::CLinearBitmap mask;
+    ASSERT_EQ(firstLine(mask.resize(uint32_t(w), uint32_t(h), true)), "");
+    for (int32_t y = 0; y < h; ++y)
+      std::fill(mask.row(y), mask.row(y) + w, unmarked);
+    std::function<void(zan::CObject*)> drawHairlines = [&](zan::CObject* object) {
+      for (zan::CObject* child : object->children) {
+        auto* ruler = dynamic_cast<zan::CRuler*>(child);
+        if (ruler && ruler->area()->isEffectivelyVisible() && ruler->hairlineColor()) {
+          zan::CSector sector;
+          sector.target = &mask;
+          sector.clip = ruler->clipSlot(0).base.intersect(zan::CIntRect{0, 0, w, h});
+          ruler->draw(&sector);
+        }
+        drawHairlines(child);
+      }
+    };
+    drawHairlines(area);
+
+    struct Label
+    {
+      std::string ruler;
+      std::string text;
+      zan::CIntRect box;
+    };
+    std::vector<Label> labels;
+    std::vector<std::string> gain;
+    for (const char* name : rulers) {
+      auto* ruler = find<zan::CRuler>(std::string("slider-panel.slider.") + name);
+      ASSERT_NE(ruler, nullptr) << name;
+      for (zan::CView* view : ruler->labelViews()) {
+        auto* label = dynamic_cast<zan::CTextView*>(view);
+        ASSERT_NE(label, nullptr);
+        if (!label->area()->isEffectivelyVisible() || label->effectiveOpacity() <= 0.0)
+          continue;
+        zan::CTextWrapper* layout = label->layout();
+        ASSERT_NE(layout, nullptr);
+        layout->updateLayout();
+        ASSERT_EQ(layout->paragraphCount(), 1);
+        const zan::TextParagraph& paragraph = layout->paragraphAt(0);
+        ASSERT_EQ(paragraph.Lines.count(), 1) << text(paragraph.Text);
+        const zan::TextLine& line = paragraph.Lines[0];
+        const zan::CLayoutRect& r = label->area()->totalRect();
+        const int32_t x0 = int32_t(std::floor(r.x + line.X)), y0 = int32_t(std::floor(r.y + line.StartY));
+        const int32_t x1 = int32_t(std::ceil(r.x + line.X + line.Width));
+        const int32_t y1 = int32_t(std::ceil(r.y + line.StartY + line.Height));
+        labels.push_back({name, text(paragraph.Text), zan::CIntRect{x0, y0, x1 - x0, y1 - y0}});
+        if (std::string(name) == "ruler-gain")
+          gain.push_back(text(paragraph.Text));
+      }
+    }
+    EXPECT_EQ(gain, (std::vector<std::string>{"250", "1", "200", "150", "100", "50"}));
+    for (size_t i = 0; i < labels.size(); ++i) {
+      const Label& a = labels[i];
+      const zan::CIntRect in = a.box.intersect(zan::CIntRect{0, 0, w, h});
+      int32_t crossed = 0;
+      for (int32_t y = in.y; y < in.y + in.height; ++y)
+        for (int32_t x = in.x; x < in.x + in.width; ++x)
+          crossed += mask.getPixel(x, y) != unmarked ? 1 : 0;
+      EXPECT_EQ(crossed, 0) << a.ruler << " \"" << a.text << "\" at " << a.box.x << "," << a.box.y;
+      for (size_t j = i + 1; j < labels.size(); ++j)
+        EXPECT_TRUE(a.box.intersect(labels[j].box).isEmpty())
+            << a.ruler << " \"" << a.text << "\" and " << labels[j].ruler << " \"" << labels[j].text << "\"";
+    }
+  }
 }
 
 } // namespace

@@ -97,7 +97,7 @@ TEST_F(ProductSliderArea, DefinitionFacts)
       {"freehand right button delta", "control-surface", "freehand-right-button-delta", "3"},
       {"point number template", "control-surface", "point-num-tag", "ui:control-surface-point-num"},
       {"hairlines template", "control-surface", "hairlines-tag", "ui:control-surface-hairlines"},
-      {"hairlines stepping", "control-surface", "ruler-stepping", "10%/20%"},
+      {"hairlines stepping", "control-surface", "ruler-stepping", "25/50"},
       {"frequency notification template", "control-surface", "freq-notify-tag", "ui:control-surface-freq-notify"},
       {"the surface's own swatch", "control-surface", "color-swatch", "ui.main-window.slider-panel.slider.color-swatch"},
       {"swatch 0 is the slider bar", "color-swatch.color-0", "color", "CSSliderBar"},

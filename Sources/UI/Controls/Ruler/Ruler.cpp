@@ -158,6 +158,12 @@ CError* CRuler::initChilds()
   return nullptr;
 }
 
+void CRuler::detach()
+{
+  leaveCaptionArea();
+  CView::detach();
+}
+
 void CRuler::requestLayoutUpdate()
 {
   CViewArea* a = area();

@@ -5,8 +5,9 @@
 // the ruler rebuilds its scale (hairlines of four levels and value labels,
 // CRulerScale) from the ruled view's rectangles, turns the hairlines into
 // pixel points beside the edge, and shows the labels either as captions in
-// a ruler area ("label-area-path") or as read-out views made from the
-// run-time template "label-readout-tag" (children named "label"). Two
+// a ruler area ("label-area-path", which other rulers may share) or as
+// read-out views made from the run-time template "label-readout-tag"
+// (children named "label"). Two
 // optional read-outs ("readout-min", "readout-max") sit at the axis ends
 // while the pointer is over the ruler or one of their edit boxes is open.
 // The value range, its log flag and power come from a "ui:min-max"
@@ -19,8 +20,9 @@
 // setSpanExternal(true) and then requestLayoutUpdate().
 //
 // Ownership: owns its scale, hairline points and read-out titles; label
-// read-out views are its children; the ruler area, min-max, font, timer and
-// the read-outs belong to the tree.
+// read-out views are its children; the ruler area (which owns the captions,
+// and which the ruler leaves when it goes or finds another), min-max, font,
+// timer and the read-outs belong to the tree.
 // Threads: main thread, except draw, which tile workers run several at
 // once; it only reads the points and lengths the layout left and the colour
 // prepare resolved.
@@ -38,6 +40,7 @@
 
 namespace zan {
 
+struct CCaptionText;
 class CFontObject;
 class CMinMax;
 class CRulerArea;
@@ -70,6 +73,8 @@ public:
   [[nodiscard]] CError* init() override;
   // Value list, hover timer, hint; then "ruler-ready".
   [[nodiscard]] CError* initChilds() override;
+  // Takes its captions out of the ruler area that holds them.
+  void detach() override;
 
   // Hover of a ruler that is not maxed.
   [[nodiscard]] CError* onMouseEnter() override;
@@ -132,6 +137,10 @@ private:
   // Whether labels show their short forms (after ";").
   bool useShortLabels(double labelWidth);
   [[nodiscard]] CError* prepareLabelViews(int32_t count);
+  // This ruler's captions in labelArea, count of them set up (null without
+  // an area); captions left in another area are taken out of it.
+  COwnedArray<CCaptionText>* prepareCaptions(CRulerArea* labelArea, int32_t count);
+  void leaveCaptionArea();
 
   CTarget<CValueList*> mRoutingLabels;
   const CColor* mHairlineColor = nullptr;
@@ -151,6 +160,8 @@ private:
   uint8_t mIsUseInChannelLabels = 0;
   uint8_t mIsVertical = 1;
   CTarget<CRulerArea*> mLabelArea;
+  // Full name of the ruler area holding this ruler's captions; empty for none.
+  CString mCaptionAreaName;
   CFontObject* mFont = nullptr;
   CString mLabelReadoutTag;
   double mLabelShift = 0.0;

@@ -36,36 +36,6 @@ int32_t snap(double v)
   return int32_t(roundHalfAway(roundHalfAway(v * 128.0) / 128.0));
 }
 
-// The labels' bounding box; a box narrower or lower than 1e-5 is empty.
-struct CLabelUnion
-{
-  double x = 0.0;
-  double y = 0.0;
-  double width = 0.0;
-  double height = 0.0;
-
-  static bool isEmpty(double w, double h) { return w < 1e-5 || h < 1e-5; }
-
-  void add(double bx, double by, double bw, double bh)
-  {
-    if (isEmpty(bw, bh))
-      return;
-    if (isEmpty(width, height)) {
-      x = bx;
-      y = by;
-      width = bw;
-      height = bh;
-      return;
-    }
-    const double right = std::fmax(x + width, bx + bw);
-    const double bottom = std::fmax(y + height, by + bh);
-    x = std::fmin(x, bx);
-    y = std::fmin(y, by);
-    width = right - x;
-    height = bottom - y;
-  }
-};
-
 // The form of a label text: before the first ";" (long) or after it.
 CString formOf(const CString& text, bool useShort)
 {
@@ -134,6 +104,42 @@ bool CRuler::useShortLabels(double labelWidth)
       return true;
   }
   return false;
+}
+
+void CRuler::leaveCaptionArea()
+{
+  if (mCaptionAreaName.isEmpty())
+    return;
+  if (auto* previous = dynamic_cast<CRulerArea*>(findObject(mCaptionAreaName)))
+    previous->release(this);
+  mCaptionAreaName = CString();
+}
+
+COwnedArray<CCaptionText>* CRuler::prepareCaptions(CRulerArea* labelArea, int32_t count)
+{
+  if (!labelArea) {
+    leaveCaptionArea();
+    return nullptr;
+  }
+  if (labelArea->getFullName() != mCaptionAreaName) {
+    leaveCaptionArea();
+    mCaptionAreaName = labelArea->getFullName();
+  }
+  // Only this ruler's captions: others sharing the area keep theirs.
+  COwnedArray<CCaptionText>& captions = labelArea->captionsOf(this);
+  while (captions.count() > count)
+    captions.removeAt(0);
+  while (captions.count() < count) {
+    CCaptionText* caption = captions.addNew();
+    caption->textSlot = 0;
+    caption->shadowSlot = -1;
+    caption->font = mFont;
+    caption->rightGap = 2.0;
+    caption->alignH = mLabelTextAlign;
+    caption->alignV = mIsVertical ? 0 : -1;
+    caption->view = labelArea;
+  }
+  return &captions;
 }
 
 CError* CRuler::prepareLabelViews(int32_t count)
@@ -218,23 +224,11 @@ CError* CRuler::layoutRuler()
 
   // Caption holders; a ruler without its area still places hairlines and read-outs.
   CRulerArea* labelArea = nullptr;
+  COwnedArray<CCaptionText>* captions = nullptr;
   if (!mIsLabelReadout) {
     if (!getAttrString("label-area-path").isEmpty())
       labelArea = mLabelArea.getChecked();
-    if (labelArea) {
-      while (labelArea->captions.count() > m)
-        labelArea->captions.removeAt(0);
-      while (labelArea->captions.count() < m) {
-        CCaptionText* caption = labelArea->captions.addNew();
-        caption->textSlot = 0;
-        caption->shadowSlot = -1;
-        caption->font = mFont;
-        caption->rightGap = 2.0;
-        caption->alignH = mLabelTextAlign;
-        caption->alignV = mIsVertical ? 0 : -1;
-        caption->view = labelArea;
-      }
-    }
+    captions = prepareCaptions(labelArea, m);
   } else if (CError* e = prepareLabelViews(m)) {
     return ZAN_ERROR_PASS(e, getFullName());
   }
@@ -251,11 +245,11 @@ CError* CRuler::layoutRuler()
   const CLayoutRect& own = area()->totalRect();
   bool minShown = false;
   bool maxShown = false;
-  CLabelUnion labelUnion;
+  CRulerLabelUnion labelUnion;
 
   for (int32_t i = 0; i < m; ++i) {
     const CRulerLabel& label = mScale.labels[i];
-    CCaptionText* caption = labelArea ? &labelArea->captions[i] : nullptr;
+    CCaptionText* caption = captions ? &(*captions)[i] : nullptr;
     CView* view = mIsLabelReadout ? mLabelViews[i] : nullptr;
     const CString text = formOf(label.text, useShort);
 
@@ -369,14 +363,9 @@ CError* CRuler::layoutRuler()
   if (readoutMax)
     readoutMax->setOpacity(maxShown ? 1.0 : 0.0);
 
-  if (labelArea) {
-    CViewArea* la = labelArea->area();
-    la->setFixedWidth(labelUnion.width);
-    la->setFixedHeight(labelUnion.height);
-    la->setOuterBorderLeft(labelUnion.x);
-    la->setOuterBorderTop(labelUnion.y);
-    labelArea->invalidate();
-  }
+  // The area takes the union of its rulers' labels, this one's among them.
+  if (captions)
+    labelArea->fitLabels(this, labelUnion);
 
   if (CError* e = runEventBridged("hairlines-update", false))
     return ZAN_ERROR_PASS(e, getFullName());

@@ -1,14 +1,20 @@
 // The ruler: settings and stepping texts, the hint, hairline points and
 // their drawing on every side, labels as captions or read-out views, maxed
-// rulers, external spans, the min/max read-outs, and the ruler area.
+// rulers, external spans, following the ruled view, the min/max read-outs,
+// and the ruler area.
 
 #include "tests/ui/controls/ruler/RulerTestUtil.h"
+
+#include "bench/RulerWorld.h"
 
 #include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/UI/Layout/ViewArea.h"
 #include "Sources/UI/Views/ViewColors.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -363,17 +369,75 @@ TEST_F(Ruler, CaptionBoxesSitBesideTheEdgeAndSizeTheArea)
   EXPECT_DOUBLE_EQ(captions()[0].h, 40.0);
 }
 
+// Two caption rulers sharing one area: each keeps its own labels there and
+// the area covers the labels of both; a ruler that goes, or turns to
+// another area, takes its captions along and the area shrinks to the rest.
+TEST_F(Ruler, RulersSharingAnAreaKeepEveryCaptionAndTheAreaCoversThemAll)
+{
+  using Box = std::tuple<std::string, double, double, double, double>;
+  auto shown = [&](zan::CRulerArea* in) {
+    std::vector<Box> out;
+    for (int32_t i = 0; i < in->captionCount(); ++i) {
+      const zan::CCaptionText* c = in->captionAt(i);
+      out.emplace_back(text(c->text), c->x, c->y, c->width, c->height);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto placed = [](zan::CRulerArea* in) {
+    const zan::CLayoutRect& r = in->area()->totalRect();
+    return std::vector<double>{r.x, r.y, r.width, r.height};
+  };
+  zan::CRulerArea* other = control<zan::CRulerArea>("ui:ruler-area", "other", {{"placement", "window-overlay"}});
+  CRuler* top = ruler("top", "top", {{"label-shift", "3"}});
+  CRuler* left = ruler("left", "left", {{"label-shift", "3"}});
+  for (CRuler* r : {top, left}) {
+    range(r, 0.0, 10.0);
+    r->scale().stepping.clear();
+  }
+  layout(600, 320);
+  // Top: 40 x 20 boxes 23 above the grid; left: 30 x 40 boxes 33 left of it.
+  EXPECT_EQ(shown(area), (std::vector<Box>{{"0", 67, 229, 30, 40},
+                                           {"0", 80, 27, 40, 20},
+                                           {"10", 67, 30, 30, 40},
+                                           {"10", 479, 27, 40, 20}}));
+  EXPECT_EQ(placed(area), (std::vector<double>{67, 27, 452, 242}));
+
+  // The top ruler's labels change; the left one's stay.
+  range(top, -10.0, 10.0);
+  top->requestLayoutUpdate();
+  lay();
+  EXPECT_EQ(shown(area), (std::vector<Box>{{"-10", 80, 27, 40, 20},
+                                           {"0", 67, 229, 30, 40},
+                                           {"0", 280, 27, 40, 20},
+                                           {"10", 67, 30, 30, 40},
+                                           {"10", 479, 27, 40, 20}}));
+
+  zan::CObject::destroyObject(left);
+  lay();
+  EXPECT_EQ(shown(area).size(), 3u);
+  EXPECT_EQ(placed(area), (std::vector<double>{80, 27, 439, 20}));
+
+  ASSERT_EQ(setAttr(top, "label-area-path", "ui.root.other"), "");
+  top->requestLayoutUpdate();
+  lay();
+  EXPECT_EQ(area->captionCount(), 0);
+  EXPECT_EQ(placed(area), (std::vector<double>{0, 0, 0, 0}));
+  EXPECT_EQ(shown(other).size(), 3u);
+  EXPECT_EQ(placed(other), (std::vector<double>{80, 27, 439, 20}));
+}
+
 TEST_F(Ruler, LabelsOffEmptyTheAreaAndFewerLabelsHideReadoutViews)
 {
   CRuler* r = ruler("r", "top", {});
   range(r, 0.0, 10.0);
   layout(600, 320);
-  EXPECT_GT(area->captions.count(), 2);
+  EXPECT_GT(area->captionCount(), 2);
   CRuler* off = ruler("off", "top", {{"is-show-labels", "false"}});
   range(off, 0.0, 10.0);
   zan::CObject::destroyObject(r);
   lay();
-  EXPECT_EQ(area->captions.count(), 0);
+  EXPECT_EQ(area->captionCount(), 0);
   const zan::CLayoutRect& a = area->area()->totalRect();
   EXPECT_DOUBLE_EQ(a.x, 0.0);
   EXPECT_DOUBLE_EQ(a.y, 0.0);
@@ -536,6 +600,55 @@ TEST_F(Ruler, AnExternalSpanSurvivesAResizeOfTheRuledView)
   EXPECT_DOUBLE_EQ(external->scale().endPos, 0.0);
 }
 
+// The ruler benchmark's world: each change of the ruled view's placement,
+// one after the other, lays the three rulers out again before the layout
+// update returns (pixel scale 2; the grid starts at (200, 100), 800 x 400).
+TEST(RulerBenchWorld, EveryPlacementOfTheRuledViewLaysTheRulersOutAgain)
+{
+  zanbench::RulerWorld world;
+  // Where the last layout put each ruler's hairlines: the top one's right
+  // end (its log scale keeps the ends on level 1), the left one's column
+  // and the bottom one's row.
+  auto rightEnd = [](CRuler* r) {
+    int32_t x = -1;
+    if (const auto* level = r->hairlinePoints().find(1))
+      for (const zan::CRulerPoint& p : level->value)
+        x = std::max(x, p.x);
+    return x;
+  };
+  auto first = [](CRuler* r) {
+    const auto* level = r->hairlinePoints().find(3);
+    return level && level->value.count() > 0 ? level->value[0] : zan::CRulerPoint{-1, -1};
+  };
+  struct Step
+  {
+    const char* attribute;
+    const char* value;
+    double horizontalStart; // the top and bottom rulers' maximum end
+    double verticalEnd;     // the left ruler's minimum end
+    int32_t topRight;
+    int32_t leftX;
+    int32_t bottomY;
+  };
+  const Step steps[] = {
+      {"width", "401", 801.0, 399.0, 1001, 200, 500},
+      {"height", "201", 801.0, 401.0, 1001, 200, 502},
+      {"outer-border", "l110 t60", 801.0, 401.0, 1021, 220, 522},
+      {"width", "400", 799.0, 401.0, 1019, 220, 522},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.attribute) + " " + step.value);
+    zanbench::must(world.grid->setAttribute(step.attribute, step.value, true));
+    zanbench::must(world.main->updateLayout());
+    EXPECT_DOUBLE_EQ(world.top->scale().startPos, step.horizontalStart);
+    EXPECT_DOUBLE_EQ(world.bottom->scale().startPos, step.horizontalStart);
+    EXPECT_DOUBLE_EQ(world.left->scale().endPos, step.verticalEnd);
+    EXPECT_EQ(rightEnd(world.top), step.topRight);
+    EXPECT_EQ(first(world.left).x, step.leftX);
+    EXPECT_EQ(first(world.bottom).y, step.bottomY);
+  }
+}
+
 TEST_F(Ruler, MinMaxReadoutsShowWhileHoveredOrEditing)
 {
   zan::CView* low = cview(rootView, "low", {{"placement", "overlay"}, {"width", "40"}, {"height", "16"}});
@@ -590,7 +703,7 @@ TEST_F(Ruler, WithoutItsAreaACaptionRulerStillPlacesHairlinesAndRaisesItsEvent)
   range(r, 0.0, 10.0);
   layout(600, 320);
   EXPECT_FALSE(points(r, 3).empty());
-  EXPECT_EQ(area->captions.count(), 0);
+  EXPECT_EQ(area->captionCount(), 0);
   int pokes = 0;
   for (const auto& call : zantest::recorder().take())
     pokes += call.proc == "poke";
@@ -632,10 +745,10 @@ TEST_F(Ruler, AreaOwnsItsCaptionsAndNamesSlotZeroByTextColor)
 
   // Destroyed with captions beyond the inline slots and texts on the heap.
   for (int i = 0; i < 12; ++i)
-    plain->captions.addNew()->text = "a label text longer than the inline storage";
+    plain->captionsOf(nullptr).addNew()->text = "a label text longer than the inline storage";
   zan::CObject::destroyObject(plain);
   // A caption without a font fails the prepare.
-  area->captions.addNew()->text = "x";
+  area->captionsOf(nullptr).addNew()->text = "x";
   EXPECT_FALSE(area->prepare());
 }
 

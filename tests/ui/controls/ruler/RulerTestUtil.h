@@ -149,7 +149,7 @@ protected:
 
   void lay() { ASSERT_EQ(firstLine(rootView->updateLayout()), ""); }
 
-  // Every caption of the area: its text and box.
+  // Every caption of the area, ruler by ruler: its text and box.
   struct Caption
   {
     std::string text;
@@ -158,8 +158,10 @@ protected:
   std::vector<Caption> captions() const
   {
     std::vector<Caption> out;
-    for (const zan::CCaptionText* c : area->captions)
+    for (int32_t i = 0; i < area->captionCount(); ++i) {
+      const zan::CCaptionText* c = area->captionAt(i);
       out.push_back({text(c->text), c->x, c->y, c->width, c->height});
+    }
     return out;
   }
 
