@@ -126,7 +126,7 @@ TEST_F(ProductTexts, NoTextIsCutOverlapsAnotherOrCrossesAHairlineAtAnyListedScal
 // The rulers' labels by the same measure: whole, apart from one another
 // and from every other text, off every hairline. Enabled once the rulers'
 // steps and labels are mended.
-TEST_F(ProductTexts, DISABLED_RulerLabelsAreWholeApartAndOffTheHairlinesAtAnyListedScale)
+TEST_F(ProductTexts, RulerLabelsAreWholeApartAndOffTheHairlinesAtAnyListedScale)
 {
   for (double s : kListedScales) {
     SCOPED_TRACE(s);
