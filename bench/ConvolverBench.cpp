@@ -14,10 +14,17 @@
 #include <benchmark/benchmark.h>
 #include <zita-convolver.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <dirent.h>
+#include <iterator>
 #include <map>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -78,6 +85,77 @@ void ours(benchmark::State& state, int32_t block)
     delete convolver;
 }
 
+// zita-convolver (4.0.3) runs each partition level but the first on a
+// detached thread that nobody joins, and cleanup frees a level once
+// check_stop has seen the level's state word at idle. Two writes of a worker
+// escape that word. A worker marks itself running only once it first runs,
+// so stop_process does not wake one the scheduler has yet to start: later it
+// marks itself and waits on a semaphore inside its freed level. And a
+// stopping worker marks itself idle one store before it clears its thread id
+// in the level. Either corrupts the heap; the first is no rarity, as a loaded
+// machine may start a thread later than the first call's single iteration
+// lasts (a few milliseconds). So the bench follows the workers through the
+// kernel's view of the process's threads: the run starts once each is
+// blocked on a futex (nothing triggers them before the run, so that is the
+// wait for the first trigger, past the mark), and cleanup waits until each
+// has exited.
+
+// The process's threads, sorted.
+std::vector<pid_t> threadIds()
+{
+  std::vector<pid_t> ids;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(dir))
+      if (entry->d_name[0] != '.')
+        ids.push_back(pid_t(std::atoi(entry->d_name)));
+    closedir(dir);
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+constexpr long kThreadRuns = -1;
+constexpr long kThreadGone = -2;
+
+// The system call the thread is blocked in, kThreadRuns while it is not
+// blocked, kThreadGone once it has exited.
+long blockedCall(pid_t id)
+{
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/syscall", int(id));
+  FILE* file = std::fopen(path, "r");
+  if (!file)
+    return kThreadGone;
+  char text[32] = {};
+  const bool read = std::fgets(text, sizeof text, file) != nullptr;
+  std::fclose(file);
+  // "running", or the call's number and arguments (-1 outside a call).
+  if (!read || text[0] < '0' || text[0] > '9')
+    return kThreadRuns;
+  return std::atol(text);
+}
+
+// Polls until done accepts what every thread of ids does. A worker that
+// takes half a minute is a fault of the machine: the bench stops there
+// rather than free memory a thread may still use.
+template <typename Done>
+void awaitThreads(const std::vector<pid_t>& ids, Done done, const char* what)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    bool all = true;
+    for (pid_t id : ids)
+      all = all && done(blockedCall(id));
+    if (all)
+      return;
+    if (std::chrono::steady_clock::now() > deadline) {
+      std::fprintf(stderr, "zita-convolver's workers did not %s within 30 s\n", what);
+      std::abort();
+    }
+    usleep(100);
+  }
+}
+
 void zita(benchmark::State& state, int32_t block)
 {
   Convproc convproc;
@@ -90,10 +168,15 @@ void zita(benchmark::State& state, int32_t block)
     std::vector<float> taps(h.begin(), h.end());
     convproc.impdata_create(uint32_t(c), uint32_t(c), 1, taps.data(), 0, kTaps);
   }
+  const std::vector<pid_t> before = threadIds();
   if (convproc.start_process(0, SCHED_OTHER)) {
     state.SkipWithError("zita-convolver did not start");
     return;
   }
+  std::vector<pid_t> workers;
+  const std::vector<pid_t> after = threadIds();
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(workers));
+  awaitThreads(workers, [](long call) { return call == SYS_futex || call == kThreadGone; }, "start");
   std::vector<std::vector<float>> in;
   for (int c = 0; c < kChannels; ++c) {
     const std::vector<double> x = noise(size_t(kSampleRate), uint32_t(20 + c));
@@ -115,6 +198,7 @@ void zita(benchmark::State& state, int32_t block)
   convproc.stop_process();
   while (!convproc.check_stop())
     sched_yield();
+  awaitThreads(workers, [](long call) { return call == kThreadGone; }, "exit");
   convproc.cleanup();
 }
 
