@@ -1,9 +1,12 @@
 // The built bundle's editor attached in a host window on a private Xvfb and
 // left idle for 10 s while the host pumps its run loop: the process's
-// processor time as a share of one core ("cpu_percent", to stay below 1).
-// Reference: the same host pumping 2 s with the view created but not
-// attached. The editor's case also reports the time from attached to its
-// first frame on the screen ("first_frame_ms", to stay below 200).
+// processor time as a share of one core ("cpu_percent", to stay at or below
+// 0.3). References: the same host pumping 2 s with the view created but not
+// attached, and 10 s with a timer of its own at the editor's frame rate that
+// does nothing: what waking 40 times a second costs on this machine, which
+// no editor that keeps its frame ticks can go below. The editor's case also
+// reports the time from attached to its first frame on the screen
+// ("first_frame_ms", to stay below 200).
 
 #include "Sources/Core/Runtime/Error.h"
 #include "tests/platform/x11/XvfbLauncher.h"
@@ -40,6 +43,21 @@ double wallSeconds()
   clock_gettime(CLOCK_MONOTONIC, &t);
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
+
+// A host timer with nothing to do.
+class CIdleTimer : public FObject, public Linux::ITimerHandler
+{
+public:
+  ZAN_VST3_OBJECT(CIdleTimer, FObject)
+  ZAN_VST3_REFCOUNT
+  tresult PLUGIN_API queryInterface(const TUID iid, void** object) override
+  {
+    if (queryFace<Linux::ITimerHandler>(this, iid, object))
+      return kResultOk;
+    return FObject::queryInterface(iid, object);
+  }
+  void PLUGIN_API onTimer() override {}
+};
 
 // The bundle loaded, one instance, its editor view and a host window.
 struct EditorHost
@@ -174,12 +192,33 @@ void BM_HostLoopIdle(benchmark::State& state)
   run(state, false, 2.0);
 }
 
+// The editor's default frame rate, 40 per second.
+void BM_HostLoopFrameRate(benchmark::State& state)
+{
+  EditorHost host;
+  if (!host.failure.empty()) {
+    state.SkipWithError(host.failure.c_str());
+    return;
+  }
+  IPtr<CIdleTimer> timer = owned(new CIdleTimer);
+  if (host.frame->registerTimer(timer.get(), 25) != kResultTrue) {
+    state.SkipWithError("no host timer");
+    return;
+  }
+  double percent = 0.0;
+  for (auto _ : state)
+    percent = host.idle(10.0);
+  host.frame->unregisterTimer(timer.get());
+  state.counters["cpu_percent"] = percent;
+}
+
 void BM_EditorIdle(benchmark::State& state)
 {
   run(state, true, 10.0);
 }
 
 BENCHMARK(BM_HostLoopIdle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_HostLoopFrameRate)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_EditorIdle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace

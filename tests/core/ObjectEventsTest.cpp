@@ -277,6 +277,36 @@ TEST_F(ObjectEvents, AFailingHandlerEndsTheDrainAndLeavesNothingQueued)
   EXPECT_EQ(recorder().take().size(), 2u);
 }
 
+// Raised without a parameter list, the names are made only for listeners
+// that read them; every listener that reads them still finds them, beside
+// plain listeners of the same event, directly and posted alike.
+TEST_F(ObjectEvents, RaisingWithoutAListStillNamesSenderAndEventToListenersThatReadThem)
+{
+  makePair("a", "b");
+  CObject* sender = add(root, "sender");
+  first->listenObject("sender", "changed", "poke");
+  second->listenObject("sender", "changed", "ping");
+  for (const bool alwaysPost : {false, true}) {
+    EXPECT_EQ(firstLine(sender->runEventBridged("changed", alwaysPost)), "") << alwaysPost;
+    std::vector<Call> calls = recorder().take();
+    if (alwaysPost) {
+      ASSERT_EQ(calls.size(), 0u);
+      ASSERT_EQ(bridge.posts.size(), 2u);
+      for (CAttrList& posted : bridge.posts) {
+        EXPECT_EQ(param(posted, "sender"), "sender");
+        EXPECT_EQ(param(posted, "event-name"), "changed");
+      }
+      bridge.posts.clear();
+      continue;
+    }
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].proc, "poke");
+    EXPECT_EQ(calls[1].proc, "ping");
+    EXPECT_EQ(calls[1].sender, "sender");
+    EXPECT_EQ(calls[1].eventName, "changed");
+  }
+}
+
 TEST_F(ObjectEvents, RunEventWithoutParametersPassesAnEmptySet)
 {
   Probe* p = probe(hub, "p");

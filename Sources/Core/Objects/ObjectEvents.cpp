@@ -86,7 +86,7 @@ CError* CObject::runEventBridged(const CString& name, bool alwaysPost)
   if (!tree)
     return nullptr;
   CAttrList parameters;
-  if (CError* e = tree->dispatch(getFullName(), name, parameters, alwaysPost))
+  if (CError* e = tree->dispatch(getFullName(), name, parameters, alwaysPost, true))
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
 }

@@ -92,8 +92,11 @@ public:
   void removeListener(CObject* listener, const CString& senderName, const CString& eventName);
   // Listeners whose bridge runs on this thread are called before it returns
   // (unless alwaysPost); the others get the event posted through their
-  // bridge. Sets "sender" and "event-name" when anyone listens.
-  [[nodiscard]] CError* dispatch(const CString& senderName, const CString& eventName, CAttrList& parameters, bool alwaysPost);
+  // bridge. Sets "sender" and "event-name" when anyone listens; with
+  // privateParameters (a set nobody but the listeners sees) only when a
+  // listener reads them, a posted one or one that takes parameters.
+  [[nodiscard]] CError* dispatch(const CString& senderName, const CString& eventName, CAttrList& parameters, bool alwaysPost,
+                                 bool privateParameters = false);
 
   // Sender records alive; for tests.
   uint32_t countSenders();

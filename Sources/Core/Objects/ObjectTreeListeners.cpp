@@ -119,13 +119,28 @@ void CObjectTree::removeListener(CObject* listener, const CString& senderName, c
 }
 
 CError* CObjectTree::dispatch(const CString& senderName, const CString& eventName, CAttrList& parameters,
-                              bool alwaysPost)
+                              bool alwaysPost, bool privateParameters)
 {
   CSender* sender = acquireSender(senderName, false);
   if (!sender)
     return nullptr;
-  parameters.findOrInsert("sender")->value.setText(senderName);
-  parameters.findOrInsert("event-name")->value.setText(eventName);
+  static const CString senderKey("sender");
+  static const CString eventNameKey("event-name");
+  static const CString listenerKey("listener");
+  static const CString listenerIdKey("listener-id");
+  static const CString listenerProcKey("listener-proc");
+  // A timer's tick to plain handlers reads neither name: making the two
+  // texts would be most of its cost.
+  bool named = false;
+  auto name = [&] {
+    if (named)
+      return;
+    named = true;
+    parameters.findOrInsert(senderKey)->value.setText(senderName);
+    parameters.findOrInsert(eventNameKey)->value.setText(eventName);
+  };
+  if (!privateParameters)
+    name();
 
   const pthread_t self = pthread_self();
   // Queued calls carry this dispatch's mark: a nested dispatch of the same
@@ -146,11 +161,14 @@ CError* CObjectTree::dispatch(const CString& senderName, const CString& eventNam
           const CEventHandler& h = node.value.handler;
           sender->queue.add(CQueuedCall{listener, h.plain, h.withParams, h.form, 0, self, &mark});
           queued = true;
+          if (h.form == 1)
+            name();
           continue;
         }
-        parameters.findOrInsert("listener")->value.setText(listener->getFullName());
-        parameters.findOrInsert("listener-id")->value.setInt(int32_t(listener->objectId));
-        parameters.findOrInsert("listener-proc")->value.setText(node.value.handlerName);
+        name();
+        parameters.findOrInsert(listenerKey)->value.setText(listener->getFullName());
+        parameters.findOrInsert(listenerIdKey)->value.setInt(int32_t(listener->objectId));
+        parameters.findOrInsert(listenerProcKey)->value.setText(node.value.handlerName);
         report = bridge->postEvent(parameters);
         if (report)
           break;

@@ -126,8 +126,9 @@ void CTimerQueued::detachListeners()
 
 void CTimerQueued::onTimer(void* context, uint64_t)
 {
+  static const CString tick("tick");
   CTimerQueued* self = static_cast<CTimerQueued*>(context);
-  if (CError* e = self->runEventBridged("tick", true)) {
+  if (CError* e = self->runEventBridged(tick, true)) {
     CError::print(e);
     CError::destroy(e);
   }

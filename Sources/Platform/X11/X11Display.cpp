@@ -141,7 +141,7 @@ CX11Trap::~CX11Trap()
   if (mDisplay == nullptr)
     return;
   if (--gTrapDepth == 0) {
-    if (!gDead)
+    if (!gDead && !mReplied)
       XSync(mDisplay, False);
     XSetErrorHandler(gOldHandler);
     gOldHandler = nullptr;
@@ -154,6 +154,14 @@ bool CX11Trap::failed()
     return true;
   if (!gDead)
     XSync(mDisplay, False);
+  return gTrapError != 0 || gDead;
+}
+
+bool CX11Trap::failedAfterReply()
+{
+  if (mDisplay == nullptr)
+    return true;
+  mReplied = true;
   return gTrapError != 0 || gDead;
 }
 

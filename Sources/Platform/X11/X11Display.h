@@ -44,11 +44,16 @@ public:
 
   // Syncs now; true when a request of this scope failed so far.
   bool failed();
+  // For a scope whose last request waited for its reply: every error up to
+  // it has been handled already, so neither this nor the end of the scope
+  // asks the server again. True when a request of this scope failed.
+  bool failedAfterReply();
   // The first error code caught (0: none).
   int errorCode() const;
 
 private:
   Display* mDisplay;
+  bool mReplied = false;
 };
 
 } // namespace zan

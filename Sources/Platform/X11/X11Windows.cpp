@@ -117,7 +117,8 @@ CNativeRect CX11Surface::screenFrame() const
   CX11Trap trap(display);
   const bool translated =
       XTranslateCoordinates(display, mWindow, DefaultRootWindow(display), 0, 0, &x, &y, &child) != 0;
-  if (trap.failed() || !translated)
+  // Asked twice a second while the editor is open: one round trip, not three.
+  if (trap.failedAfterReply() || !translated)
     return mFrame;
   CNativeRect frame = mFrame;
   frame.x = x;

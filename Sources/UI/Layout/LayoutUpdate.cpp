@@ -115,6 +115,9 @@ CError* CViewArea::processLayoutQueues()
 CError* CViewArea::runLayoutCycle(CycleEnd& end)
 {
   CViewAreaSolver& solver = *mSolver;
+  if (hasEntries(solver, CViewAreaSolver::kChildLayoutList) || hasEntries(solver, CViewAreaSolver::kChangedList) ||
+      hasEntries(solver, CViewAreaSolver::kContentSizeList))
+    solver.countLayoutRun();
 
   // Child layouts, the latest filed first.
   if (hasEntries(solver, CViewAreaSolver::kChildLayoutList)) {

@@ -137,6 +137,9 @@ public:
   int32_t blockCount() const { return mBlocks.count(); }
   // Allocated and not yet freed.
   uint32_t liveVariableCount() const { return mLiveCount; }
+  // Layout cycles that found an area filed; an idle window runs none.
+  uint32_t layoutRuns() const { return mLayoutRuns; }
+  void countLayoutRun() { ++mLayoutRuns; }
   const CArray<double, 8>& constants() const { return mConstants; }
 
   // Pending lists -------------------------------------------------------------
@@ -204,6 +207,7 @@ private:
   CAreaIndex mIndexes[kListCount];
   uint32_t mCapacity = 0;
   uint32_t mLiveCount = 0;
+  uint32_t mLayoutRuns = 0;
   CArray<CVariable*, 8> mBlocks;
   // The readers of one change, deepest first (reverse topological order).
   CArray<uint32_t, 8> mOrder;

@@ -105,7 +105,8 @@ CError* CUpdateTimer::setInterval(int32_t ms)
 
 CError* CUpdateTimer::fire()
 {
-  if (CError* e = runEventBridged("tick", false))
+  static const CString tick("tick");
+  if (CError* e = runEventBridged(tick, false))
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
 }

@@ -108,7 +108,8 @@ CError* CWindowRenderer::onRenderTimer()
     shared->updateTime();
   if (paintCount == 0)
     return nullptr;
-  if (CError* e = runEventBridged(CString("render"), false))
+  static const CString render("render");
+  if (CError* e = runEventBridged(render, false))
     return ZAN_ERROR_PASS(e, getFullName());
   if (CError* e = updateDirtySectors())
     return ZAN_ERROR_PASS(e, getFullName());

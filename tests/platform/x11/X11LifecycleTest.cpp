@@ -113,6 +113,27 @@ TEST_F(X11Lifecycle, TrappedErrorsAreCaughtAndTheOldHandlerComesBack)
   EXPECT_EQ(sHostErrors, 1);
 }
 
+// A scope whose last request waited for its reply knows its errors already:
+// neither the check nor the end of the scope asks the server again.
+TEST_F(X11Lifecycle, ARequestWithAReplyIsCheckedWithoutAnotherRoundTrip)
+{
+  Display* d = windows->display();
+  const Window missing = 0x3FFFFFF;
+  for (const Window w : {DefaultRootWindow(d), missing}) {
+    const unsigned long first = NextRequest(d);
+    {
+      zan::CX11Trap trap(d);
+      int x = 0, y = 0;
+      Window child = 0;
+      const bool translated = XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child) != 0;
+      EXPECT_EQ(translated, w != missing);
+      EXPECT_EQ(trap.failedAfterReply(), w == missing);
+      EXPECT_EQ(trap.errorCode(), w == missing ? BadWindow : 0);
+    }
+    EXPECT_EQ(NextRequest(d) - first, 1u) << "a sync followed the request";
+  }
+}
+
 TEST(X11LostServer, ABrokenConnectionIsMarkedDeadInsteadOfExiting)
 {
   const std::string shared = zantest::sharedXvfb().display();
