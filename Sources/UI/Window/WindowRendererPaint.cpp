@@ -286,6 +286,13 @@ CError* CWindowRenderer::onPaint(CAttrList& params)
     for (int32_t r = range.firstRow; r <= range.lastRow; ++r)
       for (int32_t c = range.firstColumn; c <= range.lastColumn; ++c)
         map->tileAt(c, r)->bitmap.drawToView(&nativeView->presenter(), shown);
+    // A change made after the tick asked for this paint was drawn into its
+    // tiles too, and their dirty marks are gone: what lies beyond the tiles
+    // just shown is asked for again, or it would reach the screen only with
+    // the next change there.
+    if ((dirty.width != 0 || dirty.height != 0) && !(paint.x <= dirty.x && paint.y <= dirty.y &&
+                                                     dirty.right() <= paint.right() && dirty.bottom() <= paint.bottom()))
+      requestNativeRedraw(dirty);
   }
 
   if (paintCount == 1) {
