@@ -78,23 +78,48 @@ protected:
     return XTranslateCoordinates(host, w, DefaultRootWindow(host), 0, 0, &ox, &oy, &child);
   }
 
+  // The editor in its host window, told of host calls through handler and
+  // painted once; then a click on the middle of its view at path (below
+  // "ui.main-window."), which is returned.
+  zan::CView* clickOnEditorView(zan::CRecordingComponentHandler* handler, const char* path)
+  {
+    EXPECT_EQ(effect->setComponentHandler(handler), kResultOk);
+    const Window parent = makeParent();
+    view = createEditor();
+    EXPECT_EQ(attach(view.get(), parent), kResultOk);
+    zan::CWindowRenderer* renderer = view->windowRenderer();
+    if (!renderer || !pumpUntil([&] { return renderer->paintCount > 0; }))
+      return nullptr;
+    auto* clicked = dynamic_cast<zan::CView*>(
+        view->userInterfaceRoot()->findObject(zan::CString("ui.main-window.") + path));
+    if (!clicked)
+      return nullptr;
+    const zan::CLayoutRect b = clicked->area()->totalRect();
+    clickAt(100 + int(b.x + b.width / 2), 50 + int(b.y + b.height / 2));
+    return clicked;
+  }
+
+  // Whether a preset's values arrive at the host, as edits or a restart.
+  bool hostHearsOfAPreset(zan::CRecordingComponentHandler& handler)
+  {
+    return pumpUntil([&] {
+      for (const auto& c : handler.calls())
+        if (c.kind == zan::CRecordingComponentHandler::CCall::kPerformEdit ||
+            c.kind == zan::CRecordingComponentHandler::CCall::kRestartComponent)
+          return true;
+      return false;
+    });
+  }
+
   IPtr<zan::CAudioWrapperVST3Editor> view;
 };
 
 TEST_F(EditorPresetsX11, FactoryPresetActivatedByClicksReachesTheHost)
 {
   IPtr<zan::CRecordingComponentHandler> handler = owned(new zan::CRecordingComponentHandler);
-  ASSERT_EQ(effect->setComponentHandler(handler.get()), kResultOk);
-  const Window parent = makeParent();
-  view = createEditor();
-  ASSERT_EQ(attach(view.get(), parent), kResultOk);
-  zan::CWindowRenderer* renderer = view->windowRenderer();
-  ASSERT_TRUE(pumpUntil([&] { return renderer->paintCount > 0; }));
-  auto* button = dynamic_cast<zan::CView*>(
-      view->userInterfaceRoot()->findObject(zan::CString("ui.main-window.header.presets")));
+  zan::CView* button = clickOnEditorView(handler.get(), "header.presets");
   ASSERT_NE(button, nullptr);
   const zan::CLayoutRect b = button->area()->totalRect();
-  clickAt(100 + int(b.x + b.width / 2), 50 + int(b.y + b.height / 2));
 
   zan::CPresetManager* manager = nullptr;
   zan::CWindowRenderer* r = nullptr;
@@ -136,14 +161,7 @@ TEST_F(EditorPresetsX11, FactoryPresetActivatedByClicksReachesTheHost)
   handler->clear();
   clickIn(manager->button(zan::CPresetManager::kPresetActivate),
           manager->button(zan::CPresetManager::kPresetActivate)->area()->totalRect().height / 2);
-  // The preset's values arrive at the host.
-  ASSERT_TRUE(pumpUntil([&] {
-    for (const auto& c : handler->calls())
-      if (c.kind == zan::CRecordingComponentHandler::CCall::kPerformEdit ||
-          c.kind == zan::CRecordingComponentHandler::CCall::kRestartComponent)
-        return true;
-    return false;
-  }));
+  EXPECT_TRUE(hostHearsOfAPreset(*handler.get()));
 }
 
 TEST_F(EditorPresetsX11, ReverbModeSelectorOpensItsListBelowAndAClickedEntryIsActivated)
@@ -198,17 +216,8 @@ TEST_F(EditorPresetsX11, ReverbModeSelectorOpensItsListBelowAndAClickedEntryIsAc
 TEST_F(EditorPresetsX11, QuickPresetListOpensItsBanksAndAClickedFactoryPresetIsActivated)
 {
   IPtr<zan::CRecordingComponentHandler> handler = owned(new zan::CRecordingComponentHandler);
-  ASSERT_EQ(effect->setComponentHandler(handler.get()), kResultOk);
-  const Window parent = makeParent();
-  view = createEditor();
-  ASSERT_EQ(attach(view.get(), parent), kResultOk);
-  zan::CWindowRenderer* renderer = view->windowRenderer();
-  ASSERT_TRUE(pumpUntil([&] { return renderer->paintCount > 0; }));
-  auto* button = dynamic_cast<zan::CView*>(
-      view->userInterfaceRoot()->findObject(zan::CString("ui.main-window.header.button-popup-presets-quick")));
+  zan::CView* button = clickOnEditorView(handler.get(), "header.button-popup-presets-quick");
   ASSERT_NE(button, nullptr);
-  const zan::CLayoutRect b = button->area()->totalRect();
-  clickAt(100 + int(b.x + b.width / 2), 50 + int(b.y + b.height / 2));
 
   auto windowWidth = [&](zan::CView* popup) {
     auto* r = dynamic_cast<zan::CWindowRenderer*>(popup->findChild(zan::CString("window-renderer")));
@@ -245,13 +254,7 @@ TEST_F(EditorPresetsX11, QuickPresetListOpensItsBanksAndAClickedFactoryPresetIsA
   const zan::CLayoutRect& p = presets->area()->totalRect();
   const zan::TextParagraph& third = presets->layout()->paragraphAt(2);
   clickAt(sx + int(p.x + p.width / 2), sy + int(p.y + third.StartY + third.Height / 2));
-  ASSERT_TRUE(pumpUntil([&] {
-    for (const auto& c : handler->calls())
-      if (c.kind == zan::CRecordingComponentHandler::CCall::kPerformEdit ||
-          c.kind == zan::CRecordingComponentHandler::CCall::kRestartComponent)
-        return true;
-    return false;
-  }));
+  EXPECT_TRUE(hostHearsOfAPreset(*handler.get()));
   EXPECT_TRUE(pumpUntil([&] {
     for (zan::CObject* child : button->children)
       if (zantest::text(child->getName()).rfind("popup-", 0) == 0)
