@@ -139,8 +139,11 @@ TEST_F(RendererPaintTest, PaintShowsTheUnionOnlyFromTilesUnderThePaintRectangle)
   ASSERT_EQ(surface.shown.presentations().size(), 1u);
   // Union of (0,0,10,10) and (300,200,20,20), cut to tile (0,0)'s 240 x 144.
   EXPECT_EQ(rectText(surface.shown.presentations()[0].destination), "0,0,240,144");
-  // Tile (1, 1) was drawn but not shown: its part is asked for again, and
-  // the next paint of it shows it without drawing anew.
+  // Tile (1, 1) was drawn but not shown: the next tick asks for its part
+  // (not the paint itself, which would paint again at once), and the paint
+  // of it shows it without drawing anew.
+  EXPECT_TRUE(surface.redraws.empty());
+  EXPECT_EQ(firstLine(renderer->runEvent("render-timer")), "");
   ASSERT_EQ(surface.redraws.size(), 1u);
   EXPECT_EQ(rectText(surface.redraws[0]), "300,200,20,20");
   surface.shown.clear();
@@ -149,7 +152,9 @@ TEST_F(RendererPaintTest, PaintShowsTheUnionOnlyFromTilesUnderThePaintRectangle)
   ASSERT_EQ(surface.shown.presentations().size(), 1u);
   EXPECT_EQ(rectText(surface.shown.presentations()[0].destination), "300,200,20,20");
   EXPECT_EQ(far->draws.load(), draws);
-  EXPECT_EQ(surface.redraws.size(), 1u) << "nothing more is asked for";
+  surface.redraws.clear();
+  EXPECT_EQ(firstLine(renderer->runEvent("render-timer")), "");
+  EXPECT_TRUE(surface.redraws.empty()) << "nothing more is asked for";
 }
 
 // A tile drawn again without its cache starts from transparent pixels: a
