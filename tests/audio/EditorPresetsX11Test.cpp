@@ -79,23 +79,48 @@ protected:
     return XTranslateCoordinates(host, w, DefaultRootWindow(host), 0, 0, &ox, &oy, &child);
   }
 
+  // The editor in its host window, told of host calls through handler and
+  // painted once; then a click on the middle of its view at path (below
+  // "ui.main-window."), which is returned.
+  zan::CView* clickOnEditorView(zan::CRecordingComponentHandler* handler, const char* path)
+  {
+    EXPECT_EQ(effect->setComponentHandler(handler), kResultOk);
+    const Window parent = makeParent();
+    view = createEditor();
+    EXPECT_EQ(attach(view.get(), parent), kResultOk);
+    zan::CWindowRenderer* renderer = view->windowRenderer();
+    if (!renderer || !pumpUntil([&] { return renderer->paintCount > 0; }))
+      return nullptr;
+    auto* clicked = dynamic_cast<zan::CView*>(
+        view->userInterfaceRoot()->findObject(zan::CString("ui.main-window.") + path));
+    if (!clicked)
+      return nullptr;
+    const zan::CLayoutRect b = clicked->area()->totalRect();
+    clickAt(100 + int(b.x + b.width / 2), 50 + int(b.y + b.height / 2));
+    return clicked;
+  }
+
+  // Whether a preset's values arrive at the host, as edits or a restart.
+  bool hostHearsOfAPreset(zan::CRecordingComponentHandler& handler)
+  {
+    return pumpUntil([&] {
+      for (const auto& c : handler.calls())
+        if (c.kind == zan::CRecordingComponentHandler::CCall::kPerformEdit ||
+            c.kind == zan::CRecordingComponentHandler::CCall::kRestartComponent)
+          return true;
+      return false;
+    });
+  }
+
   IPtr<zan::CAudioWrapperVST3Editor> view;
 };
 
 TEST_F(EditorPresetsX11, FactoryPresetActivatedByClicksReachesTheHost)
 {
   IPtr<zan::CRecordingComponentHandler> handler = owned(new zan::CRecordingComponentHandler);
-  ASSERT_EQ(effect->setComponentHandler(handler.get()), kResultOk);
-  const Window parent = makeParent();
-  view = createEditor();
-  ASSERT_EQ(attach(view.get(), parent), kResultOk);
-  zan::CWindowRenderer* renderer = view->windowRenderer();
-  ASSERT_TRUE(pumpUntil([&] { return renderer->paintCount > 0; }));
-  auto* button = dynamic_cast<zan::CView*>(
-      view->userInterfaceRoot()->findObject(zan::CString("ui.main-window.header.presets")));
+  zan::CView* button = clickOnEditorView(handler.get(), "header.presets");
   ASSERT_NE(button, nullptr);
   const zan::CLayoutRect b = button->area()->totalRect();
-  clickAt(100 + int(b.x + b.width / 2), 50 + int(b.y + b.height / 2));
 
   zan::CPresetManager* manager = nullptr;
   zan::CWindowRenderer* r = nullptr;
@@ -137,14 +162,7 @@ TEST_F(EditorPresetsX11, FactoryPresetActivatedByClicksReachesTheHost)
   handler->clear();
   clickIn(manager->button(zan::CPresetManager::kPresetActivate),
           manager->button(zan::CPresetManager::kPresetActivate)->area()->totalRect().height / 2);
-  // The preset's values arrive at the host.
-  ASSERT_TRUE(pumpUntil([&] {
-    for (const auto& c : handler->calls())
-      if (c.kind == zan::CRecordingComponentHandler::CCall::kPerformEdit ||
-          c.kind == zan::CRecordingComponentHandler::CCall::kRestartComponent)
-        return true;
-    return false;
-  }));
+  EXPECT_TRUE(hostHearsOfAPreset(*handler.get()));
 }
 
 TEST_F(EditorPresetsX11, ReverbModeSelectorOpensItsListAboveAndAClickedEntryIsActivated)
@@ -190,6 +208,60 @@ TEST_F(EditorPresetsX11, ReverbModeSelectorOpensItsListAboveAndAClickedEntryIsAc
   clickAt(ox + int(a.x + a.width / 2), oy + int(a.y + wide.StartY + wide.Height / 2));
   ASSERT_TRUE(pumpUntil([&] { return zantest::text(selector->getAttrString("title")) == "Wide"; }));
   EXPECT_EQ(operatorCount(), zantest::kWideOperatorCount);
+}
+
+// The quick preset list of the header's "v" opens as a window 180 points
+// wide naming the banks; a click on "Factory ROM" opens that bank's presets
+// in a window as wide beside it, and a click on one activates it: the host
+// hears of it and both windows go.
+TEST_F(EditorPresetsX11, QuickPresetListOpensItsBanksAndAClickedFactoryPresetIsActivated)
+{
+  IPtr<zan::CRecordingComponentHandler> handler = owned(new zan::CRecordingComponentHandler);
+  zan::CView* button = clickOnEditorView(handler.get(), "header.button-popup-presets-quick");
+  ASSERT_NE(button, nullptr);
+
+  auto windowWidth = [&](zan::CView* popup) {
+    auto* r = dynamic_cast<zan::CWindowRenderer*>(popup->findChild(zan::CString("window-renderer")));
+    Window rootReturn = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    XSync(host, False);
+    if (!r || !r->nativeSurface() ||
+        !XGetGeometry(host, Window(r->nativeSurface()->id()), &rootReturn, &x, &y, &w, &h, &border, &depth))
+      return 0u;
+    return w;
+  };
+  zan::CView* top = nullptr;
+  int ox = 0, oy = 0;
+  ASSERT_TRUE(popupCorner(button, top, ox, oy));
+  EXPECT_EQ(windowWidth(top), 180u);
+  auto* banks = dynamic_cast<zan::CTextView*>(top->findChild(zan::CString("list")));
+  ASSERT_NE(banks, nullptr);
+  ASSERT_EQ(banks->layout()->paragraphCount(), 2);
+  EXPECT_EQ(zantest::text(banks->layout()->paragraphAt(1).RawText), "Factory ROM");
+  const zan::CLayoutRect& a = banks->area()->totalRect();
+  const zan::TextParagraph& rom = banks->layout()->paragraphAt(1);
+  clickAt(ox + int(a.x + a.width / 2), oy + int(a.y + rom.StartY + rom.Height / 2));
+
+  zan::CView* sub = nullptr;
+  int sx = 0, sy = 0;
+  ASSERT_TRUE(popupCorner(banks, sub, sx, sy));
+  EXPECT_EQ(windowWidth(sub), 180u);
+  EXPECT_GT(sx, ox + 100);
+  auto* presets = dynamic_cast<zan::CTextView*>(sub->findChild(zan::CString("list")));
+  ASSERT_NE(presets, nullptr);
+  ASSERT_EQ(presets->layout()->paragraphCount(), 18);
+  handler->clear();
+  const zan::CLayoutRect& p = presets->area()->totalRect();
+  const zan::TextParagraph& third = presets->layout()->paragraphAt(2);
+  clickAt(sx + int(p.x + p.width / 2), sy + int(p.y + third.StartY + third.Height / 2));
+  EXPECT_TRUE(hostHearsOfAPreset(*handler.get()));
+  EXPECT_TRUE(pumpUntil([&] {
+    for (zan::CObject* child : button->children)
+      if (zantest::text(child->getName()).rfind("popup-", 0) == 0)
+        return false;
+    return true;
+  })) << "both lists closed";
 }
 
 } // namespace

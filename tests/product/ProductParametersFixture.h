@@ -61,8 +61,8 @@ const ParamRow kParamRows[] = {
     {"preset-name", 0, "footer.instance-preset-selector.preset-name.readout", Drive::kTypeOnClick, "Renamed"},
     // The frequency-response area last: shown, it may lie over the panels.
     {"modBrindlehall.diff-params.time", 5, "slider-panel.slider.control-surface", Drive::kSlider, "5"},
-    {"modBrindlehall.param-group-mb.min-freq", 0, "slider-panel.slider.freq-readouts.readout-min", Drive::kTypeOnDblClick, "100"},
-    {"modBrindlehall.param-group-mb.max-freq", 0, "slider-panel.slider.freq-readouts.readout-max", Drive::kTypeOnDblClick, "12000"},
+    {"modBrindlehall.param-group-mb.min-freq", 0, "slider-panel.slider.ruler-freqs.readout-min", Drive::kTypeOnDblClick, "100"},
+    {"modBrindlehall.param-group-mb.max-freq", 0, "slider-panel.slider.ruler-freqs.readout-max", Drive::kTypeOnDblClick, "12000"},
     {"modBrindlehall.param-group-mb.band-count", 0, "slider-panel.band-controls.band-count.field.readout", Drive::kDrag, ""},
     {"modBrindlehall.param-group-mb.bandwidth", 0, "slider-panel.band-controls.bandwidth.param-value-selector", Drive::kPick, "2"},
     {"modBrindlehall.rnd", 0, "slider-panel.band-controls.rnd.param-value-selector", Drive::kClickItem, ""},
@@ -70,10 +70,10 @@ const ParamRow kParamRows[] = {
     {"instance-name", 0, "footer.instance-name.readout", Drive::kTypeOnDblClick, "Hall A"},
 };
 
-// The band range's read-outs lie on the frequency ruler's strip, which
-// takes the pointer over them: they are opened as a double click opens them.
-const char* const kCoveredControls[] = {"slider-panel.slider.freq-readouts.readout-min",
-                                        "slider-panel.slider.freq-readouts.readout-max"};
+// Controls the pointer cannot reach, opened as a double click opens them.
+// None: the band range's read-outs are the frequency ruler's own, shown and
+// reached while the pointer is on its strip.
+const std::vector<std::string> kCoveredControls = {};
 
 class ProductParameters : public ProductSettings
 {
@@ -215,6 +215,9 @@ protected:
       return "";
     }
     case Drive::kTypeOnDblClick: {
+      // The pointer arrives, then rests there: a read-out a ruler shows for
+      // the pointer is there once it arrived.
+      approach(view);
       const double x = r.x + r.width / 2, y = r.y + r.height / 2;
       pointer(surface, zan::CX11RecordType::kMotion, x, y, 0);
       settle();

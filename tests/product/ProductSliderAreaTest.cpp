@@ -125,10 +125,12 @@ TEST_F(ProductSliderArea, DefinitionFacts)
       {"scale button passes Shift", "scale.advance", "run-event-forward-params", "is-shift"},
       {"scale button finishes", "scale.finish", "run-event", "finish-scale"},
       {"scale button holds the pointer", "scale", "is-intercepting", "true"},
-      {"bottom ruler's minimum read-out", "ruler-freqs", "readout-min", "^freq-readouts.readout-min"},
-      {"bottom ruler's maximum read-out", "ruler-freqs", "readout-max", "^freq-readouts.readout-max"},
-      {"minimum read-out edits min-freq", "freq-readouts.readout-min", "bridge", "ui.min-freq-bridge"},
-      {"maximum read-out edits max-freq", "freq-readouts.readout-max", "bridge", "ui.max-freq-bridge"},
+      {"bottom ruler's minimum read-out", "ruler-freqs", "readout-min", ".readout-min"},
+      {"bottom ruler's maximum read-out", "ruler-freqs", "readout-max", ".readout-max"},
+      {"bottom ruler watches the minimum's edit box", "ruler-freqs", "readout-min-title", ".readout-min"},
+      {"bottom ruler watches the maximum's edit box", "ruler-freqs", "readout-max-title", ".readout-max"},
+      {"minimum read-out edits min-freq", "ruler-freqs.readout-min", "bridge", "ui.min-freq-bridge"},
+      {"maximum read-out edits max-freq", "ruler-freqs.readout-max", "bridge", "ui.max-freq-bridge"},
       {"top ruler's labels from a list", "ruler-values", "titles", "^band-freqs"},
       {"ruler labels as read-outs", "ruler-gain", "label-readout-tag", "ui:ruler-label-readout"},
       {"CSV load error title", "control-surface.csv-load-error.title", "value", "Loading CSV file"},
@@ -241,6 +243,55 @@ TEST_F(ProductSliderArea, CsvErrorsOpenTheirMessages)
     EXPECT_EQ(text(window->getAttrString("title-message")), row.message);
     ASSERT_EQ(firstLine(window->runEvent("close-window")), "");
     settle();
+  }
+}
+
+// Each end of the band range shows while the pointer is on the frequency
+// ruler's strip, stays while the pointer rests on it (it is the ruler's own)
+// and while its edit box is open with the pointer gone; a double click opens
+// that box and a typed value sets the end.
+TEST_F(ProductSliderArea, TheBandRangeReadOutsShowForThePointerAndTheirEditBoxes)
+{
+  ASSERT_NO_FATAL_FAILURE(open());
+  struct Case
+  {
+    const char* readout;
+    const char* typed;
+    const char* bridge;
+    double value;
+  };
+  const Case cases[] = {{"ruler-freqs.readout-min", "100", "ui.min-freq-bridge", 100.0},
+                        {"ruler-freqs.readout-max", "12000", "ui.max-freq-bridge", 12000.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.readout);
+    auto* readout = object<zan::CTextView>(c.readout);
+    ASSERT_NE(readout, nullptr);
+    EXPECT_EQ(readout->effectiveOpacity(), 0.0) << "hidden before the pointer comes";
+    const zan::CLayoutRect& r = readout->area()->totalRect();
+    const double x = r.x + r.width / 2, y = r.y + r.height / 2;
+    for (int i = 0; i < 2; ++i) {
+      pointer(surface, zan::CX11RecordType::kMotion, x, y, 0);
+      settle();
+    }
+    EXPECT_EQ(readout->effectiveOpacity(), 1.0) << "shown with the pointer resting on it";
+    for (int i = 0; i < 2; ++i) {
+      pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
+      pointer(surface, zan::CX11RecordType::kButtonRelease, x, y, kButton1Held);
+    }
+    settle();
+    auto* box = dynamic_cast<zan::CTextView*>(readout->findObject(zan::CString(".temp-editbox.readout")));
+    ASSERT_NE(box, nullptr) << "a double click opens the edit box";
+    moveTo(5, 5);
+    settle();
+    EXPECT_EQ(readout->effectiveOpacity(), 1.0) << "shown while its box is open";
+    EXPECT_EQ(typeIntoEditBox(box, c.typed), "");
+    settle();
+    auto* bridge = dynamic_cast<zan::CParamBridge*>(root->findObject(zan::CString(c.bridge)));
+    ASSERT_NE(bridge, nullptr);
+    zan::CParamValue v;
+    bridge->getValues(0, 0, v);
+    EXPECT_NEAR(v[0], c.value, 0.5);
+    EXPECT_EQ(readout->effectiveOpacity(), 0.0) << "hidden once the box closed with the pointer away";
   }
 }
 

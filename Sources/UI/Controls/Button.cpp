@@ -329,10 +329,20 @@ CError* CButton::onSharedAttrToggle()
 
 CError* CButton::onPopupToggle(CAttrList& parameters)
 {
+  CAttrList::Node* tagNode = parameters.find("popup-tag");
+  const CString tag = tagNode ? tagNode->value.getString() : CString();
+  CAttrList::Node* reopen = parameters.find("is-popup-toggle-always-create");
+  const bool wasOpen = hasOpenPopup(tag);
   if (CError* e = CFrame::onPopupToggle(parameters))
     return ZAN_ERROR_PASS(e, getFullName());
-  if (!hasOpenPopup(parameters.find("popup-tag") ? parameters.find("popup-tag")->value.getString() : gEmptyString))
+  // A closed window's object may outlast the toggle: a toggle that found the
+  // popup open closed it, unless it was to open it again.
+  if (!hasOpenPopup(tag) || (wasOpen && !(reopen && reopen->value.getBool()))) {
+    if (wasOpen)
+      if (CError* e = setAttrInt("is-active", 0, true))
+        return ZAN_ERROR_PASS(e, getFullName());
     return nullptr;
+  }
   if (CError* e = setAttrInt("is-active", 1, true))
     return ZAN_ERROR_PASS(e, getFullName());
   mPushed = false;

@@ -92,6 +92,9 @@ public:
   [[nodiscard]] CError* onMouseRelease(CAttrList& parameters) override;
   [[nodiscard]] CError* onMouseReleaseR(CAttrList& parameters) override;
   [[nodiscard]] CError* onMouseWheel(CAttrList& parameters) override;
+  // A popup list hears this from its sub-list once a choice was made there;
+  // it runs the commands of "popup-closed" (a popup list closes on them).
+  [[nodiscard]] CError* onPopupClosed() override;
 
   [[nodiscard]] CError* dumpDebug(CObject* object, int32_t depth, const CStringArray* extra) override;
 

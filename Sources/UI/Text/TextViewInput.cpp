@@ -196,6 +196,11 @@ CError* CTextView::openPopupList(int32_t paragraph, bool& opened)
                             : 0.0;
   popup.findOrInsert("shift-y")->value.setDouble(startY / windowScale());
   inputSetText(popup, "window-alignment", "right");
+  // A sub-list of a popup list is as wide as that list's window: a compact
+  // popup list measures nothing (its list takes the width it is given).
+  if (CViewBasePlacement* root = rootView(); root && root != this)
+    if (const CString& width = root->getAttrString("popup-width"); !width.isEmpty())
+      popup.findOrInsert("popup-width")->value.setString(width);
   if (CError* e = runEvent("popup-toggle", popup))
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
@@ -362,6 +367,11 @@ CError* CTextView::onMouseRelease(CAttrList& parameters)
       return ZAN_ERROR_PASS(e, getFullName());
     listenObject(mEditBoxTimer->getFullName(), "tick", "editbox-timer");
   }
+  // An item that opens a sub-list is no choice yet: the commands that answer
+  // a choice (a popup list closes on them) wait for the sub-list's.
+  CDynList* source = textSourceList();
+  if (source && after >= 0 && source->getListItemFlags(mDynListId, after) != -1)
+    return nullptr;
   return runCommandsOf("mouse-release", &parameters);
 }
 
@@ -470,6 +480,13 @@ CError* CTextView::onMouseWheel(CAttrList& parameters)
       mLayout->trackPointer(false, x, y);
   }
   return nullptr;
+}
+
+CError* CTextView::onPopupClosed()
+{
+  if (CError* e = CView::onPopupClosed())
+    return ZAN_ERROR_PASS(e, getFullName());
+  return runCommandsOf("popup-closed", nullptr);
 }
 
 CError* CTextView::onPaste()

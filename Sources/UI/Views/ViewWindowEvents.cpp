@@ -199,7 +199,10 @@ CError* CView::onPopupToggle(CAttrList& parameters)
       return nullptr;
   }
 
-  if (CView* main = getMainRootView()) {
+  // A local popup (a list's sub-list) is the view's own: a tagged window of
+  // the same template, such as the list the view lies in, is not its toggle.
+  CView* main = boolParam(parameters, "is-local-popup") ? nullptr : getMainRootView();
+  if (main) {
     auto* entry = main->mPopups.find(tag);
     CObject* mapped = entry ? findObject(entry->value) : nullptr;
     if (CWindowRenderer* window = dynamic_cast<CWindowRenderer*>(mapped)) {
@@ -240,9 +243,10 @@ CError* CView::onPopupToggle(CAttrList& parameters)
     return ZAN_ERROR_PASS(e, getFullName());
   request.findOrInsert("window-x")->value.setDouble(renderer->getAttrDouble("actual-x") + x * p);
   request.findOrInsert("window-y")->value.setDouble(renderer->getAttrDouble("actual-y") + y * p);
+  // A width the opener names is kept; without one the popup fits its content.
   if (boolParam(parameters, "is-same-width"))
     request.findOrInsert("popup-width")->value.setDouble((eventDoubleParam(parameters, "width-modif") * s + total.width) / s);
-  else
+  else if (!param(parameters, "popup-width"))
     eventSetText(request, "popup-width", CString("compact"));
   eventSetText(request, "window-tag", tag);
 

@@ -241,6 +241,9 @@ public:
 
   int32_t forcedRenderLimit = -1;      // benchmarks: L fixed
   int32_t lastPaintWorkers = 0;        // threads beside the main one in the last paint
+  // Drawn by a paint but beyond the rectangle it was asked for (window
+  // pixels; empty: none): the next tick asks for it with the dirty tiles.
+  CIntRect unshownRect = {0, 0, 0, 0};
 
   // The modifiers, then dispatchKey unless the window is blocked.
   [[nodiscard]] CError* onKey(CAttrList& params, bool isPress);

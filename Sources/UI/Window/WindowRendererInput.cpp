@@ -72,6 +72,13 @@ bool isSelfOrInside(CView* view, CView* ancestor)
   return view && (view == ancestor || isViewWithin(view, ancestor));
 }
 
+// Part of the active popup: its own views, and those of the windows opened
+// from inside it (a list's sub-list), whose objects lie below its root.
+bool isInPopup(CView* view, CView* popupRoot)
+{
+  return view && popupRoot && view->isSelfOrDescendantOf(popupRoot->getFullName());
+}
+
 CView* skipClickThrough(CView* view)
 {
   while (view && view->isClickThrough())
@@ -167,7 +174,7 @@ CError* CWindowRenderer::onMouseButton(CAttrList& params)
 
   if (!down) {
     if (pressed && pressed != target) {
-      const bool intoPopup = popupRoot && isSelfOrInside(target, popupRoot);
+      const bool intoPopup = isInPopup(target, popupRoot);
       if (!(pressed == opener && intoPopup) && !CWindowSharedData::isViewDisabled(pressed))
         if (CError* e = pressed->runEvent(CString(button == kPointerLeft ? "mouse-cancel" : "mouse-cancel-r")))
           return ZAN_ERROR_PASS(e, getFullName());
@@ -181,7 +188,7 @@ CError* CWindowRenderer::onMouseButton(CAttrList& params)
   if (!down && !popupRoot && pressed && isViewWithin(target, pressed) &&
       target->getWindowRenderer() == pressed->getWindowRenderer())
     target = pressed;
-  if (down && popupRoot && !isSelfOrInside(target, popupRoot)) {
+  if (down && popupRoot && !isInPopup(target, popupRoot)) {
     // Closing may take views with it: the target is looked up again.
     const CString targetPath = target->getFullName();
     if (CError* e = popupRoot->runEvent(CString("close-window")))
@@ -192,7 +199,7 @@ CError* CWindowRenderer::onMouseButton(CAttrList& params)
   }
   if (!down) {
     const bool dragIntoPopup = popupRoot && pressed && isSelfOrInside(pressed, opener) &&
-                               isSelfOrInside(target, popupRoot);
+                               isInPopup(target, popupRoot);
     if (target != pressed && !dragIntoPopup)
       return nullptr;
   }
@@ -290,7 +297,7 @@ CError* CWindowRenderer::onMouseMove(CAttrList& params)
     return nullptr;
   CWindowRenderer* popup = shared->getActivePopupWindow();
   CView* opener = viewNamed(this, shared->popupOpenerPath);
-  if (popup && window != popup && target != opener && !isViewWithin(target, opener)) {
+  if (popup && !isInPopup(target, popup->rootView()) && target != opener && !isViewWithin(target, opener)) {
     // Under an open popup the rest of the editor only hovers.
     if (CError* e = shared->updateHover(also ? also : target))
       return ZAN_ERROR_PASS(e, getFullName());

@@ -73,6 +73,20 @@ CIntRect gridArea(const CSectorMap& map)
   return CIntRect{0, 0, right->originX + right->local.width, bottom->originY + bottom->local.height};
 }
 
+// The smallest rectangle holding both; an empty one adds nothing.
+CIntRect unitedRect(const CIntRect& a, const CIntRect& b)
+{
+  if (b.isEmpty())
+    return a;
+  if (a.isEmpty())
+    return b;
+  const int64_t left = std::min(a.x, b.x);
+  const int64_t top = std::min(a.y, b.y);
+  const int64_t right = std::max(a.right(), b.right());
+  const int64_t bottom = std::max(a.bottom(), b.bottom());
+  return CIntRect{int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
+}
+
 void ensureBitmap(const CSectorMap& map, CSector* tile)
 {
   if (tile->bitmap.getPixels())
@@ -119,8 +133,9 @@ CError* CWindowRenderer::onRenderTimer()
   }
   CView* root = rootView();
   CSectorMap* map = root ? root->sectorMap() : nullptr;
-  if (map && map->dirtyKeys().count() > 0)
-    requestNativeRedraw(getDirtySectorBounds(*map));
+  const bool dirtyTiles = map && map->dirtyKeys().count() > 0;
+  if (dirtyTiles || !unshownRect.isEmpty())
+    requestNativeRedraw(unitedRect(dirtyTiles ? getDirtySectorBounds(*map) : CIntRect{0, 0, 0, 0}, unshownRect));
   return nullptr;
 }
 
@@ -268,17 +283,12 @@ CError* CWindowRenderer::onPaint(CAttrList& params)
   CIntRect paint{toInt(paramOf(params, "x") * p), toInt(paramOf(params, "y") * p),
                  toInt(paramOf(params, "width") * p), toInt(paramOf(params, "height") * p)};
   const CIntRect dirty = getDirtySectorBounds(*map);
-  CIntRect shown = paint;
+  CIntRect shown = unitedRect(paint, unshownRect);
   if (dirty.width != 0 || dirty.height != 0) {
-    if (paint.width != 0 || paint.height != 0) {
-      const int64_t left = std::min(paint.x, dirty.x);
-      const int64_t top = std::min(paint.y, dirty.y);
-      const int64_t right = std::max(paint.right(), dirty.right());
-      const int64_t bottom = std::max(paint.bottom(), dirty.bottom());
-      shown = CIntRect{int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
-    } else {
+    if (shown.width != 0 || shown.height != 0)
+      shown = unitedRect(shown, dirty);
+    else
       shown = dirty;
-    }
   }
   map->clearDirtyRect();
 
@@ -289,6 +299,14 @@ CError* CWindowRenderer::onPaint(CAttrList& params)
     for (int32_t r = range.firstRow; r <= range.lastRow; ++r)
       for (int32_t c = range.firstColumn; c <= range.lastColumn; ++c)
         map->tileAt(c, r)->bitmap.drawToView(&nativeView->presenter(), shown);
+    // A change made after the tick asked for this paint was drawn into its
+    // tiles too, and their dirty marks are gone: what this paint did not
+    // cover waits for the next tick, or it would reach the screen only with
+    // the next change there.
+    const CIntRect owed = unitedRect(dirty, unshownRect);
+    const bool covered = owed.isEmpty() || (paint.x <= owed.x && paint.y <= owed.y && owed.right() <= paint.right() &&
+                                            owed.bottom() <= paint.bottom());
+    unshownRect = covered ? CIntRect{0, 0, 0, 0} : owed;
   }
 
   if (paintCount == 1) {

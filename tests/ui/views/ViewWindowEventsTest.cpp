@@ -184,6 +184,28 @@ TEST_F(ViewWindowEventsTest, LocalPopupIsClosedThroughItsPathAndForgottenWhenGon
   EXPECT_TRUE(takeEvents().empty());
 }
 
+// A list's sub-list: a local request of a view inside a tagged popup opens
+// the view's own popup, though its tag maps to the popup the view lies in.
+TEST_F(ViewWindowEventsTest, LocalRequestFromInsideATaggedPopupLeavesThatPopupOpen)
+{
+  EXPECT_EQ(toggle(anchor, {{"popup-tag", "menu-tag"}}), "");
+  zan::CView* menu = popup("popup-1");
+  ASSERT_NE(menu, nullptr);
+  EvView* item = ev(menu, "item", {{"placement", "overlay"}, {"width", "50"}, {"height", "10"}});
+  ASSERT_EQ(firstLine(menu->updateLayout()), "");
+  takeEvents();
+
+  EXPECT_EQ(toggle(item, {{"popup-tag", "menu-tag"}, {"is-local-popup", "1"}}), "");
+  for (const std::string& event : takeEvents())
+    EXPECT_EQ(event.find("close-window"), std::string::npos) << event;
+  EXPECT_NE(item->findChild("popup-2"), nullptr);
+  EXPECT_TRUE(item->isLocalPopupOpen());
+
+  // The opener's own toggle still finds the menu by its tag.
+  EXPECT_EQ(toggle(anchor, {{"popup-tag", "menu-tag"}}), "");
+  EXPECT_EQ(takeEvents(), std::vector<std::string>{"popup-1:close-window"});
+}
+
 TEST_F(ViewWindowEventsTest, PopupPositionAndWidthFollowTheScales)
 {
   scaleWindow(2.0, 2.0);
@@ -207,10 +229,13 @@ TEST_F(ViewWindowEventsTest, PopupPositionAndWidthFollowTheScales)
        110, false},
       // Manual: the shifts alone, and the width the content asks for.
       {"popup-2", {{"shift-x", "3"}, {"shift-y", "4"}, {"is-manual-coords", "1"}}, 300 + 3, 500 + 4, 0, true},
+      // A width the opener names stays, in interface units.
+      {"popup-3", {{"popup-width", "180"}}, 300 + 50, 500 + 35, 180, false},
   };
   for (const Case& c : cases) {
-    if (zan::CObject* earlier = anchor->findChild("popup-1"))
-      zan::CObject::destroyObject(earlier);
+    for (const char* earlier : {"popup-1", "popup-2"})
+      if (zan::CObject* open = anchor->findChild(earlier))
+        zan::CObject::destroyObject(open);
     zan::CAttrList p;
     p.findOrInsert("popup-tag")->value.setText("menu-tag");
     p.findOrInsert("tag")->value.setText("dropped");

@@ -217,6 +217,30 @@ TEST_F(RendererInputTest, PopupClosesOnAPressOutsideWhichIsStillDelivered)
   EXPECT_EQ(routed(), (Lines{"pop:close-window", "b:mouse-press", "b:mouse-release"}));
 }
 
+// A list's sub-list: a window opened from a view inside the popup (its root
+// below the popup's in the object tree) is part of the popup. A press there
+// reaches its view and closes nothing, and moves over it are delivered.
+TEST_F(RendererInputTest, AWindowOpenedFromInsideThePopupIsPartOfIt)
+{
+  makePopup(a);
+  shared->setActivePopup(a, popup);
+  RecView* subRoot = window("sub", {}, 100, 100, item, "test:renderer", "test:input-view");
+  zan::CWindowRenderer* sub = rendererOf(subRoot);
+  ASSERT_NE(sub, nullptr);
+  sub->setContentOrigin(700, 0);
+  iview(subRoot, "choice", 0, 0, 100, 50);
+  lay(subRoot);
+  takeEvents();
+  CAttrList over;
+  over.findOrInsert("x")->value.setDouble(710);
+  over.findOrInsert("y")->value.setDouble(10);
+  ASSERT_EQ(firstLine(sub->runEvent("mouse-move", over)), "");
+  ASSERT_EQ(button('L', true, 710, 10, sub), "");
+  ASSERT_EQ(button('L', false, 710, 10, sub), "");
+  EXPECT_EQ(routed(), (Lines{"choice:mouse-move", "choice:mouse-press", "choice:mouse-release"}));
+  EXPECT_EQ(shared->getActivePopupWindow(), popup);
+}
+
 TEST_F(RendererInputTest, DragFromTheOpenerIntoThePopupReleasesOnTheItem)
 {
   makePopup(a);

@@ -133,11 +133,28 @@ TEST_F(RendererPaintTest, PaintShowsTheUnionOnlyFromTilesUnderThePaintRectangle)
   PaintView* far = box("far", 300, 200, 20, 20, "Green");
   ASSERT_EQ(firstLine(rootView->updateLayout()), "");
   far->invalidate();
+  surface.redraws.clear();
   // The paint asks for tile (0, 0) only; the dirty bounds lie in tile (1, 1).
   ASSERT_EQ(paintEvent(0, 0, 10, 10), "");
   ASSERT_EQ(surface.shown.presentations().size(), 1u);
   // Union of (0,0,10,10) and (300,200,20,20), cut to tile (0,0)'s 240 x 144.
   EXPECT_EQ(rectText(surface.shown.presentations()[0].destination), "0,0,240,144");
+  // Tile (1, 1) was drawn but not shown: the next tick asks for its part
+  // (not the paint itself, which would paint again at once), and the paint
+  // of it shows it without drawing anew.
+  EXPECT_TRUE(surface.redraws.empty());
+  EXPECT_EQ(firstLine(renderer->runEvent("render-timer")), "");
+  ASSERT_EQ(surface.redraws.size(), 1u);
+  EXPECT_EQ(rectText(surface.redraws[0]), "300,200,20,20");
+  surface.shown.clear();
+  const int32_t draws = far->draws.load();
+  ASSERT_EQ(paintEvent(300, 200, 20, 20), "");
+  ASSERT_EQ(surface.shown.presentations().size(), 1u);
+  EXPECT_EQ(rectText(surface.shown.presentations()[0].destination), "300,200,20,20");
+  EXPECT_EQ(far->draws.load(), draws);
+  surface.redraws.clear();
+  EXPECT_EQ(firstLine(renderer->runEvent("render-timer")), "");
+  EXPECT_TRUE(surface.redraws.empty()) << "nothing more is asked for";
 }
 
 // A tile drawn again without its cache starts from transparent pixels: a
