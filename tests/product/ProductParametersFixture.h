@@ -61,8 +61,8 @@ const ParamRow kParamRows[] = {
     {"preset-name", 0, "footer.instance-preset-selector.preset-name.readout", Drive::kTypeOnClick, "Renamed"},
     // The frequency-response area last: shown, it may lie over the panels.
     {"modBrindlehall.diff-params.time", 5, "slider-panel.slider.control-surface", Drive::kSlider, "5"},
-    {"modBrindlehall.param-group-mb.min-freq", 0, "slider-panel.slider.ruler-freqs.readout-min", Drive::kTypeOnDblClick, "100"},
-    {"modBrindlehall.param-group-mb.max-freq", 0, "slider-panel.slider.ruler-freqs.readout-max", Drive::kTypeOnDblClick, "12000"},
+    {"modBrindlehall.param-group-mb.min-freq", 0, "slider-panel.slider.ruler-freqs.readout-min.readout", Drive::kTypeOnDblClick, "100"},
+    {"modBrindlehall.param-group-mb.max-freq", 0, "slider-panel.slider.ruler-freqs.readout-max.readout", Drive::kTypeOnDblClick, "12000"},
     {"modBrindlehall.param-group-mb.band-count", 0, "slider-panel.band-controls.band-count.field.readout", Drive::kDrag, ""},
     {"modBrindlehall.param-group-mb.bandwidth", 0, "slider-panel.band-controls.bandwidth.param-value-selector", Drive::kPick, "2"},
     {"modBrindlehall.rnd", 0, "slider-panel.band-controls.rnd.param-value-selector", Drive::kClickItem, ""},

@@ -127,10 +127,10 @@ TEST_F(ProductSliderArea, DefinitionFacts)
       {"scale button holds the pointer", "scale", "is-intercepting", "true"},
       {"bottom ruler's minimum read-out", "ruler-freqs", "readout-min", ".readout-min"},
       {"bottom ruler's maximum read-out", "ruler-freqs", "readout-max", ".readout-max"},
-      {"bottom ruler watches the minimum's edit box", "ruler-freqs", "readout-min-title", ".readout-min"},
-      {"bottom ruler watches the maximum's edit box", "ruler-freqs", "readout-max-title", ".readout-max"},
-      {"minimum read-out edits min-freq", "ruler-freqs.readout-min", "bridge", "ui.min-freq-bridge"},
-      {"maximum read-out edits max-freq", "ruler-freqs.readout-max", "bridge", "ui.max-freq-bridge"},
+      {"bottom ruler watches the minimum's edit box", "ruler-freqs", "readout-min-title", ".readout-min.readout"},
+      {"bottom ruler watches the maximum's edit box", "ruler-freqs", "readout-max-title", ".readout-max.readout"},
+      {"minimum read-out edits min-freq", "ruler-freqs.readout-min.readout", "bridge", "ui.min-freq-bridge"},
+      {"maximum read-out edits max-freq", "ruler-freqs.readout-max.readout", "bridge", "ui.max-freq-bridge"},
       {"top ruler's labels from a list", "ruler-values", "titles", "^band-freqs"},
       {"ruler labels as read-outs", "ruler-gain", "label-readout-tag", "ui:ruler-label-readout"},
       {"CSV load error title", "control-surface.csv-load-error.title", "value", "Loading CSV file"},
@@ -260,8 +260,8 @@ TEST_F(ProductSliderArea, TheBandRangeReadOutsShowForThePointerAndTheirEditBoxes
     const char* bridge;
     double value;
   };
-  const Case cases[] = {{"ruler-freqs.readout-min", "100", "ui.min-freq-bridge", 100.0},
-                        {"ruler-freqs.readout-max", "12000", "ui.max-freq-bridge", 12000.0}};
+  const Case cases[] = {{"ruler-freqs.readout-min.readout", "100", "ui.min-freq-bridge", 100.0},
+                        {"ruler-freqs.readout-max.readout", "12000", "ui.max-freq-bridge", 12000.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.readout);
     auto* readout = object<zan::CTextView>(c.readout);
