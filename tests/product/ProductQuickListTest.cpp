@@ -38,15 +38,20 @@ protected:
     click(on, l.x + l.width / 2, l.y + line.StartY + line.Height / 2);
   }
 
-  // The Escape key as the server sends it to the window of surface on.
+  // The Escape key as the server sends it to the window of surface on. The
+  // press may close that window: its release then goes nowhere.
   void escape(zan::CHeadlessSurface* on)
   {
+    const uint64_t id = on->id();
     for (zan::CX11RecordType type : {zan::CX11RecordType::kKeyPress, zan::CX11RecordType::kKeyRelease}) {
+      zan::CHeadlessSurface* target = zan::headlessWindows().surface(id);
+      if (!target)
+        break;
       zan::CX11Record record;
       record.type = type;
       record.keysym = kKeysymEscape;
       record.time = ++clockMs;
-      on->inject(record);
+      target->inject(record);
     }
     settle();
   }
