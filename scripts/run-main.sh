@@ -1,13 +1,31 @@
 #!/usr/bin/env bash
 # Builds everything in the plain configuration and runs the main job, then
-# says in a few lines what it made and where.
+# says in a few lines what it made and where. With --build-only it builds
+# just the bundle and the two command-line tools, and says where the bundle is.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 started=$SECONDS
+build_only=0
+case "${1:-}" in
+  "") ;;
+  --build-only) build_only=1 ;;
+  *)
+    echo "usage: $0 [--build-only]" >&2
+    exit 2
+    ;;
+esac
 "$root/scripts/deps.sh"
 
-build_config plain "${plain_options[@]}"
 bundle="$root/build/plain/Brindlehall Plus.vst3"
+configure plain "${plain_options[@]}"
+if [ $build_only -eq 1 ]; then
+  build plain zan_module vst3host render
+  taken=$((SECONDS - started))
+  echo
+  echo "Bundle: $bundle (built in $((taken / 60)) min $((taken % 60)) s)"
+  exit 0
+fi
+build plain
 
 # The product's sound: clicks rendered through the built bundle with its
 # default preset, driven by vst3host as a host drives it (48 kHz stereo,
