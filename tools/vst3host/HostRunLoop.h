@@ -31,7 +31,7 @@ public:
   // of its own, driven only through the handlers it registers here.
   explicit CHostRunLoop(CMainLoop& loop);
   // Removes the timers from the loop and lets go of every handler.
-  ~CHostRunLoop();
+  virtual ~CHostRunLoop();
   CHostRunLoop(const CHostRunLoop&) = delete;
   CHostRunLoop& operator=(const CHostRunLoop&) = delete;
 
