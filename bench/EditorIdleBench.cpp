@@ -201,14 +201,14 @@ void BM_HostLoopFrameRate(benchmark::State& state)
     return;
   }
   IPtr<CIdleTimer> timer = owned(new CIdleTimer);
-  if (host.frame->registerTimer(timer.get(), 25) != kResultTrue) {
+  if (host.frame->runLoop().registerTimer(timer.get(), 25) != kResultTrue) {
     state.SkipWithError("no host timer");
     return;
   }
   double percent = 0.0;
   for (auto _ : state)
     percent = host.idle(10.0);
-  host.frame->unregisterTimer(timer.get());
+  host.frame->runLoop().unregisterTimer(timer.get());
   state.counters["cpu_percent"] = percent;
 }
 

@@ -51,11 +51,12 @@ void CVirtualClock::advance(int64_t ns)
     mHook(mHookContext);
 }
 
-CMainLoop::CMainLoop(CLoopClock* clock)
+CMainLoop::CMainLoop(CLoopClock* clock, CBinding binding)
     : mClock(clock ? clock : &mSteady), mFd(-1), mCallFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       mTimerFd(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)), mThread(pthread_self())
 {
-  tCurrentLoop = this;
+  if (binding == CBinding::kCurrent)
+    tCurrentLoop = this;
   const int set = epoll_create1(EPOLL_CLOEXEC);
   epoll_event calls{};
   calls.events = EPOLLIN;

@@ -75,9 +75,18 @@ public:
   // deadlines never overflow (about 31 years).
   static constexpr int64_t kMaxTimerNs = int64_t(1000000000) * 1000000000;
 
-  // Owned by the calling thread, whose current loop it becomes. Null clock:
-  // the steady clock; a given clock must outlive the loop.
-  explicit CMainLoop(CLoopClock* clock = nullptr);
+  // Whether a new loop becomes its thread's current loop. A host's own loop
+  // in a test process stays apart, so the plug-in side there makes and
+  // drives its own loop as it does inside a real host.
+  enum class CBinding
+  {
+    kCurrent,
+    kApart,
+  };
+
+  // Owned by the calling thread, whose current loop it becomes unless made
+  // apart. Null clock: the steady clock; a given clock must outlive the loop.
+  explicit CMainLoop(CLoopClock* clock = nullptr, CBinding binding = CBinding::kCurrent);
   // Runs the close hooks, then drops the calls still waiting and the timers
   // without running them.
   ~CMainLoop();

@@ -62,6 +62,7 @@ struct EditorRenderer : zan::CWindowRenderer
   }
   zan::CError* onMouseButton(zan::CAttrList& params) override
   {
+    ++buttonEvents;
     zan::CAttrList::Node* n = params.find("is-button-l");
     inputEvents().push_back("button:" + std::to_string(n ? n->value.getInt() : -1));
     return CWindowRenderer::onMouseButton(params);
@@ -77,6 +78,7 @@ struct EditorRenderer : zan::CWindowRenderer
     ++closeWindowCount();
     return CWindowRenderer::onCloseWindow();
   }
+  int32_t buttonEvents = 0; // this renderer's presses and releases
 };
 
 // "test:box": fills its box with the colour of "red", "green", "blue".
@@ -165,6 +167,12 @@ protected:
 class EditorX11World : public EditorWorld
 {
 protected:
+  EditorX11World() = default;
+  // CBinding::kApart: the loop is the host's alone, and the editors make and
+  // run a main loop of their own, driven only through the handlers they
+  // register with the host's run loop (as inside a real host).
+  explicit EditorX11World(zan::CMainLoop::CBinding binding) : loop(nullptr, binding) {}
+
   void SetUp() override
   {
     ASSERT_TRUE(zantest::sharedXvfb().start()) << "Xvfb did not start";

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <thread>
 #include <utility>
 #include <string>
@@ -309,6 +310,7 @@ struct CTicker : FObject, Linux::ITimerHandler, Linux::IEventHandler
   }
   void PLUGIN_API onFDIsSet(Linux::FileDescriptor fd) override
   {
+    ++calls;
     uint64_t value = 0;
     if (::read(fd, &value, sizeof value) == sizeof value)
       events.push_back(fd);
@@ -316,6 +318,7 @@ struct CTicker : FObject, Linux::ITimerHandler, Linux::IEventHandler
   Linux::IRunLoop* loop = nullptr;
   int ticks = 0;
   int stopAfter = -1;
+  int calls = 0;
   std::vector<int> events;
 };
 
@@ -369,31 +372,80 @@ TEST(Vst3HostFrame, TimersTickOnTheLoopUntilUnregistered)
   EXPECT_EQ(runLoop->unregisterTimer(ticker.get()), kResultFalse);
 }
 
-TEST(Vst3HostFrame, ReadableDescriptorsReachTheirHandlers)
+// The run loop answers as Ardour 7's does: each descriptor once, whoever
+// asks; a hang-up silences its handler but keeps the descriptor until it is
+// unregistered, by handler; no interface and no count of its own.
+TEST(Vst3HostRunLoop, WatchesEachDescriptorOnceAndSilencesAHangUp)
 {
-  zan::CMainLoop loop;
-  IPtr<zan::CHostPlugFrame> frame = owned(new zan::CHostPlugFrame(loop));
-  IPtr<CTicker> handler = owned(new CTicker);
+  zan::CMainLoop loop(nullptr, zan::CMainLoop::CBinding::kApart);
+  EXPECT_NE(zan::CMainLoop::current(), &loop);
+  zan::CHostRunLoop runLoop(loop);
+  IPtr<CTicker> first = owned(new CTicker);
+  IPtr<CTicker> second = owned(new CTicker);
   const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  int pipeFds[2] = {-1, -1};
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(frame->registerEventHandler(handler.get(), fd), kResultOk);
-  EXPECT_EQ(frame->pump(0), 0);
+  ASSERT_EQ(::pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC), 0);
+
+  EXPECT_EQ(runLoop.registerEventHandler(nullptr, fd), kInvalidArgument);
+  ASSERT_EQ(runLoop.registerEventHandler(first.get(), fd), kResultOk);
+  EXPECT_EQ(runLoop.registerEventHandler(first.get(), fd), kInvalidArgument);
+  EXPECT_EQ(runLoop.registerEventHandler(second.get(), fd), kInvalidArgument);
+  ASSERT_EQ(runLoop.registerEventHandler(second.get(), pipeFds[0]), kResultOk);
+  EXPECT_EQ(first->getRefCount(), 2);
+  EXPECT_EQ(runLoop.pump(0), 0);
+
   const uint64_t one = 1;
   ASSERT_EQ(::write(fd, &one, sizeof one), ssize_t(sizeof one));
-  EXPECT_EQ(frame->pump(1000), 1);
-  EXPECT_EQ(handler->events, std::vector<int>{fd});
+  EXPECT_EQ(runLoop.pump(1000), 1);
+  EXPECT_EQ(first->events, std::vector<int>{fd});
   // Posted loop calls run from the same pump.
   bool ran = false;
   loop.post([](void* context, uint64_t) { *static_cast<bool*>(context) = true; }, &ran, 0);
-  EXPECT_EQ(frame->pump(1000), 1);
+  EXPECT_EQ(runLoop.pump(1000), 1);
   EXPECT_TRUE(ran);
-  EXPECT_EQ(frame->unregisterEventHandler(handler.get()), kResultOk);
-  EXPECT_EQ(frame->unregisterEventHandler(handler.get()), kResultFalse);
+
+  // The writer goes: the read end hangs up, and its handler hears no more.
+  ::close(pipeFds[1]);
+  EXPECT_EQ(runLoop.pump(0), 0);
+  EXPECT_EQ(runLoop.pump(0), 0);
+  EXPECT_EQ(second->calls, 0);
+  EXPECT_TRUE(runLoop.watches(pipeFds[0]));
+  EXPECT_EQ(runLoop.registerEventHandler(first.get(), pipeFds[0]), kInvalidArgument);
+
+  EXPECT_EQ(runLoop.unregisterEventHandler(second.get()), kResultOk);
+  EXPECT_EQ(runLoop.unregisterEventHandler(second.get()), kResultFalse);
+  EXPECT_FALSE(runLoop.watches(pipeFds[0]));
+  EXPECT_EQ(runLoop.unregisterEventHandler(first.get()), kResultOk);
   ASSERT_EQ(::write(fd, &one, sizeof one), ssize_t(sizeof one));
-  EXPECT_EQ(frame->pump(0), 0);
-  EXPECT_EQ(handler->events.size(), 1u);
-  EXPECT_EQ(handler->getRefCount(), 1);
+  EXPECT_EQ(runLoop.pump(0), 0);
+  EXPECT_EQ(first->events.size(), 1u);
+  EXPECT_EQ(first->getRefCount(), 1);
+  EXPECT_EQ(runLoop.eventHandlerCount(), 0);
+
+  void* face = &ran;
+  EXPECT_EQ(runLoop.queryInterface(Linux::IRunLoop::iid, &face), kNoInterface);
+  EXPECT_EQ(face, nullptr);
+  ::close(pipeFds[0]);
   ::close(fd);
+}
+
+// Frames hand out the run loop they were given, and only count themselves.
+TEST(Vst3HostFrame, FramesShareTheRunLoopTheyAreGiven)
+{
+  zan::CMainLoop loop(nullptr, zan::CMainLoop::CBinding::kApart);
+  zan::CHostRunLoop shared(loop);
+  IPtr<zan::CHostPlugFrame> a = owned(new zan::CHostPlugFrame(shared));
+  IPtr<zan::CHostPlugFrame> b = owned(new zan::CHostPlugFrame(shared));
+  IPtr<zan::CHostPlugFrame> own = owned(new zan::CHostPlugFrame(loop));
+  auto runLoopOf = [](zan::CHostPlugFrame* frame) {
+    return queryInterfaceOf<Linux::IRunLoop>(static_cast<IPlugFrame*>(frame)).get();
+  };
+  EXPECT_EQ(runLoopOf(a.get()), static_cast<Linux::IRunLoop*>(&shared));
+  EXPECT_EQ(runLoopOf(b.get()), static_cast<Linux::IRunLoop*>(&shared));
+  EXPECT_EQ(runLoopOf(own.get()), static_cast<Linux::IRunLoop*>(&own->runLoop()));
+  EXPECT_NE(&own->runLoop(), &shared);
+  EXPECT_EQ(a->getRefCount(), 1);
 }
 
 TEST(Vst3HostFrame, ResizeRequestsReachTheViewAndHandlersAreLetGoWithTheFrame)
@@ -404,8 +456,8 @@ TEST(Vst3HostFrame, ResizeRequestsReachTheViewAndHandlersAreLetGoWithTheFrame)
   IPtr<CSizedView> view = owned(new CSizedView);
   {
     IPtr<zan::CHostPlugFrame> frame = owned(new zan::CHostPlugFrame(loop));
-    ASSERT_EQ(frame->registerTimer(handler.get(), 5), kResultOk);
-    ASSERT_EQ(frame->registerEventHandler(handler.get(), 0), kResultOk);
+    ASSERT_EQ(frame->runLoop().registerTimer(handler.get(), 5), kResultOk);
+    ASSERT_EQ(frame->runLoop().registerEventHandler(handler.get(), 0), kResultOk);
     EXPECT_EQ(handler->getRefCount(), 3);
     ViewRect size{0, 0, 300, 200};
     EXPECT_EQ(frame->resizeView(view.get(), &size), kResultOk);

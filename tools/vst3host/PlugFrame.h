@@ -1,14 +1,12 @@
 #pragma once
-// The test host's frame around a plug-in view, offering the Linux run loop
-// over a CMainLoop: plug-in timers become loop timers, and registered file
-// descriptors are watched beside the loop's own when the host pumps it.
-// Every call on the loop's thread (the host's main thread). The frame keeps
-// a reference to each registered handler until it is unregistered or the
-// frame is destroyed.
+// The test host's frame around a plug-in view. It offers a Linux run loop
+// (CHostRunLoop): its own over a CMainLoop, or one that several frames
+// share, as hosts that give all plug-in windows one run loop do. Every call
+// on the loop's thread (the host's main thread).
 
 #include "Sources/Platform/MainLoop.h"
+#include "tools/vst3host/HostRunLoop.h"
 #include "vst3/PlugView.h"
-#include "vst3/RunLoop.h"
 #include "vst3/helpers/FObject.h"
 #include "vst3/helpers/IPtr.h"
 
@@ -17,65 +15,37 @@
 
 namespace zan {
 
-class CHostPlugFrame : public Steinberg::FObject, public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop
+class CHostPlugFrame : public Steinberg::FObject, public Steinberg::IPlugFrame
 {
 public:
   ZAN_VST3_OBJECT(CHostPlugFrame, FObject)
   ZAN_VST3_REFCOUNT
 
-  // The loop must outlive the frame.
+  // A run loop of the frame's own over loop, which must outlive the frame.
   explicit CHostPlugFrame(CMainLoop& loop);
-  // Removes the timers from the loop and lets go of every handler.
+  // Hands out runLoop, which must outlive the frame and its views.
+  explicit CHostPlugFrame(CHostRunLoop& runLoop);
+  // Its own run loop goes with it (timers removed, handlers let go).
   ~CHostPlugFrame() override;
 
+  // IPlugFrame, and Linux::IRunLoop as the run loop (not counted).
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
 
   // Records the size, then hands it to the view's onSize, as a host does
   // once its window has the new size.
   Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
 
-  Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
-                                                     Steinberg::Linux::FileDescriptor fd) override;
-  // kResultFalse for a handler that is not registered.
-  Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override;
-  // kInvalidArgument for a period of 0 ms.
-  Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler,
-                                              Steinberg::Linux::TimerInterval milliseconds) override;
-  Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override;
-
-  // Waits at most timeoutMs for the loop or a registered descriptor, then
-  // runs the handlers of the readable descriptors and the loop's pending
-  // calls and due timers. Returns how many handlers and loop calls ran.
-  int32_t pump(int32_t timeoutMs);
-  // Pumps until durationNs has passed on the loop's clock. With a virtual
-  // clock the descriptors are polled without waiting and the loop's timers
-  // run as its runFor runs them.
-  void runFor(int64_t durationNs);
-
-  int32_t timerCount() const { return int32_t(mTimers.size()); }
-  int32_t eventHandlerCount() const { return int32_t(mEventHandlers.size()); }
+  CHostRunLoop& runLoop() { return *mRunLoop; }
+  // The run loop's (CHostRunLoop::pump, runFor and counts).
+  int32_t pump(int32_t timeoutMs) { return mRunLoop->pump(timeoutMs); }
+  void runFor(int64_t durationNs) { mRunLoop->runFor(durationNs); }
+  int32_t timerCount() const { return mRunLoop->timerCount(); }
+  int32_t eventHandlerCount() const { return mRunLoop->eventHandlerCount(); }
   const std::vector<Steinberg::ViewRect>& resizeRequests() const { return mResizes; }
 
 private:
-  struct CTimer
-  {
-    Steinberg::IPtr<Steinberg::Linux::ITimerHandler> handler;
-    CMainLoop::CTimerId id = 0;
-  };
-  struct CEventHandler
-  {
-    Steinberg::IPtr<Steinberg::Linux::IEventHandler> handler;
-    Steinberg::Linux::FileDescriptor fd;
-  };
-
-  static void onLoopTimer(void* context, uint64_t value);
-  // Runs the handlers of the descriptors readable within timeoutMs and,
-  // when the loop's descriptor is readable, the loop's pending work.
-  int32_t dispatch(int32_t timeoutMs);
-
-  CMainLoop& mLoop;
-  std::vector<std::unique_ptr<CTimer>> mTimers; // a timer's address is its loop context
-  std::vector<CEventHandler> mEventHandlers;
+  std::unique_ptr<CHostRunLoop> mOwnRunLoop;
+  CHostRunLoop* mRunLoop;
   std::vector<Steinberg::ViewRect> mResizes;
 };
 

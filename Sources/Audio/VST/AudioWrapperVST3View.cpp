@@ -11,14 +11,62 @@
 #include "Sources/Platform/X11/X11Backend.h"
 #include "Sources/UI/Window/WindowRenderer.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace zan {
 
 using namespace Steinberg;
 
 namespace {
+
+// One descriptor a host's run loop watches for the editors attached
+// through it: the main loop's (run what is pending) or the X connection's
+// (read its events); either way then what Xlib queued meanwhile. The main
+// loop's also delivers the host calls of every effect it serves when
+// nothing else ticks for them: its rounds come at least at every frame of
+// an open editor, so no timer of its own wakes the host in between.
+class CEditorDescriptorHandler : public FObject, public Linux::IEventHandler
+{
+public:
+  ZAN_VST3_OBJECT(CEditorDescriptorHandler, FObject)
+  ZAN_VST3_REFCOUNT
+
+  explicit CEditorDescriptorHandler(bool display) : isDisplay(display) {}
+
+  tresult PLUGIN_API queryInterface(const TUID iid, void** object) override
+  {
+    ZAN_CHECK_RETURN(object != nullptr, kInvalidArgument);
+    if (queryFace<Linux::IEventHandler>(this, iid, object))
+      return kResultOk;
+    return FObject::queryInterface(iid, object);
+  }
+
+  void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override;
+
+  // The main loop's: the effect of each editor attached through the run
+  // loop, one entry per editor. Empty once unregistered (the host may still
+  // hold and run the handler).
+  std::vector<CAudioWrapperVST3*> effects;
+
+private:
+  static constexpr int32_t kMaxRounds = 4;
+  const bool isDisplay;
+};
+
+// Both descriptors registered with one host run loop (told apart by its
+// pointer): by the first editor attached through it, unregistered when the
+// last of them goes. A host may give all plug-in windows one run loop that
+// refuses a descriptor it already watches.
+struct CEditorRunLoopWatch
+{
+  IPtr<Linux::IRunLoop> runLoop;
+  IPtr<CEditorDescriptorHandler> loopHandler;
+  IPtr<CEditorDescriptorHandler> displayHandler;
+};
 
 // What the process's editors share while at least one is attached: the X11
 // connection with its services installed, and the main loop the user
@@ -30,6 +78,7 @@ struct CEditorPlatform
   CMainLoop* loop = nullptr;
   CWindowSystem* previousWindows = nullptr;
   CPointerService* previousPointer = nullptr;
+  std::vector<CEditorRunLoopWatch> watches;
   int32_t users = 0;
 };
 
@@ -70,6 +119,7 @@ void releasePlatform()
 {
   if (!gPlatform || --gPlatform->users > 0)
     return;
+  assert(gPlatform->watches.empty());
   CClipboard::setService(nullptr);
   setPointerService(gPlatform->previousPointer);
   setWindowSystem(gPlatform->previousWindows);
@@ -77,60 +127,80 @@ void releasePlatform()
   gPlatform = nullptr;
 }
 
-} // namespace
-
-// One descriptor the host's run loop watches for us: the main loop's (run
-// what is pending) or the X connection's (read its events); either way
-// then what Xlib queued meanwhile. The main loop's also delivers the
-// effect's host calls when nothing else ticks for them: its rounds come at
-// least at every frame of the open editor, so no timer of its own wakes
-// the host in between.
-class CAudioWrapperVST3Editor::CDescriptorHandler : public FObject, public Linux::IEventHandler
+void PLUGIN_API CEditorDescriptorHandler::onFDIsSet(Linux::FileDescriptor)
 {
-public:
-  ZAN_VST3_OBJECT(CDescriptorHandler, FObject)
-  ZAN_VST3_REFCOUNT
-
-  CDescriptorHandler(bool display, CAudioWrapperVST3* owner) : isDisplay(display), effect(owner) {}
-
-  // The host may still hold and run the handler after it was unregistered.
-  void forgetEffect() { effect = nullptr; }
-
-  tresult PLUGIN_API queryInterface(const TUID iid, void** object) override
-  {
-    ZAN_CHECK_RETURN(object != nullptr, kInvalidArgument);
-    if (queryFace<Linux::IEventHandler>(this, iid, object))
-      return kResultOk;
-    return FObject::queryInterface(iid, object);
+  if (!gPlatform)
+    return;
+  if (isDisplay) {
+    gPlatform->backend->onReadable();
+    gPlatform->backend->afterRound();
+    return;
   }
-
-  void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override
-  {
-    if (!gPlatform)
-      return;
-    if (isDisplay) {
-      gPlatform->backend->onReadable();
-      gPlatform->backend->afterRound();
-      return;
-    }
-    // What a round posts (a timer's bridged ticks) runs in the next rounds
-    // here rather than after another wake-up of the host; a few rounds at
-    // most, so the host's other work is not held up.
-    for (int32_t round = 0; round < kMaxRounds; ++round) {
-      const int32_t ran = gPlatform->loop->runPending();
-      gPlatform->backend->afterRound();
-      if (ran == 0)
-        break;
-    }
-    if (effect && !effect->hostCallPump()->isTicking())
-      effect->deliverHostCalls();
+  // An editor removed from inside a round may take the watch with it.
+  IPtr<CEditorDescriptorHandler> keep(this);
+  // What a round posts (a timer's bridged ticks) runs in the next rounds
+  // here rather than after another wake-up of the host; a few rounds at
+  // most, so the host's other work is not held up.
+  for (int32_t round = 0; round < kMaxRounds; ++round) {
+    const int32_t ran = gPlatform->loop->runPending();
+    gPlatform->backend->afterRound();
+    if (ran == 0)
+      break;
   }
+  // By index: a host call may remove an editor and so shorten the list.
+  for (size_t i = 0; i < effects.size(); ++i)
+    if (!effects[i]->hostCallPump()->isTicking())
+      effects[i]->deliverHostCalls();
+}
 
-private:
-  static constexpr int32_t kMaxRounds = 4;
-  const bool isDisplay;
-  CAudioWrapperVST3* effect;
-};
+// Serves effect's editor through runLoop, registering both descriptors
+// there unless an earlier editor did.
+CError* watchDescriptors(Linux::IRunLoop* runLoop, CAudioWrapperVST3* effect)
+{
+  for (CEditorRunLoopWatch& watch : gPlatform->watches)
+    if (watch.runLoop.get() == runLoop) {
+      watch.loopHandler->effects.push_back(effect);
+      return nullptr;
+    }
+  CEditorRunLoopWatch watch;
+  watch.runLoop.reset(runLoop);
+  watch.loopHandler = owned(new CEditorDescriptorHandler(false));
+  watch.displayHandler = owned(new CEditorDescriptorHandler(true));
+  const bool loopWatched = runLoop->registerEventHandler(watch.loopHandler.get(), gPlatform->loop->getFd()) == kResultOk;
+  if (!loopWatched || runLoop->registerEventHandler(watch.displayHandler.get(), gPlatform->backend->fd()) != kResultOk) {
+    if (loopWatched)
+      (void)runLoop->unregisterEventHandler(watch.loopHandler.get()); // its answer changes nothing here
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAudioWrapperVST3Editor_NoRunLoop The host's run loop refused the editor's descriptors.");
+  }
+  watch.loopHandler->effects.push_back(effect);
+  gPlatform->watches.push_back(std::move(watch));
+  return nullptr;
+}
+
+// Stops serving effect's editor through runLoop; the last editor there
+// unregisters both descriptors, in whatever order the editors went.
+void unwatchDescriptors(Linux::IRunLoop* runLoop, CAudioWrapperVST3* effect)
+{
+  std::vector<CEditorRunLoopWatch>& watches = gPlatform->watches;
+  for (size_t i = 0; i < watches.size(); ++i) {
+    if (watches[i].runLoop.get() != runLoop)
+      continue;
+    std::vector<CAudioWrapperVST3*>& effects = watches[i].loopHandler->effects;
+    const auto it = std::find(effects.begin(), effects.end(), effect);
+    if (it != effects.end())
+      effects.erase(it);
+    if (!effects.empty())
+      return;
+    CEditorRunLoopWatch gone = std::move(watches[i]);
+    watches.erase(watches.begin() + std::ptrdiff_t(i));
+    // A host that no longer knows a handler has nothing to give back.
+    (void)gone.runLoop->unregisterEventHandler(gone.loopHandler.get());
+    (void)gone.runLoop->unregisterEventHandler(gone.displayHandler.get());
+    return;
+  }
+}
+
+} // namespace
 
 CAudioWrapperVST3Editor::CAudioWrapperVST3Editor(CAudioWrapperVST3* owner, const ViewRect& rect)
     : EditorView(owner, &rect), effect(owner), instanceRoot(owner->rootObject), scale(owner->uiScale)
@@ -226,37 +296,26 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString typ
   }
   uiRoot = root;
 
-  runLoop = loop;
-  loopHandler = new CDescriptorHandler(false, effect);
-  displayHandler = new CDescriptorHandler(true, nullptr);
-  if (runLoop->registerEventHandler(loopHandler, gPlatform->loop->getFd()) != kResultOk ||
-      runLoop->registerEventHandler(displayHandler, gPlatform->backend->fd()) != kResultOk) {
-    CError* e = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAudioWrapperVST3Editor_NoRunLoop The host's run loop refused the editor's descriptors.");
+  if (CError* e = watchDescriptors(loop.get(), effect)) {
     CSystem::showApplicationMessage(e);
     destroyUserInterface();
     CPluginView::removed();
     return kResultFalse;
   }
+  runLoop = loop;
   return kResultOk;
 }
 
-void CAudioWrapperVST3Editor::unregisterHandlers()
+void CAudioWrapperVST3Editor::leaveRunLoop()
 {
-  for (CDescriptorHandler** handler : {&loopHandler, &displayHandler}) {
-    if (!*handler)
-      continue;
-    if (runLoop)
-      runLoop->unregisterEventHandler(*handler);
-    (*handler)->forgetEffect();
-    (*handler)->release();
-    *handler = nullptr;
-  }
+  if (runLoop && gPlatform)
+    unwatchDescriptors(runLoop.get(), effect);
   runLoop.reset();
 }
 
 void CAudioWrapperVST3Editor::destroyUserInterface()
 {
-  unregisterHandlers();
+  leaveRunLoop();
   if (uiRoot) {
     CObject* root = uiRoot;
     uiRoot = nullptr;

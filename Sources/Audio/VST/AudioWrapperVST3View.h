@@ -3,7 +3,8 @@
 // embedded "UserInterface.xml" under a new root, whose main window renderer
 // embeds its content in the host's X11 window. While attached, the view
 // holds the process's X11 services and main loop (first attached view to
-// last) and has the host's run loop watch both descriptors.
+// last) and has the host's run loop watch both descriptors: once per run
+// loop, serving every editor attached through it.
 //
 // Threads: every operation on the host's main thread, which is also the
 // user interface's.
@@ -72,18 +73,16 @@ public:
   static void setDefinitionForTests(const char* name);
 
 private:
-  class CDescriptorHandler;
-
   void destroyUserInterface();
-  void unregisterHandlers();
+  // Stops the host's run loop serving this editor.
+  void leaveRunLoop();
 
   CAudioWrapperVST3* effect;
   CObject* instanceRoot;
   CObject* uiRoot = nullptr;
   double scale;
+  // Set while the run loop serves this editor.
   Steinberg::IPtr<Steinberg::Linux::IRunLoop> runLoop;
-  CDescriptorHandler* loopHandler = nullptr;
-  CDescriptorHandler* displayHandler = nullptr;
   bool holdsPlatform = false;
 };
 
