@@ -566,7 +566,9 @@ CError* CTextView::openEditBox()
 
 CError* CTextView::openVirtualKeyboard()
 {
-  return openViewVirtualKeyboard(this);
+  double textWidth = 0.0, textHeight = 0.0;
+  mLayout->getTextSize(textWidth, textHeight);
+  return openViewVirtualKeyboard(this, textHeight);
 }
 
 CError* CTextView::onVirtualKeyboardPress(CAttrList& parameters)
