@@ -122,7 +122,7 @@ CError* changeWindowKeyFocus(CView* view, const CString& viewName, bool isTab)
   return nullptr;
 }
 
-CError* openViewVirtualKeyboard(CView* view, double textHeight)
+CError* openViewVirtualKeyboard(CView* view, double lineHeight)
 {
   CWindowRenderer* renderer = view->getWindowRenderer();
   if (renderer) {
@@ -138,8 +138,8 @@ CError* openViewVirtualKeyboard(CView* view, double textHeight)
   popup.findOrInsert("window-alignment")->value.setText("bottom-local-center");
   // An edit box sized by its borders alone is a sliver over the line the
   // user types into: the keyboard must not cover that line.
-  if (view->area() && textHeight > view->area()->totalRect().height)
-    popup.findOrInsert("shift-y")->value.setDouble((textHeight - view->area()->totalRect().height) /
+  if (view->area() && lineHeight > view->area()->totalRect().height)
+    popup.findOrInsert("shift-y")->value.setDouble((lineHeight - view->area()->totalRect().height) /
                                                    view->area()->scaleRecord()->drawingScale);
   if (CError* e = view->runEvent("popup-toggle", popup))
     return ZAN_ERROR_PASS(e, view->getFullName());
