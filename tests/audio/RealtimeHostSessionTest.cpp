@@ -20,6 +20,8 @@
 #include "vst3/helpers/IPtr.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -138,20 +140,38 @@ TEST_F(RealtimeHostSession, EditorOpenAutomationAndProgramSwitches)
   for (int32 p = 16; p >= 0; --p)
     programs.push_back(p);
   std::mt19937 values(7);
-  const RealtimeViolations seen = probeWhileChanging(block, int(programs.size()), [&](int step) {
-    EXPECT_EQ(effect->setParamNormalized(zan::CAudioWrapperVST3::kProgramParamTag,
-                                         double(programs[size_t(step)]) / 17.0),
-              kResultOk);
-    for (int32 p = 0; p < params; ++p)
-      effect->setParamNormalized(ParamID(p), std::uniform_real_distribution<double>(0.0, 1.0)(values));
-    pump(20);
-  });
+  auto waits = std::make_unique<RealtimeWaitLog>();
+  const RealtimeViolations seen = probeWhileChanging(
+      block, int(programs.size()),
+      [&](int step) {
+        EXPECT_EQ(effect->setParamNormalized(zan::CAudioWrapperVST3::kProgramParamTag,
+                                             double(programs[size_t(step)]) / 17.0),
+                  kResultOk);
+        for (int32 p = 0; p < params; ++p)
+          effect->setParamNormalized(ParamID(p), std::uniform_real_distribution<double>(0.0, 1.0)(values));
+        pump(20);
+      },
+      waits.get());
 
   EXPECT_EQ(seen.allocations, 0);
   EXPECT_EQ(seen.io, 0);
   expectOnlyAudioThreadLocks(seen, "editor open, automation and program switches");
   const std::vector<std::string> names = lockNames(seen);
   EXPECT_NE(std::find(names.begin(), names.end(), "parameter mutex"), names.end()) << "the automation was applied";
+
+  // How long the audio thread waited for a parameter while the editor's
+  // messages were built under it: a figure to read, not a limit (the
+  // machine's load decides it as much as the code).
+  const RealtimeWaitFigures wait = waitFigures(seen, *waits, "parameter mutex");
+  EXPECT_GT(wait.count, 0);
+  std::printf("parameter lock waits on the audio thread: %lld, longest %.1f us, 99.9th percentile %.1f us, "
+              "%lld of 10 us or more\n",
+              static_cast<long long>(wait.count), double(wait.longestNs) / 1000.0, double(wait.p999Ns) / 1000.0,
+              static_cast<long long>(wait.over10us));
+  RecordProperty("param_lock_waits", std::to_string(wait.count));
+  RecordProperty("param_lock_wait_longest_us", std::to_string(double(wait.longestNs) / 1000.0));
+  RecordProperty("param_lock_wait_p999_us", std::to_string(double(wait.p999Ns) / 1000.0));
+  RecordProperty("param_lock_waits_over_10us", std::to_string(wait.over10us));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <pthread.h>
 #include <semaphore.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 extern "C" {
@@ -29,6 +30,7 @@ namespace {
 thread_local bool tArmed = false;
 thread_local bool (*tOnlyWhile)() = nullptr;
 thread_local zantest::RealtimeViolations tCounts;
+thread_local zantest::RealtimeWaitLog* tWaits = nullptr;
 
 bool counting()
 {
@@ -40,32 +42,50 @@ void countAllocation()
   if (counting())
     ++tCounts.allocations;
 }
-// Allocates nothing: a lock beyond the list's room is only counted.
-void noteLock(const void* address, zantest::RealtimeLock::Kind kind, const char* name)
+// Allocates nothing: a lock beyond the list's room is only counted. Returns
+// the lock's index in the list, -1 beyond its room.
+int noteLock(const void* address, zantest::RealtimeLock::Kind kind, const char* name)
 {
   zantest::RealtimeViolations& v = tCounts;
   for (int i = 0; i < v.lockCount; ++i)
     if (v.locks[i].address == address && v.locks[i].kind == kind) {
       ++v.locks[i].times;
-      return;
+      return i;
     }
   if (v.lockCount == zantest::RealtimeViolations::kMaxLocks) {
     ++v.locksUnlisted;
-    return;
+    return -1;
   }
   zantest::RealtimeLock& lock = v.locks[v.lockCount++];
   lock.address = address;
   lock.kind = kind;
   lock.name = name;
   lock.times = 1;
+  return v.lockCount - 1;
 }
 
-void countWait(const void* address, zantest::RealtimeLock::Kind kind)
+int countWait(const void* address, zantest::RealtimeLock::Kind kind)
 {
   if (!counting())
-    return;
+    return -1;
   ++tCounts.waits;
-  noteLock(address, kind, nullptr);
+  return noteLock(address, kind, nullptr);
+}
+
+// The monotonic clock is read in user space (vDSO): no system call, no lock.
+int64_t nowNs()
+{
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void noteWait(int index, int64_t ns)
+{
+  zantest::RealtimeWaitLog::PerLock& lock = tWaits->locks[index];
+  const int64_t step = std::min<int64_t>(ns / zantest::RealtimeWaitLog::kStepNs, zantest::RealtimeWaitLog::kSteps - 1);
+  ++lock.steps[step];
+  lock.longestNs = std::max(lock.longestNs, ns);
 }
 
 void noteSpin(const zan::CUnfairLock* lock, const char* name)
@@ -85,6 +105,7 @@ void arm(bool (*onlyWhile)())
 void disarm()
 {
   tArmed = false;
+  tWaits = nullptr;
   tOnlyWhile = nullptr;
   zan::CUnfairLock::watchThisThread(nullptr);
 }
@@ -160,6 +181,14 @@ RealtimeProbe::RealtimeProbe(bool (*onlyWhile)())
   arm(onlyWhile);
 }
 
+RealtimeProbe::RealtimeProbe(RealtimeWaitLog* waits)
+{
+  if (waits)
+    std::memset(static_cast<void*>(waits), 0, sizeof(RealtimeWaitLog));
+  arm(nullptr);
+  tWaits = waits;
+}
+
 RealtimeProbe::~RealtimeProbe()
 {
   disarm();
@@ -189,6 +218,34 @@ std::vector<std::string> lockNames(const RealtimeViolations& v)
   if (v.locksUnlisted > 0)
     names.push_back(std::to_string(v.locksUnlisted) + " more locks");
   return names;
+}
+
+RealtimeWaitFigures waitFigures(const RealtimeViolations& v, const RealtimeWaitLog& log, const char* name)
+{
+  std::vector<uint64_t> steps(RealtimeWaitLog::kSteps, 0);
+  RealtimeWaitFigures f;
+  for (int i = 0; i < v.lockCount; ++i) {
+    if (v.locks[i].kind != RealtimeLock::kMutex || !v.locks[i].name || std::strcmp(v.locks[i].name, name) != 0)
+      continue;
+    for (int s = 0; s < RealtimeWaitLog::kSteps; ++s) {
+      steps[size_t(s)] += log.locks[i].steps[s];
+      f.count += log.locks[i].steps[s];
+      if (int64_t(s) * RealtimeWaitLog::kStepNs >= 10000)
+        f.over10us += log.locks[i].steps[s];
+    }
+    f.longestNs = std::max(f.longestNs, log.locks[i].longestNs);
+  }
+  // Nearest rank: the smallest step below which at least 99.9 % of the waits lie.
+  const uint64_t rank = uint64_t((f.count * 999 + 999) / 1000);
+  uint64_t below = 0;
+  for (int s = 0; s < RealtimeWaitLog::kSteps && f.count > 0; ++s) {
+    below += steps[size_t(s)];
+    if (below >= rank) {
+      f.p999Ns = std::min(f.longestNs, int64_t(s + 1) * RealtimeWaitLog::kStepNs);
+      break;
+    }
+  }
+  return f;
 }
 
 } // namespace zantest
@@ -246,8 +303,13 @@ int posix_memalign(void** out, size_t alignment, size_t n)
 
 int pthread_mutex_lock(pthread_mutex_t* m)
 {
-  countWait(m, zantest::RealtimeLock::kMutex);
-  return next().mutexLock(m);
+  const int index = countWait(m, zantest::RealtimeLock::kMutex);
+  if (index < 0 || !tWaits)
+    return next().mutexLock(m);
+  const int64_t start = nowNs();
+  const int result = next().mutexLock(m);
+  noteWait(index, nowNs() - start);
+  return result;
 }
 
 // A lock won without waiting is listed, not counted as a wait.

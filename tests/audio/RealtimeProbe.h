@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,32 @@ struct RealtimeViolations
   int locksUnlisted = 0;
 };
 
+// How long the watched thread waited in pthread_mutex_lock, for each lock
+// of RealtimeViolations::locks (the same index): the count of waits in steps
+// of kStepNs (the last step holds every longer one) and the longest wait.
+// The test makes it (it is large) before the probe starts.
+struct RealtimeWaitLog
+{
+  static constexpr int64_t kStepNs = 100;
+  static constexpr int kSteps = 10000; // 1 ms
+  struct PerLock
+  {
+    uint32_t steps[kSteps];
+    int64_t longestNs;
+  };
+  PerLock locks[RealtimeViolations::kMaxLocks];
+};
+
+// The waits for every lock of the name, taken together; nanoseconds.
+struct RealtimeWaitFigures
+{
+  int64_t count = 0;
+  int64_t longestNs = 0;
+  int64_t p999Ns = 0; // the upper end of the step holding the 99.9th percentile
+  int64_t over10us = 0; // waits of 10 microseconds or more
+};
+RealtimeWaitFigures waitFigures(const RealtimeViolations& v, const RealtimeWaitLog& log, const char* name);
+
 // The names of the locks taken, each once, in the order first taken; a lock
 // without a name reads "unnamed mutex" (or its kind).
 std::vector<std::string> lockNames(const RealtimeViolations& v);
@@ -57,6 +84,8 @@ public:
   // Counts only while onlyWhile() holds (say, while the thread holds a
   // framework lock); onlyWhile must itself allocate, wait and write nothing.
   explicit RealtimeProbe(bool (*onlyWhile)());
+  // Also times every mutex wait into waits (cleared here).
+  explicit RealtimeProbe(RealtimeWaitLog* waits);
   ~RealtimeProbe();
   RealtimeProbe(const RealtimeProbe&) = delete;
   RealtimeProbe& operator=(const RealtimeProbe&) = delete;
@@ -83,15 +112,17 @@ namespace zantest {
 // Runs block() over and over on a thread of its own, the probe watching
 // that thread, while change(step) is called on this thread for steps 0 to
 // steps - 1; after each change it waits (bounded) until two more blocks
-// ran, so the block that applies it was watched. Returns what the probe saw.
+// ran, so the block that applies it was watched. Returns what the probe saw;
+// with waits, the probe also times the thread's mutex waits there.
 inline RealtimeViolations probeWhileChanging(const std::function<void()>& block, int steps,
-                                             const std::function<void(int)>& change)
+                                             const std::function<void(int)>& change,
+                                             RealtimeWaitLog* waits = nullptr)
 {
   std::atomic<uint64_t> ran{0};
   std::atomic<bool> stop{false};
   RealtimeViolations seen;
   std::thread audio([&] {
-    RealtimeProbe probe;
+    RealtimeProbe probe(waits);
     while (!stop.load(std::memory_order_acquire)) {
       block();
       ran.fetch_add(1, std::memory_order_release);

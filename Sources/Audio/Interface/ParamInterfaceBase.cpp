@@ -244,32 +244,48 @@ void CParamInterfaceBase::sendAudioThreadChanges()
 }
 
 // After a whole-storage change the client gets the parameter as a new
-// subscription does.
+// subscription does. The audio thread takes the parameter's lock for every
+// automation point, so only the copy is made under it; the messages (their
+// memory and the client queue's lock) come after.
 void CParamInterfaceBase::sendCurrentGroups(CParamListener* listener, uint64_t groups)
 {
-  CAudioParamLock lock(listener->param, nullptr);
-  if ((groups >> CParamListener::kEveryGroupBit) & 1) {
-    sendWholeParam(listener->listenId, listener->param);
+  const bool whole = ((groups >> CParamListener::kEveryGroupBit) & 1) != 0;
+  auto marked = [groups](int32_t g) {
+    return ((groups >> (g < CParamListener::kLaterGroupsBit ? g : CParamListener::kLaterGroupsBit)) & 1) != 0;
+  };
+  const CAudioParamInfo* info = nullptr;
+  CAudioParamStorage copy;
+  int32_t groupCount = 0;
+  {
+    CAudioParamLock lock(listener->param, nullptr);
+    info = listener->param->getInfo(); // a definition's: it outlives the lock
+    const CAudioParamStorage& values = listener->param->getValues();
+    if (whole) {
+      copy.copyFrom(values);
+    } else if (values.isInitialised()) {
+      groupCount = values.getGroupCount();
+      copy.setLayout(values.getLayout());
+      for (int32_t g = groupCount - 1; g >= 0; --g)
+        if (marked(g))
+          copy.applyValues(values.groupSet(g));
+    }
+  }
+  if (whole) {
+    sendWholeParam(listener->listenId, info, copy);
     return;
   }
-  const CAudioParamStorage& values = listener->param->getValues();
-  if (!values.isInitialised())
-    return;
-  for (int32_t g = 0; g < values.getGroupCount(); ++g) {
-    const int bit = g < CParamListener::kLaterGroupsBit ? g : CParamListener::kLaterGroupsBit;
-    if ((groups >> bit) & 1)
-      sendParamValues(listener->listenId, values.groupSet(g));
-  }
+  for (int32_t g = 0; g < groupCount; ++g)
+    if (marked(g))
+      sendParamValues(listener->listenId, copy.groupSet(g));
 }
 
-void CParamInterfaceBase::sendWholeParam(uint32_t listenId, CAudioParam* param)
+void CParamInterfaceBase::sendWholeParam(uint32_t listenId, const CAudioParamInfo* info,
+                                         const CAudioParamStorage& values)
 {
-  const CAudioParamInfo* info = param->getInfo();
   if (!info) {
     sendParamInfo(listenId, nullptr, nullptr);
     return;
   }
-  const CAudioParamStorage& values = param->getValues();
   const CArray<double>& baseValues = values.getBaseValues();
   CAudioParamValueSet set;
   set.changer = this;
@@ -410,7 +426,7 @@ CError* CParamInterfaceBase::onListenParam()
   // answer, so the client's first values are the ones later changes follow.
   CAudioParamLock lock(param, nullptr);
   listener->setNotifier(paramCollector, uint64_t(uintptr_t(param)));
-  sendWholeParam(listenId, param);
+  sendWholeParam(listenId, param->getInfo(), param->getValues());
   return nullptr;
 }
 

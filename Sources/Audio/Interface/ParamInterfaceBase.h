@@ -195,11 +195,13 @@ private:
   CAudioParamUndoData* findUndoData(uint32_t undoId);
   // "update-registry" of a known registry; takes no lock of this object.
   void writeRegistryNames(uint32_t listenId, uint8_t mode, CAudioParamRegistry* registry);
-  // "update-param" of the whole current value of each marked group.
+  // "update-param" of the whole current value of each marked group, copied
+  // under the parameter's lock and sent after it.
   void sendCurrentGroups(CParamListener* listener, uint64_t groups);
   // A new subscription's answer: the description with the base values as
-  // the whole storage, then every group. Caller holds the parameter lock.
-  void sendWholeParam(uint32_t listenId, CAudioParam* param);
+  // the whole storage, then every group. values: the parameter's own (its
+  // lock held) or a copy.
+  void sendWholeParam(uint32_t listenId, const CAudioParamInfo* info, const CAudioParamStorage& values);
   void destroyUndoData();
   // "request-preset" and "request-bank": id, tag and factory flag.
   [[nodiscard]] CError* readRegistryRequest(CAudioParamRegistry*& registry, uint32_t& listenId, uint32_t& tag,

@@ -2,6 +2,7 @@
 
 #include "Sources/Core/Objects/AttrValue.h"
 #include "Sources/UI/Layout/ViewArea.h"
+#include "Sources/UI/Layout/ViewAreaScale.h"
 #include "Sources/UI/Lists/ValueList.h"
 #include "Sources/UI/Text/TextWrapper.h"
 #include "Sources/UI/Views/View.h"
@@ -121,7 +122,7 @@ CError* changeWindowKeyFocus(CView* view, const CString& viewName, bool isTab)
   return nullptr;
 }
 
-CError* openViewVirtualKeyboard(CView* view)
+CError* openViewVirtualKeyboard(CView* view, double lineHeight)
 {
   CWindowRenderer* renderer = view->getWindowRenderer();
   if (renderer) {
@@ -135,6 +136,11 @@ CError* openViewVirtualKeyboard(CView* view)
   popup.findOrInsert("popup-tag")->value.setText(view->getAttrString("virtual-keyboard-tag"));
   setTabInt(popup, "is-popup-toggle-always-create", 1);
   popup.findOrInsert("window-alignment")->value.setText("bottom-local-center");
+  // An edit box sized by its borders alone is a sliver over the line the
+  // user types into: the keyboard must not cover that line.
+  if (view->area() && lineHeight > view->area()->totalRect().height)
+    popup.findOrInsert("shift-y")->value.setDouble((lineHeight - view->area()->totalRect().height) /
+                                                   view->area()->scaleRecord()->drawingScale);
   if (CError* e = view->runEvent("popup-toggle", popup))
     return ZAN_ERROR_PASS(e, view->getFullName());
   if (renderer)

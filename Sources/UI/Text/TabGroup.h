@@ -35,7 +35,9 @@ CView* nextTabGroupMember(CView* owner, const CString& path, bool backward, CVie
 
 // Closes the window's last on-screen keyboard, opens the view's
 // ("virtual-keyboard-tag") below it and records it on the window.
-[[nodiscard]] CError* openViewVirtualKeyboard(CView* view);
+// lineHeight: the height of the view's line of text in window pixels; a
+// view laid out shorter than that gets the keyboard below the line.
+[[nodiscard]] CError* openViewVirtualKeyboard(CView* view, double lineHeight = 0.0);
 // Turns an on-screen key ("key", "caps-button") into a "key-press" to the
 // view; "CAPS" toggles the caps button instead.
 [[nodiscard]] CError* pressVirtualKey(CView* view, CAttrList& parameters);

@@ -566,7 +566,11 @@ CError* CTextView::openEditBox()
 
 CError* CTextView::openVirtualKeyboard()
 {
-  return openViewVirtualKeyboard(this);
+  // The line typed into: the first one (a name box holds one paragraph).
+  double lineHeight = 0.0;
+  if (mLayout->paragraphCount() > 0 && mLayout->paragraphAt(0).Lines.count() > 0)
+    lineHeight = mLayout->paragraphAt(0).Lines[0].Height;
+  return openViewVirtualKeyboard(this, lineHeight);
 }
 
 CError* CTextView::onVirtualKeyboardPress(CAttrList& parameters)

@@ -440,8 +440,10 @@ TEST_F(TextViewInput, OnScreenKeyboardOpensAtTheAreaUpdateAfterFocus)
   EXPECT_DOUBLE_EQ(trenderer->keyFocusGraceEnd, 3.2);
   lay();
   EXPECT_FALSE(v->isVirtualKeyboardRequested());
+  // The view is laid out without a height: the keyboard goes below its
+  // 20-pixel line of text instead of over it.
   EXPECT_EQ(takeLog(), Strings{"edit:popup-toggle is-popup-toggle-always-create=1 "
-                               "popup-tag=ui:virtual-keyboard window-alignment=bottom-local-center"});
+                               "popup-tag=ui:virtual-keyboard shift-y=20.0000 window-alignment=bottom-local-center"});
   // The popup path names the keyboard window's renderer.
   zan::CObject* keyboard = v->findObject(v->lastPopupName());
   ASSERT_NE(keyboard, nullptr);
