@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+struct _XDisplay;
+
 namespace zan {
 
 class CHostPlugFrame : public Steinberg::FObject, public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop
@@ -30,9 +32,16 @@ public:
 
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
 
-  // Records the size, then hands it to the view's onSize, as a host does
-  // once its window has the new size.
+  // Records the size. Refusing: kResultFalse and nothing else. Otherwise,
+  // as Ardour does, the view's host window (setParentWindow) takes the new
+  // size, then the view's onSize runs inside this call and its answer is
+  // the answer.
   Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
+  // The X window view is attached to, on display (Xlib's Display); a null
+  // display forgets the view's window.
+  void setParentWindow(Steinberg::IPlugView* view, _XDisplay* display, unsigned long window);
+  // A host that cannot resize its plug-in windows.
+  void setRefusesResize(bool refuses) { mRefusesResize = refuses; }
 
   Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
                                                      Steinberg::Linux::FileDescriptor fd) override;
@@ -73,10 +82,19 @@ private:
   // when the loop's descriptor is readable, the loop's pending work.
   int32_t dispatch(int32_t timeoutMs);
 
+  struct CParentWindow
+  {
+    Steinberg::IPlugView* view;
+    _XDisplay* display;
+    unsigned long window;
+  };
+
   CMainLoop& mLoop;
   std::vector<std::unique_ptr<CTimer>> mTimers; // a timer's address is its loop context
   std::vector<CEventHandler> mEventHandlers;
   std::vector<Steinberg::ViewRect> mResizes;
+  std::vector<CParentWindow> mParents;
+  bool mRefusesResize = false;
 };
 
 } // namespace zan

@@ -71,11 +71,19 @@ public:
   // product's.
   static void setDefinitionForTests(const char* name);
 
+  class CScaleListener;
+
 private:
   class CDescriptorHandler;
 
   void destroyUserInterface();
   void unregisterHandlers();
+  // Posted after each write of the stored scale: every attached editor
+  // follows it.
+  static void followStoredScale(void* context, uint64_t value);
+  // Asks the frame for the size the next view would have at the stored
+  // scale; once the host gives it, the windows change to that scale.
+  void followUIScale();
 
   CAudioWrapperVST3* effect;
   CObject* instanceRoot;
