@@ -244,6 +244,7 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString typ
     return kResultFalse;
   }
   holdsPlatform = true;
+  gPlatform->editors.push_back(this);
   CObject* root = nullptr;
   const char* definition = gDefinitionOverride ? gDefinitionOverride : kDefinitionName;
   if (CError* e = buildUserInterface(root, &instanceRoot, uint64_t(uintptr_t(parent)), scale, definition)) {
@@ -265,7 +266,6 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString typ
     CPluginView::removed();
     return kResultFalse;
   }
-  gPlatform->editors.push_back(this);
   return kResultOk;
 }
 

@@ -71,6 +71,7 @@ public:
   // product's.
   static void setDefinitionForTests(const char* name);
 
+  // Hears the local store's "ui-scale" for the attached editors.
   class CScaleListener;
 
 private:
