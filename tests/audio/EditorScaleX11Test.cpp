@@ -188,8 +188,6 @@ TEST_F(EditorScaleX11, EveryOpenEditorFollows)
   second = owned(static_cast<zan::CAudioWrapperVST3Editor*>(secondEffect->createView("editor")));
   ASSERT_TRUE(second);
   const Window secondParent = makeParent();
-  // Below the first, clear of its clicks.
-  XMoveWindow(host, secondParent, 100, 450);
   ASSERT_EQ(attach(second.get(), secondParent), kResultOk);
   frame->setParentWindow(second.get(), host, secondParent);
 
@@ -208,12 +206,10 @@ TEST_F(EditorScaleX11, RefusingHostKeepsTheEditorAndTheNextViewTakesTheSize)
   frame->setRefusesResize(true);
   ASSERT_NO_FATAL_FAILURE(openResizable());
   const Window editor = editorWindow(parent);
-  zan::CWindowRenderer* renderer = view->windowRenderer();
   ASSERT_NO_FATAL_FAILURE(choose("150%;1.5"));
   ASSERT_EQ(frame->resizeRequests().size(), 1u);
-  // Several frames later nothing has changed.
-  const int32_t paints = renderer->paintCount;
-  pumpUntil([&] { return renderer->paintCount > paints + 5; }, 2000);
+  // Half a second of the editor's ticks later nothing has changed.
+  pumpUntil([] { return false; }, 500);
   EXPECT_EQ(sizeOf(editor), (Size{858, 168}));
   EXPECT_EQ(sizeOf(parent), (Size{900, 400}));
   EXPECT_EQ(viewSize(view.get()), (Size{858, 168}));
