@@ -200,51 +200,13 @@ TEST_F(EditorX11, FramesEqualTheHeadlessFrames)
       setScale(scale);
 
       // Headless first, through the same build as the editor's.
-      zan::headlessWindows().reset();
-      const uint64_t headlessParent = zan::headlessWindows().addParentWindow();
-      zan::CObject* instanceRoot = effect->rootObject;
-      zan::CObject* root = nullptr;
-      ASSERT_EQ(zantest::firstLine(zan::CAudioWrapperVST3Editor::buildUserInterface(
-                    root, &instanceRoot, headlessParent, std::atof(scale), definition)),
-                "");
-      auto* headlessRenderer = dynamic_cast<zan::CWindowRenderer*>(
-          root->findObject(zan::CString(zan::CAudioWrapperVST3Editor::kRendererPath)));
-      ASSERT_NE(headlessRenderer, nullptr);
-      if (test.overlays)
-        showOverlays(headlessRenderer);
-      auto* surface = dynamic_cast<zan::CHeadlessSurface*>(headlessRenderer->nativeSurface());
-      ASSERT_NE(surface, nullptr);
-      // What the X server's first Expose asks of a new window.
-      surface->requestRedraw({0, 0, surface->fbWidth(), surface->fbHeight()});
-      for (int i = 0; i < 2000 && surface->presentCount() == 0; ++i) {
-        loop.runFor(5 * 1000000);
-        zan::headlessWindows().endRound();
-      }
-      ASSERT_GT(surface->presentCount(), 0);
-      const int32_t width = surface->fbWidth();
-      const int32_t height = surface->fbHeight();
-      auto headlessFrame = [&] {
-        std::vector<uint32_t> pixels;
-        for (int32_t y = 0; y < height; ++y)
-          for (int32_t x = 0; x < width; ++x)
-            pixels.push_back(surface->pixel(x, y));
-        return pixels;
-      };
-      // What arrives after the first paint (the instance's program name in
-      // the footer) settles.
-      std::vector<uint32_t> expected = headlessFrame();
-      for (int i = 0; i < 20; ++i) {
-        for (int j = 0; j < 10; ++j) {
-          loop.runFor(5 * 1000000);
-          zan::headlessWindows().endRound();
-        }
-        std::vector<uint32_t> next = headlessFrame();
-        if (next == expected)
-          break;
-        expected = std::move(next);
-      }
-      zan::CObject::destroyObject(root);
-      zan::headlessWindows().reset();
+      std::vector<uint32_t> expected;
+      int32_t width = 0, height = 0;
+      ASSERT_NO_FATAL_FAILURE(headlessFrame(definition, std::atof(scale), expected, width, height,
+                                            [&](zan::CObject* renderer) {
+                                              if (test.overlays)
+                                                showOverlays(renderer);
+                                            }));
       if (std::string(definition) == "UserInterface.xml") {
         // The overlays must change the picture, or this case compares nothing new.
         if (test.overlays) {

@@ -12,6 +12,7 @@
 #include "Sources/Core/Objects/AppData.h"
 #include "Sources/Core/Objects/ObjectClass.h"
 #include "Sources/Other/Raster/Color.h"
+#include "Sources/Platform/HeadlessWindows.h"
 #include "Sources/Platform/MainLoop.h"
 #include "Sources/UI/Views/View.h"
 #include "Sources/UI/Window/WindowRenderer.h"
@@ -255,6 +256,60 @@ protected:
       }
     XDestroyImage(image);
     return out;
+  }
+
+  // The settled frame of definition built headless at scale as attached
+  // builds it, row by row; prepare sees its renderer first. Only while no
+  // editor is attached (the headless window system is the process's then).
+  void headlessFrame(const char* definition, double scale, std::vector<uint32_t>& pixels, int32_t& width,
+                     int32_t& height, const std::function<void(zan::CObject*)>& prepare = {})
+  {
+    pixels.clear();
+    zan::headlessWindows().reset();
+    const uint64_t headlessParent = zan::headlessWindows().addParentWindow();
+    zan::CObject* instanceRoot = effect->rootObject;
+    zan::CObject* root = nullptr;
+    ASSERT_EQ(zantest::firstLine(zan::CAudioWrapperVST3Editor::buildUserInterface(root, &instanceRoot, headlessParent,
+                                                                                  scale, definition)),
+              "");
+    auto* renderer = dynamic_cast<zan::CWindowRenderer*>(
+        root->findObject(zan::CString(zan::CAudioWrapperVST3Editor::kRendererPath)));
+    ASSERT_NE(renderer, nullptr);
+    if (prepare)
+      prepare(renderer);
+    auto* surface = dynamic_cast<zan::CHeadlessSurface*>(renderer->nativeSurface());
+    ASSERT_NE(surface, nullptr);
+    // What the X server's first Expose asks of a new window.
+    surface->requestRedraw({0, 0, surface->fbWidth(), surface->fbHeight()});
+    for (int i = 0; i < 2000 && surface->presentCount() == 0; ++i) {
+      loop.runFor(5 * 1000000);
+      zan::headlessWindows().endRound();
+    }
+    ASSERT_GT(surface->presentCount(), 0);
+    width = surface->fbWidth();
+    height = surface->fbHeight();
+    auto read = [&] {
+      std::vector<uint32_t> out;
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+          out.push_back(surface->pixel(x, y));
+      return out;
+    };
+    // What arrives after the first paint (the instance's program name in
+    // the footer) settles.
+    pixels = read();
+    for (int i = 0; i < 20; ++i) {
+      for (int j = 0; j < 10; ++j) {
+        loop.runFor(5 * 1000000);
+        zan::headlessWindows().endRound();
+      }
+      std::vector<uint32_t> next = read();
+      if (next == pixels)
+        break;
+      pixels = std::move(next);
+    }
+    zan::CObject::destroyObject(root);
+    zan::headlessWindows().reset();
   }
 
   // Attaches the view to parent through the frame.

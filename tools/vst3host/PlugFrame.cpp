@@ -2,6 +2,11 @@
 
 #include "Sources/Core/Runtime/Error.h"
 
+#include <algorithm>
+
+// Xlib last: its macros clash with ordinary names.
+#include <X11/Xlib.h>
+
 using namespace Steinberg;
 
 namespace zan {
@@ -31,8 +36,24 @@ tresult PLUGIN_API CHostPlugFrame::resizeView(IPlugView* view, ViewRect* newSize
   ZAN_CHECK_RETURN(view != nullptr, kInvalidArgument);
   ZAN_CHECK_RETURN(newSize != nullptr, kInvalidArgument);
   mResizes.push_back(*newSize);
-  view->onSize(newSize);
-  return kResultTrue;
+  if (mRefusesResize)
+    return kResultFalse;
+  for (const CParentWindow& parent : mParents)
+    if (parent.view == view && newSize->right > newSize->left && newSize->bottom > newSize->top) {
+      XResizeWindow(parent.display, parent.window, unsigned(newSize->right - newSize->left),
+                    unsigned(newSize->bottom - newSize->top));
+      XSync(parent.display, False);
+    }
+  return view->onSize(newSize);
+}
+
+void CHostPlugFrame::setParentWindow(IPlugView* view, _XDisplay* display, unsigned long window)
+{
+  mParents.erase(std::remove_if(mParents.begin(), mParents.end(),
+                                [view](const CParentWindow& p) { return p.view == view; }),
+                 mParents.end());
+  if (display)
+    mParents.push_back({view, display, window});
 }
 
 } // namespace zan

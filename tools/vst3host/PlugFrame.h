@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+struct _XDisplay;
+
 namespace zan {
 
 class CHostPlugFrame : public Steinberg::FObject, public Steinberg::IPlugFrame
@@ -31,9 +33,16 @@ public:
   // IPlugFrame, and Linux::IRunLoop as the run loop (not counted).
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
 
-  // Records the size, then hands it to the view's onSize, as a host does
-  // once its window has the new size.
+  // Records the size. Refusing: kResultFalse and nothing else. Otherwise,
+  // as Ardour does, the view's host window (setParentWindow) takes the new
+  // size, then the view's onSize runs inside this call and its answer is
+  // the answer.
   Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
+  // The X window view is attached to, on display (Xlib's Display); a null
+  // display forgets the view's window.
+  void setParentWindow(Steinberg::IPlugView* view, _XDisplay* display, unsigned long window);
+  // A host that cannot resize its plug-in windows.
+  void setRefusesResize(bool refuses) { mRefusesResize = refuses; }
 
   CHostRunLoop& runLoop() { return *mRunLoop; }
   // The run loop's (CHostRunLoop::pump, runFor and counts).
@@ -44,9 +53,18 @@ public:
   const std::vector<Steinberg::ViewRect>& resizeRequests() const { return mResizes; }
 
 private:
+  struct CParentWindow
+  {
+    Steinberg::IPlugView* view;
+    _XDisplay* display;
+    unsigned long window;
+  };
+
   std::unique_ptr<CHostRunLoop> mOwnRunLoop;
   CHostRunLoop* mRunLoop;
   std::vector<Steinberg::ViewRect> mResizes;
+  std::vector<CParentWindow> mParents;
+  bool mRefusesResize = false;
 };
 
 } // namespace zan

@@ -1,6 +1,7 @@
 #include "Sources/Audio/VST/AudioWrapperVST3View.h"
 
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
+#include "Sources/Audio/Wrapper/UIScale.h"
 #include "Sources/Core/Objects/AppData.h"
 #include "Sources/Core/Objects/Application.h"
 #include "Sources/Core/Objects/Object.h"
@@ -10,6 +11,7 @@
 #include "Sources/Platform/MainLoop.h"
 #include "Sources/Platform/X11/X11Backend.h"
 #include "Sources/UI/Window/WindowRenderer.h"
+#include "Sources/UI/Window/WindowSharedData.h"
 
 #include <algorithm>
 #include <cassert>
@@ -20,6 +22,22 @@
 namespace zan {
 
 using namespace Steinberg;
+
+// Hears every write of the stored UI scale. The store tells its listeners
+// inside the writer's call (the scale selector's event), so the editors
+// follow from a call posted to their main loop: the host runs the view's
+// onSize inside resizeView, and nothing that event runs in may go meanwhile.
+class CAudioWrapperVST3Editor::CScaleListener : public CUpdateListener
+{
+public:
+  explicit CScaleListener(CMainLoop* loop) : mLoop(loop) {}
+  ~CScaleListener() override { detach(); }
+
+  void onUpdate(const CUpdate*) override { mLoop->post(&CAudioWrapperVST3Editor::followStoredScale, nullptr, 0); }
+
+private:
+  CMainLoop* mLoop;
+};
 
 namespace {
 
@@ -80,6 +98,10 @@ struct CEditorPlatform
   CPointerService* previousPointer = nullptr;
   std::vector<CEditorRunLoopWatch> watches;
   int32_t users = 0;
+  // Gone before the loop it posts to.
+  std::unique_ptr<CAudioWrapperVST3Editor::CScaleListener> scaleListener;
+  // The attached editors, which follow the stored scale together.
+  std::vector<CAudioWrapperVST3Editor*> editors;
 };
 
 CEditorPlatform* gPlatform = nullptr;
@@ -111,6 +133,10 @@ CError* acquirePlatform()
   setPointerService(&platform->backend->pointer());
   CClipboard::setService(&platform->backend->clipboard());
   platform->users = 1;
+  platform->scaleListener.reset(new CAudioWrapperVST3Editor::CScaleListener(platform->loop));
+  const CString scaleItem("ui-scale");
+  if (gAppDataLocal)
+    platform->scaleListener->setNotifier(gAppDataLocal, uint64_t(uintptr_t(&scaleItem)));
   gPlatform = platform;
   return nullptr;
 }
@@ -286,6 +312,7 @@ tresult PLUGIN_API CAudioWrapperVST3Editor::attached(void* parent, FIDString typ
     return kResultFalse;
   }
   holdsPlatform = true;
+  gPlatform->editors.push_back(this);
   CObject* root = nullptr;
   const char* definition = gDefinitionOverride ? gDefinitionOverride : kDefinitionName;
   if (CError* e = buildUserInterface(root, &instanceRoot, uint64_t(uintptr_t(parent)), scale, definition)) {
@@ -323,8 +350,47 @@ void CAudioWrapperVST3Editor::destroyUserInterface()
   }
   if (holdsPlatform) {
     holdsPlatform = false;
+    std::vector<CAudioWrapperVST3Editor*>& editors = gPlatform->editors;
+    editors.erase(std::remove(editors.begin(), editors.end(), this), editors.end());
     releasePlatform();
   }
+}
+
+void CAudioWrapperVST3Editor::followStoredScale(void*, uint64_t)
+{
+  if (!gPlatform)
+    return;
+  // A host may close editors from inside resizeView: each is looked up again.
+  const std::vector<CAudioWrapperVST3Editor*> editors = gPlatform->editors;
+  for (CAudioWrapperVST3Editor* editor : editors) {
+    if (!gPlatform || std::find(gPlatform->editors.begin(), gPlatform->editors.end(), editor) == gPlatform->editors.end())
+      continue;
+    IPtr<CAudioWrapperVST3Editor> keep(editor);
+    editor->followUIScale();
+  }
+}
+
+void CAudioWrapperVST3Editor::followUIScale()
+{
+  const double wanted = getUIScale();
+  if (wanted == scale || !plugFrame || !windowRenderer())
+    return;
+  // The size the next createView would give.
+  effect->initWindowSize();
+  ViewRect size{0, 0, effect->windowWidth, effect->windowHeight};
+  // Refused: the next view gets the new size.
+  if (plugFrame->resizeView(this, &size) != kResultTrue)
+    return;
+  CWindowRenderer* renderer = windowRenderer();
+  CWindowSharedData* shared = renderer ? renderer->windowSharedData.find() : nullptr;
+  if (!shared)
+    return;
+  scale = wanted;
+  // Nobody waits for this call's outcome: a window that fails to follow
+  // is reported on the console and the others still follow.
+  CError::printAndDestroy(shared->updateWindowScale(1));
+  CError::printAndDestroy(uiRoot->setAttrDouble(CString("VisualScale"), scale, true));
+  CError::printAndDestroy(shared->updateWindowScale(2));
 }
 
 tresult PLUGIN_API CAudioWrapperVST3Editor::removed()

@@ -72,10 +72,19 @@ public:
   // product's.
   static void setDefinitionForTests(const char* name);
 
+  // Hears the local store's "ui-scale" for the attached editors.
+  class CScaleListener;
+
 private:
   void destroyUserInterface();
   // Stops the host's run loop serving this editor.
   void leaveRunLoop();
+  // Posted after each write of the stored scale: every attached editor
+  // follows it.
+  static void followStoredScale(void* context, uint64_t value);
+  // Asks the frame for the size the next view would have at the stored
+  // scale; once the host gives it, the windows change to that scale.
+  void followUIScale();
 
   CAudioWrapperVST3* effect;
   CObject* instanceRoot;

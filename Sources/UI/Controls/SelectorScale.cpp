@@ -5,7 +5,6 @@
 #include "Sources/UI/Controls/Button.h"
 #include "Sources/UI/Controls/HandlerStubs.h"
 #include "Sources/UI/Lists/ValueList.h"
-#include "Sources/UI/Window/WindowRenderer.h"
 #include "Sources/UI/Window/WindowSharedData.h"
 
 #include <cmath>
@@ -120,19 +119,8 @@ CError* CSelectorScale::tellWindows(int32_t mode)
   CWindowSharedData* shared = sharedData();
   if (!shared)
     return nullptr;
-  // A copy: a window's answer may change the list.
-  CStringArray paths;
-  for (int32_t i = 0; i < shared->windowList.count(); ++i)
-    paths.add(shared->windowList[i]);
-  CAttrList parameters;
-  parameters.findOrInsert("mode")->value.setInt(mode);
-  for (int32_t i = 0; i < paths.count(); ++i) {
-    auto* window = dynamic_cast<CWindowRenderer*>(findObject(paths[i]));
-    if (!window || window->isClosing)
-      continue;
-    if (CError* e = window->runEvent(CString("update-window-scale"), parameters))
-      return ZAN_ERROR_PASS(e, getFullName());
-  }
+  if (CError* e = shared->updateWindowScale(mode))
+    return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
 }
 

@@ -6,8 +6,9 @@
 // the popup's choice ("select-scale" with "text") stores the scale as text
 // with four decimals. Without a fixed "VisualScale" on the tree's root (a
 // stand-alone editor) every open window records its position before the
-// store and applies the new scale after it; the plug-in's editor sets
-// "VisualScale", so there the choice takes effect at the next opening.
+// store and applies the new scale after it. The plug-in's editor sets
+// "VisualScale" and follows the stored scale itself, once its host has
+// resized it (or at its next opening when the host cannot).
 // "shared-attribute2" and "scale2" are bound and refresh the button only.
 // Main thread only.
 

@@ -210,9 +210,13 @@ void CSectorMap::placeViewTree(CSector* tile, CViewBase* view)
   if (area && area->isEffectivelyVisible() && !area->clipRect().isEmpty() &&
       getSectorRange(area->clipRect()).holds(int32_t(tile->column), int32_t(tile->row)))
     tile->viewsByZ.findOrAdd(view->zIndex())->value.add(view);
-  for (int32_t i = 0; i < view->children.count(); ++i)
-    if (auto* child = dynamic_cast<CViewBase*>(view->children[i]))
+  for (int32_t i = 0; i < view->children.count(); ++i) {
+    auto* child = dynamic_cast<CViewBase*>(view->children[i]);
+    // A root below (a window a button of this one owns, such as its popup)
+    // draws in a window and map of its own.
+    if (child && child->rootView() != child)
       placeViewTree(tile, child);
+  }
 }
 
 void CSectorMap::updateView(CViewBase* view, const CLayoutRect& oldRect, const CLayoutRect& newRect)

@@ -91,6 +91,9 @@ public:
   // Asks the window, and every window inside it (modal ones first), through
   // the window closer before the window closes.
   [[nodiscard]] CError* closeWindow(CWindowRenderer* renderer);
+  // "update-window-scale" with mode (1: before the scale changes, 2: after)
+  // on every registered window not closing; the first failure stops it.
+  [[nodiscard]] CError* updateWindowScale(int32_t mode);
   CWindowRenderer* getMainWindow();
   void setMainWindow(CWindowRenderer* renderer);
   CWindowRenderer* getActivePopupWindow();

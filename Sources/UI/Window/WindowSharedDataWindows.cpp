@@ -126,6 +126,24 @@ CError* CWindowSharedData::removeWindow(CWindowRenderer* renderer)
   return nullptr;
 }
 
+CError* CWindowSharedData::updateWindowScale(int32_t mode)
+{
+  // A copy: a window's answer may change the list.
+  CStringArray paths;
+  for (int32_t i = 0; i < windowList.count(); ++i)
+    paths.add(windowList[i]);
+  CAttrList parameters;
+  parameters.findOrInsert("mode")->value.setInt(mode);
+  for (int32_t i = 0; i < paths.count(); ++i) {
+    auto* window = dynamic_cast<CWindowRenderer*>(findObject(paths[i]));
+    if (!window || window->isClosing)
+      continue;
+    if (CError* e = window->runEvent(CString("update-window-scale"), parameters))
+      return ZAN_ERROR_PASS(e, getFullName());
+  }
+  return nullptr;
+}
+
 CError* CWindowSharedData::updateWindowBlocking()
 {
   if (windowList.isEmpty())

@@ -224,6 +224,20 @@ TEST_F(SectorMapTest, RegistrationFollowsMovesAndDetaches)
   EXPECT_EQ(registered(0, 0), (std::vector<std::string>{"main"}));
 }
 
+// A window a view of this one owns (a button's popup) is a root of its
+// own: a rebuilt grid registers none of its views, wherever they lie.
+TEST_F(SectorMapTest, RebuiltGridLeavesOutRootsBelowTheRoot)
+{
+  TestView* opener = at("opener", 10, 10, 50, 50);
+  TestView* popup = view(opener, "popup", {{"is-root-view", "1"}, {"window", "ui.window"}, {"width", "200"},
+                                           {"height", "100"}});
+  view(popup, "inside", {{"width", "50"}, {"height", "50"}});
+  ASSERT_EQ(firstLine(popup->updateLayout()), "");
+  ASSERT_FALSE(popup->area()->clipRect().isEmpty());
+  layOut();
+  EXPECT_EQ(registered(0, 0), (std::vector<std::string>{"main", "opener"}));
+}
+
 TEST_F(SectorMapTest, InvalidationEmptiesStaticListsOfNonDynamicViews)
 {
   TestView* still = at("still", 10, 10, 20, 20);
