@@ -35,11 +35,6 @@ namespace {
 
 using namespace Steinberg;
 
-int ignoreErrors(Display*, XErrorEvent*)
-{
-  return 0;
-}
-
 class EditorWindowManagerX11 : public editortest::ProductEditorX11
 {
 protected:
@@ -113,18 +108,6 @@ protected:
     if (data)
       XFree(data);
     return out;
-  }
-
-  // True while w exists and is viewable.
-  bool isShown(Window w)
-  {
-    XSync(host, False);
-    auto* previous = XSetErrorHandler(&ignoreErrors);
-    XWindowAttributes a = {};
-    const bool shown = XGetWindowAttributes(host, w, &a) != 0 && a.map_state == IsViewable;
-    XSync(host, False);
-    XSetErrorHandler(previous);
-    return shown;
   }
 
   std::string utf8Property(Window w, const char* name)
