@@ -328,6 +328,40 @@ TEST_F(EditorProductX11, EscapeAnswersAConfirmationAsItsCancel)
   }
 }
 
+// A field of the window holds the keys (the colour editor's tone): the
+// first Escape sent there ends the edit and the window stays, the second
+// closes it.
+TEST_F(EditorProductX11, EscapeEndsAFieldsEditBeforeItClosesTheWindow)
+{
+  parent = makeParent();
+  XMoveWindow(host, parent, 200, 260);
+  XSync(host, False);
+  open();
+  zan::CView* settings = openFrom(inMain<zan::CView>(".header.settings"));
+  ASSERT_NE(settings, nullptr);
+  zan::CView* opener = dynamic_cast<zan::CView*>(settings->findObject(zan::CString(".buttons.colors")));
+  zan::CView* editor = openFrom(opener);
+  ASSERT_NE(editor, nullptr);
+  auto* readout = dynamic_cast<zan::CView*>(
+      editor->findObject(zan::CString(".color-picker.color-editor.color-frame.tone-editor.editbox.readout")));
+  ASSERT_NE(readout, nullptr);
+  zan::CWindowSharedData* shared = readout->sharedData();
+  ASSERT_NE(shared, nullptr);
+  ASSERT_EQ(zantest::firstLine(shared->setKeyFocus(readout, false)), "");
+  ASSERT_EQ(zantest::text(shared->keyFocusViewPath), zantest::text(readout->getFullName()));
+  const Window w = windowShowing(editor);
+  const std::string name = zantest::text(editor->getName());
+  zan::CObject* owner = editor->parent;
+
+  escapeIn(w);
+  EXPECT_TRUE(pumpUntil([&] { return shared->keyFocusViewPath.isEmpty(); }));
+  EXPECT_TRUE(isTopLevel(w));
+  EXPECT_NE(owner->findChild(zan::CString(name.c_str())), nullptr);
+  escapeIn(w);
+  EXPECT_TRUE(pumpUntil([&] { return owner->findChild(zan::CString(name.c_str())) == nullptr && !isTopLevel(w); }));
+  EXPECT_TRUE(isTopLevel(windowShowing(settings)));
+}
+
 // 20 cycles of attach, the settings window and from it the general
 // settings opened by clicks, closed by the general settings' button and a
 // second click on the settings' opener (or, every other cycle, left open
