@@ -32,6 +32,17 @@ using namespace Steinberg;
 class EditorProductX11 : public editortest::ProductEditorX11
 {
 protected:
+  // The editor in a host window with room on every side, its settings
+  // window open; null when either failed.
+  zan::CView* openWithSettings()
+  {
+    parent = makeParent();
+    XMoveWindow(host, parent, 200, 260);
+    XSync(host, False);
+    open();
+    return HasFatalFailure() ? nullptr : openFrom(inMain<zan::CView>(".header.settings"));
+  }
+
   // Escape pressed with w holding the keyboard focus, as a window manager
   // gives it to the window clicked.
   void escapeIn(Window w)
@@ -294,11 +305,7 @@ TEST_F(EditorProductX11, SecondaryWindowsHideAndShowWithTheHostsWindow)
 // the first one apart).
 TEST_F(EditorProductX11, EscapeAnswersAConfirmationAsItsCancel)
 {
-  parent = makeParent();
-  XMoveWindow(host, parent, 200, 260);
-  XSync(host, False);
-  open();
-  zan::CView* settings = openFrom(inMain<zan::CView>(".header.settings"));
+  zan::CView* settings = openWithSettings();
   ASSERT_NE(settings, nullptr);
   const Window s = windowShowing(settings);
   for (bool escape : {true, false}) {
@@ -333,11 +340,7 @@ TEST_F(EditorProductX11, EscapeAnswersAConfirmationAsItsCancel)
 // closes it.
 TEST_F(EditorProductX11, EscapeEndsAFieldsEditBeforeItClosesTheWindow)
 {
-  parent = makeParent();
-  XMoveWindow(host, parent, 200, 260);
-  XSync(host, False);
-  open();
-  zan::CView* settings = openFrom(inMain<zan::CView>(".header.settings"));
+  zan::CView* settings = openWithSettings();
   ASSERT_NE(settings, nullptr);
   zan::CView* opener = dynamic_cast<zan::CView*>(settings->findObject(zan::CString(".buttons.colors")));
   zan::CView* editor = openFrom(opener);
