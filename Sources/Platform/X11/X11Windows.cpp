@@ -626,8 +626,9 @@ void CX11Windows::watchHost(CX11Surface* s, bool notify)
   XWindowAttributes attributes = {};
   bool known = false;
   {
+    // The request's own answer: an outer scope's trap may hold an older error.
     CX11Trap trap(mDisplay);
-    known = XGetWindowAttributes(mDisplay, s->mWindow, &attributes) != 0 && !trap.failedAfterReply();
+    known = XGetWindowAttributes(mDisplay, s->mWindow, &attributes) != 0;
   }
   if (!known)
     return; // gone: its DestroyNotify closes it

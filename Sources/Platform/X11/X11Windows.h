@@ -149,9 +149,6 @@ public:
   Window hostTopLevel() const;
   // Sends every merged "paint" now (the round does it otherwise).
   void endRound();
-  // window, its parent and so on up to the root's child, nearest first;
-  // false (with what was found) when one could not be asked.
-  bool ancestorsOf(Window window, std::vector<Window>& chain) const;
 
 private:
   friend class CX11Surface;
@@ -165,6 +162,9 @@ private:
   CX11Surface* finishSurface(Window window, Window parent, CNativeWindowKind kind, const CNativeRect& frame,
                              Visual* visual, int depth, CWindowEventSink* sink);
   void releaseSurface(CX11Surface* surface);
+  // window, its parent and so on up to the root's child, nearest first;
+  // false (with what was found) when one could not be asked.
+  bool ancestorsOf(Window window, std::vector<Window>& chain) const;
   // A content view's ancestors walked again and watched; with notify,
   // "host-visibility" when its viewability changed.
   void watchHost(CX11Surface* surface, bool notify);
