@@ -2,7 +2,9 @@
 // XTest: a drag on one slider of the frequency-response area moves that
 // slider alone, on the model and on the screen; every secondary window
 // opens from its control as a top-level window placed by that control and
-// closes again; attach, open, close and remove cycles leave nothing behind.
+// closes again; the editor's windows hide and show with the host's window
+// (an open list closes), Escape sent to one of them closes it as its Cancel;
+// attach, open, close and remove cycles leave nothing behind.
 
 #include "tests/audio/ProductEditorX11Util.h"
 
@@ -15,6 +17,7 @@
 #include "Sources/UI/Window/WindowSharedData.h"
 
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +31,28 @@ using namespace Steinberg;
 
 class EditorProductX11 : public editortest::ProductEditorX11
 {
+protected:
+  // The editor in a host window with room on every side, its settings
+  // window open; null when either failed.
+  zan::CView* openWithSettings()
+  {
+    parent = makeParent();
+    XMoveWindow(host, parent, 200, 260);
+    XSync(host, False);
+    open();
+    return HasFatalFailure() ? nullptr : openFrom(inMain<zan::CView>(".header.settings"));
+  }
+
+  // Escape pressed with w holding the keyboard focus, as a window manager
+  // gives it to the window clicked.
+  void escapeIn(Window w)
+  {
+    XSetInputFocus(host, w, RevertToPointerRoot, CurrentTime);
+    const KeyCode code = XKeysymToKeycode(host, XK_Escape);
+    XTestFakeKeyEvent(host, code, True, CurrentTime);
+    XTestFakeKeyEvent(host, code, False, CurrentTime);
+    XSync(host, False);
+  }
 };
 
 // An XTest drag up on the fifth slider of the frequency-response area: the
@@ -212,6 +237,132 @@ TEST_F(EditorProductX11, EverySecondaryWindowOpensAtItsControlAndCloses)
     if (HasFatalFailure())
       return;
   }
+}
+
+// The host as Ardour builds it: a top-level with a child that is the
+// editor's parent. With the preset manager and the settings window open
+// (and a list of the settings window), the host unmaps its top-level alone,
+// then the child alone: each time both windows leave the screen (the list
+// closes for good) and come back when the host maps it again. Escape sent
+// to the preset manager then closes it, and it alone.
+TEST_F(EditorProductX11, SecondaryWindowsHideAndShowWithTheHostsWindow)
+{
+  const Window top = makeParent();
+  XMoveWindow(host, top, 200, 260);
+  const Window child = XCreateSimpleWindow(host, top, 0, 0, 858, 168, 0, 0, 0x202020);
+  parents.push_back(child);
+  XMapWindow(host, child);
+  XSync(host, False);
+  parent = child;
+  open();
+
+  zan::CView* presetsButton = inMain<zan::CView>(".header.presets");
+  zan::CView* manager = openFrom(presetsButton);
+  ASSERT_NE(manager, nullptr);
+  zan::CView* settings = openFrom(inMain<zan::CView>(".header.settings"));
+  ASSERT_NE(settings, nullptr);
+  const Window m = windowShowing(manager);
+  const Window s = windowShowing(settings);
+  auto* selector = dynamic_cast<zan::CView*>(settings->findObject(zan::CString(".rows.color-presets.selector")));
+  ASSERT_NE(selector, nullptr);
+  zan::CView* list = openFrom(selector);
+  ASSERT_NE(list, nullptr);
+  const Window l = windowShowing(list);
+  const std::string listName = zantest::text(list->getName());
+  zan::CObject* listOwner = list->parent;
+
+  struct Step
+  {
+    const char* unmapped;
+    Window window;
+  };
+  const Step steps[] = {{"top-level", top}, {"child", child}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.unmapped);
+    XUnmapWindow(host, step.window);
+    XSync(host, False);
+    EXPECT_TRUE(pumpUntil([&] { return !isShown(m) && !isShown(s); }));
+    EXPECT_TRUE(pumpUntil([&] { return listOwner->findChild(zan::CString(listName.c_str())) == nullptr; }));
+    EXPECT_FALSE(isTopLevel(l));
+    XMapWindow(host, step.window);
+    XSync(host, False);
+    EXPECT_TRUE(pumpUntil([&] { return isShown(m) && isShown(s); }));
+    EXPECT_FALSE(isTopLevel(l));
+  }
+  EXPECT_TRUE(isShown(child));
+
+  const std::string managerName = zantest::text(manager->getName());
+  escapeIn(m);
+  EXPECT_TRUE(pumpUntil([&] {
+    return presetsButton->findChild(zan::CString(managerName.c_str())) == nullptr && !isTopLevel(m);
+  }));
+  EXPECT_TRUE(isShown(s));
+}
+
+// A confirmation whose confirming button would close the settings window:
+// Escape sent to it closes it as its Cancel does, the settings window
+// stays; its confirming button, clicked, closes both (the case that shows
+// the first one apart).
+TEST_F(EditorProductX11, EscapeAnswersAConfirmationAsItsCancel)
+{
+  zan::CView* settings = openWithSettings();
+  ASSERT_NE(settings, nullptr);
+  const Window s = windowShowing(settings);
+  for (bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Escape" : "confirmed");
+    const int64_t before = newestWindowNumber(view->userInterfaceRoot());
+    zan::CAttrList params;
+    params.findOrInsert("popup-tag")->value.setText(zan::CString("ui:win-confirmation"));
+    params.findOrInsert("is-popup-toggle-always-create")->value.setInt(1);
+    params.findOrInsert("title")->value.setText(zan::CString("Close the settings?"));
+    params.findOrInsert("confirm-event")->value.setText(zan::CString("close-window"));
+    params.findOrInsert("confirm-target")->value.setText(settings->getFullName());
+    ASSERT_EQ(zantest::firstLine(main->runEvent("popup-toggle", params)), "");
+    zan::CView* confirmation = waitForNewWindow({main}, before);
+    ASSERT_NE(confirmation, nullptr);
+    const Window c = windowShowing(confirmation);
+    if (escape)
+      escapeIn(c);
+    else
+      clickOn(dynamic_cast<zan::CView*>(confirmation->findObject(zan::CString(".buttons.confirm"))));
+    EXPECT_TRUE(pumpUntil([&] { return !isTopLevel(c); }));
+    if (escape) {
+      frame->pump(50);
+      EXPECT_TRUE(isTopLevel(s));
+    } else {
+      EXPECT_TRUE(pumpUntil([&] { return !isTopLevel(s); }));
+    }
+  }
+}
+
+// A field of the window holds the keys (the colour editor's tone): the
+// first Escape sent there ends the edit and the window stays, the second
+// closes it.
+TEST_F(EditorProductX11, EscapeEndsAFieldsEditBeforeItClosesTheWindow)
+{
+  zan::CView* settings = openWithSettings();
+  ASSERT_NE(settings, nullptr);
+  zan::CView* opener = dynamic_cast<zan::CView*>(settings->findObject(zan::CString(".buttons.colors")));
+  zan::CView* editor = openFrom(opener);
+  ASSERT_NE(editor, nullptr);
+  auto* readout = dynamic_cast<zan::CView*>(
+      editor->findObject(zan::CString(".color-picker.color-editor.color-frame.tone-editor.editbox.readout")));
+  ASSERT_NE(readout, nullptr);
+  zan::CWindowSharedData* shared = readout->sharedData();
+  ASSERT_NE(shared, nullptr);
+  ASSERT_EQ(zantest::firstLine(shared->setKeyFocus(readout, false)), "");
+  ASSERT_EQ(zantest::text(shared->keyFocusViewPath), zantest::text(readout->getFullName()));
+  const Window w = windowShowing(editor);
+  const std::string name = zantest::text(editor->getName());
+  zan::CObject* owner = editor->parent;
+
+  escapeIn(w);
+  EXPECT_TRUE(pumpUntil([&] { return shared->keyFocusViewPath.isEmpty(); }));
+  EXPECT_TRUE(isTopLevel(w));
+  EXPECT_NE(owner->findChild(zan::CString(name.c_str())), nullptr);
+  escapeIn(w);
+  EXPECT_TRUE(pumpUntil([&] { return owner->findChild(zan::CString(name.c_str())) == nullptr && !isTopLevel(w); }));
+  EXPECT_TRUE(isTopLevel(windowShowing(settings)));
 }
 
 // 20 cycles of attach, the settings window and from it the general

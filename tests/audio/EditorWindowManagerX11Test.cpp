@@ -6,7 +6,9 @@
 // named, above the host, and their rows and buttons take the clicks meant
 // for them before and after the window manager or their own drag moved
 // them; every window the editor opens lies wholly on the screen with the
-// editor at any edge of it; a text field of such a window takes the keys.
+// editor at any edge of it; a text field of such a window takes the keys;
+// the editor's windows leave the screen with the host's window and come
+// back with it.
 
 #include "tests/audio/ProductEditorX11Util.h"
 
@@ -34,11 +36,6 @@
 namespace {
 
 using namespace Steinberg;
-
-int ignoreErrors(Display*, XErrorEvent*)
-{
-  return 0;
-}
 
 class EditorWindowManagerX11 : public editortest::ProductEditorX11
 {
@@ -113,18 +110,6 @@ protected:
     if (data)
       XFree(data);
     return out;
-  }
-
-  // True while w exists and is viewable.
-  bool isShown(Window w)
-  {
-    XSync(host, False);
-    auto* previous = XSetErrorHandler(&ignoreErrors);
-    XWindowAttributes a = {};
-    const bool shown = XGetWindowAttributes(host, w, &a) != 0 && a.map_state == IsViewable;
-    XSync(host, False);
-    XSetErrorHandler(previous);
-    return shown;
   }
 
   std::string utf8Property(Window w, const char* name)
@@ -497,6 +482,49 @@ TEST_F(EditorWindowManagerX11, EveryWindowOpensWhollyOnTheScreenWithTheEditorAtA
       if (HasFatalFailure())
         return;
     }
+  }
+}
+
+// Ardour's way: the editor's parent is a child of the host's top-level;
+// closing the plug-in window withdraws the top-level (the window manager
+// puts it back on the root and drops its frame), opening it again maps it
+// into a new frame; the window manager may also iconify it. Each time the
+// settings window and the preset manager leave the screen and come back.
+TEST_F(EditorWindowManagerX11, WindowsLeaveAndComeBackWithTheHostsTopLevel)
+{
+  const Window top = XCreateSimpleWindow(host, DefaultRootWindow(host), 200, 300, 858, 168, 0, 0, 0x202020);
+  parents.push_back(top);
+  XSizeHints hints = {};
+  hints.flags = USPosition | PPosition;
+  hints.x = 200;
+  hints.y = 300;
+  XSetWMNormalHints(host, top, &hints);
+  XStoreName(host, top, "host");
+  parent = XCreateSimpleWindow(host, top, 0, 0, 858, 168, 0, 0, 0x202020);
+  parents.push_back(parent);
+  XMapWindow(host, parent);
+  XMapWindow(host, top);
+  XSync(host, False);
+  ASSERT_TRUE(pumpUntil([&] { return isShown(top) && frameExtents(top).size() == 4; }));
+  open();
+  zan::CView* settings = openFrom(inMain<zan::CView>(".header.settings"));
+  ASSERT_NE(settings, nullptr);
+  zan::CView* manager = openFrom(inMain<zan::CView>(".header.presets"));
+  ASSERT_NE(manager, nullptr);
+  const Window s = windowShowing(settings);
+  const Window m = windowShowing(manager);
+  const int screen = DefaultScreen(host);
+  for (const char* way : {"withdrawn", "withdrawn again", "iconified"}) {
+    SCOPED_TRACE(way);
+    if (std::string(way) == "iconified")
+      XIconifyWindow(host, top, screen);
+    else
+      XWithdrawWindow(host, top, screen);
+    XSync(host, False);
+    EXPECT_TRUE(pumpUntil([&] { return !isShown(top) && !isShown(s) && !isShown(m); }));
+    XMapWindow(host, top);
+    XSync(host, False);
+    EXPECT_TRUE(pumpUntil([&] { return isShown(top) && isShown(s) && isShown(m); }));
   }
 }
 

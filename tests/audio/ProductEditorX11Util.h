@@ -185,6 +185,20 @@ protected:
     return waitForNewWindow({opener, windowRoot}, before);
   }
 
+  // True while w exists and is viewable.
+  bool isShown(Window w)
+  {
+    XSync(host, False);
+    auto* previous = XSetErrorHandler(&ignoreErrors);
+    XWindowAttributes a = {};
+    const bool shown = XGetWindowAttributes(host, w, &a) != 0 && a.map_state == IsViewable;
+    XSync(host, False);
+    XSetErrorHandler(previous);
+    return shown;
+  }
+
+  static int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
   // The top-level windows on the server.
   std::vector<Window> topLevels() { return childrenOf(DefaultRootWindow(host)); }
 

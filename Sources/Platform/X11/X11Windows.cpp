@@ -381,7 +381,10 @@ CNativeSurface* CX11Windows::createContentView(uint64_t parentId, const CNativeR
     XDestroyWindow(mDisplay, window);
     return nullptr;
   }
-  return finishSurface(window, parent, CNativeWindowKind::kMain, frame, attributes.visual, attributes.depth, sink);
+  CX11Surface* surface =
+      finishSurface(window, parent, CNativeWindowKind::kMain, frame, attributes.visual, attributes.depth, sink);
+  watchHost(surface, false);
+  return surface;
 }
 
 CNativeSurface* CX11Windows::createWindow(CNativeWindowKind kind, const CNativeRect& frame, CWindowEventSink* sink)
@@ -487,6 +490,7 @@ void CX11Windows::destroySurface(CNativeSurface* surface)
   std::unique_ptr<CX11Surface> owned = std::move(*it);
   mSurfaces.erase(it);
   releaseSurface(owned.get());
+  unwatch(owned->mAncestors);
   if (owned->mWindow == mGrabWindow) {
     mGrabWindow = 0; // the server ended the grabs with the window
     updateGrab();
@@ -541,6 +545,28 @@ CX11Surface* CX11Windows::surface(Window window) const
   return nullptr;
 }
 
+bool CX11Windows::ancestorsOf(Window window, std::vector<Window>& chain) const
+{
+  chain.clear();
+  CX11Trap trap(mDisplay);
+  Window at = window;
+  for (int depth = 0; depth < 64; ++depth) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(mDisplay, at, &root, &parent, &children, &count))
+      return false;
+    if (children != nullptr)
+      XFree(children);
+    chain.push_back(at);
+    if (parent == root || parent == 0)
+      return true;
+    at = parent;
+  }
+  return false;
+}
+
 Window CX11Windows::hostTopLevel() const
 {
   if (!isOpen())
@@ -549,39 +575,101 @@ Window CX11Windows::hostTopLevel() const
   for (const auto& s : mSurfaces) {
     if (s->mParent == 0 || s->mGone)
       continue;
+    std::vector<Window> chain;
+    if (!ancestorsOf(s->mParent, chain))
+      return 0;
     CX11Trap trap(mDisplay);
     // Under a window manager the root's child is its frame; the host's own
     // window is the one it marked.
-    Window client = 0;
-    Window at = s->mParent;
-    for (int depth = 0; depth < 64; ++depth) {
+    for (Window at : chain) {
       Atom type = 0;
       int format = 0;
       unsigned long n = 0;
       unsigned long after = 0;
       unsigned char* data = nullptr;
-      if (client == 0 &&
+      const bool marked =
           XGetWindowProperty(mDisplay, at, wmState, 0, 0, False, AnyPropertyType, &type, &format, &n, &after, &data) ==
               Success &&
-          type != 0)
-        client = at;
+          type != 0;
       if (data != nullptr)
         XFree(data);
-      Window root = 0;
-      Window parent = 0;
-      Window* children = nullptr;
-      unsigned count = 0;
-      if (!XQueryTree(mDisplay, at, &root, &parent, &children, &count))
-        return 0;
-      if (children != nullptr)
-        XFree(children);
-      if (parent == root || parent == 0)
-        return client != 0 ? client : at;
-      at = parent;
+      if (marked)
+        return at;
     }
-    return 0;
+    return chain.back();
   }
   return 0;
+}
+
+void CX11Windows::watchHost(CX11Surface* s, bool notify)
+{
+  if (!isOpen() || s->mParent == 0 || s->mGone)
+    return;
+  const std::vector<Window> before = s->mAncestors;
+  std::vector<Window> chain;
+  // A window reparented between the walk and the selection would go
+  // unseen: walk again until the chain holds still.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    ancestorsOf(s->mParent, chain);
+    if (chain == s->mAncestors)
+      break;
+    {
+      CX11Trap trap(mDisplay);
+      for (Window w : chain)
+        if (std::find(s->mAncestors.begin(), s->mAncestors.end(), w) == s->mAncestors.end())
+          XSelectInput(mDisplay, w, StructureNotifyMask);
+    }
+    s->mAncestors = chain;
+  }
+  unwatch(before);
+  // Asked after the selection: a change from now on sends its event.
+  XWindowAttributes attributes = {};
+  bool known = false;
+  {
+    // The request's own answer: an outer scope's trap may hold an older error.
+    CX11Trap trap(mDisplay);
+    known = XGetWindowAttributes(mDisplay, s->mWindow, &attributes) != 0;
+  }
+  if (!known)
+    return; // gone: its DestroyNotify closes it
+  const bool shown = attributes.map_state == IsViewable;
+  if (shown == s->mHostShown)
+    return;
+  s->mHostShown = shown;
+  if (!notify)
+    return;
+  CWindowEvent event;
+  event.name = "host-visibility";
+  event.addInt("is-visible", shown ? 1 : 0);
+  s->send(event);
+}
+
+bool CX11Windows::hostWindowChanged(Window window)
+{
+  std::vector<Window> watchers;
+  for (const auto& s : mSurfaces)
+    if (std::find(s->mAncestors.begin(), s->mAncestors.end(), window) != s->mAncestors.end())
+      watchers.push_back(s->mWindow);
+  // A sink may close surfaces while it runs: walk by window.
+  for (Window w : watchers)
+    if (CX11Surface* s = surface(w))
+      watchHost(s, true);
+  return !watchers.empty();
+}
+
+void CX11Windows::unwatch(const std::vector<Window>& windows)
+{
+  if (windows.empty() || !isOpen())
+    return;
+  CX11Trap trap(mDisplay);
+  for (Window w : windows) {
+    bool watched = false;
+    for (const auto& s : mSurfaces)
+      watched = watched || std::find(s->mAncestors.begin(), s->mAncestors.end(), w) != s->mAncestors.end();
+    // The host's windows keep the host's own selections; ours alone goes.
+    if (!watched)
+      XSelectInput(mDisplay, w, NoEventMask);
+  }
 }
 
 void CX11Windows::dispatch(XEvent& event)
@@ -600,6 +688,11 @@ void CX11Windows::dispatch(XEvent& event)
       XkbRefreshKeyboardMapping(reinterpret_cast<XkbMapNotifyEvent*>(&event));
     return;
   }
+  // A window above a content view: the host may have hidden or shown it.
+  if ((event.type == MapNotify || event.type == UnmapNotify || event.type == ReparentNotify ||
+       event.type == DestroyNotify) &&
+      hostWindowChanged(event.xany.window))
+    return;
   CX11Surface* s = surface(event.xany.window);
   if (s == nullptr)
     return;

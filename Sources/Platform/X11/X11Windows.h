@@ -15,7 +15,11 @@
 // every loop round, from what Xlib already queued (afterRound); each
 // surface's records go through its CX11InputTranslator to its sink. Every
 // request is trapped (CX11Display); when the host destroys a content view's
-// parent the view sends "close-window" (unless declined) and is gone.
+// parent the view sends "close-window" (unless declined) and is gone. X
+// tells a window nothing when an ancestor is unmapped, so a content view
+// watches its parent and every ancestor up to the root's child
+// (StructureNotify) and sends "host-visibility" ("is-visible" 0 or 1) when
+// the host hides or shows it.
 // Drops arrive through XDND 5 as "drop-files". Main thread only.
 
 #include "Sources/Platform/NativeWindow.h"
@@ -90,6 +94,10 @@ private:
   bool mShown = false;
   bool mReparented = false; // in a window manager's frame: configure positions are the frame's
   bool mSwallowRelease = false; // the press was outside this popup
+  // A content view: its parent up to the root's child, nearest first, each
+  // watched for its map state; and whether the view was viewable then.
+  std::vector<Window> mAncestors;
+  bool mHostShown = true;
 
   CRedrawRequests mRedraws;
   // XDND: the drag over this window.
@@ -154,6 +162,17 @@ private:
   CX11Surface* finishSurface(Window window, Window parent, CNativeWindowKind kind, const CNativeRect& frame,
                              Visual* visual, int depth, CWindowEventSink* sink);
   void releaseSurface(CX11Surface* surface);
+  // window, its parent and so on up to the root's child, nearest first;
+  // false (with what was found) when one could not be asked.
+  bool ancestorsOf(Window window, std::vector<Window>& chain) const;
+  // A content view's ancestors walked again and watched; with notify,
+  // "host-visibility" when its viewability changed.
+  void watchHost(CX11Surface* surface, bool notify);
+  // The content views above which window changed (mapped, unmapped,
+  // reparented, destroyed) look again; false when none watches it.
+  bool hostWindowChanged(Window window);
+  // Of windows, those no content view watches any more lose our selection.
+  void unwatch(const std::vector<Window>& windows);
   // Blank while the pointer is hidden, else the chosen shape or the default.
   void applyCursor(Window window);
   // The newest shown popup holds the pointer and keyboard grabs; none: released.

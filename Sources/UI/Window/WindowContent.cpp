@@ -56,17 +56,52 @@ bool CWindowContent::closeActivePopup()
   return true;
 }
 
+bool CWindowContent::closeOwnWindow()
+{
+  if (mRenderer->isEmbedded || mRenderer->isMainWindow || mRenderer->isPopupWindow || mRenderer->isHelperWindow ||
+      !mRenderer->isOpened || mRenderer->isClosing)
+    return false;
+  CView* root = mRenderer->rootView();
+  if (root == nullptr)
+    return false;
+  // Behind a modal window nothing of this one answers.
+  if (root->getAttrBool("is-blocked"))
+    return true;
+  // The way its Cancel and Close buttons go: through the window closer.
+  if (CError* e = mRenderer->runEvent(CString("close-window"))) {
+    CError::print(e);
+    CError::destroy(e);
+  }
+  return true;
+}
+
 void CWindowContent::windowEvent(const CWindowEvent& event)
 {
   if (mRenderer == nullptr)
     return;
+  if (event.name == "host-visibility") {
+    const CWindowEventParam* visible = event.find("is-visible");
+    CView* root = mRenderer->rootView();
+    if (CWindowSharedData* shared = root ? root->sharedData() : nullptr)
+      if (CError* e = shared->setHostShown(visible != nullptr && visible->intValue != 0)) {
+        CError::print(e);
+        CError::destroy(e);
+      }
+    return;
+  }
   if (event.name == "key-press") {
     // An open list is a menu: Escape closes it, whichever window has the keys.
     const CWindowEventParam* code = event.find("keycode");
-    if (code != nullptr && code->intValue == kEscapeKeyCode && closeActivePopup())
+    const bool escape = code != nullptr && code->intValue == kEscapeKeyCode;
+    if (escape && closeActivePopup())
       return;
     // Read under the holder's mutex, which is released before the event runs.
     CWindowRenderer* key = gKeyWindowHolder.get();
+    // The window manager gave this window the keys on a click, whether or
+    // not a view of it took the focus: Escape closes it, unless a field of
+    // its own is being edited (Escape cancels that edit first).
+    if (escape && key != mRenderer && closeOwnWindow())
+      return;
     if (key == nullptr)
       return; // the host's keys
     if (key != mRenderer) {

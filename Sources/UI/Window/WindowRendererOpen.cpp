@@ -206,13 +206,14 @@ CError* CWindowRenderer::onContentReady()
     return ZAN_ERROR_PASS(e, getFullName());
   if (!isOpened)
     return nullptr;
-  if (!isEmbedded && nativeWindow)
+  CWindowSharedData* shared = windowSharedData.find();
+  // While the host hides the editor its windows wait for it.
+  if (!isEmbedded && nativeWindow && !(shared && shared->holdWhileHostHidden(this)))
     nativeWindow->setVisible(true); // to the front
   if (CError* e = constrainWindow())
     return ZAN_ERROR_PASS(e, getFullName());
   // Hover and pointer state right at once.
   CAttrList params;
-  CWindowSharedData* shared = windowSharedData.find();
   params.findOrInsert("x")->value.setDouble(shared ? shared->hidInfo.x : 0.0);
   params.findOrInsert("y")->value.setDouble(shared ? shared->hidInfo.y : 0.0);
   // This move is ours, not the user's: it must not make the window store its position.

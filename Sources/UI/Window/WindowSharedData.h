@@ -96,6 +96,16 @@ public:
   [[nodiscard]] CError* updateWindowScale(int32_t mode);
   CWindowRenderer* getMainWindow();
   void setMainWindow(CWindowRenderer* renderer);
+  // The host hid (false) or showed (true) the embedded editor. Hidden, the
+  // active popup closes (a list is a menu: it does not come back) and every
+  // other own window of the editor hides; shown, those come back, as do
+  // those that opened meanwhile. X tells our windows nothing of it: they
+  // are top-levels of their own, only transient for the host's window.
+  [[nodiscard]] CError* setHostShown(bool shown);
+  bool isHostHidden() const { return mHostHidden; }
+  // An own window asked to show: while the host hides the editor it is
+  // kept for the host's showing and true comes back.
+  bool holdWhileHostHidden(CWindowRenderer* renderer);
   CWindowRenderer* getActivePopupWindow();
   CView* getActivePopupRootView();
   void setActivePopup(CObject* opener, CWindowRenderer* popup);
@@ -182,6 +192,7 @@ public:
   CTarget<CWindowOpener*> windowOpener; // ".window-opener"
   CStringArray windowList;
   uint32_t popupCounter = 0; // names the views' popups "popup-N"
+  CStringArray hostHiddenWindows; // hidden with the host's window, shown with it
 
 private:
   // Every window of windowList resolved, or the checked-find report.
@@ -197,6 +208,7 @@ private:
   CPrepareJob* mFreeJobs = nullptr;
   CPrepareJob* mUsedJobs = nullptr;
   CPrepareJob* mUsedTail = nullptr;
+  bool mHostHidden = false;
 };
 
 } // namespace zan

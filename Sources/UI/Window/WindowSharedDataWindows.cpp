@@ -208,6 +208,50 @@ void CWindowSharedData::setMainWindow(CWindowRenderer* renderer)
   mainWindowPath = renderer ? renderer->getFullName() : CString();
 }
 
+CError* CWindowSharedData::setHostShown(bool shown)
+{
+  if (shown != mHostHidden)
+    return nullptr;
+  mHostHidden = !shown;
+  if (shown) {
+    const CStringArray names(hostHiddenWindows);
+    hostHiddenWindows.resize(0);
+    for (int32_t i = 0; i < names.count(); ++i) {
+      auto* window = dynamic_cast<CWindowRenderer*>(findObject(names[i]));
+      if (window && window->isOpened && window->nativeWindow && !window->isClosing)
+        window->nativeWindow->setVisible(true);
+    }
+    return nullptr;
+  }
+  if (CWindowRenderer* popup = getActivePopupWindow())
+    if (CError* e = popup->runEvent("close-window"))
+      return ZAN_ERROR_PASS(e, getFullName());
+  CArray<CWindowRenderer*, 8> windows;
+  if (CError* e = resolveWindows(windows))
+    return ZAN_ERROR_PASS(e, getFullName());
+  for (CWindowRenderer* window : windows) {
+    if (window->isEmbedded || !window->isOpened || !window->nativeWindow)
+      continue;
+    window->nativeWindow->setVisible(false);
+    // A popup that did not close with the active one is a list as well.
+    if (!window->isPopupWindow && !window->isClosing)
+      hostHiddenWindows.add(window->getFullName());
+  }
+  return nullptr;
+}
+
+bool CWindowSharedData::holdWhileHostHidden(CWindowRenderer* renderer)
+{
+  if (!mHostHidden)
+    return false;
+  const CString name = renderer->getFullName();
+  for (int32_t i = 0; i < hostHiddenWindows.count(); ++i)
+    if (hostHiddenWindows[i] == name)
+      return true;
+  hostHiddenWindows.add(name);
+  return true;
+}
+
 CWindowRenderer* CWindowSharedData::getActivePopupWindow()
 {
   return dynamic_cast<CWindowRenderer*>(findObject(activePopupPath));

@@ -653,6 +653,68 @@ TEST_F(X11Windows, ParentDestroyedFirstSendsOneCloseAndTheViewIsGone)
   }
 }
 
+// X tells a window nothing when an ancestor is unmapped: the view watches
+// its parent and every ancestor up to the root's child and says
+// "host-visibility" when the host hides or shows it, follows its parent
+// into another top-level, and leaves no selection of ours on the host's
+// windows it no longer watches.
+TEST_F(X11Windows, AContentViewTellsWhenTheHostHidesOrShowsAWindowAboveIt)
+{
+  const Window top = makeParent();
+  const Window other = makeParent();
+  const Window child = XCreateSimpleWindow(host, top, 0, 0, 200, 100, 0, 0, 0);
+  hostWindows.push_back(child);
+  XMapWindow(host, child);
+  XSync(host, False);
+  RecordingSink sink;
+  CNativeSurface* view = windows->createContentView(child, {0, 0, 120, 60}, &sink);
+  ASSERT_NE(view, nullptr);
+  // Our selection on w, beside the host's (which selected nothing there).
+  auto watched = [&](Window w) {
+    XWindowAttributes a = {};
+    XGetWindowAttributes(host, w, &a);
+    return (a.all_event_masks & StructureNotifyMask) != 0;
+  };
+  EXPECT_TRUE(watched(top));
+  EXPECT_TRUE(watched(child));
+  auto visibleNow = [&](int64_t expected) {
+    return pump([&] {
+      const zan::CWindowEvent* e = sink.last("host-visibility");
+      return e != nullptr && intParam(*e, "is-visible") == expected;
+    });
+  };
+  struct Step
+  {
+    const char* what;
+    Window window;
+  };
+  for (const Step& step : {Step{"top-level", top}, Step{"child", child}}) {
+    SCOPED_TRACE(step.what);
+    XUnmapWindow(host, step.window);
+    XSync(host, False);
+    EXPECT_TRUE(visibleNow(0));
+    XMapWindow(host, step.window);
+    XSync(host, False);
+    EXPECT_TRUE(visibleNow(1));
+  }
+
+  // The parent moves into another top-level: that one is watched now.
+  XReparentWindow(host, child, other, 0, 0);
+  XSync(host, False);
+  ASSERT_TRUE(pump([&] { return watched(other) && !watched(top); }));
+  EXPECT_TRUE(visibleNow(1));
+  XUnmapWindow(host, other);
+  XSync(host, False);
+  EXPECT_TRUE(visibleNow(0));
+  XMapWindow(host, other);
+  XSync(host, False);
+  EXPECT_TRUE(visibleNow(1));
+
+  windows->destroySurface(view);
+  EXPECT_FALSE(watched(other));
+  EXPECT_FALSE(watched(child));
+}
+
 TEST_F(X11Windows, AWindowManagerCloseEndsAnOwnWindowLikeADestruction)
 {
   RecordingSink sink;
