@@ -168,7 +168,8 @@ protected:
       beforeMap(parent);
     XMapWindow(host, parent);
     XSync(host, False);
-    ASSERT_TRUE(pumpUntil([&] { return isShown(parent) && frameExtents(parent).size() == 4; }));
+    ASSERT_TRUE(pumpUntil([&] { return isShown(parent) && frameExtents(parent).size() == 4; }))
+        << "shown " << isShown(parent) << ", frame extents " << frameExtents(parent).size();
     open();
   }
 
@@ -651,11 +652,19 @@ TEST_F(EditorWindowManagerX11, AnOpenEditBoxKeepsTheKeysAfterAClickInTheHostAndB
   const int bx = int(x + w / 2), by = int(y + h / 2);
   pointerTo(bx, by);
   ASSERT_TRUE(pumpUntil([&] { return isHovered(readout); }));
-  for (int i = 0; i < 2; ++i) {
-    button1(true);
-    button1(false);
+  // A double click on the value once it shows (a press beside the text is
+  // no double click); again after the double-click time if it did not open.
+  ASSERT_TRUE(pumpUntil([&] {
+    return readout->layout()->paragraphCount() > 0 && !readout->layout()->paragraphAt(0).Text.isEmpty();
+  }));
+  for (int attempt = 0; attempt < 3 && readout->editBoxPath().isEmpty(); ++attempt) {
+    for (int i = 0; i < 2; ++i) {
+      button1(true);
+      button1(false);
+    }
+    pumpUntil([&] { return !readout->editBoxPath().isEmpty(); }, 2000);
   }
-  ASSERT_TRUE(pumpUntil([&] { return !readout->editBoxPath().isEmpty(); }));
+  ASSERT_FALSE(readout->editBoxPath().isEmpty());
   EXPECT_TRUE(pumpUntil([&] { return focus() == editor; }));
 
   for (bool hostFirst : {true, false}) {
