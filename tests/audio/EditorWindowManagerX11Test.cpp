@@ -43,87 +43,6 @@ int ignoreErrors(Display*, XErrorEvent*)
   return 0;
 }
 
-// A host's top-level as its toolkit keeps it: the X focus on a 1x1
-// input-only child beside the editor's window (keys sent there do not go to
-// the window under the pointer), taken on the host's own presses and when
-// the window manager asks (WM_TAKE_FOCUS, answered with the message's
-// time). It counts the Returns that reach it. While held, the answers to
-// WM_TAKE_FOCUS wait for answerHeld(), so a test chooses whether the host
-// or the editor handles a click first.
-class CFocusProxyHost
-{
-public:
-  // Makes top, not mapped yet, such a window.
-  void adopt(Display* display, Window top)
-  {
-    mDisplay = display;
-    mTop = top;
-    mProxy = XCreateWindow(display, top, 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
-    XSelectInput(display, mProxy, KeyPressMask);
-    XSelectInput(display, top, ButtonPressMask | KeyPressMask);
-    Atom takeFocus = XInternAtom(display, "WM_TAKE_FOCUS", False);
-    XSetWMProtocols(display, top, &takeFocus, 1);
-    XWMHints hints = {};
-    hints.flags = InputHint;
-    hints.input = True;
-    XSetWMHints(display, top, &hints);
-    XMapWindow(display, mProxy);
-  }
-
-  // Runs what the host's connection has queued, as its main loop does.
-  void serve()
-  {
-    const Atom protocols = XInternAtom(mDisplay, "WM_PROTOCOLS", False);
-    const Atom takeFocus = XInternAtom(mDisplay, "WM_TAKE_FOCUS", False);
-    while (XPending(mDisplay) > 0) {
-      XEvent e;
-      XNextEvent(mDisplay, &e);
-      if (e.type == ButtonPress && e.xbutton.window == mTop) {
-        XSetInputFocus(mDisplay, mProxy, RevertToParent, e.xbutton.time);
-      } else if (e.type == ClientMessage && e.xclient.message_type == protocols &&
-                 Atom(e.xclient.data.l[0]) == takeFocus) {
-        mHeldTimes.push_back(Time(e.xclient.data.l[1]));
-        if (!hold)
-          answerHeld();
-      } else if (e.type == KeyPress && XLookupKeysym(&e.xkey, 0) == XK_Return) {
-        ++mReturns;
-      }
-    }
-    XSync(mDisplay, False);
-  }
-
-  // Serves until a WM_TAKE_FOCUS waits, or about 2 s.
-  bool waitForTakeFocus()
-  {
-    for (int i = 0; i < 200 && mHeldTimes.empty(); ++i) {
-      serve();
-      if (mHeldTimes.empty())
-        usleep(10000);
-    }
-    return !mHeldTimes.empty();
-  }
-
-  void answerHeld()
-  {
-    for (Time t : mHeldTimes)
-      XSetInputFocus(mDisplay, mProxy, RevertToParent, t);
-    mHeldTimes.clear();
-    XSync(mDisplay, False);
-  }
-
-  Window proxy() const { return mProxy; }
-  int returns() const { return mReturns; }
-
-  bool hold = false;
-
-private:
-  Display* mDisplay = nullptr;
-  Window mTop = 0;
-  Window mProxy = 0;
-  std::vector<Time> mHeldTimes;
-  int mReturns = 0;
-};
-
 class EditorWindowManagerX11 : public editortest::ProductEditorX11
 {
 protected:
@@ -619,6 +538,87 @@ TEST_F(EditorWindowManagerX11, ATextFieldOfAnUndecoratedWindowTakesTheKeys)
   EXPECT_TRUE(pumpUntil([&] { return zantest::text(colour->getAttrString("tone")) == "12ab34"; }))
       << zantest::text(colour->getAttrString("tone"));
 }
+
+// A host's top-level as its toolkit keeps it: the X focus on a 1x1
+// input-only child beside the editor's window (keys sent there do not go to
+// the window under the pointer), taken on the host's own presses and when
+// the window manager asks (WM_TAKE_FOCUS, answered with the message's
+// time). It counts the Returns that reach it. While held, the answers to
+// WM_TAKE_FOCUS wait for answerHeld(), so a test chooses whether the host
+// or the editor handles a click first.
+class CFocusProxyHost
+{
+public:
+  // Makes top, not mapped yet, such a window.
+  void adopt(Display* display, Window top)
+  {
+    mDisplay = display;
+    mTop = top;
+    mProxy = XCreateWindow(display, top, 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+    XSelectInput(display, mProxy, KeyPressMask);
+    XSelectInput(display, top, ButtonPressMask | KeyPressMask);
+    Atom takeFocus = XInternAtom(display, "WM_TAKE_FOCUS", False);
+    XSetWMProtocols(display, top, &takeFocus, 1);
+    XWMHints hints = {};
+    hints.flags = InputHint;
+    hints.input = True;
+    XSetWMHints(display, top, &hints);
+    XMapWindow(display, mProxy);
+  }
+
+  // Runs what the host's connection has queued, as its main loop does.
+  void serve()
+  {
+    const Atom protocols = XInternAtom(mDisplay, "WM_PROTOCOLS", False);
+    const Atom takeFocus = XInternAtom(mDisplay, "WM_TAKE_FOCUS", False);
+    while (XPending(mDisplay) > 0) {
+      XEvent e;
+      XNextEvent(mDisplay, &e);
+      if (e.type == ButtonPress && e.xbutton.window == mTop) {
+        XSetInputFocus(mDisplay, mProxy, RevertToParent, e.xbutton.time);
+      } else if (e.type == ClientMessage && e.xclient.message_type == protocols &&
+                 Atom(e.xclient.data.l[0]) == takeFocus) {
+        mHeldTimes.push_back(Time(e.xclient.data.l[1]));
+        if (!hold)
+          answerHeld();
+      } else if (e.type == KeyPress && XLookupKeysym(&e.xkey, 0) == XK_Return) {
+        ++mReturns;
+      }
+    }
+    XSync(mDisplay, False);
+  }
+
+  // Serves until a WM_TAKE_FOCUS waits, or about 2 s.
+  bool waitForTakeFocus()
+  {
+    for (int i = 0; i < 200 && mHeldTimes.empty(); ++i) {
+      serve();
+      if (mHeldTimes.empty())
+        usleep(10000);
+    }
+    return !mHeldTimes.empty();
+  }
+
+  void answerHeld()
+  {
+    for (Time t : mHeldTimes)
+      XSetInputFocus(mDisplay, mProxy, RevertToParent, t);
+    mHeldTimes.clear();
+    XSync(mDisplay, False);
+  }
+
+  Window proxy() const { return mProxy; }
+  int returns() const { return mReturns; }
+
+  bool hold = false;
+
+private:
+  Display* mDisplay = nullptr;
+  Window mTop = 0;
+  Window mProxy = 0;
+  std::vector<Time> mHeldTimes;
+  int mReturns = 0;
+};
 
 // An open edit box keeps the keys after the user clicked in the host and
 // back into the box, whether the host's toolkit answers the window
