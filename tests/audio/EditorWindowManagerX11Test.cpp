@@ -18,6 +18,7 @@
 #include "Sources/UI/Logic/ControlArray.h"
 #include "Sources/UI/Palette/DynamicColor.h"
 #include "Sources/UI/Presets/PresetManager.h"
+#include "Sources/UI/Text/ReadOut.h"
 #include "Sources/UI/Text/TextView.h"
 #include "Sources/UI/Text/TextWrapper.h"
 #include "tests/platform/x11/WindowManagerLauncher.h"
@@ -29,8 +30,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -64,11 +67,12 @@ protected:
     sDisplay->restore();
   }
 
-  // The host's window, managed and framed by the window manager, the size
-  // of the editor, its frame's corner at (x, y).
-  void openInHostAt(int x, int y)
+  // The host's window, managed and framed by the window manager, the width
+  // of the editor and height tall (the editor's height: no room of the
+  // host's own), its frame's corner at (x, y); beforeMap readies it.
+  void openInHostAt(int x, int y, unsigned height = 168, const std::function<void(Window)>& beforeMap = nullptr)
   {
-    parent = XCreateSimpleWindow(host, DefaultRootWindow(host), x, y, 858, 168, 0, 0, 0x202020);
+    parent = XCreateSimpleWindow(host, DefaultRootWindow(host), x, y, 858, height, 0, 0, 0x202020);
     parents.push_back(parent);
     XSizeHints hints = {};
     hints.flags = USPosition | PPosition;
@@ -76,9 +80,12 @@ protected:
     hints.y = y;
     XSetWMNormalHints(host, parent, &hints);
     XStoreName(host, parent, "host");
+    if (beforeMap)
+      beforeMap(parent);
     XMapWindow(host, parent);
     XSync(host, False);
-    ASSERT_TRUE(pumpUntil([&] { return isShown(parent) && frameExtents(parent).size() == 4; }));
+    ASSERT_TRUE(pumpUntil([&] { return isShown(parent) && frameExtents(parent).size() == 4; }))
+        << "shown " << isShown(parent) << ", frame extents " << frameExtents(parent).size();
     open();
   }
 
@@ -558,6 +565,178 @@ TEST_F(EditorWindowManagerX11, ATextFieldOfAnUndecoratedWindowTakesTheKeys)
     key(k);
   EXPECT_TRUE(pumpUntil([&] { return zantest::text(colour->getAttrString("tone")) == "12ab34"; }))
       << zantest::text(colour->getAttrString("tone"));
+}
+
+// A host's top-level as its toolkit keeps it: the X focus on a 1x1
+// input-only child beside the editor's window (keys sent there do not go to
+// the window under the pointer), taken on the host's own presses and when
+// the window manager asks (WM_TAKE_FOCUS, answered with the message's
+// time). It counts the Returns that reach it. While held, the answers to
+// WM_TAKE_FOCUS wait for answerHeld(), so a test chooses whether the host
+// or the editor handles a click first.
+class CFocusProxyHost
+{
+public:
+  // Makes top, not mapped yet, such a window.
+  void adopt(Display* display, Window top)
+  {
+    mDisplay = display;
+    mTop = top;
+    mProxy = XCreateWindow(display, top, 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+    XSelectInput(display, mProxy, KeyPressMask);
+    XSelectInput(display, top, ButtonPressMask | KeyPressMask);
+    Atom takeFocus = XInternAtom(display, "WM_TAKE_FOCUS", False);
+    XSetWMProtocols(display, top, &takeFocus, 1);
+    XWMHints hints = {};
+    hints.flags = InputHint;
+    hints.input = True;
+    XSetWMHints(display, top, &hints);
+    XMapWindow(display, mProxy);
+  }
+
+  // Runs what the host's connection has queued, as its main loop does.
+  void serve()
+  {
+    const Atom protocols = XInternAtom(mDisplay, "WM_PROTOCOLS", False);
+    const Atom takeFocus = XInternAtom(mDisplay, "WM_TAKE_FOCUS", False);
+    while (XPending(mDisplay) > 0) {
+      XEvent e;
+      XNextEvent(mDisplay, &e);
+      if (e.type == ButtonPress && e.xbutton.window == mTop) {
+        XSetInputFocus(mDisplay, mProxy, RevertToParent, e.xbutton.time);
+      } else if (e.type == ClientMessage && e.xclient.message_type == protocols &&
+                 Atom(e.xclient.data.l[0]) == takeFocus) {
+        mHeldTimes.push_back(Time(e.xclient.data.l[1]));
+        if (!hold)
+          answerHeld();
+      } else if (e.type == KeyPress && XLookupKeysym(&e.xkey, 0) == XK_Return) {
+        ++mReturns;
+      }
+    }
+    XSync(mDisplay, False);
+  }
+
+  // Serves until a WM_TAKE_FOCUS waits, or about 2 s.
+  bool waitForTakeFocus()
+  {
+    for (int i = 0; i < 200 && mHeldTimes.empty(); ++i) {
+      serve();
+      if (mHeldTimes.empty())
+        usleep(10000);
+    }
+    return !mHeldTimes.empty();
+  }
+
+  void answerHeld()
+  {
+    for (Time t : mHeldTimes)
+      XSetInputFocus(mDisplay, mProxy, RevertToParent, t);
+    mHeldTimes.clear();
+    XSync(mDisplay, False);
+  }
+
+  Window proxy() const { return mProxy; }
+  int returns() const { return mReturns; }
+
+  bool hold = false;
+
+private:
+  Display* mDisplay = nullptr;
+  Window mTop = 0;
+  Window mProxy = 0;
+  std::vector<Time> mHeldTimes;
+  int mReturns = 0;
+};
+
+// An open edit box keeps the keys after the user clicked in the host and
+// back into the box, whether the host's toolkit answers the window
+// manager's WM_TAKE_FOCUS for that click before or after the editor has
+// seen it; a later click in the host still gives the host the keys. Return
+// then commits the box, none reaches the host, and the host's window has
+// the focus again once the box is gone.
+TEST_F(EditorWindowManagerX11, AnOpenEditBoxKeepsTheKeysAfterAClickInTheHostAndBack)
+{
+  CFocusProxyHost hostToolkit;
+  openInHostAt(200, 300, 168 + 40, [&](Window w) { hostToolkit.adopt(host, w); });
+  auto* readout = inMain<zan::CReadOut>(".panels.reverb.groove.time.knob-base.readout");
+  ASSERT_NE(readout, nullptr);
+  const Window editor = windowShowing(readout);
+  auto focus = [&] {
+    hostToolkit.serve();
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(host, &w, &revert);
+    return w;
+  };
+  // A strip of the host's own below the editor.
+  int hx = 0, hy = 0;
+  ASSERT_TRUE(cornerOf(parent, hx, hy));
+  hx += 429;
+  hy += 188;
+
+  // The box, opened by a double click.
+  double x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(screenRectOf(readout, x, y, w, h));
+  const int bx = int(x + w / 2), by = int(y + h / 2);
+  pointerTo(bx, by);
+  ASSERT_TRUE(pumpUntil([&] { return isHovered(readout); }));
+  // A double click on the value once it shows (a press beside the text is
+  // no double click); again after the double-click time if it did not open.
+  ASSERT_TRUE(pumpUntil([&] {
+    return readout->layout()->paragraphCount() > 0 && !readout->layout()->paragraphAt(0).Text.isEmpty();
+  }));
+  for (int attempt = 0; attempt < 3 && readout->editBoxPath().isEmpty(); ++attempt) {
+    for (int i = 0; i < 2; ++i) {
+      button1(true);
+      button1(false);
+    }
+    pumpUntil([&] { return !readout->editBoxPath().isEmpty(); }, 2000);
+  }
+  ASSERT_FALSE(readout->editBoxPath().isEmpty());
+  EXPECT_TRUE(pumpUntil([&] { return focus() == editor; }));
+
+  for (bool hostFirst : {true, false}) {
+    SCOPED_TRACE(hostFirst ? "the host answers first" : "the editor sees the click first");
+    pointerTo(hx, hy);
+    button1(true);
+    button1(false);
+    EXPECT_TRUE(pumpUntil([&] { return focus() == hostToolkit.proxy(); }));
+    ASSERT_FALSE(readout->editBoxPath().isEmpty());
+
+    hostToolkit.hold = true;
+    pointerTo(bx, by);
+    XTestFakeButtonEvent(host, 1, True, CurrentTime);
+    XSync(host, False);
+    if (hostFirst) {
+      // The editor's connection has the press queued; its loop waits.
+      ASSERT_TRUE(hostToolkit.waitForTakeFocus());
+      hostToolkit.answerHeld();
+      EXPECT_TRUE(pumpUntil([&] { return focus() == editor; }));
+    } else {
+      EXPECT_TRUE(pumpUntil([&] { return focus() == editor; }));
+      ASSERT_TRUE(hostToolkit.waitForTakeFocus());
+      hostToolkit.answerHeld();
+      // The host's answer holds the click's time: the editor takes it back.
+      EXPECT_TRUE(pumpUntil([&] { return focus() == editor; }));
+    }
+    hostToolkit.hold = false;
+    button1(false);
+    frame->pump(100);
+    EXPECT_EQ(focus(), editor);
+    ASSERT_FALSE(readout->editBoxPath().isEmpty());
+  }
+
+  key(XK_End);
+  for (int i = 0; i < 12; ++i)
+    key(XK_BackSpace);
+  for (KeySym k : {XK_3, XK_0, XK_0, XK_0, XK_Return})
+    key(k);
+  EXPECT_TRUE(pumpUntil([&] { return readout->editBoxPath().isEmpty(); }));
+  EXPECT_TRUE(pumpUntil([&] { return zantest::text(readout->layout()->paragraphAt(0).Text).rfind("3000", 0) == 0; }))
+      << zantest::text(readout->layout()->paragraphAt(0).Text);
+  hostToolkit.serve();
+  EXPECT_EQ(hostToolkit.returns(), 0);
+  EXPECT_TRUE(pumpUntil([&] { return focus() == parent; }));
 }
 
 } // namespace

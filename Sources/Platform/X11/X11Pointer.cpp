@@ -49,6 +49,7 @@ void CX11Pointer::setKeyFocus(void* const* nativeHandles)
         break;
       }
   }
+  mWindows.keyFocus().setHolder(nativeHandles != nullptr ? target : 0);
   if (target == 0)
     return;
   CX11Trap trap(mWindows.display());

@@ -723,7 +723,13 @@ void CX11Windows::dispatch(XEvent& event)
       record.state = event.xbutton.state;
       s->pointerAt(event.xbutton.x, event.xbutton.y, event.xbutton.x_root, event.xbutton.y_root, record);
       record.time = event.xbutton.time;
-      s->sendRecord(record);
+      {
+        // The surface may go with the event: its window is read first.
+        const Window window = s->mWindow;
+        s->sendRecord(record);
+        if (event.type == ButtonPress)
+          mKeyFocus.pressed(window, event.xbutton.button, event.xbutton.time);
+      }
       return;
     case MotionNotify:
       record.type = CX11RecordType::kMotion;
@@ -774,6 +780,8 @@ void CX11Windows::dispatch(XEvent& event)
         else
           XUnsetICFocus(s->mInputContext);
       }
+      if (event.type == FocusOut)
+        mKeyFocus.focusOut(event.xfocus);
       return;
     case DestroyNotify:
       if (event.xdestroywindow.window == s->mWindow)

@@ -23,6 +23,7 @@
 // Drops arrive through XDND 5 as "drop-files". Main thread only.
 
 #include "Sources/Platform/NativeWindow.h"
+#include "Sources/Platform/X11/X11KeyFocus.h"
 #include "Sources/Platform/X11/X11Presenter.h"
 #include "Sources/Platform/X11Input.h"
 
@@ -141,6 +142,8 @@ public:
   const std::vector<std::unique_ptr<CX11Surface>>& surfaces() const { return mSurfaces; }
   // The services that ride on this connection.
   CX11Clipboard& clipboard() { return *mClipboard; }
+  // Where a view of ours holds the key focus; clicks there keep the X focus.
+  CX11KeyFocus& keyFocus() { return mKeyFocus; }
   // Hides the pointer over every surface (the blank cursor) or shows it.
   void setPointerHidden(bool hidden);
   bool isPointerHidden() const { return mPointerHidden; }
@@ -190,6 +193,7 @@ private:
   Window mGrabWindow = 0;
   std::vector<std::unique_ptr<CX11Surface>> mSurfaces;
   std::unique_ptr<CX11Clipboard> mClipboard;
+  CX11KeyFocus mKeyFocus{*this};
 };
 
 } // namespace zan

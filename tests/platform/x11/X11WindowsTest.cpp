@@ -590,6 +590,50 @@ TEST_F(X11Windows, PointerStateWarpHidingAndFocus)
   EXPECT_TRUE(windows->isOpen());
 }
 
+// While a view holds the key focus, a click in its window takes the X focus
+// back from the host's focus child; the wheel does not, and nothing does
+// once the focus was given back to the host.
+TEST_F(X11Windows, AClickTakesTheFocusBackWhileAViewHoldsTheKeyFocus)
+{
+  const Window parent = makeParent();
+  const Window hostFocus = XCreateWindow(host, parent, 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+  XMapWindow(host, hostFocus);
+  RecordingSink sink;
+  CNativeSurface* view = windows->createContentView(parent, {10, 20, 200, 100}, &sink);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(pump([&] { return sink.count("paint") == 1; }));
+  zan::CX11Pointer pointer(*windows);
+  void* handles[2] = {nullptr, view};
+  XTestFakeMotionEvent(host, DefaultScreen(host), 150, 90, CurrentTime);
+  struct Row
+  {
+    const char* what;
+    bool holds;
+    unsigned button;
+    bool ours;
+  };
+  const Row rows[] = {
+      {"left click", true, 1, true},
+      {"right click", true, 3, true},
+      {"wheel", true, 4, false},
+      {"given back", false, 1, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    pointer.setKeyFocus(row.holds ? handles : nullptr);
+    XSetInputFocus(host, hostFocus, RevertToParent, CurrentTime);
+    sink.events.clear();
+    XTestFakeButtonEvent(host, row.button, True, CurrentTime);
+    XTestFakeButtonEvent(host, row.button, False, CurrentTime);
+    XSync(host, False);
+    ASSERT_TRUE(pump([&] { return sink.count("mouse-button") + sink.count("mouse-wheel") > 0; }));
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(host, &focus, &revert);
+    EXPECT_EQ(focus, row.ours ? Window(view->id()) : hostFocus);
+  }
+}
+
 TEST_F(X11Windows, ScreensAreTheMonitorsCutByTheWorkArea)
 {
   std::vector<zan::CNativeScreen> screens = windows->screens();
