@@ -46,16 +46,20 @@ CError* programNames(IUnitInfo* units, std::vector<std::string>& names)
   return nullptr;
 }
 
-bool programNumber(const std::string& word, int32_t& number)
+std::string parseProgramWord(const std::string& word, int32_t& number, bool& byName)
 {
-  if (word == "-1") {
-    number = -1;
-    return true;
+  byName = false;
+  number = -1;
+  if (word == "-1")
+    return std::string();
+  if (!word.empty() && word.size() <= 9 && word.find_first_not_of("0123456789") == std::string::npos) {
+    number = int32_t(std::stol(word));
+    return std::string();
   }
-  if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  number = int32_t(std::stol(word));
-  return true;
+  if (word.empty() || word[0] == '-')
+    return "--program \"" + word + "\" is neither a program's number or name nor -1";
+  byName = true;
+  return std::string();
 }
 
 CError* findProgram(IUnitInfo* units, const std::string& name, int32_t& index)

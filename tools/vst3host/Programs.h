@@ -24,10 +24,11 @@ namespace zan {
 // is not one of its programs, or the controller refuses the value.
 [[nodiscard]] CError* selectProgram(Steinberg::Vst::IEditController* controller, int32_t index);
 
-// The --program word of a command: "-1" (none) and whole numbers give
-// true with the number; anything else is a program's name, to be found with
-// findProgram once the effect is made.
-bool programNumber(const std::string& word, int32_t& number);
+// The --program word of a command: "-1" (none) or a whole number gives the
+// number; any other word that does not start with '-' is a program's name
+// (byName), to be found with findProgram once the effect is made. "" when
+// the word is one of these, else the line refusing it.
+std::string parseProgramWord(const std::string& word, int32_t& number, bool& byName);
 
 // The program of the first program list whose name, as programNames gives
 // it, is `name` with letter case ignored. A report naming it when none is.

@@ -600,10 +600,10 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     return wrong("--rate must be 0 or lie between 8000 and 768000");
 
   const std::string programWord = commandText(program->text());
-  // A name is looked up once the effect is made.
-  const bool programByName = !programNumber(programWord, plan.program);
-  if (programByName && (programWord.empty() || programWord[0] == '-'))
-    return wrong("--program \"" + programWord + "\" is neither a program's number or name nor -1");
+  bool programByName = false;
+  const std::string programRefusal = parseProgramWord(programWord, plan.program, programByName);
+  if (!programRefusal.empty())
+    return wrong(programRefusal);
   if ((programByName || plan.program >= 0) && !state->text().isEmpty())
     return wrong("--program and --state both choose what the effect plays; give one");
 
@@ -662,9 +662,10 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     e = findFirstEffectClass(module.factory(), cid);
     if (going())
       e = instance.create(module.factory(), cid, host->unknownCast());
-    if (going() && programByName)
+    if (going() && programByName) {
       if (CError* unnamed = findProgram(instance.unitInfo(), programWord, plan.program))
         wrongLine = refusedProgramName(programWord, unnamed);
+    }
     if (going() && !stateBytes.empty())
       refused = giveStateFile(instance, stateBytes, statePath);
     if (going())

@@ -112,11 +112,10 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
   }
   const std::string programWord = commandText(program->text());
   int32_t programIndex = -1;
-  // A name is looked up once the effect is made.
-  const bool programByName = !programNumber(programWord, programIndex);
-  if (programByName && (programWord.empty() || programWord[0] == '-')) {
-    std::fprintf(err, "vst3host: --program \"%s\" is neither a program's number or name nor -1\n",
-                 programWord.c_str());
+  bool programByName = false;
+  const std::string programRefusal = parseProgramWord(programWord, programIndex, programByName);
+  if (!programRefusal.empty()) {
+    std::fprintf(err, "vst3host: %s\n", programRefusal.c_str());
     return 2;
   }
   if (!saving && (programByName || programIndex != -1)) {
@@ -146,9 +145,10 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
   int answer = 0;
   std::vector<uint8_t> state;
   std::string wrongLine;
-  if (!e && programByName)
+  if (!e && programByName) {
     if (CError* unnamed = findProgram(instance.unitInfo(), programWord, programIndex))
       wrongLine = refusedProgramName(programWord, unnamed);
+  }
   if (!wrongLine.empty()) {
     std::fprintf(err, "vst3host: %s\n", wrongLine.c_str());
     instance.destroy();
