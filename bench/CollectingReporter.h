@@ -14,6 +14,9 @@ namespace zan::bench {
 class CCollectingReporter : public benchmark::ConsoleReporter
 {
 public:
+  // Tables without colour codes: the main command keeps them in files.
+  CCollectingReporter() : ConsoleReporter(OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override
   {
     for (const Run& run : runs) {

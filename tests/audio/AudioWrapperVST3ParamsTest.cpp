@@ -2,7 +2,6 @@
 // fixture product with a bank of 20 programs.
 
 #include "tests/audio/WrapperParamsTestUtil.h"
-#include "tests/vst3/EchoingComponentHandler.h"
 #include "tools/vst3host/MemoryStream.h"
 #include "tools/vst3host/ParameterChanges.h"
 #include "tools/vst3host/ProcessBuffers.h"
@@ -449,9 +448,9 @@ protected:
   void SetUp() override
   {
     build(20, GetParam());
-    echoing = owned(new zantest::EchoingComponentHandler(effect));
-    handler = echoing.get();
-    ASSERT_EQ(effect->setComponentHandler(handler.get()), kResultOk);
+    // The values as they came (a float would round the programs' values).
+    handler->startEcho(effect, zan::CRecordingComponentHandler::EEchoTiming::kInsideEdit,
+                       zan::CRecordingComponentHandler::EEchoPrecision::kDouble);
     ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
     ASSERT_EQ(effect->setupProcessing(setup), kResultOk);
     ASSERT_EQ(effect->setProcessing(1), kResultOk);
@@ -462,15 +461,18 @@ protected:
   // the host's echoes, then the given points, all at the block's start.
   void block(const std::vector<std::pair<ParamID, double>>& points)
   {
-    IPtr<zan::CHostParameterChanges> changes = owned(new zan::CHostParameterChanges(16, 4));
-    ASSERT_TRUE(echoing->takeEchoes(*changes.get()));
+    IPtr<zan::CHostParameterChanges> changes = owned(new zan::CHostParameterChanges(64, 4));
+    // A round of the host's main thread first, where it answers what it
+    // left for later.
+    handler->echoToController();
+    const int32_t waiting = handler->pendingEchoes();
+    ASSERT_EQ(handler->takeEchoChanges(*changes.get()), waiting) << "room for every echo";
     for (const auto& [id, v] : points)
       ASSERT_TRUE(changes->addPoint(id, 0, v));
     std::thread audio([&] { EXPECT_EQ(effect->process(buffers.data(64, changes.get())), kResultOk); });
     audio.join();
   }
 
-  IPtr<zantest::EchoingComponentHandler> echoing;
   zan::CProcessBuffers buffers;
 };
 

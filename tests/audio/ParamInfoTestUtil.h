@@ -9,6 +9,7 @@
 #include "Sources/Core/Streams/MemoryReader.h"
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
 #include "tests/audio/ConverterTestUtil.h"
+#include "tests/core/LargestAllocation.h"
 
 #include <cstdint>
 #include <cstring>
@@ -48,32 +49,6 @@ inline uint32_t u32At(const Bytes& b, size_t at)
   std::memcpy(&v, b.data() + at, 4);
   return v;
 }
-
-// The largest block asked of the system while it lives: records claiming
-// huge counts must not reach the allocator with them.
-class LargestAllocation
-{
-public:
-  LargestAllocation() : mSaved(zan::CMemPool::sSystemAlloc)
-  {
-    sLargest = 0;
-    sNext = mSaved;
-    zan::CMemPool::sSystemAlloc = &record;
-  }
-  ~LargestAllocation() { zan::CMemPool::sSystemAlloc = mSaved; }
-  size_t largest() const { return sLargest; }
-
-private:
-  static void* record(size_t n)
-  {
-    if (n > sLargest)
-      sLargest = n;
-    return sNext(n);
-  }
-  static inline size_t sLargest = 0;
-  static inline void* (*sNext)(size_t) = nullptr;
-  void* (*mSaved)(size_t);
-};
 
 class ParamWorld : public ConverterWorld
 {

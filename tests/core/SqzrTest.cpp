@@ -280,9 +280,10 @@ TEST(SqzrBlock, EmptyAndHeaderFailures)
     CMemoryReaderStatic inPlace(c.bytes.data(), int32_t(c.bytes.size()));
     EXPECT_EQ(takeMessage(inPlace.readCompressedDataSQZR(target, kId)), c.message);
   }
-  // Header failures and refused sizes leave the buffer untouched; each is a
-  // message with its one location line.
-  for (const Case& c : {cases[0], cases[1], cases[6], cases[7]}) {
+  // Every refusal, a stream that cannot give the size it claims included,
+  // leaves the buffer untouched (nothing is sized before the packed bytes
+  // are tried); each is a message with its one location line.
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     CByteBuffer target = bufferOf({9, 9});
     CMemoryReader reader(c.bytes.data(), int32_t(c.bytes.size()));
@@ -315,13 +316,13 @@ TEST(SqzrBlock, InPlaceReaderStaysInsideItsBytes)
   }
 }
 
-TEST(SqzrBlock, PackedBytesPastTheEndFailWithTheStreamsReport)
+TEST(SqzrBlock, PackedBytesPastTheEndAreRefusedBeforeReading)
 {
   // Held in memory (a static reader's bytes), the packed bytes would be
-  // decoded where they lie: the reader skips them first and the skip reports
-  // the end. A stream that knows its size but gives no bytes in memory (a
-  // plain memory reader, or a static one whose header ends it) reads them,
-  // and the read reports it.
+  // decoded where they lie: the reader's skip reports the end. A stream that
+  // knows its size but gives no bytes in memory (a plain memory reader, or a
+  // static one whose header ends it) is refused before the packed bytes are
+  // copied. Either way the buffer keeps its content.
   const Bytes whole = block(kId, 300, compress(repeat(0x33, 300)));
   const uint32_t packed = uint32_t(whole.size() - 16);
   const std::string count = std::to_string(packed);
@@ -332,21 +333,22 @@ TEST(SqzrBlock, PackedBytesPastTheEndFailWithTheStreamsReport)
     std::string message;
   };
   const Case cases[] = {
-      {16, true, "Premature end of memory resource while reading (pos 16, count " + count + ", size 16)."},
+      {16, true, "Packed length " + count + " beyond the 0 bytes left."},
       {20, true, "Premature end of memory resource while skipping (pos 16, count " + count + ", size 20)."},
-      {16, false, "Premature end of memory resource while reading (pos 16, count " + count + ", size 16)."},
-      {20, false, "Premature end of memory resource while reading (pos 16, count " + count + ", size 20)."},
+      {16, false, "Packed length " + count + " beyond the 0 bytes left."},
+      {20, false, "Packed length " + count + " beyond the 4 bytes left."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.keep) + (c.inPlace ? " in place" : " copied"));
     const Bytes cut(whole.begin(), whole.begin() + long(c.keep));
-    CByteBuffer data;
+    CByteBuffer data = bufferOf({9, 9});
     CMemoryReaderStatic inPlace(cut.data(), int32_t(cut.size()));
     CMemoryReader copying(cut.data(), int32_t(cut.size()));
     CMemoryReader& reader = c.inPlace ? inPlace : copying;
     const std::vector<std::string> lines = takeLines(reader.readCompressedDataSQZR(data, kId));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], c.message);
+    EXPECT_EQ(bytesOf(data), Bytes({9, 9}));
   }
 }
 

@@ -1,12 +1,13 @@
 // Outside bytes as a SQZR compressed block, read in place and through a
-// copy; both must agree. The first byte's low bit makes the header's check
-// value right so the fuzzer reaches the decoders. The same bytes are also
-// compressed and must decode back unchanged.
+// copy; both must agree, and a refused block leaves its buffer unsized (its
+// claims are tried before they are allocated, so large ones cost nothing).
+// The first byte's low bit makes the header's check value right so the
+// fuzzer reaches the decoders. The same bytes are also compressed and must
+// decode back unchanged.
 
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Streams/MemoryReader.h"
-#include "tests/fuzz/FuzzCheck.h"
 #include "Sources/Core/Streams/Sqzr.h"
 #include "tests/fuzz/FuzzCheck.h"
 
@@ -20,8 +21,6 @@
 namespace {
 
 using zanfuzz::check;
-
-constexpr uint32_t kLargestTried = 1u << 24;
 
 // True on success; the report is destroyed.
 bool readBlock(zan::CMemoryReader& reader, uint32_t id, zan::CByteBuffer& out)
@@ -62,13 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t value = uint32_t(adler32(adler32(0, nullptr, 0), block.data() + 4, 8));
     std::memcpy(block.data() + 12, &value, 4);
   }
-  // Both sizes are allocated as claimed up to their caps (the packed one by
-  // the copying read, even of a block past the reader's end): large ones
-  // only cost time.
-  if (n > kLargestTried && n <= zan::CInputStream::kMaxUncompressedBytes)
-    return 0;
-  if (p > kLargestTried && p <= uint32_t(zan::boundSQZR(zan::CInputStream::kMaxUncompressedBytes)))
-    return 0;
   zan::CMemoryReaderStatic inPlace(block.data(), int32_t(block.size()));
   zan::CMemoryReader copying(block.data(), int32_t(block.size()));
   zan::CByteBuffer a;
@@ -79,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (okInPlace) {
     check(a.size() == n && b.size() == n);
     check(n == 0 || std::memcmp(a.data(), b.data(), n) == 0);
+  } else {
+    check(a.size() == 0 && b.size() == 0);
   }
   return 0;
 }

@@ -1,7 +1,9 @@
 // Outside bytes as a zlib compressed block. The first byte picks the reader
 // (in place or copying) and whether the header's check value is made right,
 // so the fuzzer reaches the inflate path; the rest is the block, its ID
-// taken from its own first four bytes.
+// taken from its own first four bytes. A size claim is held to what the
+// block's bytes can inflate to before it is allocated, so large ones cost
+// nothing.
 
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Error.h"
@@ -19,8 +21,6 @@ namespace {
 
 using zanfuzz::check;
 
-constexpr uint32_t kLargestTried = 1u << 24; // larger accepted sizes only cost time
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -37,8 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t value = uint32_t(adler32(adler32(0, nullptr, 0), block.data() + 4, 4));
     std::memcpy(block.data() + 8, &value, 4);
   }
-  if (n > kLargestTried && n <= zan::CInputStream::kMaxUncompressedBytes)
-    return 0;
   zan::CMemoryReader copying(block.data(), int32_t(block.size()));
   zan::CMemoryReaderStatic inPlace(block.data(), int32_t(block.size()));
   zan::CMemoryReader& reader = (mode & 2) ? inPlace : copying;
@@ -47,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (!e) {
     check(out.size() == n);
     check(n <= zan::CInputStream::kMaxUncompressedBytes);
+    check(uint64_t(n) <= uint64_t(block.size() - 12) * 1032); // deflate's largest expansion
   }
   zan::CError::destroy(e);
   uint64_t position = 0;

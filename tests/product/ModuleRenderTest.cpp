@@ -265,6 +265,11 @@ TEST(ProductModuleRender, AnyProgramByNumberOrState)
   const Apart stateApart = apart(fromState, fifth);
   EXPECT_LE(stateApart.steps, 1);
   EXPECT_LE(stateApart.differing, fifth[0].size() / 1000);
+  // The same program by its name as programs lists it, letter case ignored.
+  const auto byName = vst3Render("byName", "--program=grand HALL");
+  const Apart nameApart = apart(byName, fifth);
+  EXPECT_LE(nameApart.steps, 1);
+  EXPECT_LE(nameApart.differing, fifth[0].size() / 1000);
 
   // At 44.1 kHz, the rate the effect is made at, set-up changes no rate:
   // the program chosen before it is there from the first sample all the
@@ -280,23 +285,56 @@ TEST(ProductModuleRender, AnyProgramByNumberOrState)
   EXPECT_LE(apart44.steps, 1);
   EXPECT_LE(apart44.differing, fifth44[0].size() / 1000);
 
+  // Sound where the effect's input bus would not take it: on the last two
+  // of four channels, and on the right of two under a mono input bus.
+  auto writeChannels = [&folder](const char* name, int32_t count, int32_t sounding) {
+    const std::string path = folder.path() + "/" + name;
+    std::vector<std::vector<double>> samples(size_t(count), std::vector<double>(4800, 0.0));
+    for (int32_t c = sounding; c < count; ++c)
+      samples[size_t(c)].assign(4800, 0.25);
+    std::vector<const double*> planes;
+    for (const auto& channel : samples)
+      planes.push_back(channel.data());
+    zan::CWaveFile file;
+    file.setFormat(double(kRate), count, 32, 32, true);
+    EXPECT_EQ(file.createFile(zan::CString(path.c_str())), nullptr);
+    EXPECT_EQ(file.writeSamples(planes.data(), 4800), nullptr);
+    EXPECT_EQ(file.finishFile(), nullptr);
+    return path;
+  };
+  const std::string fourChannels = writeChannels("four.wav", 4, 2);
+  const std::string rightOnly = writeChannels("right.wav", 2, 1);
+
+  // Refused with one line before anything is written.
   struct Wrong
   {
     const char* what;
     std::vector<std::string> words;
     int status;
+    std::string says;
   };
   const Wrong wrong[] = {
-      {"a program past the list", {"--program=18"}, 1},
-      {"a negative program", {"--program=-2"}, 2},
-      {"program and state together", {"--program=5", "--state=" + state}, 2},
+      {"a program past the list", {"--program=18"}, 1, "Program 18 does not exist"},
+      {"a negative program", {"--program=-2"}, 2, "--program"},
+      {"a name no program has", {"--program=Grand"}, 2, "No program is named \"Grand\""},
+      {"program and state together", {"--program=5", "--state=" + state}, 2, "give one"},
+      {"a parameter the effect lacks", {"--param=99@0=0.5"}, 2, "the effect has no parameter 99"},
+      {"a point past the render", {"--param=3@99999999=0.5"}, 2, "frame 99999999 lies past the render's end"},
+      {"the program parameter", {"--param=999@0=1"}, 2, "the program change, which process() does not take; use --program"},
+      {"four channels", {"--input=" + fourChannels}, 1, "the input has 4 channels; the effect's input bus takes 2"},
+      {"stereo into mono", {"--input=" + rightOnly, "--arrangement=1,2"}, 1,
+       "the input has 2 channels; the effect's input bus takes 1"},
   };
+  const std::string wrongOut = folder.path() + "/wrong.wav";
   for (const Wrong& w : wrong) {
-    std::vector<std::string> words = {"render", ZAN_PRODUCT_BUNDLE, folder.path() + "/wrong.wav", "--signal=impulse",
-                                      "--length=0.1", "--tail=0"};
+    std::vector<std::string> words = {"render", ZAN_PRODUCT_BUNDLE, wrongOut, "--signal=impulse", "--length=0.1",
+                                      "--tail=0"};
     words.insert(words.end(), w.words.begin(), w.words.end());
     const zantest::ProgramRun run = zantest::runProgram(ZAN_VST3HOST_PATH, words);
     EXPECT_EQ(run.status, w.status) << w.what << ": " << run.err;
+    EXPECT_NE(run.err.find(w.says), std::string::npos) << w.what << ": " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << w.what << ": " << run.err;
+    EXPECT_FALSE(std::filesystem::exists(wrongOut)) << w.what;
   }
 }
 

@@ -3,8 +3,8 @@
 // need the product's instance template.
 
 #include "Sources/Core/Runtime/System.h"
-#include "tests/vst3/EchoingComponentHandler.h"
 #include "tools/vst3host/Check.h"
+#include "tools/vst3host/ComponentHandler.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/HostText.h"
 #include "tools/vst3host/Info.h"
@@ -142,7 +142,11 @@ TEST_F(ProductBundle, AProgramSwitchReachesTheHostBeforeTheSwitchReturns)
   zan::CError* e = instance.create(module.factory(), cid, host->unknownCast());
   ASSERT_EQ(e, nullptr) << zan::takeFirstLine(e);
   Vst::IEditController* controller = instance.controller();
-  IPtr<zantest::EchoingComponentHandler> handler = owned(new zantest::EchoingComponentHandler(controller));
+  // A host that answers each edit with the value as it came, at once and
+  // in the next block.
+  IPtr<zan::CRecordingComponentHandler> handler = owned(new zan::CRecordingComponentHandler);
+  handler->startEcho(controller, zan::CRecordingComponentHandler::EEchoTiming::kInsideEdit,
+                     zan::CRecordingComponentHandler::EEchoPrecision::kDouble);
   ASSERT_EQ(controller->setComponentHandler(handler.get()), kResultOk);
   e = instance.startProcessing(Vst::ProcessSetup{Vst::kRealtime, Vst::kSample32, 512, 48000.0});
   ASSERT_EQ(e, nullptr) << zan::takeFirstLine(e);
@@ -164,7 +168,11 @@ TEST_F(ProductBundle, AProgramSwitchReachesTheHostBeforeTheSwitchReturns)
   // The host's next block on its audio thread: the echoes, then the switch.
   auto block = [&](double program) {
     IPtr<zan::CHostParameterChanges> changes = owned(new zan::CHostParameterChanges(32, 4));
-    EXPECT_TRUE(handler->takeEchoes(*changes.get()));
+    // A round of the host's main thread first, where it answers what it
+    // left for later.
+    handler->echoToController();
+    const int32_t waiting = handler->pendingEchoes();
+    EXPECT_EQ(handler->takeEchoChanges(*changes.get()), waiting) << "room for every echo";
     EXPECT_TRUE(changes->addPoint(kProgram, 0, program));
     std::thread audio([&] { EXPECT_EQ(instance.processor()->process(buffers.data(256, changes.get())), kResultOk); });
     audio.join();

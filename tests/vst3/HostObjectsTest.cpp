@@ -292,6 +292,16 @@ TEST(Vst3HostHandler, EchoesEachEditRoundedToAFloat)
   handler->performEdit(1, 0.9);
   EXPECT_EQ(handler->echoToController(), 0);
   EXPECT_EQ(handler->pendingEchoes(), 0);
+
+  // A host that keeps doubles answers with the value as it came, both ways.
+  handler->startEcho(controller.get(), Timing::kInsideEdit, CRecordingComponentHandler::EEchoPrecision::kDouble);
+  changes->clear();
+  controller->sets.clear();
+  handler->performEdit(1, third);
+  EXPECT_EQ(controller->sets, (std::vector<std::pair<ParamID, double>>{{1, third}}));
+  EXPECT_EQ(handler->takeEchoChanges(*changes.get()), 1);
+  ASSERT_EQ(changes->getParameterData(0)->getPoint(0, offset, value), kResultTrue);
+  EXPECT_EQ(value, third);
 }
 
 struct CTicker : FObject, Linux::ITimerHandler, Linux::IEventHandler

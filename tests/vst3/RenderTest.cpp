@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -309,6 +311,124 @@ TEST(Vst3Render, TheCommandWritesInputAndTailAsFloatWave)
     EXPECT_NE(failure.err.find(f.says), std::string::npos) << failure.err;
     EXPECT_EQ(std::count(failure.err.begin(), failure.err.end(), '\n'), 1) << failure.err;
   }
+}
+
+// Points the render would not send, as the command judges them against the
+// effect's parameters and the frames it renders.
+TEST(Vst3Render, PointsTheRenderWouldNotSendAreNamed)
+{
+  ParameterInfo gain{};
+  gain.id = 3;
+  ParameterInfo program{};
+  program.id = 999;
+  program.flags = ParameterInfo::kIsProgramChange;
+  program.stepCount = 17;
+  const std::vector<ParameterInfo> parameters = {gain, program};
+  struct Case
+  {
+    const char* word;
+    CRenderPoint point;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"3@0=0.5", {3, 0, 0.5}, ""},
+      {"3@999=0.5", {3, 999, 0.5}, ""},
+      {"99@0=0.5", {99, 0, 0.5}, "--param \"99@0=0.5\": the effect has no parameter 99"},
+      {"3@1000=0.5", {3, 1000, 0.5}, "--param \"3@1000=0.5\": frame 1000 lies past the render's end (1000 frames)"},
+      {"999@0=1", {999, 0, 1.0},
+       "--param \"999@0=1\": parameter 999 is the program change, which process() does not take; use --program"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(zan::refusedRenderPoint(c.word, c.point, parameters, 1000), c.says) << c.word;
+}
+
+// What the command cannot do it refuses with one line before it writes
+// anything: 2 for words the effect cannot take, 1 for an input whose
+// channels input bus 0 would drop.
+TEST(Vst3Render, TheCommandRefusesWhatItCannotDo)
+{
+  zantest::TempFolder folder;
+  auto wave = [&folder](const char* name, const Planar& channels) {
+    const std::string path = folder.path() + "/" + name;
+    zan::CWaveFile file;
+    file.setFormat(48000.0, int32_t(channels.size()), 32, 32, true);
+    EXPECT_EQ(file.createFile(zan::CString(path.c_str())), nullptr);
+    std::vector<const double*> planes;
+    for (const auto& channel : channels)
+      planes.push_back(channel.data());
+    EXPECT_EQ(file.writeSamples(planes.data(), int32_t(channels[0].size())), nullptr);
+    EXPECT_EQ(file.finishFile(), nullptr);
+    return path;
+  };
+  const std::vector<double> sound(480, 0.5);
+  const std::vector<double> silence(480, 0.0);
+  // Sound only where the effect's input would not take it.
+  const std::string lastTwo = wave("four.wav", {silence, silence, sound, sound});
+  const std::string right = wave("right.wav", {silence, sound});
+  const std::string out = folder.path() + "/out.wav";
+
+  struct Case
+  {
+    std::vector<std::string> words;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--param=99@0=0.5"}, 2, "vst3host: --param \"99@0=0.5\": the effect has no parameter 99"},
+      // 0.5 s at 48 kHz and the tail given: 24480 frames.
+      {{"--length=0.5", "--tail=0.01", "--param=0@99999999=0.5"}, 2,
+       "vst3host: --param \"0@99999999=0.5\": frame 99999999 lies past the render's end (24480 frames)"},
+      // The gain reports no tail: auto renders the input alone; quiet at
+      // most 60 s after it.
+      {{"--length=0.5", "--tail=auto", "--param=0@24000=1"}, 2, "frame 24000 lies past the render's end (24000 frames)"},
+      {{"--length=0.5", "--param", "0@2904000=1"}, 2, "frame 2904000 lies past the render's end (2904000 frames)"},
+      {{"--program=nothing"}, 2,
+       "vst3host: --program \"nothing\": No program is named \"nothing\". vst3host programs lists them"},
+      {{"--program=-2"}, 2, "vst3host: --program \"-2\" is neither a program's number or name nor -1"},
+      // Found by its name, letter case ignored: the gain lists programs but
+      // has no parameter to switch them.
+      {{"--program=qUIET"}, 1, "vst3host: The effect has no program-change parameter."},
+      {{"--input=" + lastTwo}, 1, "vst3host: the input has 4 channels; the effect's input bus takes 2"},
+      {{"--input=" + right, "--arrangement=1,2"}, 1, "vst3host: the input has 2 channels; the effect's input bus takes 1"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"render", kGain, out};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    SCOPED_TRACE(c.words.back());
+    const ProgramRun run = runHost(words);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out)) << "nothing written";
+  }
+  // What the effect takes still renders.
+  EXPECT_EQ(runHost({"render", kGain, out, "--input=" + right, "--tail=0"}).status, 0);
+  EXPECT_EQ(runHost({"render", kGain, out, "--length=0.5", "--tail=auto", "--param=0@23999=1"}).status, 0);
+
+  // state save names its program the same way.
+  const std::string stateFile = folder.path() + "/state.bin";
+  const ProgramRun unnamed = runHost({"state", "save", kGain, stateFile, "--program=nothing"});
+  EXPECT_EQ(unnamed.status, 2);
+  EXPECT_EQ(unnamed.err, "vst3host: --program \"nothing\": No program is named \"nothing\". vst3host programs lists them\n");
+  const ProgramRun named = runHost({"state", "save", kGain, stateFile, "--program=Quiet"});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.err, "vst3host: The effect has no program-change parameter.\n");
+  EXPECT_FALSE(std::filesystem::exists(stateFile));
+
+  // A bundle path the shell split at its space.
+  const std::string split = kBundles + "/Zan";
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"info", split, "Gain.vst3"}, {"render", split, "Gain.vst3", out}}) {
+    SCOPED_TRACE(words[0]);
+    const ProgramRun run = runHost(words);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("Too many arguments"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Quote a path that holds a space: \"" + kGain + "\""), std::string::npos) << run.err;
+  }
+  // Other extra words get no hint.
+  const ProgramRun extra = runHost({"info", kGain, "more"});
+  EXPECT_EQ(extra.status, 2);
+  EXPECT_EQ(extra.err.find("Quote"), std::string::npos) << extra.err;
 }
 
 TEST(Vst3Render, CheckRendersEveryRateBlockAndSampleSize)

@@ -3,6 +3,8 @@
 #include "Sources/Core/Runtime/ByteBuffer.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace zan {
 
@@ -17,12 +19,36 @@ std::string takeFirstLine(CError* report)
   return line;
 }
 
+namespace {
+
+// A path the shell split at its spaces: consecutive words that, joined by
+// one space each, name an existing folder or file. The shortest such run
+// that ends at the latest word; empty when none does.
+std::string splitPath(int argc, const char* const* argv)
+{
+  for (int last = argc - 1; last > 1; --last) {
+    std::string joined = argv[last];
+    for (int first = last - 1; first >= 1 && argv[first][0] != '-'; --first) {
+      joined = std::string(argv[first]) + " " + joined;
+      std::error_code ignored;
+      if (std::filesystem::exists(joined, ignored))
+        return joined;
+    }
+  }
+  return std::string();
+}
+
+} // namespace
+
 int refuseArguments(CError* report, int argc, const char* const* argv, const char* program, std::FILE* err)
 {
-  const std::string line = takeFirstLine(report);
+  std::string line = takeFirstLine(report);
   // The help went to standard output; the line must not overtake it.
   std::fflush(stdout);
   if (!line.empty()) {
+    const std::string split = line.rfind("Too many arguments", 0) == 0 ? splitPath(argc, argv) : std::string();
+    if (!split.empty())
+      line += " Quote a path that holds a space: \"" + split + "\"";
     std::fprintf(err, "%s: %s\n", program, line.c_str());
     return 2;
   }

@@ -13,7 +13,11 @@ namespace zan {
 // the report is destroyed.
 std::string takeFirstLine(CError* report);
 
-// Words CArguments refused: "<program>: <message>" on err and 2, or, when it
+// The version and year both tools' help headers show (CArguments).
+constexpr const char* kToolsHeader = "v1.7.0 2026";
+
+// Words CArguments refused: "<program>: <message>" on err and 2 (a path the
+// shell split at its spaces gets a hint to quote it), or, when it
 // printed the help instead (a report without message), 0 when the words
 // asked for it ("-h", "--help") and 2 when none were given. The report is
 // destroyed.

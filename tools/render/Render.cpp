@@ -194,7 +194,7 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
 
 int runRenderTool(int argc, const char* const* argv)
 {
-  CArguments args("v1.7.0 2026", "Renders a WAV file, or a generated signal, through the product's audio graph with "
+  CArguments args(kToolsHeader, "Renders a WAV file, or a generated signal, through the product's audio graph with "
                                  "a factory program into a 32-bit float WAV file.");
   const auto* input = args.addOption("i", "input", CArguments::kFileOrEmpty,
                                      "The WAV file to render (mono or stereo); without it, a generated signal.", "");

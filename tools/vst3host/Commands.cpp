@@ -26,7 +26,7 @@ namespace zan {
 namespace {
 
 // The help's header: version, then the year of the copyright line.
-constexpr const char* kHeader = "v1.7.0 2025";
+constexpr const char* kHeader = kToolsHeader;
 
 struct CCommand
 {
@@ -42,7 +42,10 @@ const CCommand kCommands[] = {
     {"render", "Renders a WAV file or a built-in signal through an effect, with any program or a saved state, into a "
                "32-bit float WAV file.",
      &runRenderCommand},
-    {"check", "Checks the conventions hosts rely on: factory, class and bus information.", &runCheckCommand},
+    {"check",
+     "Checks the conventions hosts rely on: the factory, the classes, the busses, processing at rates from 22050 to "
+     "384000 Hz and blocks from 1 to 4096 frames, the parameters, the state and the bus arrangements.",
+     &runCheckCommand},
     {"state", "Saves an effect's state into a file, or loads one into it and saves it again.", &runStateCommand},
     {"editor", "Shows an effect's editor in a window of its own, or writes its first frame into a PNG file.",
      &runEditorCommand},
@@ -138,8 +141,9 @@ int runCheckCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
 {
   return runOnBundle(argc, argv, out, err,
                      "Loads a VST3 bundle as a host does and checks the conventions real hosts rely on when they "
-                     "scan and instantiate it: the factory record, every class record and each audio effect's "
-                     "busses. One line per finding; fails when any does.",
+                     "scan, instantiate and run it: the factory record, every class record, each audio effect's "
+                     "busses, processing at rates from 22050 to 384000 Hz with blocks from 1 to 4096 frames, its "
+                     "parameters, its state and its bus arrangements. One line per finding; fails when any does.",
                      [](IPluginFactory* factory, FUnknown* host, std::string& text, std::FILE* errors) {
                        const int failures = checkConventions(factory, host, text);
                        const CFindingCount count = countFindings(text);

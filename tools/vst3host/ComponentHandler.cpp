@@ -30,7 +30,8 @@ tresult PLUGIN_API CRecordingComponentHandler::performEdit(Vst::ParamID id, Vst:
 {
   record({CCall::kPerformEdit, int64_t(id), valueNormalized, 0});
   if (CEcho* echo = echoOf(id)) {
-    const float kept = float(valueNormalized);
+    const double kept =
+        mEchoPrecision == EEchoPrecision::kSingle ? double(float(valueNormalized)) : valueNormalized;
     echo->value.store(kept, std::memory_order_relaxed);
     echo->kept.store(true, std::memory_order_release);
     echo->toProcess.store(true, std::memory_order_release);
@@ -93,7 +94,8 @@ void CRecordingComponentHandler::clear()
   mTaken.store(0, std::memory_order_release);
 }
 
-void CRecordingComponentHandler::startEcho(Vst::IEditController* controller, EEchoTiming timing)
+void CRecordingComponentHandler::startEcho(Vst::IEditController* controller, EEchoTiming timing,
+                                           EEchoPrecision precision)
 {
   stopEcho();
   if (!controller)
@@ -112,6 +114,7 @@ void CRecordingComponentHandler::startEcho(Vst::IEditController* controller, EEc
   mEchoCount = ids.size();
   mEchoController = controller;
   mEchoTiming = timing;
+  mEchoPrecision = precision;
   mEchoThread = pthread_self();
   mEchoedInsideEdit = 0;
 }
@@ -172,7 +175,7 @@ bool CRecordingComponentHandler::keptValue(Vst::ParamID id, float& value) const
   const CEcho* echo = echoOf(id);
   if (!echo || !echo->kept.load(std::memory_order_acquire))
     return false;
-  value = echo->value.load(std::memory_order_relaxed);
+  value = float(echo->value.load(std::memory_order_relaxed));
   return true;
 }
 

@@ -16,7 +16,8 @@
 // reads the value back (EEchoTiming::kInsideEdit), and otherwise on a later
 // round of its GUI thread (kNextRound, echoToController). The host keeps one
 // value per parameter, so the latest edit wins; the program-change parameter
-// is not echoed. At most kEchoesInsideEdit answers are made at once between
+// is not echoed. A host that keeps doubles (EEchoPrecision::kDouble) answers
+// with the value as it came. At most kEchoesInsideEdit answers are made at once between
 // two rounds, the rest on the next round: a plug-in that answers each echo
 // with another edit is then seen round by round rather than holding the
 // test for good.
@@ -75,6 +76,12 @@ public:
     kInsideEdit, // at once on the thread that started the echo, later on others
     kNextRound,  // at the next echoToController
   };
+  // What the host keeps of an edited value.
+  enum class EEchoPrecision
+  {
+    kSingle, // rounded to a float, as Ardour 7 keeps it
+    kDouble, // the value as the plug-in sent it
+  };
 
   CRecordingComponentHandler();
 
@@ -100,7 +107,8 @@ public:
   // parameter the controller lists from now on; this thread is the host's
   // main thread. Not owned: the caller keeps the controller alive until
   // stopEcho or the handler's release.
-  void startEcho(Steinberg::Vst::IEditController* controller, EEchoTiming timing);
+  void startEcho(Steinberg::Vst::IEditController* controller, EEchoTiming timing,
+                 EEchoPrecision precision = EEchoPrecision::kSingle);
   void stopEcho();
   // Main thread: setParamNormalized for every parameter edited since the
   // last call; the number of calls made.
@@ -110,7 +118,7 @@ public:
   int32_t takeEchoChanges(CHostParameterChanges& changes);
   // The echoes that wait for the controller or a block.
   int32_t pendingEchoes() const;
-  // The value the host keeps for id (a float); false before id's first
+  // The value the host keeps for id, as a float; false before id's first
   // performEdit or when id is not echoed.
   bool keptValue(Steinberg::Vst::ParamID id, float& value) const;
 
@@ -125,7 +133,7 @@ private:
   struct CEcho
   {
     Steinberg::Vst::ParamID id = 0;
-    std::atomic<float> value{0.0f};
+    std::atomic<double> value{0.0};
     std::atomic<bool> kept{false};
     std::atomic<bool> toController{false};
     std::atomic<bool> toProcess{false};
@@ -139,6 +147,7 @@ private:
   std::atomic<size_t> mTaken{0};
   Steinberg::Vst::IEditController* mEchoController = nullptr;
   EEchoTiming mEchoTiming = EEchoTiming::kNextRound;
+  EEchoPrecision mEchoPrecision = EEchoPrecision::kSingle;
   pthread_t mEchoThread{};
   // Answers made inside performEdit since the last round; echo thread only.
   int32_t mEchoedInsideEdit = 0;

@@ -1,5 +1,6 @@
 #include "tools/vst3host/Programs.h"
 
+#include "tools/common/CommandLine.h"
 #include "tools/vst3host/HostText.h"
 #include "tools/vst3host/Instance.h"
 #include "vst3/helpers/Names.h"
@@ -13,6 +14,13 @@ namespace {
 
 // Programs listed at most; a plug-in may claim any count.
 constexpr int32 kMaxPrograms = 100000;
+
+CString fromUtf8(const std::string& utf8)
+{
+  CString text;
+  text.setUTF8(reinterpret_cast<const uint8_t*>(utf8.data()), int32_t(utf8.size()));
+  return text;
+}
 
 } // namespace
 
@@ -36,6 +44,42 @@ CError* programNames(IUnitInfo* units, std::vector<std::string>& names)
     names.push_back(fieldText(name));
   }
   return nullptr;
+}
+
+std::string parseProgramWord(const std::string& word, int32_t& number, bool& byName)
+{
+  byName = false;
+  number = -1;
+  if (word == "-1")
+    return std::string();
+  if (!word.empty() && word.size() <= 9 && word.find_first_not_of("0123456789") == std::string::npos) {
+    number = int32_t(std::stol(word));
+    return std::string();
+  }
+  if (word.empty() || word[0] == '-')
+    return "--program \"" + word + "\" is neither a program's number or name nor -1";
+  byName = true;
+  return std::string();
+}
+
+CError* findProgram(IUnitInfo* units, const std::string& name, int32_t& index)
+{
+  std::vector<std::string> names;
+  if (CError* e = programNames(units, names))
+    return e;
+  const CString wanted = fromUtf8(name).toLower();
+  for (size_t p = 0; p < names.size(); ++p) {
+    if (fromUtf8(names[p]).toLower() == wanted) {
+      index = int32_t(p);
+      return nullptr;
+    }
+  }
+  return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CPrograms_NoSuchName No program is named \"%1\".", fromUtf8(name));
+}
+
+std::string refusedProgramName(const std::string& name, CError* report)
+{
+  return "--program \"" + name + "\": " + takeFirstLine(report) + " vst3host programs lists them";
 }
 
 CError* selectProgram(IEditController* controller, int32_t index)

@@ -24,6 +24,19 @@ namespace zan {
 // is not one of its programs, or the controller refuses the value.
 [[nodiscard]] CError* selectProgram(Steinberg::Vst::IEditController* controller, int32_t index);
 
+// The --program word of a command: "-1" (none) or a whole number gives the
+// number; any other word that does not start with '-' is a program's name
+// (byName), to be found with findProgram once the effect is made. "" when
+// the word is one of these, else the line refusing it.
+std::string parseProgramWord(const std::string& word, int32_t& number, bool& byName);
+
+// The program of the first program list whose name, as programNames gives
+// it, is `name` with letter case ignored. A report naming it when none is.
+[[nodiscard]] CError* findProgram(Steinberg::Vst::IUnitInfo* units, const std::string& name, int32_t& index);
+// The one line a command prints when findProgram refused `name`, naming the
+// option (the command answers 2); the report is destroyed.
+std::string refusedProgramName(const std::string& name, CError* report);
+
 // One line "N: name" per program of the factory's first audio effect, made
 // for the purpose, appended to out.
 [[nodiscard]] CError* printPrograms(Steinberg::IPluginFactory* factory, Steinberg::FUnknown* hostContext,

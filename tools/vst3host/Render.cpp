@@ -41,6 +41,7 @@ constexpr double kMinRate = 8000.0;
 constexpr double kMaxRate = 768000.0;
 // Channels of one arranged bus: the 32 input slots of a wrapper at most.
 constexpr int32_t kMaxArrangedChannels = 32;
+constexpr int32 kMaxParameters = 100000;
 
 CString resultText(tresult result)
 {
@@ -229,6 +230,37 @@ std::vector<int32_t> audioBusChannels(IComponent* component, BusDirection direct
     channels.push_back(known ? std::clamp(info.channelCount, int32(0), kMaxChannels) : 0);
   }
   return channels;
+}
+
+std::vector<ParameterInfo> controllerParameters(IEditController* controller)
+{
+  std::vector<ParameterInfo> parameters;
+  if (!controller)
+    return parameters;
+  const int32 count = std::min(controller->getParameterCount(), kMaxParameters);
+  for (int32 i = 0; i < count; ++i) {
+    ParameterInfo info{};
+    if (controller->getParameterInfo(i, info) == kResultOk)
+      parameters.push_back(info);
+  }
+  return parameters;
+}
+
+std::string refusedRenderPoint(const std::string& word, const CRenderPoint& point,
+                               const std::vector<ParameterInfo>& parameters, int64_t frames)
+{
+  const std::string option = "--param \"" + word + "\": ";
+  const auto found = std::find_if(parameters.begin(), parameters.end(),
+                                  [&point](const ParameterInfo& info) { return info.id == point.id; });
+  if (found == parameters.end())
+    return option + "the effect has no parameter " + std::to_string(point.id);
+  if (found->flags & ParameterInfo::kIsProgramChange)
+    return option + "parameter " + std::to_string(point.id) +
+           " is the program change, which process() does not take; use --program";
+  if (point.frame >= frames)
+    return option + "frame " + std::to_string(point.frame) + " lies past the render's end (" +
+           std::to_string(frames) + " frames)";
+  return std::string();
 }
 
 bool parseRenderPoint(const std::string& text, CRenderPoint& point)
@@ -502,10 +534,10 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
       "asked of the effect before set-up; an arrangement the effect adapts is asked again as it proposes. Empty: "
       "its default busses.",
       "");
-  const auto* program = args.addOption("p", "program", CArguments::kInt,
-                                       "The program to render with, by its number (vst3host programs lists them), "
-                                       "selected through the program-change parameter; -1: the state the effect "
-                                       "starts in.",
+  const auto* program = args.addOption("p", "program", 0,
+                                       "The program to render with, by its number or its name (letter case "
+                                       "ignored) as vst3host programs lists them, selected through the "
+                                       "program-change parameter; -1: the state the effect starts in.",
                                        "-1");
   const auto* state = args.addOption("", "state", CArguments::kFileOrEmpty,
                                      "A state file (vst3host state save writes one) given to the effect before the "
@@ -567,10 +599,12 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   if (rateGiven != 0.0 && !(rateGiven >= kMinRate && rateGiven <= kMaxRate))
     return wrong("--rate must be 0 or lie between 8000 and 768000");
 
-  plan.program = program->intValue();
-  if (plan.program < -1)
-    return wrong("--program must be a program's number, or -1");
-  if (plan.program >= 0 && !state->text().isEmpty())
+  const std::string programWord = commandText(program->text());
+  bool programByName = false;
+  const std::string programRefusal = parseProgramWord(programWord, plan.program, programByName);
+  if (!programRefusal.empty())
+    return wrong(programRefusal);
+  if ((programByName || plan.program >= 0) && !state->text().isEmpty())
     return wrong("--program and --state both choose what the effect plays; give one");
 
   auto failed = [err](const std::string& line) {
@@ -616,41 +650,53 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   {
     CVst3Instance instance;
     std::vector<int32_t> adapted;
-    // As startFirstEffect, with the state file between making and set-up.
-    TUID cid{};
+    // What stops the render: a report (e), a word the effect cannot take
+    // (wrongLine, answer 2) or a file it cannot take (refused, answer 1).
+    CError* e = nullptr;
+    std::string wrongLine;
     std::string refused;
-    CError* e = findFirstEffectClass(module.factory(), cid);
-    if (!e)
+    auto going = [&] { return !e && wrongLine.empty() && refused.empty(); };
+    // As startFirstEffect, with the program's name and the state file
+    // between making and set-up.
+    TUID cid{};
+    e = findFirstEffectClass(module.factory(), cid);
+    if (going())
       e = instance.create(module.factory(), cid, host->unknownCast());
-    if (!e && !stateBytes.empty())
+    if (going() && programByName) {
+      if (CError* unnamed = findProgram(instance.unitInfo(), programWord, plan.program))
+        wrongLine = refusedProgramName(programWord, unnamed);
+    }
+    if (going() && !stateBytes.empty())
       refused = giveStateFile(instance, stateBytes, statePath);
-    if (!e && refused.empty())
+    if (going())
       e = restoreForRender(instance, plan);
-    if (!e && refused.empty())
+    if (going())
       e = startRendering(instance, plan, &adapted);
-    if (!e && !adapted.empty()) {
+    if (going() && !adapted.empty()) {
       std::string counts;
       for (int32_t count : adapted)
         counts += (counts.empty() ? "" : ",") + std::to_string(count);
       std::fprintf(out, "The effect adapted the arrangement to %s\n", counts.c_str());
     }
+    std::vector<int32_t> inputs;
+    std::vector<int32_t> outputs;
+    if (going()) {
+      inputs = audioBusChannels(instance.component(), kInput);
+      outputs = audioBusChannels(instance.component(), kOutput);
+      if (outputs.empty() || outputs[0] < 1)
+        e = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CRender_NoOutput The effect has no audio output channel.");
+    }
+    const int32_t busChannels = inputs.empty() ? 0 : inputs[0];
     std::unique_ptr<CMemorySource> generated;
     CRenderSource* source = &file;
-    const bool started = !e && refused.empty();
-    const std::vector<int32_t> outputs = started ? audioBusChannels(instance.component(), kOutput) : std::vector<int32_t>();
-    if (started && (outputs.empty() || outputs[0] < 1))
-      e = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CRender_NoOutput The effect has no audio output channel.");
-    if (started && !e && !fromFile) {
-      const std::vector<int32_t> inputs = audioBusChannels(instance.component(), kInput);
-      const int32_t channels = inputs.empty() || inputs[0] < 1 ? outputs[0] : inputs[0];
+    if (going() && !fromFile) {
+      const int32_t channels = busChannels < 1 ? outputs[0] : busChannels;
       generated = std::make_unique<CMemorySource>(renderSignal(builtIn, length->doubleValue(), plan.rate, channels));
       source = generated.get();
     }
     int64_t total = 0;
-    double peak = 0.0;
-    CFileSink sink;
     std::unique_ptr<CQuietTail> end;
-    if (started && !e) {
+    if (going()) {
       if (quietTail) {
         end = std::make_unique<CQuietTail>(plan.rate,
                                            source->frames() + int64_t(instance.processor()->getLatencySamples()));
@@ -658,16 +704,29 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
       } else {
         total = source->frames() + tailFrames(instance, tailSeconds, plan.rate);
       }
-      e = sink.create(args.wordOf(output), plan.rate, outputs[0]);
+      // What the render cannot do is refused before the output is made: a
+      // point it would not send, channels input bus 0 would drop.
+      const std::vector<ParameterInfo> parameters = controllerParameters(instance.controller());
+      for (size_t i = 0; i < plan.points.size() && wrongLine.empty(); ++i)
+        wrongLine = refusedRenderPoint(pointWords[i], plan.points[i], parameters, total);
+      if (wrongLine.empty() && fromFile && file.channels() > busChannels)
+        refused = "the input has " + std::to_string(file.channels()) + " channels; the effect's input bus takes " +
+                  (busChannels > 0 ? std::to_string(busChannels) : std::string("none"));
     }
-    if (started && !e)
+    double peak = 0.0;
+    CFileSink sink;
+    if (going())
+      e = sink.create(args.wordOf(output), plan.rate, outputs[0]);
+    if (going())
       e = renderThroughInstance(instance, plan, *source, total, sink, &peak, end.get());
+    if (going())
+      e = sink.finish();
     if (end)
       total = end->frames();
-    if (started && !e)
-      e = sink.finish();
-    const int64_t tailLength = total - source->frames();
-    if (!refused.empty()) {
+    if (!wrongLine.empty()) {
+      std::fprintf(err, "vst3host: %s\n", wrongLine.c_str());
+      answer = 2;
+    } else if (!refused.empty()) {
       answer = failed(refused);
     } else if (e && sink.failed()) {
       answer = failed(outputFailure(outputPath, e));
@@ -678,7 +737,7 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
                    "Rendered %lld frames (%lld of input, %lld of tail) at %.0f Hz, %s blocks, %d-bit, %s, peak %.6f, "
                    "to %s\n",
                    static_cast<long long>(total), static_cast<long long>(source->frames()),
-                   static_cast<long long>(tailLength), plan.rate,
+                   static_cast<long long>(total - source->frames()), plan.rate,
                    plan.block > 0 ? std::to_string(plan.block).c_str() : "random", bits->intValue(),
                    modeName.c_str(), peak, outputPath.c_str());
       std::fflush(out);

@@ -9,6 +9,7 @@
 #include "Sources/Core/Runtime/String.h"
 #include "tools/vst3host/Instance.h"
 #include "vst3/AudioProcessor.h"
+#include "vst3/EditController.h"
 
 #include <cstdint>
 #include <string>
@@ -114,6 +115,17 @@ struct CRenderPlan
   // the same point (giveStateFile).
   int32_t program = -1;
 };
+
+// The effect's parameters as its controller lists them (at most a host's
+// share; a plug-in may claim any count).
+std::vector<Steinberg::Vst::ParameterInfo> controllerParameters(Steinberg::Vst::IEditController* controller);
+
+// Why a render cannot send the point written as `word`, as one line, or ""
+// when it can: no parameter has its id; its id is the program-change
+// parameter's, which process() does not take (programs switch through the
+// controller: --program); its frame is not among the render's `frames`.
+std::string refusedRenderPoint(const std::string& word, const CRenderPoint& point,
+                               const std::vector<Steinberg::Vst::ParameterInfo>& parameters, int64_t frames);
 
 // "in,out[,sc]": two or three channel counts from 1 to 32. False for
 // anything else.

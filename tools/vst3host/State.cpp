@@ -96,9 +96,10 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
   const auto* action = args.addPositional("action", 0, "save or load.");
   const auto* bundle = args.addPositional("bundle", CArguments::kFolder, "The bundle, a folder <name>.vst3.");
   const auto* file = args.addPositional("file", CArguments::kFile, "The state file.");
-  const auto* program = args.addOption("p", "program", CArguments::kInt,
-                                       "save: the program selected first, by its number (vst3host programs lists "
-                                       "them); -1: the state a fresh instance starts in.",
+  const auto* program = args.addOption("p", "program", 0,
+                                       "save: the program selected first, by its number or its name (letter case "
+                                       "ignored) as vst3host programs lists them; -1: the state a fresh instance "
+                                       "starts in.",
                                        "-1");
   args.setWords(argc, argv);
   if (CError* e = args.check())
@@ -109,7 +110,15 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
     std::fprintf(err, "vst3host: the action is save or load, not \"%s\"\n", commandText(verb).c_str());
     return 2;
   }
-  if (!saving && program->intValue() != -1) {
+  const std::string programWord = commandText(program->text());
+  int32_t programIndex = -1;
+  bool programByName = false;
+  const std::string programRefusal = parseProgramWord(programWord, programIndex, programByName);
+  if (!programRefusal.empty()) {
+    std::fprintf(err, "vst3host: %s\n", programRefusal.c_str());
+    return 2;
+  }
+  if (!saving && (programByName || programIndex != -1)) {
     std::fprintf(err, "vst3host: --program goes with save; load takes the program the file holds\n");
     return 2;
   }
@@ -135,8 +144,19 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
     e = instance.create(module.factory(), cid, host->unknownCast());
   int answer = 0;
   std::vector<uint8_t> state;
-  if (!e && saving && program->intValue() != -1)
-    e = selectProgram(instance.controller(), program->intValue());
+  std::string wrongLine;
+  if (!e && programByName) {
+    if (CError* unnamed = findProgram(instance.unitInfo(), programWord, programIndex))
+      wrongLine = refusedProgramName(programWord, unnamed);
+  }
+  if (!wrongLine.empty()) {
+    std::fprintf(err, "vst3host: %s\n", wrongLine.c_str());
+    instance.destroy();
+    module.unload();
+    return 2;
+  }
+  if (!e && saving && programIndex != -1)
+    e = selectProgram(instance.controller(), programIndex);
   std::string refused;
   if (!e && !saving)
     refused = giveStateFile(instance, given, pathText);

@@ -16,6 +16,9 @@ namespace {
 
 constexpr int32_t kSkipChunk = 32768;
 constexpr int32_t kScratchInline = 64;
+// Deflate's largest expansion: a 258-byte match for a 1-bit length code and a
+// 1-bit distance code.
+constexpr uint64_t kMostInflatedPerByte = 1032;
 
 // Scratch bytes for one call: inside the call up to 64, else a pool block
 // released on every exit.
@@ -249,13 +252,20 @@ CError* CInputStream::readCompressedData(CByteBuffer& data, uint32_t id)
           "@zanstr_CInputStream_readCompressedData_HeadCRC Invalid CRC encountered when reading compressed data "
           "(expected %1, read %2)."))
     return e;
-  // The size is allocated before inflating: a claim from outside is capped.
+  // The size is allocated before inflating: a claim from outside is capped,
+  // and where the stream knows its end, held to what its bytes can inflate to.
   const uint32_t size = loadU32LE(sizeBytes);
   if (size > kMaxUncompressedBytes)
     return ZAN_ERROR_NEW(gEmptyString,
                          "@zanstr_CInputStream_readCompressedData_TooLarge Uncompressed size %1 beyond the limit of %2 "
                          "bytes.",
                          CString::fromInt64(size), CString::fromInt64(kMaxUncompressedBytes));
+  uint64_t left = 0;
+  if (bytesLeft(left) && uint64_t(size) > left * kMostInflatedPerByte)
+    return ZAN_ERROR_NEW(gEmptyString,
+                         "@zanstr_CInputStream_readCompressedData_BeyondEnd Uncompressed size %1 beyond what the %2 "
+                         "bytes left can hold.",
+                         CString::fromInt64(size), CString::fromInt64(int64_t(left)));
   data.setSize(size);
   CInputZipStream zip;
   if (CError* e = zip.open(this))
@@ -283,8 +293,10 @@ CError* CInputStream::readCompressedDataSQZR(CByteBuffer& data, uint32_t id)
     return e;
   const uint32_t size = loadU32LE(sizeBytes);
   const uint32_t packed = loadU32LE(sizeBytes + 4);
-  // Both sizes are allocated before decoding (the packed one when it is
-  // copied): claims from outside are capped.
+  // Both sizes come from outside and are allocated (the packed one when it is
+  // copied): each is capped, the packed one held to the bytes the stream has
+  // left, and the uncompressed one tried on the packed bytes before it is
+  // allocated. A refused block leaves data as it was.
   const uint32_t packedLimit = uint32_t(boundSQZR(kMaxUncompressedBytes));
   if (size > kMaxUncompressedBytes || (packed > packedLimit && packed <= kMaxBufferBytes))
     return ZAN_ERROR_NEW(gEmptyString,
@@ -292,31 +304,39 @@ CError* CInputStream::readCompressedDataSQZR(CByteBuffer& data, uint32_t id)
                          "%2 packed; at most %3 and %4).",
                          CString::fromInt64(size), CString::fromInt64(packed), CString::fromInt64(kMaxUncompressedBytes),
                          CString::fromInt64(packedLimit));
-  data.setSize(size);
   int32_t result = kSqzrBadHeader; // a packed size of 2 GB or more is neither read nor skipped
   if (packed <= kMaxBufferBytes) {
     uint64_t left = 0;
     const bool knownEnd = bytesLeft(left);
-    const uint8_t* inPlace = getData();
-    if (inPlace && knownEnd) {
-      if (packed > left) {
-        // Never decode past what the stream holds; the stream reports the end.
+    const uint8_t* inPlace = knownEnd ? getData() : nullptr;
+    if (knownEnd && packed > left) {
+      // Never read or decode past what the stream holds. Bytes in memory
+      // report their own end; elsewhere a skip may pass the end quietly.
+      if (inPlace) {
         if (CError* e = skip(int32_t(packed)))
           return ZAN_ERROR_PASS(e, gEmptyString);
-        return ZAN_ERROR_NEW(gEmptyString,
-                             "@zanstr_CInputStream_readCompressedDataSQZR_BeyondEnd Packed length %1 beyond the %2 "
-                             "bytes left.",
-                             CString::fromInt64(packed), CString::fromInt64(int64_t(left)));
       }
-      result = decodeSQZR(inPlace, int32_t(packed), data.data(), int32_t(size));
-      if (CError* e = skip(int32_t(packed)))
-        return ZAN_ERROR_PASS(e, gEmptyString);
-    } else {
-      CByteBuffer scratch;
+      return ZAN_ERROR_NEW(gEmptyString,
+                           "@zanstr_CInputStream_readCompressedDataSQZR_BeyondEnd Packed length %1 beyond the %2 "
+                           "bytes left.",
+                           CString::fromInt64(packed), CString::fromInt64(int64_t(left)));
+    }
+    CByteBuffer scratch;
+    const uint8_t* source = inPlace;
+    if (!inPlace) {
       scratch.setSize(packed);
       if (CError* e = read(scratch.data(), int32_t(packed)))
         return ZAN_ERROR_PASS(e, gEmptyString);
-      result = decodeSQZR(scratch.data(), int32_t(packed), data.data(), int32_t(size));
+      source = scratch.data();
+    }
+    result = measureSQZR(source, int32_t(packed), int32_t(size));
+    if (result == int32_t(size)) {
+      data.setSize(size);
+      result = decodeSQZR(source, int32_t(packed), data.data(), int32_t(size));
+    }
+    if (inPlace) {
+      if (CError* e = skip(int32_t(packed)))
+        return ZAN_ERROR_PASS(e, gEmptyString);
     }
   }
   if (result != int32_t(size))

@@ -69,7 +69,9 @@ void copyReference(uint8_t* out, int64_t offset, int64_t length)
   }
 }
 
-template <int Format>
+// Without Write nothing is output: the same checks and the same result, so a
+// size claim can be tried before its bytes are allocated.
+template <int Format, bool Write>
 int32_t decodeFormat(const uint8_t* source, uint8_t* destination, int32_t sourceLength, int32_t capacity,
                      int32_t* written)
 {
@@ -115,11 +117,13 @@ int32_t decodeFormat(const uint8_t* source, uint8_t* destination, int32_t source
       const uint64_t room = uint64_t(C - out);
       if (count > inLeft || count > room) {
         const uint64_t n = inLeft < room ? inLeft : room;
-        std::memcpy(destination + out, source + pos, size_t(n));
+        if constexpr (Write)
+          std::memcpy(destination + out, source + pos, size_t(n));
         out += int64_t(n);
         return stop(count > inLeft ? kSqzrShortStream : kSqzrOverflow);
       }
-      std::memcpy(destination + out, source + pos, size_t(count));
+      if constexpr (Write)
+        std::memcpy(destination + out, source + pos, size_t(count));
       out += int64_t(count);
       pos += int64_t(count);
       if (pos == S)
@@ -173,11 +177,13 @@ int32_t decodeFormat(const uint8_t* source, uint8_t* destination, int32_t source
     }
     const uint64_t room = uint64_t(C - out);
     if (L > room) {
-      copyReference(destination + out, int64_t(D), int64_t(room));
+      if constexpr (Write)
+        copyReference(destination + out, int64_t(D), int64_t(room));
       out += int64_t(room);
       return stop(kSqzrOverflow);
     }
-    copyReference(destination + out, int64_t(D), int64_t(L));
+    if constexpr (Write)
+      copyReference(destination + out, int64_t(D), int64_t(L));
     out += int64_t(L);
   }
   return out == C ? capacity : stop(kSqzrShortOutput);
@@ -465,16 +471,19 @@ int32_t compressSQZR(const uint8_t* source, int32_t sourceLength, uint8_t* desti
 int32_t decodeSQZRFormat3(const uint8_t* source, uint8_t* destination, int32_t sourceLength, int32_t capacity,
                           int32_t* written)
 {
-  return decodeFormat<3>(source, destination, sourceLength, capacity, written);
+  return decodeFormat<3, true>(source, destination, sourceLength, capacity, written);
 }
 
 int32_t decodeSQZRFormat2(const uint8_t* source, uint8_t* destination, int32_t sourceLength, int32_t capacity,
                           int32_t* written)
 {
-  return decodeFormat<2>(source, destination, sourceLength, capacity, written);
+  return decodeFormat<2, true>(source, destination, sourceLength, capacity, written);
 }
 
-int32_t decodeSQZR(const uint8_t* source, int32_t packedSize, uint8_t* destination, int32_t size)
+namespace {
+
+template <bool Write>
+int32_t dispatchSQZR(const uint8_t* source, int32_t packedSize, uint8_t* destination, int32_t size)
 {
   if (packedSize < 0)
     return kSqzrBadHeader;
@@ -485,12 +494,24 @@ int32_t decodeSQZR(const uint8_t* source, int32_t packedSize, uint8_t* destinati
   int32_t written = 0;
   switch (source[0] >> 4) {
   case 3:
-    return decodeSQZRFormat3(source, destination, packedSize, size, &written);
+    return decodeFormat<3, Write>(source, destination, packedSize, size, &written);
   case 2:
-    return decodeSQZRFormat2(source, destination, packedSize, size, &written);
+    return decodeFormat<2, Write>(source, destination, packedSize, size, &written);
   default:
     return kSqzrUnknownFormat;
   }
+}
+
+} // namespace
+
+int32_t decodeSQZR(const uint8_t* source, int32_t packedSize, uint8_t* destination, int32_t size)
+{
+  return dispatchSQZR<true>(source, packedSize, destination, size);
+}
+
+int32_t measureSQZR(const uint8_t* source, int32_t packedSize, int32_t size)
+{
+  return dispatchSQZR<false>(source, packedSize, nullptr, size);
 }
 
 } // namespace zan

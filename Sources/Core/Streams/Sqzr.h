@@ -36,6 +36,9 @@ int32_t decodeSQZRFormat2(const uint8_t* source, uint8_t* destination, int32_t s
 // The block reader's dispatch: packed and output sizes as stored (signed),
 // the format from the first packed byte.
 int32_t decodeSQZR(const uint8_t* source, int32_t packedSize, uint8_t* destination, int32_t size);
+// What decodeSQZR would give for these sizes, found without output: a size
+// claimed from outside is tried before anything is allocated for it.
+int32_t measureSQZR(const uint8_t* source, int32_t packedSize, int32_t size);
 
 // The compressor's hash table comes from the system allocator, not the pool;
 // replaceable so that its failure can be exercised.

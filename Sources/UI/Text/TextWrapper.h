@@ -19,6 +19,7 @@
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/Map.h"
 #include "Sources/Core/Runtime/StringArray.h"
+#include "Sources/UI/KeyCodes.h"
 
 #include <cstdint>
 
@@ -125,7 +126,7 @@ class CTextWrapper : public CZanMemAllocator
 public:
   // Private key codes of the key events.
   enum KeyCode : int32_t {
-    kKeyEscape = 0xE001,
+    kKeyEscape = kEscapeKeyCode,
     kKeyForwardDelete = 0xE003,
     kKeyBackspace = 0xE004,
     kKeyTab = 0xE005,

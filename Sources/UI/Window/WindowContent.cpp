@@ -2,6 +2,7 @@
 
 #include "Sources/Core/Objects/AttrValue.h"
 #include "Sources/Core/Runtime/Error.h"
+#include "Sources/UI/KeyCodes.h"
 #include "Sources/UI/Window/KeyWindowHolder.h"
 #include "Sources/UI/Window/WindowRenderer.h"
 #include "Sources/UI/Views/View.h"
@@ -13,8 +14,6 @@
 namespace zan {
 
 namespace {
-
-constexpr int64_t kEscapeKeyCode = 0xE001;
 
 std::vector<CWindowContent*>& contents()
 {
