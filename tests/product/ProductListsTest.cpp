@@ -95,10 +95,11 @@ protected:
     const double x = r.x + r.width / 2, y = r.y + r.height / 2;
     zan::CView* window = nullptr;
     for (int attempt = 0; attempt < 3 && !window; ++attempt) {
-      pointer(on, zan::CX11RecordType::kMotion, x, y, 0);
-      settle();
+      if (attempt > 0) {
+        pointer(on, zan::CX11RecordType::kMotion, x, y, 0);
+        settle();
+      }
       click(on, x, y);
-      settle();
       window = newestWindow();
       if (window == before)
         window = nullptr;
@@ -118,11 +119,8 @@ protected:
     return button && !button->getAttrString("item-list").isEmpty() && button->itemCount() < 3;
   }
 
-  void close(zan::CView* window)
-  {
-    ASSERT_EQ(firstLine(window->runEvent("close-window")), "");
-    settle();
-  }
+  // The next opening lets the closing finish.
+  void close(zan::CView* window) { ASSERT_EQ(firstLine(window->runEvent("close-window")), ""); }
 
   // Every list of the window shows its items whole from left to right (a
   // long list scrolls, so lines below its end count as shown); the number
@@ -264,6 +262,7 @@ TEST_F(ProductLists, APopupListIsAtLeastAsWideAsItsWidestItem)
       EXPECT_NEAR(clip.x + clip.width, windowRight, 0.5) << "no strip without a bar";
     }
     close(popup);
+    settle();
   }
 }
 
