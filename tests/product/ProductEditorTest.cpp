@@ -1183,6 +1183,14 @@ TEST_F(ProductButtons, ALongPopupListShowsItsScrollBarWhichFollowsTheWheel)
   settle();
   zan::CView* popup = popupOf(opener);
   ASSERT_NE(popup, nullptr);
+  auto* popupRenderer = dynamic_cast<zan::CWindowRenderer*>(popup->findChild(zan::CString("window-renderer")));
+  ASSERT_NE(popupRenderer, nullptr);
+  auto* popupSurface = dynamic_cast<zan::CHeadlessSurface*>(popupRenderer->nativeSurface());
+  ASSERT_NE(popupSurface, nullptr);
+  // The server's first Expose: the window paints, and its frames end the
+  // bar's showing, which gives the bar its strip.
+  popupSurface->requestRedraw({0, 0, popupSurface->fbWidth(), popupSurface->fbHeight()});
+  settle();
   auto* list = dynamic_cast<zan::CTextView*>(popup->findChild(zan::CString("list")));
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->layout()->paragraphCount(), 60);
@@ -1198,10 +1206,6 @@ TEST_F(ProductButtons, ALongPopupListShowsItsScrollBarWhichFollowsTheWheel)
   EXPECT_LE(clip.x + clip.width, bar->area()->totalRect().x + 0.5) << "the list leaves the bar its room";
 
   // Two wheel notches down over the list: half a page each.
-  auto* popupRenderer = dynamic_cast<zan::CWindowRenderer*>(popup->findChild(zan::CString("window-renderer")));
-  ASSERT_NE(popupRenderer, nullptr);
-  auto* popupSurface = dynamic_cast<zan::CHeadlessSurface*>(popupRenderer->nativeSurface());
-  ASSERT_NE(popupSurface, nullptr);
   const double thumbBefore = bar->thumbStart();
   const double x = clip.x + clip.width / 2, y = clip.y + clip.height / 2;
   pointer(popupSurface, zan::CX11RecordType::kMotion, x, y, 0);

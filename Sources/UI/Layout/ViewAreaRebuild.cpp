@@ -258,9 +258,9 @@ void CViewArea::addOuterTerms(CViewAreaExpr& e, Axis axis, bool compactCore, boo
 {
   const CAxisQuantities& q = axisQuantities(axis);
   if (compactCore) {
-    addQuantity(e, q.compact);
-    addTerm(e, q.innerStart, kAreaOpAdd);
-    addTerm(e, q.innerEnd, kAreaOpAdd);
+    // The same core as the compact size mode: a scroll area's strip for
+    // its bar counts, or a parent sized by it would cut the content.
+    addCompactCore(e, axis);
   } else {
     addQuantity(e, q.size);
   }

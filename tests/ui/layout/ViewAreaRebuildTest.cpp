@@ -232,6 +232,19 @@ TEST_F(RebuildTest, AutomaticCompactSizesFollowRowsAndDockedChildren)
        full->setOuterBorderRight(1);
      },
      36, 10},
+    {"a scroll area sized from the parent's compact width adds its bar's strip as well",
+     [](RebuildWorld& t) {
+       CViewArea* list = t.tree.add(t.parent, true);
+       list->setPlacement(CViewArea::kPlaceTop);
+       list->setFixedHeight(10);
+       give(list, CViewArea::kAvailableWidth, 20);
+       list->setWidthCompactFraction(1.0);
+       list->setCompactWidth(30);
+       list->setInnerBorderLeft(4);
+       list->setInnerBorderRight(4);
+       list->setScrollerWidth(22);
+     },
+     60, 10},
     {"hidden children add nothing",
      [](RebuildWorld& t) {
        t.child(CViewArea::kPlaceInline, 10, 8)->setVisible(false);
