@@ -1,7 +1,7 @@
 // The main window's texts as a user reads them: at every interface size of
-// the settings' list no two texts overlap, no text crosses a hairline and
-// no text is cut by its view, every hint in the status line included; a
-// decimal point shows in every font.
+// the settings' list no two texts overlap, no text crosses a hairline or
+// what a knob paints and no text is cut by its view, every hint in the
+// status line included; a decimal point shows in every font.
 
 #include "tests/product/ProductEditorFixture.h"
 #include "tests/product/TextInk.h"
@@ -140,6 +140,33 @@ TEST_F(ProductTexts, RulerLabelsAreWholeApartAndOffTheHairlinesAtAnyListedScale)
       }
     EXPECT_GE(labels, 6);
     expectApart(texts, [](const CTextInk& a, const CTextInk& b) { return a.isRulerLabel || b.isRulerLabel; });
+  }
+}
+
+// No text (the knobs' names and read-outs above all) touches what a knob
+// paints: its dial, ring, pointer and ticks, nor its drop shadow where that
+// is more than a quarter opaque, at every listed interface size and at 2.
+TEST_F(ProductTexts, NoTextTouchesAKnobsPaintAtAnyListedScale)
+{
+  std::vector<double> scales(std::begin(kListedScales), std::end(kListedScales));
+  scales.push_back(2.0);
+  for (double s : scales) {
+    SCOPED_TRACE(s);
+    CTextInkReader reader;
+    const std::vector<CTextInk> texts = textsAt(s, reader);
+    reader.knobPaint(mainView(), surface->fbWidth(), surface->fbHeight());
+    int32_t nearKnobs = 0;
+    for (const CTextInk& t : texts) {
+      EXPECT_EQ(reader.knobPixelsIn(t.ink), 0) << t.path << " \"" << t.text << "\" at " << describe(t.ink);
+      nearKnobs += t.path.find(".knob-base.readout") != std::string::npos ? 1 : 0;
+    }
+    // The read-outs were looked at, and the knobs painted.
+    EXPECT_EQ(nearKnobs, int32_t(std::size(kKnobs)));
+    for (const auto& k : kKnobs) {
+      auto* knob = find<zan::CKnob>(k.first);
+      ASSERT_NE(knob, nullptr);
+      EXPECT_GT(reader.knobPixelsIn(knob->clipSlot(0).base), 0) << k.first;
+    }
   }
 }
 
