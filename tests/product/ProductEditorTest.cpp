@@ -1456,7 +1456,7 @@ const WindowFact kWindowFacts[] = {
      "Add a new empty bank ([IMG=is.button#IconRMB:HIDIcon] to insert a new bank). This bank will be instantly "
      "available to other instances of this plug-in."},
     {"BankAddRightClickInserts", "ui:win-preset-manager", "c.banks.buttons.add.insert", "is-insert", "1"},
-    {"BankDeleteTitle", "ui:win-preset-manager", "c.banks.buttons.delete", "title", "`"},
+    {"BankDeleteTitle", "ui:win-preset-manager", "c.banks.buttons.delete", "title", "-"},
     {"BankDeleteConfirmTitle", "ui:win-preset-manager", "c.banks.buttons.delete.confirm", "title", "Delete bank?"},
     {"BankDeleteConfirmMessage", "ui:win-preset-manager", "c.banks.buttons.delete.confirm", "title-message",
      "Are you sure you want to delete selected bank?"},
@@ -1554,6 +1554,21 @@ TEST_F(ProductPresets, EachWindowCarriesItsFacts)
       EXPECT_EQ(m->button(zan::CPresetManager::Button(b)) != nullptr, present) << tag << " button " << b;
     }
     EXPECT_NE(m->findObject(zan::CString(".c.presets.head.sort")), nullptr) << tag;
+  }
+  // Every delete button answers its add button's "+" with a minus.
+  for (const auto& w : windows) {
+    auto* manager = dynamic_cast<zan::CPresetManager*>(w.second);
+    ASSERT_NE(manager, nullptr) << w.first;
+    for (auto pair : {std::make_pair(zan::CPresetManager::kBankAdd, zan::CPresetManager::kBankDelete),
+                      std::make_pair(zan::CPresetManager::kPresetAdd, zan::CPresetManager::kPresetDelete)}) {
+      zan::CView* add = manager->button(pair.first);
+      zan::CView* remove = manager->button(pair.second);
+      if (!add && !remove)
+        continue;
+      ASSERT_TRUE(add && remove) << w.first;
+      EXPECT_EQ(text(add->getAttrString("title")), "+") << w.first;
+      EXPECT_EQ(text(remove->getAttrString("title")), "-") << w.first;
+    }
   }
   auto* m = dynamic_cast<zan::CPresetManager*>(windows["ui:win-preset-manager"]);
   EXPECT_FALSE(m->getAttrBool("is-global-data")); // the main window's banks are local

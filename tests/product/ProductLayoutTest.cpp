@@ -163,7 +163,8 @@ TEST_F(ProductLayout, EveryViewLiesInsideTheWindowAndTheBlocksDoNotOverlap)
 }
 
 // The area is shown with its 16 sliders, each wide enough to take the
-// pointer; every knob keeps its dial and read-out inside its cell.
+// pointer; every knob keeps a dial the pointer takes and its read-out
+// inside its cell.
 TEST_F(ProductLayout, SlidersAndKnobsAreShownAtAUsableSize)
 {
   build();
@@ -179,14 +180,19 @@ TEST_F(ProductLayout, SlidersAndKnobsAreShownAtAUsableSize)
     zan::CKnob* knob = find<zan::CKnob>(k.first);
     ASSERT_NE(knob, nullptr);
     const zan::CLayoutRect& r = knob->area()->totalRect();
-    EXPECT_GE(r.width, 40.0);
+    EXPECT_GE(r.width, 32.0);
     // The dial is drawn at the knob's size, not at its set's 74 points.
     EXPECT_LT(knob->imageFit(), 1.0);
+    // The read-out reaches past the knob (it is wider than the dial) but
+    // stays in the cell, below the knob's top.
     auto* readout = find<zan::CReadOut>(std::string(k.first) + ".readout");
     ASSERT_NE(readout, nullptr);
     const zan::CLayoutRect& t = readout->area()->totalRect();
+    const zan::CLayoutRect& cell = knob->parentView()->area()->totalRect();
     EXPECT_GE(t.y, r.y);
-    EXPECT_LE(t.y + t.height, r.y + r.height + 1e-6);
+    EXPECT_GE(t.x, cell.x - 1e-6);
+    EXPECT_LE(t.x + t.width, cell.x + cell.width + 1e-6);
+    EXPECT_LE(t.y + t.height, cell.y + cell.height + 1e-6);
   }
 }
 

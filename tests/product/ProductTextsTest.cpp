@@ -1,7 +1,7 @@
 // The main window's texts as a user reads them: at every interface size of
-// the settings' list no two texts overlap, no text crosses a hairline and
-// no text is cut by its view, every hint in the status line included; a
-// decimal point shows in every font.
+// the settings' list no two texts overlap, no text crosses a hairline or
+// what a knob paints and no text is cut by its view, every hint in the
+// status line included; a decimal point shows in every font.
 
 #include "tests/product/ProductEditorFixture.h"
 #include "tests/product/TextInk.h"
@@ -51,6 +51,26 @@ protected:
     EXPECT_FALSE(t.isCut()) << t.path << " \"" << t.text << "\": ink " << describe(t.ink) << ", visible "
                             << describe(t.visible);
     EXPECT_EQ(reader.hairlinePixelsIn(t.ink), 0) << t.path << " \"" << t.text << "\" at " << describe(t.ink);
+  }
+
+  // Runs the loop until the read-out shows another text than before.
+  void waitForAnotherText(zan::CReadOut* readout, const std::string& before)
+  {
+    for (int i = 0; i < 400 && text(readout->valueText()) == before; ++i)
+      loop.runFor(1000000);
+  }
+
+  // Sets the read-out's parameter to a value in its display unit and waits
+  // for the read-out to show it.
+  void setDisplay(zan::CReadOut* readout, double display)
+  {
+    zan::CUIParam* param = readout->uiParam();
+    ASSERT_NE(param, nullptr);
+    const std::string before = text(readout->valueText());
+    zan::CParamValue v;
+    v[0] = param->displayToNorm(0, display);
+    param->setNormValue(readout->element(), -1, v);
+    waitForAnotherText(readout, before);
   }
 
   // Every hint a view of the main window carries, shown or not.
@@ -143,6 +163,89 @@ TEST_F(ProductTexts, RulerLabelsAreWholeApartAndOffTheHairlinesAtAnyListedScale)
   }
 }
 
+// No text (the knobs' names and read-outs above all) touches what a knob
+// paints: its dial, ring, pointer and ticks, nor its drop shadow where that
+// is more than a quarter opaque, at every listed interface size and at 2.
+TEST_F(ProductTexts, NoTextTouchesAKnobsPaintAtAnyListedScale)
+{
+  std::vector<double> scales(std::begin(kListedScales), std::end(kListedScales));
+  scales.push_back(2.0);
+  for (double s : scales) {
+    SCOPED_TRACE(s);
+    CTextInkReader reader;
+    const std::vector<CTextInk> texts = textsAt(s, reader);
+    reader.knobPaint(mainView(), surface->fbWidth(), surface->fbHeight());
+    int32_t nearKnobs = 0;
+    for (const CTextInk& t : texts) {
+      EXPECT_EQ(reader.knobPixelsIn(t.ink), 0) << t.path << " \"" << t.text << "\" at " << describe(t.ink);
+      nearKnobs += t.path.find(".knob-base.readout") != std::string::npos ? 1 : 0;
+    }
+    // The read-outs were looked at, and the knobs painted.
+    EXPECT_EQ(nearKnobs, int32_t(std::size(kKnobs)));
+    for (const auto& k : kKnobs) {
+      auto* knob = find<zan::CKnob>(k.first);
+      ASSERT_NE(knob, nullptr);
+      EXPECT_GT(reader.knobPixelsIn(knob->clipSlot(0).base), 0) << k.first;
+    }
+  }
+}
+
+// The band range's ends, shown by the pointer on the frequency ruler, read
+// as the frequency knobs do, with their unit, whole inside their fields'
+// frames, each field whole in the window, at every listed interface size
+// and at 2.
+TEST_F(ProductTexts, TheBandRangeReadOutsShowTheirUnitWholeAtAnyListedScale)
+{
+  const char* const kRuler = "slider-panel.slider.ruler-freqs";
+  std::vector<double> scales(std::begin(kListedScales), std::end(kListedScales));
+  scales.push_back(2.0);
+  for (double s : scales) {
+    SCOPED_TRACE(s);
+    rebuild(s);
+    settle();
+    auto* ruler = find<zan::CView>(kRuler);
+    ASSERT_NE(ruler, nullptr);
+    const zan::CLayoutRect& strip = ruler->area()->totalRect();
+    for (int i = 0; i < 2; ++i) {
+      pointer(surface, zan::CX11RecordType::kMotion, strip.x + strip.width / 2, strip.y + strip.height / 2, 0);
+      settle();
+    }
+    CTextInkReader reader;
+    struct End
+    {
+      const char* field;
+      double defaultValue;
+      const char* defaultText;
+    };
+    for (const End& end : {End{"readout-min", 40, "40.0 Hz"}, End{"readout-max", 18000, "18.0 kHz"}}) {
+      SCOPED_TRACE(end.field);
+      auto* field = find<zan::CFrame>(std::string(kRuler) + "." + end.field);
+      auto* readout = find<zan::CReadOut>(std::string(kRuler) + "." + end.field + ".readout");
+      ASSERT_TRUE(field && readout);
+      EXPECT_EQ(readout->effectiveOpacity(), 1.0) << "shown with the pointer on the ruler";
+      EXPECT_EQ(text(readout->valueText()), end.defaultText);
+      EXPECT_EQ(describe(field->clipSlot(0).base), describe(field->clipSlot(1).base)) << "the field is cut";
+      // Across the frame's inside, off its side borders.
+      const zan::CIntRect inside = field->clipSlot(field->cellClipSlot(zan::CFrame::kCenterCell)).base;
+      // The widest texts either end can show, then the default again.
+      const std::pair<double, const char*> shown[] = {{20000, "20.0 kHz"},
+                                                      {8880, "8.88 kHz"},
+                                                      {888, "888 Hz"},
+                                                      {20, "20.0 Hz"},
+                                                      {end.defaultValue, end.defaultText}};
+      for (const auto& value : shown) {
+        ASSERT_NO_FATAL_FAILURE(setDisplay(readout, value.first));
+        ASSERT_EQ(firstLine(mainView()->updateLayout()), "");
+        const CTextInk t = reader.inkOf(readout);
+        EXPECT_EQ(t.text, value.second);
+        EXPECT_FALSE(t.isCut()) << t.text << ": ink " << describe(t.ink) << ", visible " << describe(t.visible);
+        EXPECT_TRUE(!t.ink.isEmpty() && t.ink.x >= inside.x && t.ink.right() <= inside.right())
+            << t.text << ": ink " << describe(t.ink) << ", the field's inside " << describe(inside);
+      }
+    }
+  }
+}
+
 // Every hint of the main window shows whole in the status line at every
 // listed interface size.
 TEST_F(ProductTexts, EveryHintFitsTheStatusLineAtAnyListedScale)
@@ -206,28 +309,16 @@ TEST_F(ProductTexts, EveryReadOutShowsItsUnitAndTakesItsTextBack)
     zan::CUIParam* param = readout->uiParam();
     ASSERT_NE(param, nullptr);
     const int32_t element = readout->element();
-    // The loop until the read-out shows another text than before.
-    auto delivered = [&](const std::string& before) {
-      for (int i = 0; i < 400 && text(readout->valueText()) == before; ++i)
-        loop.runFor(1000000);
-    };
-    auto setDisplay = [&](double display) {
-      const std::string before = text(readout->valueText());
-      zan::CParamValue v;
-      v[0] = param->displayToNorm(0, display);
-      param->setNormValue(element, -1, v);
-      delivered(before);
-    };
-    setDisplay(row.value);
+    setDisplay(readout, row.value);
     EXPECT_EQ(text(readout->valueText()), row.text);
     EXPECT_EQ(text(readout->getAttrString("title")), row.text);
     // Somewhere else, then the text typed as the edit box hands it over.
-    setDisplay(param->normToDisplay(0, param->displayToNorm(0, row.value) < 0.5 ? 0.9 : 0.1));
+    setDisplay(readout, param->normToDisplay(0, param->displayToNorm(0, row.value) < 0.5 ? 0.9 : 0.1));
     const std::string other = text(readout->valueText());
     ASSERT_NE(other, row.text);
     ASSERT_EQ(firstLine(readout->setAttrString("title", row.text, true)), "");
     ASSERT_EQ(firstLine(readout->notifyTextChanged()), "");
-    delivered(other);
+    waitForAnotherText(readout, other);
     EXPECT_EQ(text(readout->valueText()), row.text);
     EXPECT_NEAR(param->normToDisplay(0, param->getNormValue(element)[0]), row.value, 1e-6 * (1 + std::abs(row.value)));
   }

@@ -2,8 +2,10 @@
 // Where a window's texts put their ink, in window pixels: every shown
 // caption's glyphs as its prepare pass placed them, every shown text view's
 // whole layout (also the lines and glyphs its view cuts away) placed as the
-// view's prepare pass places them, and the pixels of the hairlines: the
-// shown rulers' and the knobs' ticks. A glyph's ink is the part of its
+// view's prepare pass places them, the pixels of the hairlines (the shown
+// rulers' and the knobs' ticks) and the pixels the knobs paint (dial,
+// ring, pointer, ticks; their drop shadows where more than a quarter
+// opaque). A glyph's ink, like a knob layer's paint, is the part of its
 // rendition whose coverage is at least a third; fainter edge pixels do not
 // count.
 //
@@ -20,12 +22,14 @@
 #include "Sources/Other/Raster/LinearBitmap.h"
 #include "Sources/UI/Controls/Caption.h"
 #include "Sources/UI/Controls/Knob.h"
+#include "Sources/UI/Controls/Picture.h"
 #include "Sources/UI/Controls/Ruler/Ruler.h"
 #include "Sources/UI/Resources/FontObject.h"
 #include "Sources/UI/Resources/ImageSetObject.h"
 #include "Sources/UI/Text/TextView.h"
 #include "Sources/UI/Text/TextWrapper.h"
 #include "Sources/UI/Views/SectorMap.h"
+#include "Sources/UI/Views/ViewColors.h"
 #include "tests/core/ObjectTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +161,31 @@ public:
     for (int32_t y = in.y; y < in.bottom(); ++y)
       for (int32_t x = in.x; x < in.right(); ++x)
         n += mMask.getPixel(x, y) != kUnmarked ? 1 : 0;
+    return n;
+  }
+
+  // Draws what every shown knob below root paints, each clipped to its
+  // view's visible part: its layers as its prepare pass queued them and
+  // its pictures (the drop shadow).
+  void knobPaint(zan::CView* root, int32_t width, int32_t height)
+  {
+    for (zan::CLinearBitmap* b : {&mKnobLayers, &mKnobShadows}) {
+      ASSERT_EQ(zantest::firstLine(b->resize(uint32_t(width), uint32_t(height), true)), "");
+      b->clearRect(zan::CIntRect{0, 0, width, height});
+    }
+    drawKnobPaint(root, root);
+  }
+
+  // Knob pixels inside r: layer coverage of a third or more, or shadow
+  // more than a quarter opaque.
+  int32_t knobPixelsIn(const zan::CIntRect& r) const
+  {
+    const zan::CIntRect in =
+        r.intersect(zan::CIntRect{0, 0, int32_t(mKnobLayers.getWidth()), int32_t(mKnobLayers.getHeight())});
+    int32_t n = 0;
+    for (int32_t y = in.y; y < in.bottom(); ++y)
+      for (int32_t x = in.x; x < in.right(); ++x)
+        n += mKnobLayers.getPixel(x, y).r >= kInk || mKnobShadows.getPixel(x, y).r > 255 / 4 ? 1 : 0;
     return n;
   }
 
@@ -348,11 +377,68 @@ private:
     }
   }
 
+  void drawKnobPaint(zan::CView* root, zan::CObject* object)
+  {
+    const zan::CIntRect window{0, 0, int32_t(mKnobLayers.getWidth()), int32_t(mKnobLayers.getHeight())};
+    for (zan::CObject* child : object->children) {
+      auto* view = dynamic_cast<zan::CView*>(child);
+      if (view && (view->rootViewObject() != root || !shown(view)))
+        continue;
+      if (auto* knob = dynamic_cast<zan::CKnob*>(child)) {
+        drawKnobLayers(knob, knob->clipSlot(0).base.intersect(window));
+        for (zan::CObject* part : knob->children)
+          if (auto* picture = dynamic_cast<zan::CPicture*>(part))
+            if (shown(picture))
+              drawPicture(picture, picture->clipSlot(0).base.intersect(window));
+      }
+      drawKnobPaint(root, child);
+    }
+  }
+
+  void drawKnobLayers(zan::CKnob* knob, const zan::CIntRect& clip)
+  {
+    const zan::CImageSet* set = knob->imageSet();
+    if (!set || knob->drawList().count() != knob->drawnLayers().count())
+      return;
+    for (int32_t i = 0; i < knob->drawList().count(); ++i) {
+      const zan::CKnob::CDrawnLayer& drawn = knob->drawnLayers()[i];
+      zan::CImage* image = set->getImage(drawn.image);
+      if (!image || drawn.layer >= image->layers.count())
+        continue;
+      zan::CImageLayer* rendition = image->layers[drawn.layer].getRendition(knob->drawingScale() * knob->imageFit());
+      if (!rendition)
+        continue;
+      zan::CImageDrawInfo info{};
+      zan::CLinearBitmap::prepareImageDraw(info, *rendition, mWhite, true, drawn.opacity * knob->effectiveDrawOpacity());
+      mKnobLayers.drawImage(info, knob->drawList()[i].x, knob->drawList()[i].y, clip);
+    }
+  }
+
+  // Each layer at its colour's opacity, so the mask holds how opaque the
+  // picture lies on the window.
+  void drawPicture(zan::CPicture* picture, const zan::CIntRect& clip)
+  {
+    zan::CImage* image = picture->findImage(0, true);
+    for (int32_t l = 0; image && l < image->layers.count(); ++l) {
+      zan::CImageLayer& layer = image->layers[l];
+      zan::CImageLayer* rendition = layer.getRendition(picture->drawingScale() * picture->imageFit());
+      const zan::CColor* color = picture->colors() ? picture->colors()->getColorBySlot(layer.colorSlot) : nullptr;
+      if (!rendition || !color)
+        continue;
+      zan::CImageDrawInfo info{};
+      zan::CLinearBitmap::prepareImageDraw(info, *rendition, mWhite, true,
+                                           color->getOpacity() * picture->effectiveDrawOpacity());
+      mKnobShadows.drawImage(info, picture->imageX(), picture->imageY(), clip);
+    }
+  }
+
   // A colour no hairline has.
   static constexpr zan::CPixel kUnmarked{255, 0, 255, 0};
 
   zan::CColor mWhite;
   zan::CLinearBitmap mMask;
+  zan::CLinearBitmap mKnobLayers;
+  zan::CLinearBitmap mKnobShadows;
   std::map<const zan::CImageLayerData*, zan::CIntRect> mBoxes;
 };
 
