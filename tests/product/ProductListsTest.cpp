@@ -292,7 +292,8 @@ TEST_F(ProductLists, APopupListIsNeverWiderThanTheScreen)
     const zan::CLayoutRect& o = opener->area()->totalRect();
     zan::CNativeScreen screen;
     screen.frame = {-2000.0, 0.0, 6000.0, 1200.0};
-    screen.visibleFrame = {std::round(surface->frame().x + o.x + o.width / 2 + c.visibleLeft), 0.0, kVisibleWidth, 1200.0};
+    const double left = std::round(surface->frame().x + o.x + o.width / 2 + c.visibleLeft);
+    screen.visibleFrame = {left, 0.0, kVisibleWidth, 1200.0};
     zan::headlessWindows().setScreens({screen});
 
     zan::CObject* ui = root->findObject(zan::CString("ui"));
