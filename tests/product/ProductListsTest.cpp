@@ -266,6 +266,93 @@ TEST_F(ProductLists, APopupListIsAtLeastAsWideAsItsWidestItem)
   }
 }
 
+// A list whose widest item is wider than the screen opens no wider than the
+// screen's visible part and wholly on it; its list then fits the window,
+// the bar's strip too when it scrolls, and cuts the long item.
+TEST_F(ProductLists, APopupListIsNeverWiderThanTheScreen)
+{
+  struct Case
+  {
+    const char* name;
+    double scale;
+    int32_t entries;    // short entries besides the long one
+    double visibleLeft; // the visible part's left edge, from the opener's centre
+  };
+  const Case cases[] = {
+      {"opener in the middle", 1.0, 2, -150.0},
+      {"opener near the left edge, size 2", 2.0, 2, -20.0},
+      {"long list, opener near the right edge", 1.0, 40, -280.0},
+  };
+  constexpr double kVisibleWidth = 300.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rebuild(c.scale);
+    zan::CView* opener = find<zan::CView>("header.product-name");
+    ASSERT_NE(opener, nullptr);
+    const zan::CLayoutRect& o = opener->area()->totalRect();
+    zan::CNativeScreen screen;
+    screen.frame = {-2000.0, 0.0, 6000.0, 1200.0};
+    const double left = std::round(surface->frame().x + o.x + o.width / 2 + c.visibleLeft);
+    screen.visibleFrame = {left, 0.0, kVisibleWidth, 1200.0};
+    zan::headlessWindows().setScreens({screen});
+
+    zan::CObject* ui = root->findObject(zan::CString("ui"));
+    zan::CObject* values = nullptr;
+    ASSERT_EQ(firstLine(ui->addChild(values, "ui:value-list-manual", "wide-items", false)), "");
+    ASSERT_EQ(firstLine(values->init()), "");
+    ASSERT_EQ(firstLine(values->initChilds()), "");
+    zan::CStringArray titles;
+    std::string longest;
+    for (int i = 0; i < 6; ++i)
+      longest += "A very long entry, longer than the screen is wide. ";
+    titles.add(zan::CString(longest.c_str()));
+    for (int32_t i = 0; i < c.entries; ++i)
+      titles.add(zan::CString(("Entry " + std::to_string(i)).c_str()));
+    ASSERT_EQ(firstLine(static_cast<zan::CValueList*>(values)->setValues(titles)), "");
+    zan::CAttrList toggle;
+    toggle.findOrInsert("popup-tag")->value.setString(zan::CString(kListsPopupTag));
+    toggle.findOrInsert("text-source")->value.setString(values->getFullName());
+    toggle.findOrInsert("is-same-width")->value.setInt(1);
+    toggle.findOrInsert("is-popup-toggle-always-create")->value.setInt(1);
+    ASSERT_EQ(firstLine(opener->runEvent("popup-toggle", toggle)), "");
+    settle();
+    zan::CView* popup = newestPopup(opener);
+    zan::CTextView* list = popupList(popup);
+    ASSERT_NE(list, nullptr);
+    zan::CHeadlessSurface* on = surfaceOf(popup);
+    ASSERT_NE(on, nullptr);
+    on->requestRedraw({0, 0, on->fbWidth(), on->fbHeight()});
+    settle();
+
+    const zan::CNativeRect f = on->frame();
+    const zan::CNativeRect& v = screen.visibleFrame;
+    EXPECT_GT(f.width, kVisibleWidth - 1.0) << "as wide as the screen lets it";
+    EXPECT_LE(f.width, kVisibleWidth);
+    EXPECT_GE(f.x, v.x);
+    EXPECT_LE(f.x + f.width, v.x + v.width);
+    EXPECT_GE(f.y, v.y);
+    EXPECT_LE(f.y + f.height, v.y + v.height);
+    // Its list inside the window's frame, the bar's strip too.
+    const double windowRight = popup->area()->totalRect().x + popup->area()->totalRect().width;
+    const zan::CLayoutRect& clip = list->area()->clipRect();
+    EXPECT_LE(clip.x + clip.width, windowRight - 2.5) << "the list within the window's border";
+    auto* bar = dynamic_cast<zan::CScrollerBar*>(list->findScrollerBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->parentViewObject()->isStateActive("shown"), c.entries > 20);
+    if (c.entries > 20) {
+      const zan::CLayoutRect& strip = bar->parentViewObject()->area()->totalRect();
+      EXPECT_LE(strip.x + strip.width, windowRight - 2.5) << "the bar inside the window";
+      EXPECT_LE(clip.x + clip.width, strip.x + 0.5) << "the list leaves the bar its room";
+    }
+    // The long item stays on its line, which the list cuts.
+    const zan::TextParagraph& item = list->layout()->paragraphAt(0);
+    ASSERT_EQ(item.Lines.count(), 1);
+    EXPECT_GT(item.Lines[0].Width, clip.width);
+    close(popup);
+    settle();
+  }
+}
+
 // The colour editor's list shows each colour's title, never the name after
 // the ";" of its item, and the longest title whole at sizes 1 and 2.
 TEST_F(ProductLists, TheColourListShowsTheTitlesWholeAtScalesOneAndTwo)

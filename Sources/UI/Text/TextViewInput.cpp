@@ -537,18 +537,32 @@ CError* CTextView::openEditBox()
   attributes.findOrInsert("title")->value.setLiteralString(paragraph.RawText);
   inputSetInt(attributes, "z-index", zIndex() + 10000);
   const bool full = getAttrBool("is-editbox-full");
-  inputSetText(attributes, "width", full ? "100%" : "compact");
-  inputSetText(attributes, "height", full ? "100%" : "compact");
-  if (!full) {
+  const double scale = windowScale();
+  inputSetText(attributes, "width", "100%");
+  if (full) {
+    inputSetText(attributes, "height", "100%");
+  } else {
+    // On the paragraph's row, as wide as the view less its margins.
     CString border("L");
-    border.append(fixed4(area() ? area()->value(CViewArea::kInnerLeft) : 0.0));
+    border.append(fixed4(area() ? area()->value(CViewArea::kInnerLeft) / scale : 0.0));
+    border.append(" R");
+    border.append(fixed4(area() ? area()->value(CViewArea::kInnerRight) / scale : 0.0));
     border.append(" T");
-    border.append(fixed4(paragraph.StartY / windowScale()));
+    border.append(fixed4(paragraph.StartY / scale));
     inputSetText(attributes, "outer-border", border);
   }
   CObject* box = nullptr;
   if (CError* e = createChild(box, getAttrString("editbox-popup-tag"), "temp-editbox", false, nullptr, &attributes))
     return ZAN_ERROR_PASS(e, getFullName());
+  // Its text view fills it, so a compact box would shrink to its frame: one
+  // line of the row inside the frame's borders.
+  auto* boxView = dynamic_cast<CView*>(box);
+  if (!full && boxView && boxView->area()) {
+    const double lineHeight = paragraph.Lines.count() > 0 ? paragraph.Lines[0].Height : paragraph.Height;
+    const double frame = boxView->area()->value(CViewArea::kInnerTop) + boxView->area()->value(CViewArea::kInnerBottom);
+    if (CError* e = box->setAttribute("height", fixed4((lineHeight + frame) / scale), true))
+      return ZAN_ERROR_PASS(e, getFullName());
+  }
   mEditBoxPath = box->getFullName();
   CString inner = mEditBoxPath;
   inner.append(".readout");

@@ -101,8 +101,14 @@ public:
   [[nodiscard]] CError* flipPopupAboveOpener();
   // At opening, for windows other than popups: the whole window on the
   // visible frame of the main window's screen; a window below its opener
-  // that does not fit there goes right above it when it fits there.
+  // that does not fit there goes right above it when it fits there. A popup
+  // is only kept within its opener's screen from left to right.
   [[nodiscard]] CError* fitOnScreenAtOpening();
+  // At opening, before its position: a popup wider than its opener's screen
+  // gets that width as its "max-width".
+  [[nodiscard]] CError* capPopupWidthAtOpening();
+  // The visible frame of the screen that shows the popup's opener.
+  bool popupOpenerScreen(CNativeRect& visible);
   // The "winpos-" position of the application data, pulled on screen.
   [[nodiscard]] CError* restoreWindowPosition();
   void storeWindowPosition();

@@ -169,6 +169,8 @@ CError* CWindowRenderer::openWindow()
   if (isPopupWindow && shared)
     if (CError* e = shared->setKeyFocus(nullptr, false))
       return ZAN_ERROR_PASS(e, getFullName());
+  if (CError* e = capPopupWidthAtOpening())
+    return ZAN_ERROR_PASS(e, getFullName());
   if (CError* e = createWindow())
     return ZAN_ERROR_PASS(e, getFullName());
   if (CError* e = restoreWindowPosition())

@@ -247,13 +247,55 @@ CError* CWindowRenderer::flipPopupAboveOpener()
   return nullptr;
 }
 
+bool CWindowRenderer::popupOpenerScreen(CNativeRect& visible)
+{
+  CView* openerView = openerViewOf(rootView());
+  CWindowRenderer* openerWindow = openerView ? openerView->getWindowRenderer() : nullptr;
+  double origin[2];
+  return openerWindow && openerWindow != this && openerWindow->getWindowScreenRects(visible, origin) &&
+         visible.width >= 1.0;
+}
+
+CError* CWindowRenderer::capPopupWidthAtOpening()
+{
+  // A popup is as wide as its widest item at least (its "min-width"), which
+  // may be wider than any screen; the cap wins over that minimum.
+  CView* root = rootView();
+  CNativeRect visible;
+  if (!isPopupWindow || isEmbedded || root == nullptr || root->area() == nullptr || !popupOpenerScreen(visible))
+    return nullptr;
+  double w = 0.0, h = 0.0;
+  rootSizeInPoints(w, h);
+  if (w <= visible.width)
+    return nullptr;
+  if (CError* e = root->setAttrDouble("max-width", std::floor(visible.width) / uiScaleOf(this), true))
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (CError* e = root->updateLayout())
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
 CError* CWindowRenderer::fitOnScreenAtOpening()
 {
   // A window opened with its buttons off the screen cannot be used: unlike
   // the rule for a dropped window (constrainWindow), nothing may stick out.
-  // Popups keep their alignment and flip.
+  // Popups keep their alignment and flip, but not a side off the screen.
+  if (isPopupWindow && !isEmbedded) {
+    CNativeRect visible;
+    double w = 0.0, h = 0.0;
+    rootSizeInPoints(w, h);
+    if (w < 1.0 || !popupOpenerScreen(visible))
+      return nullptr;
+    const double x = std::max(visible.x, std::min(visible.x + visible.width - w, requestedPos[0]));
+    if (!placementDiffers(x, requestedPos[0]))
+      return nullptr;
+    requestedPos[0] = x;
+    if (CError* e = setAttrDouble("x", x, false))
+      return ZAN_ERROR_PASS(e, getFullName());
+    return nullptr;
+  }
   CWindowRenderer* main = findMainWindow();
-  if (isEmbedded || isMainWindow || isPopupWindow || main == nullptr || main == this)
+  if (isEmbedded || isMainWindow || main == nullptr || main == this)
     return nullptr;
   CNativeRect visible;
   double mainOrigin[2];

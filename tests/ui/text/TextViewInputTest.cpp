@@ -305,6 +305,7 @@ TEST_F(TextViewInput, EditBoxSitsOnTheParagraphRowAboveTheView)
                                   {"editbox-popup-tag", "test:editbox"},
                                   {"text-alignment", "left"},
                                   {"editbox-text-alignment", "inherit"},
+                                  {"inner-border", "L4 R6"},
                                   {"z-index", "3"}});
   lay();
   ASSERT_DOUBLE_EQ(v->layout()->paragraphAt(1).StartY, 25.0);
@@ -316,13 +317,14 @@ TEST_F(TextViewInput, EditBoxSitsOnTheParagraphRowAboveTheView)
   EXPECT_EQ(v->editBoxPath(), box->getFullName());
   EXPECT_EQ(v->editParagraph(), 1);
   auto attr = [&](const char* name) { return texttest::text(box->getAttrString(name)); };
-  EXPECT_EQ(attr("outer-border"), "L0.0000 T12.5000");
+  // The list's width less its margins, in points as the margins were given.
+  EXPECT_EQ(attr("outer-border"), "L4.0000 R6.0000 T12.5000");
   EXPECT_EQ(box->getAttrInt("z-index"), v->zIndex() + 10000);
   EXPECT_EQ(attr("temp-editbox-owner"), "ui.troot.list");
   EXPECT_EQ(attr("title"), "second");
   EXPECT_EQ(attr("virtual-keyboard-tag"), "ui:virtual-keyboard");
   EXPECT_EQ(attr("text-alignment"), "left");
-  EXPECT_EQ(attr("width"), "compact");
+  EXPECT_EQ(attr("width"), "100%");
   EXPECT_EQ(box->getAttrInt("paragraph-index"), 1);
   EXPECT_EQ(takeLog(), (Strings{focusTo("ui.troot.list.temp-editbox.readout"), "sink:editbox-shown"}));
   // Its result closes it.
