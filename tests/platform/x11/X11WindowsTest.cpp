@@ -634,6 +634,48 @@ TEST_F(X11Windows, AClickTakesTheFocusBackWhileAViewHoldsTheKeyFocus)
   }
 }
 
+// Several editors share the connection: giving the keys back goes to the
+// host's window of the view that held them, not to the first view's; with
+// no holder known, the first view's host window takes them.
+TEST_F(X11Windows, GivingTheKeyFocusBackGoesToTheHoldersHostWindow)
+{
+  const Window firstParent = makeParent();
+  const Window secondParent = makeParent();
+  RecordingSink sink;
+  CNativeSurface* first = windows->createContentView(firstParent, {0, 0, 100, 50}, &sink);
+  CNativeSurface* second = windows->createContentView(secondParent, {0, 0, 100, 50}, &sink);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  zan::CX11Pointer pointer(*windows);
+  struct Row
+  {
+    const char* what;
+    CNativeSurface* holder;
+    Window back;
+  };
+  const Row rows[] = {
+      {"the later view held the keys", second, secondParent},
+      {"the first view held the keys", first, firstParent},
+      {"no view held the keys", nullptr, firstParent},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    void* handles[2] = {nullptr, row.holder};
+    if (row.holder != nullptr) {
+      pointer.setKeyFocus(handles);
+      Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(host, &focus, &revert);
+      ASSERT_EQ(focus, Window(row.holder->id()));
+    }
+    pointer.setKeyFocus(nullptr);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(host, &focus, &revert);
+    EXPECT_EQ(focus, row.back);
+  }
+}
+
 TEST_F(X11Windows, ScreensAreTheMonitorsCutByTheWorkArea)
 {
   std::vector<zan::CNativeScreen> screens = windows->screens();
