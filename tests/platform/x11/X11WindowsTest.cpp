@@ -801,6 +801,47 @@ TEST_F(X11Windows, AContentViewTellsWhenTheHostHidesOrShowsAWindowAboveIt)
   EXPECT_FALSE(watched(child));
 }
 
+// An XEmbed socket redirects the maps of its children: the view is mapped
+// by the host, after the windows above it. That map is the view becoming
+// visible, so the host hiding it afterwards is told too.
+TEST_F(X11Windows, AViewTheHostMapsLaterTellsItsHostVisibility)
+{
+  const Window top = makeParent();
+  XSelectInput(host, top, SubstructureRedirectMask);
+  XSync(host, False);
+  RecordingSink sink;
+  CNativeSurface* view = windows->createContentView(top, {0, 0, 120, 60}, &sink);
+  ASSERT_NE(view, nullptr);
+  const Window w = Window(view->id());
+  XEvent request = {};
+  bool requested = false;
+  for (int waited = 0; waited < 2000 && !requested; waited += 10) {
+    XSync(host, False);
+    requested = XCheckTypedEvent(host, MapRequest, &request);
+    if (!requested)
+      poll(nullptr, 0, 10);
+  }
+  ASSERT_TRUE(requested);
+  EXPECT_EQ(request.xmaprequest.window, w);
+  XSelectInput(host, top, NoEventMask);
+  XMapWindow(host, w);
+  XSync(host, False);
+  auto visibleNow = [&](int64_t expected) {
+    return pump([&] {
+      const zan::CWindowEvent* e = sink.last("host-visibility");
+      return e != nullptr && intParam(*e, "is-visible") == expected;
+    });
+  };
+  EXPECT_TRUE(visibleNow(1));
+  XUnmapWindow(host, top);
+  XSync(host, False);
+  EXPECT_TRUE(visibleNow(0));
+  XMapWindow(host, top);
+  XSync(host, False);
+  EXPECT_TRUE(visibleNow(1));
+  windows->destroySurface(view);
+}
+
 TEST_F(X11Windows, AWindowManagerCloseEndsAnOwnWindowLikeADestruction)
 {
   RecordingSink sink;
