@@ -43,11 +43,16 @@ void CX11Pointer::setKeyFocus(void* const* nativeHandles)
         if (static_cast<void*>(static_cast<CNativeSurface*>(s.get())) == nativeHandles[i])
           target = s->window();
   } else {
-    for (const auto& s : mWindows.surfaces())
-      if (s->parent() != 0) {
-        target = s->parent();
+    // Back to the host's window of the view that held the keys: with several
+    // editors on this connection, the first content view may be another's.
+    const CX11Surface* held = mWindows.surface(mWindows.keyFocus().holder());
+    if (held != nullptr)
+      target = held->parent();
+    for (const auto& s : mWindows.surfaces()) {
+      if (target != 0)
         break;
-      }
+      target = s->parent();
+    }
   }
   mWindows.keyFocus().setHolder(nativeHandles != nullptr ? target : 0);
   if (target == 0)

@@ -18,9 +18,10 @@ public:
 
   void readState(CPointerState& state, bool withPosition) override;
   void setPointerVisible(bool visible) override;
-  // Null gives the focus back to the host's window (the parent of our
-  // content view). The windows' keyFocus() learns the holder, so that a
-  // click there takes the X focus back from the host.
+  // Null gives the focus back to the host's window: the parent of the
+  // content view that held the key focus, else of our first content view.
+  // The windows' keyFocus() learns the holder, so that a click there takes
+  // the X focus back from the host.
   void setKeyFocus(void* const* nativeHandles) override;
 
 private:

@@ -759,8 +759,15 @@ void CX11Windows::dispatch(XEvent& event)
       s->queryOrigin();
       return;
     case MapNotify:
-      if (event.xmap.window == s->mWindow)
+    case UnmapNotify:
+      if (event.xany.window != s->mWindow)
+        return;
+      if (event.type == MapNotify)
         s->queryOrigin();
+      // An embedder that redirects its children's maps (an XEmbed socket)
+      // maps the view itself, after every window above it may be mapped.
+      if (s->mParent != 0)
+        watchHost(s, true);
       return;
     case LeaveNotify:
       if (event.xcrossing.mode != NotifyNormal)

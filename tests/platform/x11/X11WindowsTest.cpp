@@ -634,6 +634,48 @@ TEST_F(X11Windows, AClickTakesTheFocusBackWhileAViewHoldsTheKeyFocus)
   }
 }
 
+// Several editors share the connection: giving the keys back goes to the
+// host's window of the view that held them, not to the first view's; with
+// no holder known, the first view's host window takes them.
+TEST_F(X11Windows, GivingTheKeyFocusBackGoesToTheHoldersHostWindow)
+{
+  const Window firstParent = makeParent();
+  const Window secondParent = makeParent();
+  RecordingSink sink;
+  CNativeSurface* first = windows->createContentView(firstParent, {0, 0, 100, 50}, &sink);
+  CNativeSurface* second = windows->createContentView(secondParent, {0, 0, 100, 50}, &sink);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  zan::CX11Pointer pointer(*windows);
+  struct Row
+  {
+    const char* what;
+    CNativeSurface* holder;
+    Window back;
+  };
+  const Row rows[] = {
+      {"the later view held the keys", second, secondParent},
+      {"the first view held the keys", first, firstParent},
+      {"no view held the keys", nullptr, firstParent},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    void* handles[2] = {nullptr, row.holder};
+    if (row.holder != nullptr) {
+      pointer.setKeyFocus(handles);
+      Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(host, &focus, &revert);
+      ASSERT_EQ(focus, Window(row.holder->id()));
+    }
+    pointer.setKeyFocus(nullptr);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(host, &focus, &revert);
+    EXPECT_EQ(focus, row.back);
+  }
+}
+
 TEST_F(X11Windows, ScreensAreTheMonitorsCutByTheWorkArea)
 {
   std::vector<zan::CNativeScreen> screens = windows->screens();
@@ -757,6 +799,47 @@ TEST_F(X11Windows, AContentViewTellsWhenTheHostHidesOrShowsAWindowAboveIt)
   windows->destroySurface(view);
   EXPECT_FALSE(watched(other));
   EXPECT_FALSE(watched(child));
+}
+
+// An XEmbed socket redirects the maps of its children: the view is mapped
+// by the host, after the windows above it. That map is the view becoming
+// visible, so the host hiding it afterwards is told too.
+TEST_F(X11Windows, AViewTheHostMapsLaterTellsItsHostVisibility)
+{
+  const Window top = makeParent();
+  XSelectInput(host, top, SubstructureRedirectMask);
+  XSync(host, False);
+  RecordingSink sink;
+  CNativeSurface* view = windows->createContentView(top, {0, 0, 120, 60}, &sink);
+  ASSERT_NE(view, nullptr);
+  const Window w = Window(view->id());
+  XEvent request = {};
+  bool requested = false;
+  for (int waited = 0; waited < 2000 && !requested; waited += 10) {
+    XSync(host, False);
+    requested = XCheckTypedEvent(host, MapRequest, &request);
+    if (!requested)
+      poll(nullptr, 0, 10);
+  }
+  ASSERT_TRUE(requested);
+  EXPECT_EQ(request.xmaprequest.window, w);
+  XSelectInput(host, top, NoEventMask);
+  XMapWindow(host, w);
+  XSync(host, False);
+  auto visibleNow = [&](int64_t expected) {
+    return pump([&] {
+      const zan::CWindowEvent* e = sink.last("host-visibility");
+      return e != nullptr && intParam(*e, "is-visible") == expected;
+    });
+  };
+  EXPECT_TRUE(visibleNow(1));
+  XUnmapWindow(host, top);
+  XSync(host, False);
+  EXPECT_TRUE(visibleNow(0));
+  XMapWindow(host, top);
+  XSync(host, False);
+  EXPECT_TRUE(visibleNow(1));
+  windows->destroySurface(view);
 }
 
 TEST_F(X11Windows, AWindowManagerCloseEndsAnOwnWindowLikeADestruction)
