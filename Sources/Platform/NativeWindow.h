@@ -114,6 +114,10 @@ public:
   virtual void minimize() {}
   // The name window lists show (UTF-8); embedded views have none.
   virtual void setTitle(const std::string& title) { (void)title; }
+  // Own windows: opened from the editor whose embedded view is owner, so the
+  // window manager keeps it above that editor's host window, not another's.
+  // Called before the window first shows.
+  virtual void setOwner(const CNativeSurface* owner) { (void)owner; }
   virtual double backingScale() const = 0;
   virtual CBitmapPresenter& presenter() = 0;
   // Asks for a "paint" of rect (view points); requests of one loop round

@@ -299,6 +299,71 @@ TEST_F(EditorProductX11, SecondaryWindowsHideAndShowWithTheHostsWindow)
   EXPECT_TRUE(isShown(s));
 }
 
+// Two editors of two instances, each in its own host top-level, each with
+// its settings window open: each settings window is transient for its own
+// editor's top-level (not the first editor's), and unmapping one top-level
+// hides that editor's settings alone.
+TEST_F(EditorProductX11, EachEditorsWindowsFollowTheirOwnHost)
+{
+  const Window topA = makeParent();
+  XMoveWindow(host, topA, 40, 60);
+  const Window topB = makeParent();
+  XMoveWindow(host, topB, 480, 520);
+  XSync(host, False);
+
+  Steinberg::FUnknown* made = zan::CAudioWrapperVST3::createInstance(nullptr);
+  auto* otherEffect = dynamic_cast<zan::CAudioWrapperVST3*>(made);
+  ASSERT_NE(otherEffect, nullptr);
+  ASSERT_EQ(otherEffect->initialize(nullptr), Steinberg::kResultOk);
+  auto otherView = Steinberg::owned(static_cast<zan::CAudioWrapperVST3Editor*>(otherEffect->createView("editor")));
+
+  parent = topA;
+  open();
+  Window settings[2] = {0, 0};
+  const Window tops[2] = {topA, topB};
+  if (!HasFatalFailure()) {
+    settings[0] = windowShowing(openFrom(inMain<zan::CView>(".header.settings")));
+    // The fixture's helpers drive the second editor the same way.
+    Steinberg::IPtr<zan::CAudioWrapperVST3Editor> first = view;
+    zan::CView* firstMain = main;
+    view = otherView;
+    parent = topB;
+    open(otherView);
+    if (!HasFatalFailure())
+      settings[1] = windowShowing(openFrom(inMain<zan::CView>(".header.settings")));
+    view = first;
+    main = firstMain;
+  }
+
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NE(settings[i], 0u);
+    Window transientFor = 0;
+    EXPECT_NE(XGetTransientForHint(host, settings[i], &transientFor), 0);
+    EXPECT_EQ(transientFor, tops[i]);
+  }
+  if (settings[0] != 0 && settings[1] != 0) {
+    XUnmapWindow(host, topB);
+    XSync(host, False);
+    EXPECT_TRUE(pumpUntil([&] { return !isShown(settings[1]); }));
+    frame->pump(100);
+    EXPECT_TRUE(isShown(settings[0]));
+    XMapWindow(host, topB);
+    XSync(host, False);
+    EXPECT_TRUE(pumpUntil([&] { return isShown(settings[1]); }));
+    XUnmapWindow(host, topA);
+    XSync(host, False);
+    EXPECT_TRUE(pumpUntil([&] { return !isShown(settings[0]); }));
+    frame->pump(100);
+    EXPECT_TRUE(isShown(settings[1]));
+  }
+
+  otherView->removed();
+  otherView = nullptr;
+  otherEffect->terminate();
+  static_cast<Steinberg::Vst::IAudioProcessor*>(otherEffect)->release();
+}
+
 // A confirmation whose confirming button would close the settings window:
 // Escape sent to it closes it as its Cancel does, the settings window
 // stays; its confirming button, clicked, closes both (the case that shows

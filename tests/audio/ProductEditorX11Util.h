@@ -42,10 +42,11 @@ protected:
     EditorX11World::TearDown();
   }
 
-  // The product's editor in the host window parent, painted.
-  void open()
+  // The product's editor (editor, else a new one of the fixture's effect)
+  // in the host window parent, painted.
+  void open(Steinberg::IPtr<zan::CAudioWrapperVST3Editor> editor = {})
   {
-    view = createEditor();
+    view = editor ? editor : createEditor();
     ASSERT_EQ(attach(view.get(), parent), Steinberg::kResultOk);
     zan::CWindowRenderer* renderer = view->windowRenderer();
     ASSERT_NE(renderer, nullptr);

@@ -157,6 +157,19 @@ void CX11Surface::setTitle(const std::string& title)
   }
 }
 
+void CX11Surface::setOwner(const CNativeSurface* owner)
+{
+  if (mGone || (mKind != CNativeWindowKind::kModal && mKind != CNativeWindowKind::kFloating) || owner == nullptr ||
+      CX11Display::get() == nullptr)
+    return;
+  // Looked up by id: only a live view of ours has a host to be above.
+  const Window host = mOwner.hostTopLevelOf(mOwner.surface(Window(owner->id())));
+  if (host == 0)
+    return;
+  CX11Trap trap(mOwner.mDisplay);
+  XSetTransientForHint(mOwner.mDisplay, mWindow, host);
+}
+
 void CX11Surface::queryOrigin()
 {
   if (mParent != 0 || mGone || CX11Display::get() == nullptr)
@@ -569,36 +582,39 @@ bool CX11Windows::ancestorsOf(Window window, std::vector<Window>& chain) const
 
 Window CX11Windows::hostTopLevel() const
 {
-  if (!isOpen())
+  for (const auto& s : mSurfaces)
+    if (s->mParent != 0 && !s->mGone)
+      return hostTopLevelOf(s.get());
+  return 0;
+}
+
+Window CX11Windows::hostTopLevelOf(const CX11Surface* view) const
+{
+  if (!isOpen() || view == nullptr || view->mParent == 0 || view->mGone)
     return 0;
   const Atom wmState = CX11Display::atom("WM_STATE");
-  for (const auto& s : mSurfaces) {
-    if (s->mParent == 0 || s->mGone)
-      continue;
-    std::vector<Window> chain;
-    if (!ancestorsOf(s->mParent, chain))
-      return 0;
-    CX11Trap trap(mDisplay);
-    // Under a window manager the root's child is its frame; the host's own
-    // window is the one it marked.
-    for (Window at : chain) {
-      Atom type = 0;
-      int format = 0;
-      unsigned long n = 0;
-      unsigned long after = 0;
-      unsigned char* data = nullptr;
-      const bool marked =
-          XGetWindowProperty(mDisplay, at, wmState, 0, 0, False, AnyPropertyType, &type, &format, &n, &after, &data) ==
-              Success &&
-          type != 0;
-      if (data != nullptr)
-        XFree(data);
-      if (marked)
-        return at;
-    }
-    return chain.back();
+  std::vector<Window> chain;
+  if (!ancestorsOf(view->mParent, chain))
+    return 0;
+  CX11Trap trap(mDisplay);
+  // Under a window manager the root's child is its frame; the host's own
+  // window is the one it marked.
+  for (Window at : chain) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool marked =
+        XGetWindowProperty(mDisplay, at, wmState, 0, 0, False, AnyPropertyType, &type, &format, &n, &after, &data) ==
+            Success &&
+        type != 0;
+    if (data != nullptr)
+      XFree(data);
+    if (marked)
+      return at;
   }
-  return 0;
+  return chain.back();
 }
 
 void CX11Windows::watchHost(CX11Surface* s, bool notify)

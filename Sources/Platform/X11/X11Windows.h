@@ -55,6 +55,9 @@ public:
   void minimize() override;
   // WM_NAME and _NET_WM_NAME.
   void setTitle(const std::string& title) override;
+  // Modal and floating windows: WM_TRANSIENT_FOR the host top-level above
+  // owner, an embedded view of ours.
+  void setOwner(const CNativeSurface* owner) override;
   double backingScale() const override { return 1.0; }
   CBitmapPresenter& presenter() override { return *mPresenter; }
   void requestRedraw(const CPresentRect& rect) override;
@@ -150,6 +153,8 @@ public:
   // The host's top-level above our first content view (the ancestor a
   // window manager marks with WM_STATE, else the root's child), or 0.
   Window hostTopLevel() const;
+  // The same above the content view view (a surface of ours), or 0.
+  Window hostTopLevelOf(const CX11Surface* view) const;
   // Sends every merged "paint" now (the round does it otherwise).
   void endRound();
 

@@ -299,8 +299,11 @@ void CWindowRenderer::createNativeWindow()
       name += std::string(" - ") + title.toUTF8().chars();
     nativeWindow->setTitle(name);
   }
-  // Attaching to the opener's window (stacking above it) is the window
-  // system's: its popup and floating kinds stay above their application.
+  // Kept above the host of the editor that opened it: with several editors
+  // in one process, another's host would cover it or hide it.
+  CWindowRenderer* main = findMainWindow();
+  if (nativeWindow && main && main != this && main->isEmbedded && main->nativeView)
+    nativeWindow->setOwner(main->nativeView);
 }
 
 // Activation ---------------------------------------------------------------------------

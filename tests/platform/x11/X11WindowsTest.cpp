@@ -250,6 +250,56 @@ TEST_F(X11Windows, OwnWindowsArePopupsOrManagedWindowsOfTheirType)
   }
 }
 
+// Two editors, each in its own host top-level (one under a child of it):
+// a managed window given the view that owns it is transient for that
+// view's top-level, whichever view came first; a popup stays without one.
+// Unmapping one top-level tells only the view under it.
+TEST_F(X11Windows, OwnWindowsAreTransientForTheirOwnersHostAlone)
+{
+  const Window topA = makeParent();
+  const Window topB = makeParent();
+  const Window childB = XCreateSimpleWindow(host, topB, 0, 0, 200, 100, 0, 0, 0);
+  hostWindows.push_back(childB);
+  XMapWindow(host, childB);
+  XSync(host, False);
+  RecordingSink sinkA, sinkB, sink;
+  CNativeSurface* viewA = windows->createContentView(topA, {0, 0, 50, 50}, &sinkA);
+  CNativeSurface* viewB = windows->createContentView(childB, {0, 0, 50, 50}, &sinkB);
+  ASSERT_NE(viewA, nullptr);
+  ASSERT_NE(viewB, nullptr);
+  struct Case
+  {
+    CNativeWindowKind kind;
+    CNativeSurface* owner;
+    Window transientFor; // 0: none
+  };
+  const Case cases[] = {
+    {CNativeWindowKind::kFloating, viewB, topB},
+    {CNativeWindowKind::kModal, viewB, topB},
+    {CNativeWindowKind::kFloating, viewA, topA},
+    {CNativeWindowKind::kPopup, viewB, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.kind));
+    CNativeSurface* s = windows->createWindow(c.kind, {30, 40, 120, 80}, &sink);
+    ASSERT_NE(s, nullptr);
+    s->setOwner(c.owner);
+    Window transientFor = 0;
+    const bool hasTransient = XGetTransientForHint(host, Window(s->id()), &transientFor);
+    EXPECT_EQ(hasTransient ? transientFor : Window(0), c.transientFor);
+    windows->destroySurface(s);
+  }
+
+  XUnmapWindow(host, topB);
+  XSync(host, False);
+  EXPECT_TRUE(pump([&] { return sinkB.last("host-visibility") != nullptr; }));
+  XSync(host, False);
+  windows->afterRound();
+  EXPECT_EQ(sinkA.last("host-visibility"), nullptr);
+  windows->destroySurface(viewA);
+  windows->destroySurface(viewB);
+}
+
 // A shown popup holds the pointer and the keyboard as a menu does: a press
 // outside all our windows tells it "deactivate-window" and goes no further,
 // a press inside it and one in our other windows arrive as ever; hiding it
