@@ -5,7 +5,8 @@
 // top-levels typed POPUP_MENU; a shown popup holds the pointer and keyboard
 // grabs as a menu does, and a press outside all our windows sends it
 // "deactivate-window". Modal and floating windows are managed, typed DIALOG
-// and UTILITY, transient for the host's top-level and undecorated; every
+// and UTILITY, transient for the host's top-level (of their owner's view,
+// setOwner, else of the first content view) and undecorated; every
 // managed window keeps its content where it was asked to go (static
 // gravity) and takes the keyboard focus. Positions follow the server: a
 // window's origin is updated from its configure events and from every
