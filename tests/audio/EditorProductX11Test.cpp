@@ -3,7 +3,8 @@
 // slider alone, on the model and on the screen; every secondary window
 // opens from its control as a top-level window placed by that control and
 // closes again; the editor's windows hide and show with the host's window
-// (an open list closes), Escape sent to one of them closes it as its Cancel;
+// (an open list closes), and with two instances each editor's windows stay
+// with their own host alone; Escape sent to one of them closes it as its Cancel;
 // attach, open, close and remove cycles leave nothing behind.
 
 #include "tests/audio/ProductEditorX11Util.h"
@@ -311,11 +312,26 @@ TEST_F(EditorProductX11, EachEditorsWindowsFollowTheirOwnHost)
   XMoveWindow(host, topB, 480, 520);
   XSync(host, False);
 
-  Steinberg::FUnknown* made = zan::CAudioWrapperVST3::createInstance(nullptr);
-  auto* otherEffect = dynamic_cast<zan::CAudioWrapperVST3*>(made);
-  ASSERT_NE(otherEffect, nullptr);
-  ASSERT_EQ(otherEffect->initialize(nullptr), Steinberg::kResultOk);
-  auto otherView = Steinberg::owned(static_cast<zan::CAudioWrapperVST3Editor*>(otherEffect->createView("editor")));
+  // The second instance, ended before the fixture's however the test ends.
+  struct Instance
+  {
+    zan::CAudioWrapperVST3* effect =
+        dynamic_cast<zan::CAudioWrapperVST3*>(zan::CAudioWrapperVST3::createInstance(nullptr));
+    Steinberg::IPtr<zan::CAudioWrapperVST3Editor> view;
+    ~Instance()
+    {
+      if (view)
+        view->removed();
+      view = nullptr;
+      if (effect) {
+        effect->terminate();
+        static_cast<Steinberg::Vst::IAudioProcessor*>(effect)->release();
+      }
+    }
+  } other;
+  ASSERT_NE(other.effect, nullptr);
+  ASSERT_EQ(other.effect->initialize(nullptr), Steinberg::kResultOk);
+  other.view = Steinberg::owned(static_cast<zan::CAudioWrapperVST3Editor*>(other.effect->createView("editor")));
 
   parent = topA;
   open();
@@ -326,9 +342,8 @@ TEST_F(EditorProductX11, EachEditorsWindowsFollowTheirOwnHost)
     // The fixture's helpers drive the second editor the same way.
     Steinberg::IPtr<zan::CAudioWrapperVST3Editor> first = view;
     zan::CView* firstMain = main;
-    view = otherView;
     parent = topB;
-    open(otherView);
+    open(other.view);
     if (!HasFatalFailure())
       settings[1] = windowShowing(openFrom(inMain<zan::CView>(".header.settings")));
     view = first;
@@ -337,31 +352,24 @@ TEST_F(EditorProductX11, EachEditorsWindowsFollowTheirOwnHost)
 
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_NE(settings[i], 0u);
+    ASSERT_NE(settings[i], 0u);
     Window transientFor = 0;
     EXPECT_NE(XGetTransientForHint(host, settings[i], &transientFor), 0);
     EXPECT_EQ(transientFor, tops[i]);
   }
-  if (settings[0] != 0 && settings[1] != 0) {
-    XUnmapWindow(host, topB);
-    XSync(host, False);
-    EXPECT_TRUE(pumpUntil([&] { return !isShown(settings[1]); }));
-    frame->pump(100);
-    EXPECT_TRUE(isShown(settings[0]));
-    XMapWindow(host, topB);
-    XSync(host, False);
-    EXPECT_TRUE(pumpUntil([&] { return isShown(settings[1]); }));
-    XUnmapWindow(host, topA);
-    XSync(host, False);
-    EXPECT_TRUE(pumpUntil([&] { return !isShown(settings[0]); }));
-    frame->pump(100);
-    EXPECT_TRUE(isShown(settings[1]));
-  }
-
-  otherView->removed();
-  otherView = nullptr;
-  otherEffect->terminate();
-  static_cast<Steinberg::Vst::IAudioProcessor*>(otherEffect)->release();
+  XUnmapWindow(host, topB);
+  XSync(host, False);
+  EXPECT_TRUE(pumpUntil([&] { return !isShown(settings[1]); }));
+  frame->pump(100);
+  EXPECT_TRUE(isShown(settings[0]));
+  XMapWindow(host, topB);
+  XSync(host, False);
+  EXPECT_TRUE(pumpUntil([&] { return isShown(settings[1]); }));
+  XUnmapWindow(host, topA);
+  XSync(host, False);
+  EXPECT_TRUE(pumpUntil([&] { return !isShown(settings[0]); }));
+  frame->pump(100);
+  EXPECT_TRUE(isShown(settings[1]));
 }
 
 // A confirmation whose confirming button would close the settings window:
