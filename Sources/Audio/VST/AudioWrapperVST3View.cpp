@@ -44,9 +44,10 @@ namespace {
 // One descriptor a host's run loop watches for the editors attached
 // through it: the main loop's (run what is pending) or the X connection's
 // (read its events); either way then what Xlib queued meanwhile. The main
-// loop's also delivers the host calls of every effect it serves when
-// nothing else ticks for them: its rounds come at least at every frame of
-// an open editor, so no timer of its own wakes the host in between.
+// loop's also delivers the host calls of every effect with an attached
+// editor when nothing else ticks for them: its rounds come at least at
+// every frame of an open editor, so no timer of its own wakes the host in
+// between.
 class CEditorDescriptorHandler : public FObject, public Linux::IEventHandler
 {
 public:
@@ -173,10 +174,19 @@ void PLUGIN_API CEditorDescriptorHandler::onFDIsSet(Linux::FileDescriptor)
     if (ran == 0)
       break;
   }
-  // By index: a host call may remove an editor and so shorten the list.
-  for (size_t i = 0; i < effects.size(); ++i)
-    if (!effects[i]->hostCallPump()->isTicking())
-      effects[i]->deliverHostCalls();
+  // Every run loop's editors, not only this one's: the loop's descriptor is
+  // one, so with a run loop per window the first handler the host runs
+  // drains it and the others find nothing to read. By index: a host call
+  // may remove an editor and so shorten the lists.
+  for (size_t w = 0; gPlatform && w < gPlatform->watches.size(); ++w) {
+    for (size_t i = 0; gPlatform && w < gPlatform->watches.size(); ++i) {
+      const std::vector<CAudioWrapperVST3*>& served = gPlatform->watches[w].loopHandler->effects;
+      if (i >= served.size())
+        break;
+      if (!served[i]->hostCallPump()->isTicking())
+        served[i]->deliverHostCalls();
+    }
+  }
 }
 
 // Serves effect's editor through runLoop, registering both descriptors
