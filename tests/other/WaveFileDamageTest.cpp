@@ -4,6 +4,7 @@
 
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/core/StreamTestUtil.h"
+#include "tests/core/TempFolder.h"
 #include "tests/other/WaveTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,32 @@ TEST(WaveFileDamage, EveryByteChanged)
         expectSound(exercise(changed), seed.first + " byte " + std::to_string(at) + " changed by " +
                                            std::to_string(change.mask) + "/" + std::to_string(change.keep));
       }
+}
+
+// An AIFF-C file whose sound chunk claims 64 MiB of its 72 bytes: the open
+// answers alike whether the bytes come from memory, whose reader cannot be
+// placed beyond its end, or from a file, whose reader can.
+TEST(WaveFileDamage, AChunkBeyondTheEndOpensAlikeFromMemoryAndFromAFile)
+{
+  const Bytes bytes = {
+      0x46, 0x4F, 0x52, 0x4D, 0x29, 0x00, 0x00, 0x40, 0x41, 0x49, 0x46, 0x43, 0x43, 0x4F, 0x4D, 0x4D, 0x00,
+      0x00, 0x00, 0x17, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x00, 0x18, 0x40, 0x0E, 0xAC, 0x44, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x73, 0x6F, 0x77, 0x74, 0x00, 0x00, 0x53, 0x53, 0x4E, 0x44, 0x04, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFD, 0x01, 0x02,
+      0x03, 0x04, 0x05, 0x06};
+  zantest::WatchedReader reader(bytes);
+  zan::CWaveFile fromMemory;
+  zan::CError* memoryReport = fromMemory.openFile(&reader);
+  zantest::TempFolder folder;
+  const std::string path = folder.writeFile("beyond.aif", std::string(bytes.begin(), bytes.end()));
+  zan::CWaveFile fromFile;
+  zan::CError* fileReport = fromFile.openFile(zan::CString(path.c_str()));
+  EXPECT_EQ(memoryReport == nullptr, fileReport == nullptr);
+  if (memoryReport == nullptr && fileReport == nullptr) {
+    EXPECT_EQ(fromMemory.frameCount(), fromFile.frameCount());
+  }
+  zan::CError::destroy(memoryReport);
+  zan::CError::destroy(fileReport);
 }
 
 } // namespace

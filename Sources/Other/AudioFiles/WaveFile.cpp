@@ -341,7 +341,16 @@ CError* CWaveFile::moveToChunkEnd(int64_t budget, int64_t chunkEnd)
   mStreamPos = chunkEnd;
   if (budget < chunkHeaderBytes())
     return nullptr;
-  if (CError* e = mInput->setPosition(uint64_t(chunkEnd)))
+  // A chunk that claims more than the stream holds ends the walk at the
+  // stream's end, so the next header fails as a damaged tail whether the
+  // reader may be placed beyond its end (a file) or not (memory).
+  uint64_t target = uint64_t(chunkEnd);
+  uint64_t size = 0;
+  if (CError* e = mInput->getSize(size))
+    CError::destroy(e); // a stream that cannot tell is placed where the chunk ends
+  else if (target > size)
+    target = size;
+  if (CError* e = mInput->setPosition(target))
     return ZAN_ERROR_PASS(e, gEmptyString);
   return nullptr;
 }
