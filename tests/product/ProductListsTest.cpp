@@ -172,6 +172,37 @@ protected:
   {
     return popup ? dynamic_cast<zan::CTextView*>(popup->findChild(zan::CString("list"))) : nullptr;
   }
+
+  // A list of titles opened as a popup list by opener (as wide as it plus
+  // widthModif), painted once as the server's first Expose would have it
+  // painted. Null, with the failure, when it did not open.
+  zan::CView* openPopupList(zan::CView* opener, const char* name, const zan::CStringArray& titles, double widthModif)
+  {
+    zan::CObject* ui = root->findObject(zan::CString("ui"));
+    zan::CObject* values = nullptr;
+    EXPECT_EQ(firstLine(ui->addChild(values, "ui:value-list-manual", name, false)), "");
+    if (!values)
+      return nullptr;
+    EXPECT_EQ(firstLine(values->init()), "");
+    EXPECT_EQ(firstLine(values->initChilds()), "");
+    EXPECT_EQ(firstLine(static_cast<zan::CValueList*>(values)->setValues(titles)), "");
+    zan::CAttrList toggle;
+    toggle.findOrInsert("popup-tag")->value.setString(zan::CString(kListsPopupTag));
+    toggle.findOrInsert("text-source")->value.setString(values->getFullName());
+    toggle.findOrInsert("is-same-width")->value.setInt(1);
+    toggle.findOrInsert("width-modif")->value.setDouble(widthModif);
+    toggle.findOrInsert("is-popup-toggle-always-create")->value.setInt(1);
+    EXPECT_EQ(firstLine(opener->runEvent("popup-toggle", toggle)), "");
+    settle();
+    zan::CView* popup = newestPopup(opener);
+    zan::CHeadlessSurface* on = popupList(popup) ? surfaceOf(popup) : nullptr;
+    EXPECT_NE(on, nullptr) << name << " did not open";
+    if (!on)
+      return nullptr;
+    on->requestRedraw({0, 0, on->fbWidth(), on->fbHeight()});
+    settle();
+    return popup;
+  }
 };
 
 // Every popup and selector list the editor opens (the panels' and the
@@ -213,33 +244,15 @@ TEST_F(ProductLists, APopupListIsAtLeastAsWideAsItsWidestItem)
       {"short list, wide opener", 2, 200.0, false, false},
       {"long list, narrow opener", 40, -150.0, true, true},
   };
-  zan::CObject* ui = root->findObject(zan::CString("ui"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    zan::CObject* values = nullptr;
-    ASSERT_EQ(firstLine(ui->addChild(values, "ui:value-list-manual", c.name, false)), "");
-    ASSERT_EQ(firstLine(values->init()), "");
-    ASSERT_EQ(firstLine(values->initChilds()), "");
     zan::CStringArray titles;
     titles.add(zan::CString("A rather long entry of this list"));
     for (int32_t i = 0; i < c.entries; ++i)
       titles.add(zan::CString(("Entry " + std::to_string(i)).c_str()));
-    ASSERT_EQ(firstLine(static_cast<zan::CValueList*>(values)->setValues(titles)), "");
-    zan::CAttrList toggle;
-    toggle.findOrInsert("popup-tag")->value.setString(zan::CString(kListsPopupTag));
-    toggle.findOrInsert("text-source")->value.setString(values->getFullName());
-    toggle.findOrInsert("is-same-width")->value.setInt(1);
-    toggle.findOrInsert("width-modif")->value.setDouble(c.widthModif);
-    toggle.findOrInsert("is-popup-toggle-always-create")->value.setInt(1);
-    ASSERT_EQ(firstLine(opener->runEvent("popup-toggle", toggle)), "");
-    settle();
-    zan::CView* popup = newestPopup(opener);
+    zan::CView* popup = openPopupList(opener, c.name, titles, c.widthModif);
+    ASSERT_NE(popup, nullptr);
     zan::CTextView* list = popupList(popup);
-    ASSERT_NE(list, nullptr);
-    zan::CHeadlessSurface* on = surfaceOf(popup);
-    ASSERT_NE(on, nullptr);
-    on->requestRedraw({0, 0, on->fbWidth(), on->fbHeight()}); // the server's first Expose
-    settle();
 
     const double asked = std::max(0.0, opener->area()->totalRect().width + c.widthModif);
     const double width = popup->area()->totalRect().width;
@@ -296,11 +309,6 @@ TEST_F(ProductLists, APopupListIsNeverWiderThanTheScreen)
     screen.visibleFrame = {left, 0.0, kVisibleWidth, 1200.0};
     zan::headlessWindows().setScreens({screen});
 
-    zan::CObject* ui = root->findObject(zan::CString("ui"));
-    zan::CObject* values = nullptr;
-    ASSERT_EQ(firstLine(ui->addChild(values, "ui:value-list-manual", "wide-items", false)), "");
-    ASSERT_EQ(firstLine(values->init()), "");
-    ASSERT_EQ(firstLine(values->initChilds()), "");
     zan::CStringArray titles;
     std::string longest;
     for (int i = 0; i < 6; ++i)
@@ -308,21 +316,10 @@ TEST_F(ProductLists, APopupListIsNeverWiderThanTheScreen)
     titles.add(zan::CString(longest.c_str()));
     for (int32_t i = 0; i < c.entries; ++i)
       titles.add(zan::CString(("Entry " + std::to_string(i)).c_str()));
-    ASSERT_EQ(firstLine(static_cast<zan::CValueList*>(values)->setValues(titles)), "");
-    zan::CAttrList toggle;
-    toggle.findOrInsert("popup-tag")->value.setString(zan::CString(kListsPopupTag));
-    toggle.findOrInsert("text-source")->value.setString(values->getFullName());
-    toggle.findOrInsert("is-same-width")->value.setInt(1);
-    toggle.findOrInsert("is-popup-toggle-always-create")->value.setInt(1);
-    ASSERT_EQ(firstLine(opener->runEvent("popup-toggle", toggle)), "");
-    settle();
-    zan::CView* popup = newestPopup(opener);
+    zan::CView* popup = openPopupList(opener, "wide-items", titles, 0.0);
+    ASSERT_NE(popup, nullptr);
     zan::CTextView* list = popupList(popup);
-    ASSERT_NE(list, nullptr);
     zan::CHeadlessSurface* on = surfaceOf(popup);
-    ASSERT_NE(on, nullptr);
-    on->requestRedraw({0, 0, on->fbWidth(), on->fbHeight()});
-    settle();
 
     const zan::CNativeRect f = on->frame();
     const zan::CNativeRect& v = screen.visibleFrame;
