@@ -113,6 +113,15 @@ std::vector<uint32_t> readBack(Display* d, Window w, int32_t width, int32_t heig
 
 class X11Windows : public zantest::X11Fixture
 {
+protected:
+  // Whether the last "host-visibility" sink heard says expected, in time.
+  bool hostVisibilityBecomes(RecordingSink& sink, int64_t expected)
+  {
+    return pump([&] {
+      const zan::CWindowEvent* e = sink.last("host-visibility");
+      return e != nullptr && intParam(*e, "is-visible") == expected;
+    });
+  }
 };
 
 TEST_F(X11Windows, ContentViewIsAMappedChildWithTheEmbedInfoAndDropAwareness)
@@ -813,12 +822,7 @@ TEST_F(X11Windows, AContentViewTellsWhenTheHostHidesOrShowsAWindowAboveIt)
   };
   EXPECT_TRUE(watched(top));
   EXPECT_TRUE(watched(child));
-  auto visibleNow = [&](int64_t expected) {
-    return pump([&] {
-      const zan::CWindowEvent* e = sink.last("host-visibility");
-      return e != nullptr && intParam(*e, "is-visible") == expected;
-    });
-  };
+  auto visibleNow = [&](int64_t expected) { return hostVisibilityBecomes(sink, expected); };
   struct Step
   {
     const char* what;
@@ -876,12 +880,7 @@ TEST_F(X11Windows, AViewTheHostMapsLaterTellsItsHostVisibility)
   XSelectInput(host, top, NoEventMask);
   XMapWindow(host, w);
   XSync(host, False);
-  auto visibleNow = [&](int64_t expected) {
-    return pump([&] {
-      const zan::CWindowEvent* e = sink.last("host-visibility");
-      return e != nullptr && intParam(*e, "is-visible") == expected;
-    });
-  };
+  auto visibleNow = [&](int64_t expected) { return hostVisibilityBecomes(sink, expected); };
   EXPECT_TRUE(visibleNow(1));
   XUnmapWindow(host, top);
   XSync(host, False);
