@@ -135,13 +135,11 @@ protected:
   {
     editortest::EditorRenderer* renderer = rendererOf(editor);
     ASSERT_NE(renderer, nullptr);
-    const std::vector<Window> children = childrenOf(editor.parent);
-    ASSERT_EQ(children.size(), 1u);
     const int32_t before = renderer->paintCount;
-    XClearArea(host, children[0], 0, 0, 0, 0, True);
-    XSync(host, False);
+    const Window exposed = exposeEditorIn(editor.parent);
+    ASSERT_NE(exposed, Window(0));
     EXPECT_TRUE(pumpAll([&] { return renderer->paintCount > before; }));
-    const std::vector<uint32_t> pixels = readWindow(children[0], 0, 200, 120);
+    const std::vector<uint32_t> pixels = readWindow(exposed, 0, 200, 120);
     EXPECT_GE(std::set<uint32_t>(pixels.begin(), pixels.end()).size(), 3u);
   }
 

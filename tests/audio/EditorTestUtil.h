@@ -212,6 +212,18 @@ protected:
     return out;
   }
 
+  // The server exposes the editor's window, parent's one child: it is
+  // painted again at the next rounds. 0 when parent has no single child.
+  Window exposeEditorIn(Window parent)
+  {
+    const std::vector<Window> children = childrenOf(parent);
+    if (children.size() != 1)
+      return 0;
+    XClearArea(host, children[0], 0, 0, 0, 0, True);
+    XSync(host, False);
+    return children[0];
+  }
+
   // The X clients the server serves now.
   int32_t clientCount()
   {

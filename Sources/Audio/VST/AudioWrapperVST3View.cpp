@@ -67,9 +67,10 @@ public:
   void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override;
 
   // The main loop's: the effect of each editor attached through the run
-  // loop, one entry per editor. Empty once unregistered (the host may still
-  // hold and run the handler).
+  // loop, one entry per editor. Empty once unregistered.
   std::vector<CAudioWrapperVST3*> effects;
+  // The host may still hold and run the handler: it then does nothing.
+  bool unregistered = false;
 
 private:
   static constexpr int32_t kMaxRounds = 4;
@@ -85,6 +86,16 @@ struct CEditorRunLoopWatch
   IPtr<Linux::IRunLoop> runLoop;
   IPtr<CEditorDescriptorHandler> loopHandler;
   IPtr<CEditorDescriptorHandler> displayHandler;
+};
+
+// The tree of an editor removed inside a round: its event may be on the
+// stack, so it goes, with the platform use it held, when the outermost round
+// ends. The effect stays alive for it: its connectors are bound to the
+// effect's tree.
+struct CLeftTree
+{
+  CObject* root = nullptr;
+  IPtr<Vst::IAudioProcessor> effect;
 };
 
 // What the process's editors share while at least one is attached: the X11
@@ -103,9 +114,14 @@ struct CEditorPlatform
   std::unique_ptr<CAudioWrapperVST3Editor::CScaleListener> scaleListener;
   // The attached editors, which follow the stored scale together.
   std::vector<CAudioWrapperVST3Editor*> editors;
+  // Each holds one of the users.
+  std::vector<CLeftTree> leftTrees;
 };
 
 CEditorPlatform* gPlatform = nullptr;
+// Rounds of the editors on this (the host's main) thread's stack: a host
+// may run one inside a call a round made (a modal dialog's loop).
+int32_t gRoundDepth = 0;
 const char* gDefinitionOverride = nullptr;
 
 CError* acquirePlatform()
@@ -154,21 +170,52 @@ void releasePlatform()
   gPlatform = nullptr;
 }
 
+// The trees of the editors removed inside the rounds that just ended, then
+// their holds on the platform: the last may take it.
+void destroyLeftTrees()
+{
+  while (gPlatform && !gPlatform->leftTrees.empty()) {
+    CLeftTree left = std::move(gPlatform->leftTrees.back());
+    gPlatform->leftTrees.pop_back();
+    if (left.root)
+      CObject::destroyObject(left.root);
+    releasePlatform();
+  }
+}
+
+// A round of the editors (a descriptor's handler, a posted scale change):
+// whatever a host does inside the calls it makes, the platform and every
+// tree it may be running in stay until the outermost round ends.
+class CEditorRound
+{
+public:
+  CEditorRound() { ++gRoundDepth; }
+  ~CEditorRound()
+  {
+    if (--gRoundDepth == 0)
+      destroyLeftTrees();
+  }
+  CEditorRound(const CEditorRound&) = delete;
+  CEditorRound& operator=(const CEditorRound&) = delete;
+};
+
 void PLUGIN_API CEditorDescriptorHandler::onFDIsSet(Linux::FileDescriptor)
 {
-  if (!gPlatform)
+  if (!gPlatform || unregistered)
     return;
+  // The last editor removed inside the round takes the watch with it.
+  IPtr<CEditorDescriptorHandler> keep(this);
+  CEditorRound round;
   if (isDisplay) {
     gPlatform->backend->onReadable();
     gPlatform->backend->afterRound();
     return;
   }
-  // An editor removed from inside a round may take the watch with it.
-  IPtr<CEditorDescriptorHandler> keep(this);
   // What a round posts (a timer's bridged ticks) runs in the next rounds
   // here rather than after another wake-up of the host; a few rounds at
-  // most, so the host's other work is not held up.
-  for (int32_t round = 0; round < kMaxRounds; ++round) {
+  // most, so the host's other work is not held up. None after the editors
+  // it served went.
+  for (int32_t pass = 0; pass < kMaxRounds && !unregistered; ++pass) {
     const int32_t ran = gPlatform->loop->runPending();
     gPlatform->backend->afterRound();
     if (ran == 0)
@@ -229,6 +276,8 @@ void unwatchDescriptors(Linux::IRunLoop* runLoop, CAudioWrapperVST3* effect)
       return;
     CEditorRunLoopWatch gone = std::move(watches[i]);
     watches.erase(watches.begin() + std::ptrdiff_t(i));
+    gone.loopHandler->unregistered = true;
+    gone.displayHandler->unregistered = true;
     // A host that no longer knows a handler has nothing to give back.
     (void)gone.runLoop->unregisterEventHandler(gone.loopHandler.get());
     (void)gone.runLoop->unregisterEventHandler(gone.displayHandler.get());
@@ -353,23 +402,34 @@ void CAudioWrapperVST3Editor::leaveRunLoop()
 void CAudioWrapperVST3Editor::destroyUserInterface()
 {
   leaveRunLoop();
-  if (uiRoot) {
-    CObject* root = uiRoot;
-    uiRoot = nullptr;
+  CObject* root = uiRoot;
+  uiRoot = nullptr;
+  if (!holdsPlatform) {
+    if (root)
+      CObject::destroyObject(root);
+    return;
+  }
+  holdsPlatform = false;
+  std::vector<CAudioWrapperVST3Editor*>& editors = gPlatform->editors;
+  editors.erase(std::remove(editors.begin(), editors.end(), this), editors.end());
+  // Removed by the host inside a round (from resizeView, or from a host
+  // call an event made): the round may be running in this tree, and its
+  // loop and connection are the platform's.
+  if (gRoundDepth > 0) {
+    gPlatform->leftTrees.push_back({root, IPtr<Vst::IAudioProcessor>(effect)});
+    return;
+  }
+  if (root)
     CObject::destroyObject(root);
-  }
-  if (holdsPlatform) {
-    holdsPlatform = false;
-    std::vector<CAudioWrapperVST3Editor*>& editors = gPlatform->editors;
-    editors.erase(std::remove(editors.begin(), editors.end(), this), editors.end());
-    releasePlatform();
-  }
+  releasePlatform();
 }
 
 void CAudioWrapperVST3Editor::followStoredScale(void*, uint64_t)
 {
   if (!gPlatform)
     return;
+  // With the thread's own loop this runs outside the descriptors' rounds.
+  CEditorRound round;
   // A host may close editors from inside resizeView: each is looked up again.
   const std::vector<CAudioWrapperVST3Editor*> editors = gPlatform->editors;
   for (CAudioWrapperVST3Editor* editor : editors) {
