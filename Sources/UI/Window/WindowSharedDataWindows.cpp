@@ -229,13 +229,26 @@ CError* CWindowSharedData::setHostShown(bool shown)
   CArray<CWindowRenderer*, 8> windows;
   if (CError* e = resolveWindows(windows))
     return ZAN_ERROR_PASS(e, getFullName());
+  // A popup that did not close with the active one (a list under a
+  // sub-list) is a list as well: it closes too, by name, since a close may
+  // take other windows with it.
+  CStringArray popups;
   for (CWindowRenderer* window : windows) {
     if (window->isEmbedded || !window->isOpened || !window->nativeWindow)
       continue;
     window->nativeWindow->setVisible(false);
-    // A popup that did not close with the active one is a list as well.
-    if (!window->isPopupWindow && !window->isClosing)
+    if (window->isClosing)
+      continue;
+    if (window->isPopupWindow)
+      popups.add(window->getFullName());
+    else
       hostHiddenWindows.add(window->getFullName());
+  }
+  for (int32_t i = 0; i < popups.count(); ++i) {
+    auto* popup = dynamic_cast<CWindowRenderer*>(findObject(popups[i]));
+    if (popup && popup->isOpened && !popup->isClosing)
+      if (CError* e = popup->runEvent("close-window"))
+        return ZAN_ERROR_PASS(e, getFullName());
   }
   return nullptr;
 }

@@ -702,6 +702,45 @@ TEST_F(WindowPlacementTest, PerformCloseHidesClosesAndReleasesOrWaitsForTheLoop)
   EXPECT_EQ(text(shared->windowList[0]), "ui.ed.window-renderer");
 }
 
+// Hidden with the host, the active popup closes and so does every other
+// popup: here a list under the sub-list opened from inside it (the newest
+// popup is the active one). The floating window hides and comes back; the
+// popups do not.
+TEST_F(WindowPlacementTest, HiddenWithTheHostEveryPopupClosesAndOtherWindowsComeBack)
+{
+  openEditor();
+  Opened list = popup({{"window-alignment", "bottom"}});
+  ASSERT_EQ(list.failure, "");
+  zan::CObject* item =
+      make(list.root, "ui:view", "item", {{"placement", "overlay"}, {"width", "100"}, {"height", "20"}});
+  ASSERT_EQ(firstLine(list.root->updateLayout()), "");
+  const std::string itemPath = text(item->getFullName());
+  Opened sub = open("sub",
+                    {{"is-popup-window", "1"}, {"opener", itemPath.c_str()}, {"window-x", "320"}, {"window-y", "170"}},
+                    {{"timer-tag", "popup-timer-tag"}}, 120, 80, item);
+  ASSERT_EQ(sub.failure, "");
+  ASSERT_EQ(shared->getActivePopupWindow(), sub.renderer);
+  // Each close asked is confirmed at once.
+  for (RecView* v : {list.root, sub.root})
+    v->hook = [](RecView* view, const char* event, zan::CAttrList* p) -> zan::CError* {
+      return std::string(event) == "pre-close-window" ? windowtest::answerClose(view, *p, true) : nullptr;
+    };
+  zan::CHeadlessSurface* edSurface = surfaceOf(ed.renderer);
+  ASSERT_NE(edSurface, nullptr);
+
+  ASSERT_EQ(firstLine(shared->setHostShown(false)), "");
+  EXPECT_FALSE(sub.renderer->isOpened);
+  EXPECT_FALSE(list.renderer->isOpened) << "the popup under the active one stayed open, hidden";
+  EXPECT_EQ(screen->surfaces().size(), 1u);
+  EXPECT_FALSE(edSurface->isVisible());
+  ASSERT_EQ(shared->hostHiddenWindows.count(), 1);
+  EXPECT_EQ(text(shared->hostHiddenWindows[0]), "ui.ed.window-renderer");
+
+  ASSERT_EQ(firstLine(shared->setHostShown(true)), "");
+  EXPECT_TRUE(edSurface->isVisible());
+  EXPECT_EQ(screen->surfaces().size(), 1u);
+}
+
 // The class record ------------------------------------------------------------------------------
 
 TEST_F(WindowRendererTest, ClassRecordHoldsThreeAttributesAndTheWindowEvents)
