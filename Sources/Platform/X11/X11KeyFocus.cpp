@@ -46,6 +46,9 @@ void CX11KeyFocus::focusOut(const XFocusChangeEvent& event)
   // A window of ours the click opened keeps it.
   if (focus == mHolder || mWindows.surface(focus) != nullptr)
     return;
+  // Once per click: a later FocusOut is the host's own or another
+  // application's doing.
+  mClicked = false;
   take(mClickTime);
 }
 

@@ -5,8 +5,9 @@
 // in our window it also answers the window manager's WM_TAKE_FOCUS (with the
 // click's time) by focusing a window of its own. So a click in the window
 // that holds the key focus takes the X focus again with the click's time,
-// and the FocusOut that the host's answer to that click brings takes it once
-// more, still with the click's time: the server then drops our request if
+// and the first FocusOut to a window not ours after it (the host's answer to
+// that click) takes it once more, still with the click's time, and no later
+// one does until the next click: the server then drops our request if
 // anything moved the focus after the click (a later time), and keeps it
 // against the host's answer to the same click (an equal time). Main thread
 // only.
@@ -37,7 +38,7 @@ private:
 
   CX11Windows& mWindows;
   Window mHolder = 0;
-  bool mClicked = false; // a click in the holder since it took the key focus
+  bool mClicked = false; // a click in the holder not yet answered by a FocusOut's re-take
   Time mClickTime = CurrentTime;
 };
 

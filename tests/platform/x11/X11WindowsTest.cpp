@@ -693,6 +693,74 @@ TEST_F(X11Windows, AClickTakesTheFocusBackWhileAViewHoldsTheKeyFocus)
   }
 }
 
+// A click in the holder takes the X focus, and the FocusOut that the host's
+// answer to that click brings (a focus change stamped with the click's
+// time) takes it once more; a second change of the host's with the same
+// time keeps the focus, until the next click.
+TEST_F(X11Windows, AFocusOutRetakesTheFocusOncePerClick)
+{
+  const Window parent = makeParent();
+  const Window hostFocus = XCreateWindow(host, parent, 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+  XMapWindow(host, hostFocus);
+  // Tells the server's time by a property change on it.
+  const Window clock = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 1, 1, 0, 0, 0);
+  hostWindows.push_back(clock);
+  XSelectInput(host, clock, PropertyChangeMask);
+  const Atom tick = XInternAtom(host, "ZAN_TEST_TICK", False);
+  auto serverTime = [&] {
+    XChangeProperty(host, clock, tick, XA_INTEGER, 32, PropModeReplace, nullptr, 0);
+    XEvent event;
+    XWindowEvent(host, clock, PropertyChangeMask, &event);
+    return event.xproperty.time;
+  };
+  auto focused = [&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(host, &focus, &revert);
+    return focus;
+  };
+  RecordingSink sink;
+  CNativeSurface* view = windows->createContentView(parent, {10, 20, 200, 100}, &sink);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(pump([&] { return sink.count("paint") == 1; }));
+  const Window ours = Window(view->id());
+  zan::CX11Pointer pointer(*windows);
+  void* handles[2] = {nullptr, view};
+  pointer.setKeyFocus(handles);
+  XTestFakeMotionEvent(host, DefaultScreen(host), 150, 90, CurrentTime);
+  for (const char* click : {"first click", "second click"}) {
+    SCOPED_TRACE(click);
+    XSetInputFocus(host, hostFocus, RevertToParent, CurrentTime);
+    XSync(host, False);
+    (void)pump([] { return false; }, 50);
+    ASSERT_EQ(focused(), hostFocus);
+    const Time before = serverTime();
+    sink.events.clear();
+    XTestFakeButtonEvent(host, 1, True, CurrentTime);
+    XTestFakeButtonEvent(host, 1, False, CurrentTime);
+    XSync(host, False);
+    ASSERT_TRUE(pump([&] { return sink.count("mouse-button") > 0; }));
+    ASSERT_EQ(focused(), ours);
+    const Time after = serverTime();
+    // The host answers with the click's time: the earliest time from which
+    // the server takes a focus change again.
+    Time clickTime = 0;
+    for (Time t = before; t <= after && clickTime == 0; ++t) {
+      XSetInputFocus(host, hostFocus, RevertToParent, t);
+      XSync(host, False);
+      if (focused() == hostFocus)
+        clickTime = t;
+    }
+    ASSERT_NE(clickTime, Time(0)) << "no time between " << before << " and " << after;
+    EXPECT_TRUE(pump([&] { return focused() == ours; }, 2000)) << "the answer to the click did not lose";
+    XSetInputFocus(host, hostFocus, RevertToParent, clickTime);
+    XSync(host, False);
+    ASSERT_EQ(focused(), hostFocus);
+    (void)pump([] { return false; }, 300);
+    EXPECT_EQ(focused(), hostFocus) << "a second FocusOut after one click took the focus again";
+  }
+}
+
 // Several editors share the connection: giving the keys back goes to the
 // host's window of the view that held them, not to the first view's; with
 // no holder known, the first view's host window takes them.
