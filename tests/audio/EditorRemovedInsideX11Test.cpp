@@ -79,21 +79,24 @@ private:
 // Which editors the host closes when the first one's call comes.
 enum class Closes
 {
-  kTheOnlyOne,   // one editor
-  kTheFirst,     // two editors, the second stays
-  kBoth,         // two editors, the last inside the same call
+  kTheOnlyOne,
+  kReleasedOnly, // without removed: the view's destructor leaves
+  kTheFirst,     // the second stays
+  kBoth,         // the last inside the same call
 };
 
 struct Row
 {
   const char* what;
+  int editors;
   Closes closes;
 };
 
 const Row kRows[] = {
-    {"one editor", Closes::kTheOnlyOne},
-    {"two editors, the first closed", Closes::kTheFirst},
-    {"two editors, both closed", Closes::kBoth},
+    {"one editor", 1, Closes::kTheOnlyOne},
+    {"one editor, released without removed", 1, Closes::kReleasedOnly},
+    {"two editors, the first closed", 2, Closes::kTheFirst},
+    {"two editors, both closed", 2, Closes::kBoth},
 };
 
 class EditorRemovedInside : public editortest::EditorX11World
@@ -162,10 +165,12 @@ protected:
 
   // As a host closes a plug-in window: removed, then the view released.
   // Notes whether the process's X11 services were still installed then.
-  void close(Editor& e)
+  void close(Editor& e, bool removed = true)
   {
     ASSERT_TRUE(e.view);
-    EXPECT_EQ(e.view->removed(), kResultOk);
+    if (removed) {
+      EXPECT_EQ(e.view->removed(), kResultOk);
+    }
     e.view = nullptr;
     e.closed = true;
     platformHeldInside.push_back(&zan::windowSystem() != static_cast<zan::CWindowSystem*>(&zan::headlessWindows()));
@@ -174,7 +179,7 @@ protected:
   // What the host closes when the first editor's call comes.
   void closeFor(Closes closes)
   {
-    close(editors[0]);
+    close(editors[0], closes != Closes::kReleasedOnly);
     if (closes == Closes::kBoth)
       close(editors[1]);
   }
@@ -230,7 +235,7 @@ TEST_F(EditorRemovedInside, ClosedFromResizeView)
     setScale("1");
     const int32_t descriptors = editortest::openDescriptors();
     platformHeldInside.clear();
-    openEditors(row.closes == Closes::kTheOnlyOne ? 1 : 2);
+    openEditors(row.editors);
     ASSERT_FALSE(HasFatalFailure());
     editors[0].frame->onResize = [&] {
       closeFor(row.closes);
@@ -253,7 +258,7 @@ TEST_F(EditorRemovedInside, ClosedFromAHostCallOfAClick)
     SCOPED_TRACE(row.what);
     const int32_t descriptors = editortest::openDescriptors();
     platformHeldInside.clear();
-    openEditors(row.closes == Closes::kTheOnlyOne ? 1 : 2);
+    openEditors(row.editors);
     ASSERT_FALSE(HasFatalFailure());
     auto* knob = dynamic_cast<zan::CView*>(editors[0].view->userInterfaceRoot()->findObject(
         zan::CString("ui.main-window.panels.reverb.groove.pre-delay.knob-base")));
