@@ -1,6 +1,6 @@
 // A test program's stand-in for X11LauncherTest: starts a display with a
-// window manager, prints "<server pid> <manager pid>" and ends as told,
-// running no destructor:
+// window manager, prints "<server pid> <manager pid> <manager's folder>" and
+// ends as told, running no destructor:
 //   launcher_child abort   aborts, as a failed check or a sanitizer's halt does
 //   launcher_child wait    waits (at most 120 s) for the test to kill it
 #include "tests/platform/x11/WindowManagerLauncher.h"
@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     std::printf("failed: %s\n", display->failure().c_str());
     return 3;
   }
-  std::printf("%d %d\n", int(display->serverPid()), int(display->managerPid()));
+  std::printf("%d %d %s\n", int(display->serverPid()), int(display->managerPid()), display->folder().c_str());
   std::fflush(stdout);
   if (mode == "abort")
     std::abort();

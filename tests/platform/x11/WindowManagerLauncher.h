@@ -73,6 +73,7 @@ public:
   const std::string& failure() const { return mFailure; }
   pid_t serverPid() const { return mServer.pid(); }
   pid_t managerPid() const { return mManager; }
+  const std::string& folder() const { return mFolder; }
 
   void use() { setenv("DISPLAY", mServer.display().c_str(), 1); }
 

@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <ftw.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,8 +88,14 @@ TEST(X11Launcher, ServerAndWindowManagerEndWithTheirProgramHoweverItEnds)
     waitpid(child, &status, 0);
     EXPECT_TRUE(closed) << "the output pipe stayed open 150 s: " << output;
     int server = 0, manager = 0;
-    ASSERT_EQ(std::sscanf(output.c_str(), "%d %d", &server, &manager), 2) << output;
-    ASSERT_GT(server, 0);
+    std::string folder;
+    std::istringstream(output) >> server >> manager >> folder;
+    // What the program's own end would have removed.
+    if (folder.rfind("/tmp/zan-wm-", 0) == 0)
+      nftw(
+          folder.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path); }, 16,
+          FTW_DEPTH | FTW_PHYS);
+    ASSERT_GT(server, 0) << output;
     ASSERT_GT(manager, 0);
     EXPECT_TRUE(WIFSIGNALED(status)) << status;
     bool gone = false;
