@@ -2,9 +2,11 @@
 # The fuzz step of the test command, on a built fuzz configuration (default
 # build/asan): each target first replays its committed corpus
 # (tests/fuzz/corpus/<target>/), then fuzzes for a fixed number of runs from
-# a fixed seed, starting from that corpus alone in a fresh directory, so
-# nothing carries over between runs. The same build prints the same figures
-# every time. Long random fuzzing is scripts/fuzz-long.sh.
+# a fixed seed, starting from that corpus alone, given as a sorted list of
+# files, with an empty fresh folder for what the run finds, so nothing
+# carries over between runs and no file system's order matters. The same
+# build prints the same figures every time, on every machine, however many
+# targets run at once. Long random fuzzing is scripts/fuzz-long.sh.
 #
 #   scripts/fuzz.sh [build dir]
 #   ZAN_FUZZ_RUNS=n  runs per target (default 3000)
@@ -48,18 +50,41 @@ fuzz_one() {
   # corpus folder (the reader's allocations move the target's), and leaks
   # checked once at exit rather than by running an input again whenever
   # another thread's allocations make the counts differ.
+  # The seeds go in as a list in byte order: libFuzzer reads a corpus folder
+  # in the file system's order (on ext4 a hash with a seed of each file
+  # system, on tmpfs the order of creation), shuffles that list with the
+  # seeded generator and sorts it by size, so inputs of equal size kept the
+  # order of the machine and the mutations differed from one to another.
   work="$(mktemp -d /tmp/zan-fuzz.XXXXXXXX)"
   mkdir "$work/new"
   ln -s "$f" "$work/fuzz"
   ln -s "$out" "$work/out"
-  local dirs=(new)
-  [ -d "$seeds" ] && ln -s "$seeds" "$work/seeds" && dirs+=(seeds)
+  local list=()
+  if [ ${#inputs[@]} -gt 0 ]; then
+    if printf '%s\n' "${inputs[@]#"$seeds"/}" | grep -q ','; then
+      echo "$name: FAILED: a corpus file's name holds a comma, which the seed list cannot carry" >"$out/$name.sum"
+      rm -rf "$work"
+      return 0
+    fi
+    ln -s "$seeds" "$work/seeds"
+    # No newline at the end: libFuzzer would take it for part of the last name.
+    (cd "$work" && find seeds/ -type f | LC_ALL=C sort | paste -sd, - | tr -d '\n') >"$work/seeds.txt"
+    list=(-seed_inputs=@seeds.txt)
+  fi
   (cd "$work" && env -i PATH=/usr/bin:/bin ASAN_OPTIONS="$ASAN_OPTIONS" UBSAN_OPTIONS="$UBSAN_OPTIONS" \
     setarch "$(uname -m)" -R ./fuzz -timeout="$timeout" -rss_limit_mb=4096 -artifact_prefix="out/$name-" \
-    -seed="$seed" -runs="$runs" -reload=0 -detect_leaks=0 "${dirs[@]}") >>"$log" 2>&1 || rc=$?
+    -seed="$seed" -runs="$runs" -reload=0 -detect_leaks=0 "${list[@]}" new) >>"$log" 2>&1 || rc=$?
   rm -rf "$work"
   if [ $rc -ne 0 ]; then
     echo "$name: FAILED fuzzing (exit $rc), see $log" >"$out/$name.sum"
+    return 0
+  fi
+  # libFuzzer passes over a listed file it cannot find (and empty ones).
+  local seeded expected=0
+  seeded="$(grep -oE 'INFO: seed corpus: files: [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+$' || true)"
+  [ ${#inputs[@]} -eq 0 ] || expected="$(find "$seeds" -type f -size +0c | wc -l)"
+  if [ "$expected" -gt 0 ] && [ "${seeded:-0}" -ne "$expected" ]; then
+    echo "$name: FAILED: the run started from ${seeded:-no} of the $expected corpus files, see $log" >"$out/$name.sum"
     return 0
   fi
   local done_line executed

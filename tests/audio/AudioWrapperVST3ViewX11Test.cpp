@@ -74,6 +74,7 @@ TEST_F(EditorX11, AttachedEmbedsTheProductEditorAndRemovedTakesItAway)
 
   // The editor paints through the host's run loop alone.
   zan::CWindowRenderer* renderer = view->windowRenderer();
+  ASSERT_NE(renderer, nullptr);
   EXPECT_TRUE(pumpUntil([&] { return renderer->paintCount > 0; }));
 
   // A second attach keeps the first user interface.
@@ -119,6 +120,7 @@ TEST_F(EditorX11, ClicksAndKeysReachTheRenderer)
   IPtr<zan::CAudioWrapperVST3Editor> view = createEditor();
   ASSERT_EQ(attach(view.get(), parent), kResultOk);
   zan::CWindowRenderer* renderer = view->windowRenderer();
+  ASSERT_NE(renderer, nullptr);
   ASSERT_TRUE(pumpUntil([&] { return renderer->paintCount > 0; }));
   // The parent sits at (100, 50) on the screen (no window manager), the child at its origin.
   XTestFakeMotionEvent(host, DefaultScreen(host), 100 + 40, 50 + 20, CurrentTime);
@@ -275,6 +277,7 @@ TEST_F(EditorX11, StatusLineFollowsThePointerUnderAMovedHostWindow)
   IPtr<zan::CAudioWrapperVST3Editor> view = createEditor();
   ASSERT_EQ(attach(view.get(), parent), kResultOk);
   zan::CWindowRenderer* renderer = view->windowRenderer();
+  ASSERT_NE(renderer, nullptr);
   ASSERT_TRUE(pumpUntil([&] { return renderer->paintCount > 0; }));
   zan::CObject* main = view->userInterfaceRoot()->findObject(zan::CString("ui.main-window"));
   auto* status = dynamic_cast<zan::CStatusLineController*>(main->findObject(zan::CString(".window-status.frame")));
@@ -315,6 +318,7 @@ protected:
     view = createEditor();
     ASSERT_EQ(attach(view.get(), parent), kResultOk);
     zan::CWindowRenderer* renderer = view->windowRenderer();
+    ASSERT_NE(renderer, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return renderer->paintCount > 0; }));
     main = view->userInterfaceRoot()->findObject(zan::CString("ui.main-window"));
     ASSERT_NE(main, nullptr);
@@ -337,6 +341,7 @@ protected:
   // A left click in the middle of the view, on the screen.
   void click(zan::CView* v)
   {
+    ASSERT_NE(v, nullptr);
     const zan::CLayoutRect& r = v->area()->totalRect();
     XTestFakeMotionEvent(host, DefaultScreen(host), 100 + int(r.x + r.width / 2), 50 + int(r.y + r.height / 2),
                          CurrentTime);
@@ -393,7 +398,7 @@ TEST_F(EditorX11Buttons, ClickOnBypassIsOneEditOfBypass)
     return std::vector<uint32_t>(all.begin() + std::ptrdiff_t(r.y * r.width), all.end());
   };
   const std::vector<uint32_t> off = pictureOf();
-  click(bypass);
+  ASSERT_NO_FATAL_FAILURE(click(bypass));
   ASSERT_TRUE(pumpUntil([&] { return editsOf(id).size() >= 3; }));
   EXPECT_EQ(editsOf(id), (std::vector<Call>{{Call::kBeginEdit, int64_t(id), 0.0, 0},
                                             {Call::kPerformEdit, int64_t(id), 1.0, 0},
@@ -413,10 +418,10 @@ TEST_F(EditorX11Buttons, SelectorPopupOpensRightBelowTheButtonOnTheScreen)
   auto* rampType = find<zan::CButton>(".header.ramp-type.param-value-selector.object0.button");
   auto* impression = find<zan::CButton>(".header.impression.param-value-selector.object0.button");
   ASSERT_TRUE(rampType && impression);
-  click(rampType);
+  ASSERT_NO_FATAL_FAILURE(click(rampType));
   EXPECT_TRUE(pumpUntil([&] { return rampType->getAttrString("title") == "Log Down"; }));
 
-  click(impression);
+  ASSERT_NO_FATAL_FAILURE(click(impression));
   zan::CView* popup = nullptr;
   ASSERT_TRUE(pumpUntil([&] {
     for (zan::CObject* child : impression->children)
@@ -473,6 +478,7 @@ TEST_F(EditorX11, KnobDragEditsTheHostParameter)
   IPtr<zan::CAudioWrapperVST3Editor> view = createEditor();
   ASSERT_EQ(attach(view.get(), parent), kResultOk);
   zan::CWindowRenderer* renderer = view->windowRenderer();
+  ASSERT_NE(renderer, nullptr);
   ASSERT_TRUE(pumpUntil([&] { return renderer->paintCount > 0; }));
   auto* knob = dynamic_cast<zan::CKnob*>(
       view->userInterfaceRoot()->findObject(zan::CString("ui.main-window.panels.reverb.groove.time.knob-base")));
@@ -608,13 +614,13 @@ TEST_F(EditorX11, RepeatedCyclesLeakNothing)
     ASSERT_EQ(view->removed(), kResultOk);
   };
   // The first opening fills caches that live as long as the process.
-  cycle();
-  cycle();
+  ASSERT_NO_FATAL_FAILURE(cycle());
+  ASSERT_NO_FATAL_FAILURE(cycle());
   const int32_t descriptors = editortest::openDescriptors();
   const int32_t clients = clientCount();
   const int64_t blocks = zan::CMemPool::countLiveBlocks();
   for (int i = 0; i < 100; ++i) {
-    cycle();
+    ASSERT_NO_FATAL_FAILURE(cycle());
     if (HasFatalFailure())
       return;
   }
@@ -721,6 +727,7 @@ TEST_F(EditorX11, HostValueRepaintsTheKnobAsTheHeadlessFrame)
   IPtr<zan::CAudioWrapperVST3Editor> view = createEditor();
   ASSERT_EQ(attach(view.get(), parent), kResultOk);
   zan::CWindowRenderer* renderer = view->windowRenderer();
+  ASSERT_NE(renderer, nullptr);
   ASSERT_TRUE(pumpUntil([&] { return renderer->paintCount > 0; }));
   auto* knob = dynamic_cast<zan::CKnob*>(view->userInterfaceRoot()->findObject(zan::CString(knobPath)));
   ASSERT_NE(knob, nullptr);
@@ -790,7 +797,7 @@ TEST_F(EditorX11Colours, DragInTheSquareRecoloursTheMainWindow)
 {
   auto* opener = find<zan::CView>(".header.settings");
   ASSERT_NE(opener, nullptr);
-  click(opener);
+  ASSERT_NO_FATAL_FAILURE(click(opener));
   zan::CView* settings = nullptr;
   ASSERT_TRUE(pumpUntil([&] { return (settings = newestPopup(opener)) != nullptr; }));
   int sx = 0, sy = 0;

@@ -97,7 +97,7 @@ protected:
       return nullptr;
     const zan::CLayoutRect b = clicked->area()->totalRect();
     clickAt(100 + int(b.x + b.width / 2), 50 + int(b.y + b.height / 2));
-    return clicked;
+    return HasFatalFailure() ? nullptr : clicked;
   }
 
   // Whether a preset's values arrive at the host, as edits or a restart.
@@ -153,15 +153,15 @@ TEST_F(EditorPresetsX11, FactoryPresetActivatedByClicksReachesTheHost)
   // "Factory ROM", then its third preset, then "Activate".
   zan::CTextView* banks = manager->bankList();
   const zan::TextParagraph& rom = banks->layout()->paragraphAt(1);
-  clickIn(banks, rom.StartY + rom.Height / 2);
+  ASSERT_NO_FATAL_FAILURE(clickIn(banks, rom.StartY + rom.Height / 2));
   ASSERT_TRUE(pumpUntil([&] { return manager->presetList()->layout()->paragraphCount() == 18; }));
   zan::CTextView* presets = manager->presetList();
   const zan::TextParagraph& third = presets->layout()->paragraphAt(2);
-  clickIn(presets, third.StartY + third.Height / 2);
+  ASSERT_NO_FATAL_FAILURE(clickIn(presets, third.StartY + third.Height / 2));
   ASSERT_TRUE(pumpUntil([&] { return presets->layout()->SelectedParagraph == 2; }));
   handler->clear();
-  clickIn(manager->button(zan::CPresetManager::kPresetActivate),
-          manager->button(zan::CPresetManager::kPresetActivate)->area()->totalRect().height / 2);
+  zan::CView* activate = manager->button(zan::CPresetManager::kPresetActivate);
+  ASSERT_NO_FATAL_FAILURE(clickIn(activate, activate->area()->totalRect().height / 2));
   EXPECT_TRUE(hostHearsOfAPreset(*handler.get()));
 }
 
@@ -171,6 +171,7 @@ TEST_F(EditorPresetsX11, ReverbModeSelectorOpensItsListAboveAndAClickedEntryIsAc
   view = createEditor();
   ASSERT_EQ(attach(view.get(), parent), kResultOk);
   zan::CWindowRenderer* renderer = view->windowRenderer();
+  ASSERT_NE(renderer, nullptr);
   ASSERT_TRUE(pumpUntil([&] { return renderer->paintCount > 0; }));
   zan::CObject* ui = view->userInterfaceRoot();
   ASSERT_EQ(zantest::storeReverbModes(effect->rootObject, ui, [&] { frame->pump(200); }), "");

@@ -62,10 +62,11 @@ protected:
 TEST_F(EditorProductX11, DragOnOneSliderMovesThatSliderAlone)
 {
   parent = makeParent();
-  open();
+  ASSERT_NO_FATAL_FAILURE(open());
   auto* panel = inMain<zan::CView>(".slider-panel");
   ASSERT_NE(panel, nullptr);
   zan::CWindowRenderer* renderer = view->windowRenderer();
+  ASSERT_NE(renderer, nullptr);
   const int32_t paints = renderer->paintCount;
   // Hidden while the main window has no room for it: shown for the test.
   const bool hidden = panel->getAttrBool("is-hidden");
@@ -172,7 +173,7 @@ TEST_F(EditorProductX11, EverySecondaryWindowOpensAtItsControlAndCloses)
   // Room on every side of the host window for what opens around it.
   XMoveWindow(host, parent, 200, 260);
   XSync(host, False);
-  open();
+  ASSERT_NO_FATAL_FAILURE(open());
   const int screenWidth = DisplayWidth(host, DefaultScreen(host));
   const int screenHeight = DisplayHeight(host, DefaultScreen(host));
 
@@ -222,9 +223,9 @@ TEST_F(EditorProductX11, EverySecondaryWindowOpensAtItsControlAndCloses)
     if (row.close[0] != 0) {
       auto* button = dynamic_cast<zan::CView*>(window->findObject(zan::CString(row.close)));
       ASSERT_NE(button, nullptr) << row.close;
-      clickOn(button);
+      ASSERT_NO_FATAL_FAILURE(clickOn(button));
     } else {
-      clickOn(opener);
+      ASSERT_NO_FATAL_FAILURE(clickOn(opener));
     }
     EXPECT_TRUE(pumpUntil([&] { return owner->findChild(zan::CString(name.c_str())) == nullptr && !isTopLevel(w); }));
 
@@ -232,7 +233,7 @@ TEST_F(EditorProductX11, EverySecondaryWindowOpensAtItsControlAndCloses)
     // row's.
     if (settings) {
       const Window s = windowShowing(settings);
-      clickOn(inMain<zan::CView>(".header.settings"));
+      ASSERT_NO_FATAL_FAILURE(clickOn(inMain<zan::CView>(".header.settings")));
       ASSERT_TRUE(pumpUntil([&] { return !isTopLevel(s); }));
     }
     if (HasFatalFailure())
@@ -255,7 +256,7 @@ TEST_F(EditorProductX11, SecondaryWindowsHideAndShowWithTheHostsWindow)
   XMapWindow(host, child);
   XSync(host, False);
   parent = child;
-  open();
+  ASSERT_NO_FATAL_FAILURE(open());
 
   zan::CView* presetsButton = inMain<zan::CView>(".header.presets");
   zan::CView* manager = openFrom(presetsButton);
@@ -334,7 +335,7 @@ TEST_F(EditorProductX11, EachEditorsWindowsFollowTheirOwnHost)
   other.view = Steinberg::owned(static_cast<zan::CAudioWrapperVST3Editor*>(other.effect->createView("editor")));
 
   parent = topA;
-  open();
+  ASSERT_NO_FATAL_FAILURE(open());
   Window settings[2] = {0, 0};
   const Window tops[2] = {topA, topB};
   if (!HasFatalFailure()) {
@@ -343,7 +344,7 @@ TEST_F(EditorProductX11, EachEditorsWindowsFollowTheirOwnHost)
     Steinberg::IPtr<zan::CAudioWrapperVST3Editor> first = view;
     zan::CView* firstMain = main;
     parent = topB;
-    open(other.view);
+    ASSERT_NO_FATAL_FAILURE(open(other.view));
     if (!HasFatalFailure())
       settings[1] = windowShowing(openFrom(inMain<zan::CView>(".header.settings")));
     view = first;
@@ -397,7 +398,8 @@ TEST_F(EditorProductX11, EscapeAnswersAConfirmationAsItsCancel)
     if (escape)
       escapeIn(c);
     else
-      clickOn(dynamic_cast<zan::CView*>(confirmation->findObject(zan::CString(".buttons.confirm"))));
+      ASSERT_NO_FATAL_FAILURE(
+          clickOn(dynamic_cast<zan::CView*>(confirmation->findObject(zan::CString(".buttons.confirm")))));
     EXPECT_TRUE(pumpUntil([&] { return !isTopLevel(c); }));
     if (escape) {
       frame->pump(50);
@@ -448,7 +450,7 @@ TEST_F(EditorProductX11, AttachOpenCloseRemoveCyclesLeakNothing)
 {
   parent = makeParent();
   auto cycle = [&](bool closeFirst) {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     if (HasFatalFailure())
       return;
     zan::CView* settings = openFrom(inMain<zan::CView>(".header.settings"));
@@ -458,9 +460,9 @@ TEST_F(EditorProductX11, AttachOpenCloseRemoveCyclesLeakNothing)
     if (closeFirst) {
       const Window g = windowShowing(general);
       const Window s = windowShowing(settings);
-      clickOn(dynamic_cast<zan::CView*>(general->findObject(zan::CString(".buttons.close"))));
+      ASSERT_NO_FATAL_FAILURE(clickOn(dynamic_cast<zan::CView*>(general->findObject(zan::CString(".buttons.close")))));
       ASSERT_TRUE(pumpUntil([&] { return !isTopLevel(g); }));
-      clickOn(inMain<zan::CView>(".header.settings"));
+      ASSERT_NO_FATAL_FAILURE(clickOn(inMain<zan::CView>(".header.settings")));
       ASSERT_TRUE(pumpUntil([&] { return !isTopLevel(s); }));
     }
     ASSERT_EQ(view->removed(), kResultOk);
@@ -468,8 +470,8 @@ TEST_F(EditorProductX11, AttachOpenCloseRemoveCyclesLeakNothing)
     main = nullptr;
   };
   // The first openings fill caches that live as long as the process.
-  cycle(true);
-  cycle(false);
+  ASSERT_NO_FATAL_FAILURE(cycle(true));
+  ASSERT_NO_FATAL_FAILURE(cycle(false));
   if (HasFatalFailure())
     return;
   const int32_t descriptors = editortest::openDescriptors();
@@ -478,7 +480,7 @@ TEST_F(EditorProductX11, AttachOpenCloseRemoveCyclesLeakNothing)
   const size_t windows = topLevels().size();
   for (int i = 0; i < 20; ++i) {
     SCOPED_TRACE(i);
-    cycle(i % 2 == 0);
+    ASSERT_NO_FATAL_FAILURE(cycle(i % 2 == 0));
     if (HasFatalFailure())
       return;
   }

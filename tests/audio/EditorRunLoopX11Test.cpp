@@ -195,8 +195,8 @@ TEST_P(EditorsOnHostRunLoopsX11, EveryEditorShowsUntilItIsRemovedWhateverTheOrde
   expectRegistrations();
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE("editor " + std::to_string(i));
-    expectPaints(*editors[size_t(i)]);
-    expectTakesClick(*editors[size_t(i)]);
+    ASSERT_NO_FATAL_FAILURE(expectPaints(*editors[size_t(i)]));
+    ASSERT_NO_FATAL_FAILURE(expectTakesClick(*editors[size_t(i)]));
   }
 
   // The first goes: the shared watch stays for the others.
@@ -204,8 +204,8 @@ TEST_P(EditorsOnHostRunLoopsX11, EveryEditorShowsUntilItIsRemovedWhateverTheOrde
   expectRegistrations();
   for (int i = 1; i < 3; ++i) {
     SCOPED_TRACE("editor " + std::to_string(i) + " after the first went");
-    expectPaints(*editors[size_t(i)]);
-    expectTakesClick(*editors[size_t(i)]);
+    ASSERT_NO_FATAL_FAILURE(expectPaints(*editors[size_t(i)]));
+    ASSERT_NO_FATAL_FAILURE(expectTakesClick(*editors[size_t(i)]));
   }
 
   // A program change of the second instance, left by another thread as the
@@ -235,8 +235,8 @@ TEST_P(EditorsOnHostRunLoopsX11, EveryEditorShowsUntilItIsRemovedWhateverTheOrde
   Editor& fourth = open(effects[3]);
   ASSERT_NE(fourth.view->userInterfaceRoot(), nullptr);
   expectRegistrations();
-  expectPaints(fourth);
-  expectTakesClick(fourth);
+  ASSERT_NO_FATAL_FAILURE(expectPaints(fourth));
+  ASSERT_NO_FATAL_FAILURE(expectTakesClick(fourth));
 
   // The rest go, the newest first: nothing stays registered, and the
   // process's windows are the headless ones again.
@@ -288,7 +288,7 @@ TEST_F(EditorsOnHostRunLoops, ARefusedDescriptorLeavesNoHandlerAndNoHold)
       EXPECT_FALSE(refused.view->isAttached());
       EXPECT_TRUE(childrenOf(refused.parent).empty());
       if (other) {
-        expectPaints(*other);
+        ASSERT_NO_FATAL_FAILURE(expectPaints(*other));
         ASSERT_EQ(other->view->removed(), kResultOk);
         EXPECT_EQ(other->runLoop->eventHandlerCount(), 0);
       }

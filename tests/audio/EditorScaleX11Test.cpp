@@ -51,7 +51,7 @@ protected:
   void openResizable()
   {
     parent = makeParent();
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     frame->setParentWindow(view.get(), host, parent);
   }
 

@@ -49,6 +49,7 @@ protected:
     zantest::sharedXvfb();
     sDisplay.reset(new zantest::CManagedDisplay);
     sStarted = sDisplay->start();
+    sFailure = sDisplay->failure();
     sDisplay->restore();
   }
 
@@ -56,7 +57,7 @@ protected:
 
   void SetUp() override
   {
-    ASSERT_TRUE(sStarted) << "Xvfb with openbox did not start";
+    ASSERT_TRUE(sStarted) << "Xvfb with openbox did not start: " << sFailure;
     sDisplay->use();
     ProductEditorX11::SetUp();
   }
@@ -84,9 +85,17 @@ protected:
       beforeMap(parent);
     XMapWindow(host, parent);
     XSync(host, False);
-    ASSERT_TRUE(pumpUntil([&] { return isShown(parent) && frameExtents(parent).size() == 4; }))
-        << "shown " << isShown(parent) << ", frame extents " << frameExtents(parent).size();
-    open();
+    ASSERT_NO_FATAL_FAILURE(waitUntilFramed(parent));
+    ASSERT_NO_FATAL_FAILURE(open());
+  }
+
+  // Until the window manager shows w in a frame; a loaded machine may take
+  // seconds.
+  void waitUntilFramed(Window w)
+  {
+    ASSERT_TRUE(pumpUntil([&] { return isShown(w) && frameExtents(w).size() == 4; }, 30000))
+        << "the window manager did not frame the host's window within 30 s: shown " << isShown(w)
+        << ", frame extents " << frameExtents(w).size();
   }
 
   // Moves the host's frame so that its corner lies at (x, y).
@@ -151,7 +160,7 @@ protected:
   void quickClickOn(zan::CView* v)
   {
     ASSERT_NE(v, nullptr);
-    clickIn(v, v->area()->totalRect().width / 2, v->area()->totalRect().height / 2);
+    ASSERT_NO_FATAL_FAILURE(clickIn(v, v->area()->totalRect().width / 2, v->area()->totalRect().height / 2));
   }
 
   // Opens the window of opener by a quick click; nullptr when none came.
@@ -159,6 +168,8 @@ protected:
   {
     const int64_t before = newestWindowNumber(view->userInterfaceRoot());
     quickClickOn(opener);
+    if (HasFatalFailure())
+      return nullptr;
     zan::CView* windowRoot = opener->getWindowRenderer() ? opener->getWindowRenderer()->rootView() : nullptr;
     return waitForNewWindow({opener, windowRoot}, before);
   }
@@ -166,7 +177,7 @@ protected:
   void clickParagraph(zan::CTextView* list, int32_t p)
   {
     const zan::TextParagraph& line = list->layout()->paragraphAt(p);
-    clickIn(list, list->area()->totalRect().width / 2, line.StartY + line.Height / 2);
+    ASSERT_NO_FATAL_FAILURE(clickIn(list, list->area()->totalRect().width / 2, line.StartY + line.Height / 2));
   }
 
   void key(KeySym keysym)
@@ -214,10 +225,12 @@ protected:
 
   static std::unique_ptr<zantest::CManagedDisplay> sDisplay;
   static bool sStarted;
+  static std::string sFailure;
 };
 
 std::unique_ptr<zantest::CManagedDisplay> EditorWindowManagerX11::sDisplay;
 bool EditorWindowManagerX11::sStarted = false;
+std::string EditorWindowManagerX11::sFailure;
 
 // Each list of the editor opens as a popup menu the window manager leaves
 // alone; a click on an item chooses that item (the opener shows its title);
@@ -226,7 +239,7 @@ bool EditorWindowManagerX11::sStarted = false;
 // and after that window was moved by the window manager.
 TEST_F(EditorWindowManagerX11, ListsChooseTheClickedItemAndCloseAsMenus)
 {
-  openInHostAt(200, 300);
+  ASSERT_NO_FATAL_FAILURE(openInHostAt(200, 300));
   struct Row
   {
     const char* list;
@@ -252,7 +265,7 @@ TEST_F(EditorWindowManagerX11, ListsChooseTheClickedItemAndCloseAsMenus)
     ASSERT_NE(list, nullptr);
     ASSERT_GT(list->layout()->paragraphCount(), row.item);
     const std::string chosen = zantest::text(list->layout()->paragraphAt(row.item).Text);
-    clickParagraph(list, row.item);
+    ASSERT_NO_FATAL_FAILURE(clickParagraph(list, row.item));
     EXPECT_TRUE(pumpUntil([&] { return !isShown(w); }));
     EXPECT_TRUE(pumpUntil([&] { return zantest::text(opener->getAttrString("title")) == chosen; }))
         << zantest::text(opener->getAttrString("title")) << " for " << chosen;
@@ -300,7 +313,7 @@ TEST_F(EditorWindowManagerX11, ListsChooseTheClickedItemAndCloseAsMenus)
     ASSERT_NE(list, nullptr);
     const int32_t item = moved ? 0 : list->layout()->paragraphCount() - 1;
     const std::string chosen = zantest::text(list->layout()->paragraphAt(item).Text);
-    clickParagraph(list, item);
+    ASSERT_NO_FATAL_FAILURE(clickParagraph(list, item));
     EXPECT_TRUE(pumpUntil([&] { return zantest::text(presets->getAttrString("title")) == chosen; }))
         << zantest::text(presets->getAttrString("title")) << " for " << chosen;
   }
@@ -315,7 +328,7 @@ TEST_F(EditorWindowManagerX11, SettingsAndPresetWindowsTakeTheirClicksBeforeAndA
 {
   IPtr<zan::CRecordingComponentHandler> handler = owned(new zan::CRecordingComponentHandler);
   ASSERT_EQ(effect->setComponentHandler(handler.get()), kResultOk);
-  openInHostAt(200, 300);
+  ASSERT_NO_FATAL_FAILURE(openInHostAt(200, 300));
   enum Move
   {
     kNone,
@@ -361,18 +374,18 @@ TEST_F(EditorWindowManagerX11, SettingsAndPresetWindowsTakeTheirClicksBeforeAndA
   // Settings: a checkbox toggles at each click, then Close.
   zan::CView* settings = openFrom(inMain<zan::CView>(".header.settings"));
   ASSERT_NE(settings, nullptr);
-  checkManaged(settings, "Settings");
+  ASSERT_NO_FATAL_FAILURE(checkManaged(settings, "Settings"));
   auto* checkbox = dynamic_cast<zan::CButton*>(settings->findObject(zan::CString(".rows.radial-knob-mode.button")));
   ASSERT_NE(checkbox, nullptr);
   for (Move how : {kNone, kByTheWindowManager, kByItsOwnDrag}) {
     SCOPED_TRACE(int(how));
-    move(settings, how);
+    ASSERT_NO_FATAL_FAILURE(move(settings, how));
     const bool was = checkbox->isActive();
-    clickOn(checkbox);
+    ASSERT_NO_FATAL_FAILURE(clickOn(checkbox));
     EXPECT_TRUE(pumpUntil([&] { return checkbox->isActive() != was; }));
   }
   const Window s = windowShowing(settings);
-  clickOn(dynamic_cast<zan::CView*>(settings->findObject(zan::CString(".buttons.close"))));
+  ASSERT_NO_FATAL_FAILURE(clickOn(dynamic_cast<zan::CView*>(settings->findObject(zan::CString(".buttons.close")))));
   EXPECT_TRUE(pumpUntil([&] { return !isShown(s); }));
 
   // The preset manager: a bank, then a preset row at each step, selected;
@@ -380,23 +393,23 @@ TEST_F(EditorWindowManagerX11, SettingsAndPresetWindowsTakeTheirClicksBeforeAndA
   auto* manager = dynamic_cast<zan::CPresetManager*>(openFrom(inMain<zan::CView>(".header.presets")));
   ASSERT_NE(manager, nullptr);
   ASSERT_TRUE(pumpUntil([&] { return manager->factoryNames().count() > 0; }));
-  checkManaged(manager, "Preset Manager");
+  ASSERT_NO_FATAL_FAILURE(checkManaged(manager, "Preset Manager"));
   zan::CTextView* banks = manager->bankList();
-  clickParagraph(banks, 1); // "Factory ROM"
+  ASSERT_NO_FATAL_FAILURE(clickParagraph(banks, 1)); // "Factory ROM"
   zan::CTextView* presets = manager->presetList();
   ASSERT_TRUE(pumpUntil([&] { return presets->layout()->paragraphCount() > 6; }));
   int32_t row = 2;
   for (Move how : {kNone, kByTheWindowManager, kByItsOwnDrag}) {
     SCOPED_TRACE(int(how));
-    move(manager, how);
-    clickParagraph(presets, row);
+    ASSERT_NO_FATAL_FAILURE(move(manager, how));
+    ASSERT_NO_FATAL_FAILURE(clickParagraph(presets, row));
     EXPECT_TRUE(pumpUntil([&] { return presets->layout()->SelectedParagraph == row; }))
         << presets->layout()->SelectedParagraph << " for " << row;
     row += 2;
   }
   handler->clear();
   zan::CView* activate = manager->button(zan::CPresetManager::kPresetActivate);
-  clickOn(activate);
+  ASSERT_NO_FATAL_FAILURE(clickOn(activate));
   EXPECT_TRUE(pumpUntil([&] {
     for (const auto& c : handler->calls())
       if (c.kind == zan::CRecordingComponentHandler::CCall::kPerformEdit ||
@@ -434,13 +447,13 @@ TEST_F(EditorWindowManagerX11, EveryWindowOpensWhollyOnTheScreenWithTheEditorAtA
       {"colour presets", ".rows.color-presets.presets", true, ""},
   };
   const int screenWidth = 1440, screenHeight = 900;
-  openInHostAt(0, 0);
+  ASSERT_NO_FATAL_FAILURE(openInHostAt(0, 0));
   const std::vector<long> e = frameExtents(parent);
   ASSERT_EQ(e.size(), 4u);
   for (int corner = 0; corner < 2; ++corner) {
     SCOPED_TRACE(corner == 0 ? "top left" : "bottom right");
     if (corner == 1)
-      moveHostTo(screenWidth - 858 - int(e[0] + e[1]), screenHeight - 168 - int(e[2] + e[3]));
+      ASSERT_NO_FATAL_FAILURE(moveHostTo(screenWidth - 858 - int(e[0] + e[1]), screenHeight - 168 - int(e[2] + e[3])));
     for (const Row& row : rows) {
       SCOPED_TRACE(row.window);
       // The settings window's own windows: where it is pressed into a corner.
@@ -476,14 +489,14 @@ TEST_F(EditorWindowManagerX11, EveryWindowOpensWhollyOnTheScreenWithTheEditorAtA
       if (std::string(row.close) == "Escape") {
         key(XK_Escape);
       } else if (row.close[0] != 0) {
-        quickClickOn(dynamic_cast<zan::CView*>(window->findObject(zan::CString(row.close))));
+        ASSERT_NO_FATAL_FAILURE(quickClickOn(dynamic_cast<zan::CView*>(window->findObject(zan::CString(row.close)))));
       } else {
-        quickClickOn(opener);
+        ASSERT_NO_FATAL_FAILURE(quickClickOn(opener));
       }
       EXPECT_TRUE(pumpUntil([&] { return !isShown(w); }));
       if (settings) {
         const Window s = windowShowing(settings);
-        quickClickOn(inMain<zan::CView>(".header.settings"));
+        ASSERT_NO_FATAL_FAILURE(quickClickOn(inMain<zan::CView>(".header.settings")));
         ASSERT_TRUE(pumpUntil([&] { return !isShown(s); }));
       }
       if (HasFatalFailure())
@@ -512,8 +525,8 @@ TEST_F(EditorWindowManagerX11, WindowsLeaveAndComeBackWithTheHostsTopLevel)
   XMapWindow(host, parent);
   XMapWindow(host, top);
   XSync(host, False);
-  ASSERT_TRUE(pumpUntil([&] { return isShown(top) && frameExtents(top).size() == 4; }));
-  open();
+  ASSERT_NO_FATAL_FAILURE(waitUntilFramed(top));
+  ASSERT_NO_FATAL_FAILURE(open());
   zan::CView* settings = openFrom(inMain<zan::CView>(".header.settings"));
   ASSERT_NE(settings, nullptr);
   zan::CView* manager = openFrom(inMain<zan::CView>(".header.presets"));
@@ -540,7 +553,7 @@ TEST_F(EditorWindowManagerX11, WindowsLeaveAndComeBackWithTheHostsTopLevel)
 // becomes that colour's tone.
 TEST_F(EditorWindowManagerX11, ATextFieldOfAnUndecoratedWindowTakesTheKeys)
 {
-  openInHostAt(200, 300);
+  ASSERT_NO_FATAL_FAILURE(openInHostAt(200, 300));
   zan::CView* settings = quickOpenFrom(inMain<zan::CView>(".header.settings"));
   ASSERT_NE(settings, nullptr);
   zan::CView* editor = quickOpenFrom(dynamic_cast<zan::CView*>(settings->findObject(zan::CString(".buttons.colors"))));
@@ -553,14 +566,14 @@ TEST_F(EditorWindowManagerX11, ATextFieldOfAnUndecoratedWindowTakesTheKeys)
   // The first colour whose tone can be edited.
   int32_t entry = -1;
   for (int32_t i = 0; i < list->layout()->paragraphCount() && entry < 0; ++i) {
-    clickParagraph(list, i);
+    ASSERT_NO_FATAL_FAILURE(clickParagraph(list, i));
     if (pumpUntil([&] { return picker->color() != nullptr; }, 500) &&
         picker->color()->hasFeature(zan::CDynamicColor::kFeatureTone))
       entry = i;
   }
   ASSERT_GE(entry, 0);
   zan::CDynamicColor* colour = picker->color();
-  quickClickOn(readout);
+  ASSERT_NO_FATAL_FAILURE(quickClickOn(readout));
   for (KeySym k : {XK_1, XK_2, XK_a, XK_b, XK_3, XK_4, XK_Return})
     key(k);
   EXPECT_TRUE(pumpUntil([&] { return zantest::text(colour->getAttrString("tone")) == "12ab34"; }))
@@ -657,7 +670,7 @@ private:
 TEST_F(EditorWindowManagerX11, AnOpenEditBoxKeepsTheKeysAfterAClickInTheHostAndBack)
 {
   CFocusProxyHost hostToolkit;
-  openInHostAt(200, 300, 168 + 40, [&](Window w) { hostToolkit.adopt(host, w); });
+  ASSERT_NO_FATAL_FAILURE(openInHostAt(200, 300, 168 + 40, [&](Window w) { hostToolkit.adopt(host, w); }));
   auto* readout = inMain<zan::CReadOut>(".panels.reverb.groove.time.knob-base.readout");
   ASSERT_NE(readout, nullptr);
   const Window editor = windowShowing(readout);

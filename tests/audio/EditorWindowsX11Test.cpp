@@ -46,6 +46,7 @@ protected:
     view = createEditor();
     ASSERT_EQ(attach(view.get(), parent), kResultOk);
     zan::CWindowRenderer* renderer = view->windowRenderer();
+    ASSERT_NE(renderer, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return renderer->paintCount > 0; }));
     main = dynamic_cast<zan::CView*>(view->userInterfaceRoot()->findObject(zan::CString("ui.main-window")));
     ASSERT_NE(main, nullptr);
@@ -105,6 +106,7 @@ protected:
   // A click in the middle of v, whose window's corner is at (ox, oy).
   void click(zan::CView* v, int ox, int oy)
   {
+    ASSERT_NE(v, nullptr);
     const zan::CLayoutRect& r = v->area()->totalRect();
     moveTo(ox + int(r.x + r.width / 2), oy + int(r.y + r.height / 2));
     button(true);
@@ -120,7 +122,7 @@ TEST_F(EditorWindowsX11, SettingsWindowDragsAndComesBackOntoTheScreen)
 {
   auto* settingsButton = dynamic_cast<zan::CView*>(main->findObject(zan::CString(".header.settings")));
   ASSERT_NE(settingsButton, nullptr);
-  click(settingsButton, 100, 50);
+  ASSERT_NO_FATAL_FAILURE(click(settingsButton, 100, 50));
   zan::CView* settings = waitForPopup(settingsButton);
   ASSERT_NE(settings, nullptr);
   ASSERT_NE(dynamic_cast<zan::CWinDrag*>(settings), nullptr);
@@ -223,7 +225,7 @@ TEST_F(EditorWindowsX11, ErrorWindowCopiesItsMessageToTheClipboard)
   ASSERT_TRUE(screenPos(windowOf(error), x, y));
   auto* copy = dynamic_cast<zan::CView*>(error->findObject(zan::CString(".buttons.copy")));
   ASSERT_NE(copy, nullptr);
-  click(copy, x, y);
+  ASSERT_NO_FATAL_FAILURE(click(copy, x, y));
   frame->pump(50);
   EXPECT_EQ(readClipboardFromAnotherClient([&] { frame->pump(10); }), "Bank file could not be written.");
 }

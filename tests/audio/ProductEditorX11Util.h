@@ -55,10 +55,11 @@ protected:
     ASSERT_NE(main, nullptr);
   }
 
+  // nullptr too when open() failed: the caller's ASSERT_NE stops there.
   template <class T>
   T* inMain(const char* path)
   {
-    return dynamic_cast<T*>(main->findObject(zan::CString(path)));
+    return main ? dynamic_cast<T*>(main->findObject(zan::CString(path))) : nullptr;
   }
 
   // The X window that shows v's window, once it is there.
@@ -131,10 +132,11 @@ protected:
     for (int i = 0; i < 50 && !(under = pumpUntil([&] { return isHovered(v); }, 200)); ++i)
       pointerTo(cx + (i % 2 == 0 ? 1 : 0), cy);
     EXPECT_TRUE(under) << zantest::text(v->getFullName());
+    zan::CWindowRenderer* r = v->getWindowRenderer();
+    ASSERT_NE(r, nullptr);
     // Each look (hovered, pushed) painted before the next step, as a
     // person's click shows them: what the pictures leave in the process's
     // caches then does not depend on the timing.
-    zan::CWindowRenderer* r = v->getWindowRenderer();
     int32_t paints = r->paintCount;
     pumpUntil([&] { return r->paintCount > paints; }, 1000);
     button1(true);
@@ -182,6 +184,8 @@ protected:
   {
     const int64_t before = newestWindowNumber(view->userInterfaceRoot());
     clickOn(opener);
+    if (HasFatalFailure())
+      return nullptr;
     zan::CView* windowRoot = opener->getWindowRenderer() ? opener->getWindowRenderer()->rootView() : nullptr;
     return waitForNewWindow({opener, windowRoot}, before);
   }

@@ -486,6 +486,14 @@ CError* CWaveFile::readAIFF(int64_t& budget)
       // negative data size.
       if (CError* e = checkDataLeft(chunkBudget, int64_t(offset)))
         return ZAN_ERROR_PASS(e, gEmptyString);
+      // Samples that would start beyond the stream's end are none: a file
+      // may be placed there and a memory stream not, so memory and files
+      // would answer apart.
+      uint64_t streamSize = 0;
+      if (CError* e = mInput->getSize(streamSize))
+        CError::destroy(e);
+      else if (uint64_t(mStreamPos) + offset + 8 > streamSize)
+        break;
       mDataOffset = mStreamPos + int64_t(offset) + 8;
       mDataSize = size - 8 - int64_t(offset);
       mHasData = 1;

@@ -4,7 +4,8 @@
 // the window manager. Started by those tests alone, as it costs a server
 // and a manager; the manager's settings and caches go to a folder of its
 // own, removed at the end. use() and restore() switch DISPLAY between this
-// display and the one before.
+// display and the one before. Both processes end with the test program
+// however it ends (startChild in XvfbLauncher.h).
 
 #include "tests/platform/x11/XvfbLauncher.h"
 
@@ -31,7 +32,7 @@ public:
   CManagedDisplay& operator=(const CManagedDisplay&) = delete;
 
   // True once the server runs and the window manager manages its screen;
-  // DISPLAY then names it.
+  // DISPLAY then names it. Otherwise failure() says what did not come.
   bool start()
   {
     if (mManager > 0)
@@ -39,45 +40,26 @@ public:
     const char* before = getenv("DISPLAY");
     mPrevious = before != nullptr ? before : "";
     if (!mServer.start())
-      return false;
+      return fail("Xvfb did not start within 60 s");
     char folder[] = "/tmp/zan-wm-XXXXXX";
     if (mkdtemp(folder) == nullptr)
-      return false;
+      return fail("no folder for openbox's settings");
     mFolder = folder;
-    const pid_t pid = fork();
-    if (pid < 0)
-      return false;
-    if (pid == 0) {
-      setpgid(0, 0);
-      const int quiet = open("/dev/null", O_WRONLY);
-      if (quiet >= 0) {
-        dup2(quiet, 1);
-        dup2(quiet, 2);
-      }
-      setenv("XDG_CONFIG_HOME", mFolder.c_str(), 1);
-      setenv("XDG_CACHE_HOME", mFolder.c_str(), 1);
-      setenv("XDG_DATA_HOME", mFolder.c_str(), 1);
-      setenv("HOME", mFolder.c_str(), 1);
-      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    mManager = pid;
-    if (!waitUntilManaged()) {
-      stop();
-      return false;
-    }
+    mManager = startChild({"openbox", "--sm-disable"}, -1,
+                          {"DISPLAY=" + mServer.display(), "XDG_CONFIG_HOME=" + mFolder, "XDG_CACHE_HOME=" + mFolder,
+                           "XDG_DATA_HOME=" + mFolder, "HOME=" + mFolder});
+    if (mManager < 0)
+      return fail("openbox could not be started");
+    if (!waitUntilManaged())
+      return fail(mManager < 0 ? "openbox ended before it managed the screen"
+                               : "openbox did not manage the screen within " + std::to_string(kManageMs / 1000) + " s");
     return true;
   }
 
   void stop()
   {
-    if (mManager > 0) {
-      kill(mManager, SIGTERM);
-      int status = 0;
-      while (waitpid(mManager, &status, 0) < 0 && errno == EINTR) {
-      }
-      mManager = -1;
-    }
+    stopChild(mManager);
+    mManager = -1;
     mServer.stop();
     if (!mFolder.empty()) {
       nftw(
@@ -87,6 +69,11 @@ public:
     }
     restore();
   }
+
+  const std::string& failure() const { return mFailure; }
+  pid_t serverPid() const { return mServer.pid(); }
+  pid_t managerPid() const { return mManager; }
+  const std::string& folder() const { return mFolder; }
 
   void use() { setenv("DISPLAY", mServer.display().c_str(), 1); }
 
@@ -99,6 +86,16 @@ public:
   }
 
 private:
+  // Long enough for a loaded machine; a manager that ends is seen at once.
+  static constexpr int kManageMs = 60000;
+
+  bool fail(const std::string& why)
+  {
+    mFailure = why;
+    stop();
+    return false;
+  }
+
   // The manager says it runs by naming its check window on the root.
   bool waitUntilManaged()
   {
@@ -107,7 +104,7 @@ private:
       return false;
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     bool managed = false;
-    for (int waited = 0; waited < 20000 && !managed; waited += 20) {
+    for (int waited = 0; waited < kManageMs && !managed; waited += 20) {
       Atom type = 0;
       int format = 0;
       unsigned long n = 0;
@@ -134,6 +131,7 @@ private:
   pid_t mManager = -1;
   std::string mPrevious;
   std::string mFolder;
+  std::string mFailure;
 };
 
 } // namespace zantest

@@ -58,11 +58,11 @@ TEST_F(X11Lifecycle, HundredCyclesLeaveNoServerResourceOrDescriptor)
   zantest::RecordingSink sink;
   // While the connection stays open: the server's count of our resources.
   const XID ours = windows->clipboard().window();
-  cycle(*windows, parent, sink);
+  ASSERT_NO_FATAL_FAILURE(cycle(*windows, parent, sink));
   const int before = serverResources(host, ours);
   ASSERT_GT(before, 0);
   for (int i = 0; i < 100; ++i)
-    cycle(*windows, parent, sink);
+    ASSERT_NO_FATAL_FAILURE(cycle(*windows, parent, sink));
   EXPECT_EQ(serverResources(host, ours), before);
 
   // Opening and closing the connection each time.
@@ -72,7 +72,7 @@ TEST_F(X11Lifecycle, HundredCyclesLeaveNoServerResourceOrDescriptor)
   for (int i = 0; i < 100; ++i) {
     zan::CX11Windows w;
     ASSERT_TRUE(w.isOpen());
-    cycle(w, parent, sink);
+    ASSERT_NO_FATAL_FAILURE(cycle(w, parent, sink));
   }
   EXPECT_EQ(openDescriptors(), descriptors);
   EXPECT_EQ(zan::CX11Display::holders(), 0);
