@@ -7,6 +7,7 @@
 #include "Sources/Platform/HeldLocks.h"
 #include "tests/audio/ParamCollectorTestUtil.h"
 #include "tests/audio/RealtimeProbe.h"
+#include "tests/audio/RealtimeProducer.h"
 
 #include <atomic>
 #include <thread>
@@ -82,11 +83,16 @@ TEST_F(RealtimeHostPost, AudioThreadPostsWhileTheHostThreadPostsAndDelivers)
   // The host thread posts runs long enough to outgrow its lists, and
   // delivers between them, from when the audio thread runs: a thread slow
   // to start must not find the rounds already over.
-  while (!started)
+  const RealtimeDeadline deadline(kRealtimeWaitBound);
+  while (!started && !deadline.passed())
     std::this_thread::yield();
   for (int round = 0; (round < 200 || posted.load(std::memory_order_acquire) == 0) &&
                       posted.load(std::memory_order_acquire) < 20000;
        ++round) {
+    if (posted.load(std::memory_order_acquire) == 0 && deadline.passed()) {
+      ADD_FAILURE() << "the audio thread posted nothing in " << kRealtimeWaitBound.count() << " s";
+      break;
+    }
     collector->beginParamUpdate();
     for (int i = 0; i < 100 + round; ++i)
       collector->postHostNotification(&bridge, 1, double(i));

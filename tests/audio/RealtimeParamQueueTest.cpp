@@ -5,6 +5,7 @@
 
 #include "tests/audio/ParamCollectorTestUtil.h"
 #include "tests/audio/RealtimeProbe.h"
+#include "tests/audio/RealtimeProducer.h"
 
 #include <atomic>
 #include <thread>
@@ -27,18 +28,13 @@ TEST_F(RealtimeParamQueue, SubBlocksApplyChangesQueuedByAnotherThread)
     env->processingActive = true;
   }
 
-  std::atomic<bool> stop{false};
-  std::atomic<int> produced{0};
-  std::thread producer([&] {
-    for (int i = 1; !stop.load(std::memory_order_relaxed); ++i) {
-      p->setValue(0, nullptr, nullptr, double(i));
-      produced.store(i, std::memory_order_release);
-      if (listener.seen.size() > 64) {
-        zan::CAudioParamLock lock(p, nullptr);
-        listener.seen.clear();
-      }
-      std::this_thread::yield();
+  RealtimeProducer producer(1 << 22, [&](int i) {
+    p->setValue(0, nullptr, nullptr, double(i));
+    if (listener.seen.size() > 64) {
+      zan::CAudioParamLock lock(p, nullptr);
+      listener.seen.clear();
     }
+    return true;
   });
 
   int records = 0;
@@ -65,22 +61,20 @@ TEST_F(RealtimeParamQueue, SubBlocksApplyChangesQueuedByAnotherThread)
     env->processedTime += 64 / env->sampleRate;
   };
 
-  while (produced.load(std::memory_order_acquire) < 100)
-    subBlock();
+  ASSERT_TRUE(producer.stepUntilProduced(100, subBlock, "sub-blocks before the probe"));
   // A loaded machine may starve the producer: keep going until enough
   // records arrived while the probe watches.
   RealtimeProbe probe;
   for (int i = 0; i < 10000 || (records <= 100 && i < 10000000); ++i)
     subBlock();
   const RealtimeViolations seen = probe.stop();
-  stop = true;
-  producer.join();
+  producer.stop();
   subBlock();
 
   expectNoViolations(seen, "sub-blocks applying queued changes");
   EXPECT_TRUE(inOrder);
   EXPECT_GT(records, 100);
-  EXPECT_EQ(values->getGroupValues(0)[0], double(produced.load()));
+  EXPECT_EQ(values->getGroupValues(0)[0], double(producer.produced()));
 }
 
 } // namespace

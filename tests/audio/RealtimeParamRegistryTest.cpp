@@ -4,6 +4,7 @@
 
 #include "tests/audio/ParamRegistryTestUtil.h"
 #include "tests/audio/RealtimeProbe.h"
+#include "tests/audio/RealtimeProducer.h"
 
 #include <atomic>
 #include <string>
@@ -35,26 +36,19 @@ TEST_F(RealtimeParamRegistry, SubBlocksApplyProgramSwitchesOfAnotherThread)
     env->processingActive = true;
   }
 
-  std::atomic<bool> stop{false};
-  std::atomic<int> produced{0};
-  std::thread producer([&] {
-    for (int i = 1; !stop.load(std::memory_order_relaxed); ++i) {
-      if (i % 2)
-        master->setCurrentProgram(i % 4, this);
-      else
-        zan::CError::destroy(activate(master, record, false));
-      produced.store(i, std::memory_order_release);
-      std::this_thread::yield();
-    }
+  RealtimeProducer producer(1 << 20, [&](int i) {
+    if (i % 2)
+      master->setCurrentProgram(i % 4, this);
+    else
+      zan::CError::destroy(activate(master, record, false));
+    return true;
   });
-  while (produced.load(std::memory_order_acquire) < 20)
-    runSubBlock();
+  ASSERT_TRUE(producer.stepUntilProduced(20, [&] { runSubBlock(); }, "sub-blocks before the probe"));
   RealtimeProbe probe;
   for (int i = 0; i < 5000; ++i)
     runSubBlock();
   const RealtimeViolations seen = probe.stop();
-  stop = true;
-  producer.join();
+  producer.stop();
   runSubBlock();
 
   expectNoViolations(seen, "sub-blocks applying program switches");

@@ -103,6 +103,8 @@ inline void expectNoViolations(const RealtimeViolations& v, const char* what)
 
 } // namespace zantest
 
+#include "tests/audio/RealtimeProducer.h"
+
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -112,8 +114,9 @@ namespace zantest {
 // Runs block() over and over on a thread of its own, the probe watching
 // that thread, while change(step) is called on this thread for steps 0 to
 // steps - 1; after each change it waits (bounded) until two more blocks
-// ran, so the block that applies it was watched. Returns what the probe saw;
-// with waits, the probe also times the thread's mutex waits there.
+// ran, so the block that applies it was watched, failing the test past
+// kRealtimeWaitBound. Returns what the probe saw; with waits, the probe also
+// times the thread's mutex waits there. The blocks end when the steps do.
 inline RealtimeViolations probeWhileChanging(const std::function<void()>& block, int steps,
                                              const std::function<void(int)>& change,
                                              RealtimeWaitLog* waits = nullptr)
@@ -132,8 +135,15 @@ inline RealtimeViolations probeWhileChanging(const std::function<void()>& block,
   for (int step = 0; step < steps; ++step) {
     change(step);
     const uint64_t until = ran.load(std::memory_order_acquire) + 2;
-    for (int spins = 0; ran.load(std::memory_order_acquire) < until && spins < 10000000; ++spins)
+    const RealtimeDeadline deadline(kRealtimeWaitBound);
+    while (ran.load(std::memory_order_acquire) < until) {
+      if (deadline.passed()) {
+        ADD_FAILURE() << "step " << step << ": the audio thread ran no two blocks in " << kRealtimeWaitBound.count()
+                      << " s";
+        break;
+      }
       std::this_thread::yield();
+    }
   }
   stop.store(true, std::memory_order_release);
   audio.join();

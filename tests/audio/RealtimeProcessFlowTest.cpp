@@ -10,6 +10,7 @@
 #include "tests/audio/ParamCollectorTestUtil.h"
 #include "tests/audio/ProcessTestUtil.h"
 #include "tests/audio/RealtimeProbe.h"
+#include "tests/audio/RealtimeProducer.h"
 
 #include <atomic>
 #include <memory>
@@ -93,16 +94,6 @@ TEST_F(RealtimeProcessFlow, SteadyBlocksWithCompensatorsCombiningForwardsAndPara
     zan::CUnfairLockGuard spin(env->lock);
     env->processingActive = true;
   }
-  std::atomic<bool> stop{false};
-  std::atomic<int> produced{0};
-  std::thread producer([&] {
-    for (int i = 1; !stop.load(std::memory_order_relaxed); ++i) {
-      gain->setValue(0, nullptr, nullptr, double(i));
-      produced.store(i, std::memory_order_release);
-      std::this_thread::yield();
-    }
-  });
-
   double last = 0;
   auto block = [&] {
     zan::CAudioParamChangeList* list;
@@ -120,27 +111,29 @@ TEST_F(RealtimeProcessFlow, SteadyBlocksWithCompensatorsCombiningForwardsAndPara
     }
   };
 
-  while (produced.load(std::memory_order_acquire) < 100)
-    block();
+  RealtimeProducer producer(1 << 22, [&](int i) {
+    gain->setValue(0, nullptr, nullptr, double(i));
+    return true;
+  });
+  ASSERT_TRUE(producer.stepUntilProduced(100, block, "blocks before the probe"));
   for (int i = 0; i < 50; ++i)
     block();
   const int preparesBefore = gainLeaf->prepares;
-  const int producedBefore = produced.load(std::memory_order_acquire);
+  const int producedBefore = producer.produced();
   RealtimeProbe probe;
   // On a busy machine the producer may lag: run on until it made some
   // changes, within a bound.
-  for (int i = 0; i < 5000 || (produced.load(std::memory_order_acquire) < producedBefore + 50 && i < 2000000); ++i)
+  for (int i = 0; i < 5000 || (producer.produced() < producedBefore + 50 && i < 2000000); ++i)
     block();
   const RealtimeViolations seen = probe.stop();
-  stop = true;
-  producer.join();
+  producer.stop();
   block();
 
   expectNoViolations(seen, "graph blocks applying queued parameter changes");
   EXPECT_GT(gainLeaf->prepares, preparesBefore) << "the changes reached prepare";
   EXPECT_EQ(box->compensatorCount(), 1) << "the container aligns what it forwards";
   EXPECT_EQ(mix->port(0).slots[1].sourceCount, 2);
-  EXPECT_EQ(last, 2.0 * 15.0 * double(produced.load())) << "lane 1 of the last block at the last gain";
+  EXPECT_EQ(last, 2.0 * 15.0 * double(producer.produced())) << "lane 1 of the last block at the last gain";
   for (auto& p : owned)
     p->disconnect();
   owned.clear();

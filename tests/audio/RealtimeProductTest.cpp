@@ -7,6 +7,7 @@
 #include "Sources/Audio/Params/AudioExtParam.h"
 #include "Sources/Core/Runtime/MokHash.h"
 #include "tests/audio/RealtimeProbe.h"
+#include "tests/audio/RealtimeProducer.h"
 #include "tests/tools/ProductTestUtil.h"
 
 #include <atomic>
@@ -42,36 +43,29 @@ TEST_F(RealtimeProduct, BlocksOfEveryLengthUnderHostParameterChanges)
   double* out[2] = {output[0].data(), output[1].data()};
   double sum = 0.0;
 
-  std::atomic<bool> stop{false};
-  std::atomic<int> produced{0};
-  std::thread producer([&] {
-    std::mt19937 values(1234);
-    for (int i = 1; !stop.load(std::memory_order_relaxed); ++i) {
-      list->at(i % list->count())->setNormalized(std::uniform_real_distribution<double>(0.0, 1.0)(values));
-      produced.store(i, std::memory_order_release);
-      std::this_thread::yield();
-    }
+  std::mt19937 values(1234);
+  RealtimeProducer producer(1 << 22, [&](int i) {
+    list->at(i % list->count())->setNormalized(std::uniform_real_distribution<double>(0.0, 1.0)(values));
+    return true;
   });
 
   // The producer is running before the probe starts.
-  while (produced.load(std::memory_order_acquire) < 26)
-    host->process(in, out, 64);
-  const int producedBefore = produced.load(std::memory_order_acquire);
+  ASSERT_TRUE(producer.stepUntilProduced(26, [&] { host->process(in, out, 64); }, "blocks before the probe"));
+  const int producedBefore = producer.produced();
   RealtimeProbe probe;
   // On a busy machine the producer may lag: go on until it made a few
   // rounds of every parameter, within a bound.
   int blocks = 0;
-  for (; blocks < kBlocks || (produced.load(std::memory_order_acquire) < producedBefore + 260 && blocks < 400000);
+  for (; blocks < kBlocks || (producer.produced() < producedBefore + 260 && blocks < 400000);
        ++blocks) {
     host->process(in, out, lengths[size_t(blocks) % lengths.size()]);
     sum += out[0][0] + out[1][0];
   }
   const RealtimeViolations seen = probe.stop();
-  stop = true;
-  producer.join();
+  producer.stop();
 
   expectNoViolations(seen, "the product's graph under host parameter changes");
-  EXPECT_GE(produced.load(), producedBefore + 260) << "the changes kept coming";
+  EXPECT_GE(producer.produced(), producedBefore + 260) << "the changes kept coming";
   EXPECT_TRUE(std::isfinite(sum));
 }
 

@@ -8,6 +8,7 @@
 #include "Sources/Audio/Graph/AudioProcess.h"
 #include "Sources/Audio/Params/AudioParamCollector.h"
 #include "tests/audio/RealtimeProbe.h"
+#include "tests/audio/RealtimeProducer.h"
 #include "tests/audio/ReverbTestUtil.h"
 
 #include <atomic>
@@ -58,8 +59,6 @@ TEST_F(RealtimeReverbGraph, StackedReverbInAContainerUnderParameterChanges)
   ASSERT_EQ(build(box, "plugin.box", {0, 1}, 48000.0), "");
 
   std::vector<std::pair<zan::CAudioParam*, std::pair<double, double>>> params;
-  std::atomic<bool> stop{false};
-  std::atomic<int> produced{0};
   double last = 0;
   auto run = [&] { last += runBlock(256, 4801, 0.5); };
 
@@ -80,31 +79,26 @@ TEST_F(RealtimeReverbGraph, StackedReverbInAContainerUnderParameterChanges)
     env->processingActive = true;
   }
 
-  std::thread producer([&] {
-    std::mt19937 random(1234);
-    for (int i = 1; !stop.load(std::memory_order_relaxed); ++i) {
-      auto& p = params[size_t(i) % params.size()];
-      const double v = std::uniform_real_distribution<double>(p.second.first, p.second.second)(random);
-      p.first->setValue(0, nullptr, nullptr, v);
-      produced.store(i, std::memory_order_release);
-      std::this_thread::yield();
-    }
+  std::mt19937 random(1234);
+  RealtimeProducer producer(1 << 22, [&](int i) {
+    auto& p = params[size_t(i) % params.size()];
+    const double v = std::uniform_real_distribution<double>(p.second.first, p.second.second)(random);
+    p.first->setValue(0, nullptr, nullptr, v);
+    return true;
   });
 
-  while (produced.load(std::memory_order_acquire) < 50)
-    run();
-  const int producedBefore = produced.load(std::memory_order_acquire);
+  ASSERT_TRUE(producer.stepUntilProduced(50, run, "blocks before the probe"));
+  const int producedBefore = producer.produced();
   RealtimeProbe probe;
   // On a busy machine the producer may lag: run on until it made some
   // changes, within a bound.
-  for (int i = 0; i < 2000 || (produced.load(std::memory_order_acquire) < producedBefore + 200 && i < 400000); ++i)
+  for (int i = 0; i < 2000 || (producer.produced() < producedBefore + 200 && i < 400000); ++i)
     run();
   const RealtimeViolations seen = probe.stop();
-  stop = true;
-  producer.join();
+  producer.stop();
 
   expectNoViolations(seen, "a stacked reverberation module under automation");
-  EXPECT_GE(produced.load(), producedBefore + 200) << "the changes kept coming";
+  EXPECT_GE(producer.produced(), producedBefore + 200) << "the changes kept coming";
   EXPECT_TRUE(std::isfinite(last));
 }
 

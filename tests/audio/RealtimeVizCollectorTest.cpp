@@ -4,6 +4,7 @@
 // no I/O, while another thread keeps requesting the queues.
 
 #include "tests/audio/RealtimeProbe.h"
+#include "tests/audio/RealtimeProducer.h"
 #include "tests/audio/VizCollectorTestUtil.h"
 
 #include <atomic>
@@ -34,15 +35,10 @@ TEST_F(RealtimeVizCollector, FedBlocksAndPostsWhileRequestsRun)
       zan::CAudioVizData::release(packet);
   }
 
-  std::atomic<bool> stop{false};
-  std::atomic<int> replies{0};
-  std::thread requester([&] {
-    while (!stop.load(std::memory_order_relaxed)) {
-      zan::CWriteSeqBuffer out;
-      zan::CError::destroy(viz->writeVizData(out, 30.0));
-      replies.fetch_add(1, std::memory_order_relaxed);
-      std::this_thread::yield();
-    }
+  RealtimeProducer requester(1 << 22, [&](int) {
+    zan::CWriteSeqBuffer out;
+    zan::CError::destroy(viz->writeVizData(out, 30.0));
+    return true;
   });
 
   auto block = [&](int n) {
@@ -56,16 +52,15 @@ TEST_F(RealtimeVizCollector, FedBlocksAndPostsWhileRequestsRun)
     block(n);
   // A loaded machine may starve the requester: keep feeding until it has
   // answered at least once while the probe watches.
-  const int before = replies.load();
+  const int before = requester.produced();
   RealtimeProbe probe;
-  for (int n = 0; n < 20000 || (replies.load() == before && n < 20000000); ++n)
+  for (int n = 0; n < 20000 || (requester.produced() == before && n < 20000000); ++n)
     block(n);
   const RealtimeViolations seen = probe.stop();
-  stop = true;
-  requester.join();
+  requester.stop();
 
   expectNoViolations(seen, "fed blocks and posts of the visualisation collector");
-  EXPECT_GT(replies.load(), before);
+  EXPECT_GT(requester.produced(), before);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "tests/audio/RealtimeAudioLocks.h"
 #include "Sources/Core/Runtime/MokHash.h"
 #include "tests/audio/RealtimeProbe.h"
+#include "tests/audio/RealtimeProducer.h"
 #include "tests/tools/ProductTestUtil.h"
 #include "tools/vst3host/ParameterChanges.h"
 #include "tools/vst3host/ProcessBuffers.h"
@@ -22,7 +23,6 @@
 #include <atomic>
 #include <cmath>
 #include <random>
-#include <thread>
 #include <vector>
 
 namespace zantest {
@@ -44,6 +44,7 @@ TEST_F(RealtimeWrapper, HostCallsOfEveryLengthWithAutomation)
 
   // Everything the calls use is made before the probe starts.
   constexpr int kCalls = 10000;
+  constexpr int kRoundBound = 400000; // calls waiting for the other thread's round
   constexpr int kPointsPerCall = 3;
   struct Call
   {
@@ -91,57 +92,50 @@ TEST_F(RealtimeWrapper, HostCallsOfEveryLengthWithAutomation)
 
   // Another thread sets a parameter after each call, as an editor would
   // while the host plays: the queue between the two never holds more than
-  // a few records, so the framework pool has them in stock.
-  std::atomic<bool> stop{false};
+  // a few records, so the framework pool has them in stock. It makes at
+  // most one change per call, and the calls are counted.
   std::atomic<int> callsDone{0};
-  std::atomic<int> produced{0};
-  std::thread producer([&] {
-    std::mt19937 values(99);
-    int seen = 0;
-    while (!stop.load(std::memory_order_relaxed)) {
-      const int now = callsDone.load(std::memory_order_acquire);
-      if (now == seen) {
-        std::this_thread::yield();
-        continue;
-      }
-      seen = now;
-      const int i = produced.load(std::memory_order_relaxed) + 1;
-      list->at(i % params)->setNormalized(std::uniform_real_distribution<double>(0.0, 1.0)(values));
-      produced.store(i, std::memory_order_release);
-    }
+  std::mt19937 values(99);
+  int seen = 0;
+  RealtimeProducer producer(2 * kRoundBound, [&](int i) {
+    const int now = callsDone.load(std::memory_order_acquire);
+    if (now == seen)
+      return false;
+    seen = now;
+    list->at(i % params)->setNormalized(std::uniform_real_distribution<double>(0.0, 1.0)(values));
+    return true;
   });
   auto call = [&](const Call& c, bool automate) {
     run(c, automate);
     callsDone.fetch_add(1, std::memory_order_release);
   };
   // The producer is running before the probe starts.
-  for (int i = 0; produced.load(std::memory_order_acquire) < 2 * params; ++i)
-    call(calls[size_t(i) % calls.size()], false);
-  int producedBefore = produced.load(std::memory_order_acquire);
+  int warmUp = 0;
+  ASSERT_TRUE(producer.stepUntilProduced(
+      2 * params, [&] { call(calls[size_t(warmUp++) % calls.size()], false); }, "calls before the probe"));
+  int producedBefore = producer.produced();
 
   double sum = 0.0;
   RealtimeProbe automated;
   int automatedCalls = 1;
   for (; automatedCalls < kCalls ||
-         (produced.load(std::memory_order_acquire) < producedBefore + 2 * params && automatedCalls < 400000);
+         (producer.produced() < producedBefore + 2 * params && automatedCalls < kRoundBound);
        ++automatedCalls) {
     const Call& c = calls[size_t(automatedCalls) % calls.size()];
     call(c, true);
     sum += double(buffers.output32(0, 0)[0]) + double(buffers.output32(0, 1)[c.samples - 1]);
   }
   const RealtimeViolations withChanges = automated.stop();
-  EXPECT_GE(produced.load(), producedBefore + 2 * params) << "the other thread's changes kept coming";
-  producedBefore = produced.load(std::memory_order_acquire);
+  EXPECT_GE(producer.produced(), producedBefore + 2 * params) << "the other thread's changes kept coming";
+  producedBefore = producer.produced();
 
   // Calls without changes, the other thread still setting parameters: on a
   // busy machine go on until it made a round of every parameter, bounded.
   RealtimeProbe plain;
-  int i = 0;
-  for (; i < kCalls || (produced.load(std::memory_order_acquire) < producedBefore + 2 * params && i < 400000); ++i)
+  for (int i = 0; i < kCalls || (producer.produced() < producedBefore + 2 * params && i < kRoundBound); ++i)
     call(calls[size_t(i) % calls.size()], false);
   const RealtimeViolations withoutChanges = plain.stop();
-  stop = true;
-  producer.join();
+  producer.stop();
 
   EXPECT_EQ(withChanges.allocations, 0);
   EXPECT_EQ(withChanges.io, 0);
@@ -149,7 +143,7 @@ TEST_F(RealtimeWrapper, HostCallsOfEveryLengthWithAutomation)
   expectOnlyAudioThreadLocks(withChanges, "host calls with automation");
   expectNoViolations(withoutChanges, "host calls without changes");
   expectOnlyAudioThreadLocks(withoutChanges, "host calls without changes");
-  EXPECT_GE(produced.load(), producedBefore + 2 * params) << "the changes kept coming";
+  EXPECT_GE(producer.produced(), producedBefore + 2 * params) << "the changes kept coming";
   EXPECT_TRUE(std::isfinite(sum));
 }
 
@@ -157,7 +151,8 @@ TEST_F(RealtimeWrapper, HostCallsOfEveryLengthWithAutomation)
 // parameters as fast as it can and the pool's class for the queued copies
 // runs dry just before: the audio thread's own copies (of the host's
 // automation) still never reach the system, in every one of fifty runs, nor
-// do the sections of the IIR bands the automation regenerates.
+// do the sections of the IIR bands the automation regenerates. Each run's
+// probe sees the other thread's changes arrive.
 TEST_F(RealtimeWrapper, AutomationWhileAnotherThreadDrainsThePool)
 {
   ProcessingEffects effects;
@@ -179,34 +174,37 @@ TEST_F(RealtimeWrapper, AutomationWhileAnotherThreadDrainsThePool)
     return effect->process(buffers.data(256, changes.get()));
   };
   ASSERT_EQ(call(true), kResultOk);
+  // Enough to outlast the probe's calls on an idle machine; the count, not
+  // the audio thread, ends the producer.
+  constexpr int kChangesPerRun = 20000;
 
   PoolClassDrain drain(zan::kReserveBlockBytes);
   int runsWithAllocations = 0;
+  int runsWithoutChanges = 0;
   for (int run = 0; run < 50; ++run) {
-    std::atomic<bool> stop{false};
-    std::atomic<int> produced{0};
-    std::thread producer([&] {
-      std::mt19937 values(uint32_t(5 + run));
-      for (int i = 1; !stop.load(std::memory_order_relaxed); ++i) {
-        list->at(1 + i % (params - 1))->setNormalized(std::uniform_real_distribution<double>(0.0, 1.0)(values));
-        produced.store(i, std::memory_order_release);
-      }
+    std::mt19937 values(uint32_t(5 + run));
+    RealtimeProducer producer(kChangesPerRun, [&](int i) {
+      list->at(1 + i % (params - 1))->setNormalized(std::uniform_real_distribution<double>(0.0, 1.0)(values));
+      return true;
     });
-    while (produced.load(std::memory_order_acquire) < 100)
-      call(false);
+    ASSERT_TRUE(producer.stepUntilProduced(100, [&] { call(false); }, "calls before the drain"));
     drain.drain();
+    // A starved producer gets more calls to make its changes in, bounded.
+    const int producedBefore = producer.produced();
     RealtimeProbe probe;
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 60 || (producer.produced() < producedBefore + 20 && !producer.ended() && i < 20000); ++i)
       call(true);
     const RealtimeViolations seen = probe.stop();
-    stop = true;
-    producer.join();
+    if (producer.produced() == producedBefore)
+      ++runsWithoutChanges;
+    producer.stop();
     drain.giveBack();
     EXPECT_EQ(seen.io, 0);
     if (seen.allocations > 0)
       ++runsWithAllocations;
   }
   EXPECT_EQ(runsWithAllocations, 0) << "of 50 runs";
+  EXPECT_EQ(runsWithoutChanges, 0) << "of 50 runs: the other thread set parameters while the probe watched";
 }
 
 } // namespace
