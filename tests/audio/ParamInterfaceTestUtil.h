@@ -173,7 +173,7 @@ protected:
         {"", nullptr, nullptr}};
     ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
     plugin = root->findChild("plugin");
-    zan::CObject* c = makeIn(plugin, "interface-base-connector", "other:param-interface-base-connector-uni", {});
+    zan::CObject* c = makeBaseConnector();
     baseConnector = dynamic_cast<zan::CParamInterfaceBaseConnectorUni*>(c);
     makeBase();
     ui = add(root, "ui", "ui:ui-event-bridge");
@@ -181,6 +181,13 @@ protected:
     timerTemplate->templateBody.reset(
         new (zan::CMemPool::allocateOrAbort(sizeof(TimerTemplateBody))) TimerTemplateBody());
     root->templates.findOrAdd("timer-tag")->value = timerTemplate;
+  }
+
+  // The base connector below "plugin", named "interface-base-connector"; a
+  // test's own registers its type here and derives from the in-process one.
+  virtual zan::CObject* makeBaseConnector()
+  {
+    return makeIn(plugin, "interface-base-connector", "other:param-interface-base-connector-uni", {});
   }
 
   // The base below "plugin", as the instance's template makes it; the one

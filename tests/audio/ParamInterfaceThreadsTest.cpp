@@ -2,8 +2,10 @@
 // through a client and drains the queues: every listening client sees every
 // change once, in the order it was made. The audio thread's changes, which
 // the drains send with the value then current, never go back at a client
-// and end at the last one. A host thread broadcasting the sample rate while a client asks
-// for it: every client's counts rise.
+// and end at the last one; a host thread's change made between a drain's
+// copy and its queueing is never followed by the older copy. A host thread
+// broadcasting the sample rate while a client asks for it: every client's
+// counts rise.
 
 #include "Sources/Audio/Params/AudioEnv.h"
 #include "tests/audio/AudioInterfaceTestUtil.h"
@@ -11,6 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,6 +144,140 @@ TEST_F(ParamInterfaceThreads, ProgramSwitchesMeetRegistrySubscriptionsWithoutDea
   }
   host.join();
   EXPECT_EQ(base->countRegistryListeners(), 0u);
+}
+
+// The in-process base connector with a hook: armed on a thread, it runs
+// once, just before that thread's next block is queued. Armed before a
+// drain, it runs in the drain's gap between its copy and its queueing.
+struct GapConnector : zan::CParamInterfaceBaseConnectorUni
+{
+  static zan::CObject* createObject() { return zan::CObject::createInPool<GapConnector>(); }
+
+  void sendBaseData(uint32_t clientId, zan::CByteBuffer& block) override
+  {
+    runGap();
+    zan::CParamInterfaceBaseConnectorUni::sendBaseData(clientId, block);
+  }
+  bool sendBaseDataUnless(uint32_t clientId, zan::CByteBuffer& block, const std::atomic<uint64_t>& changed,
+                          uint64_t mask) override
+  {
+    runGap();
+    return zan::CParamInterfaceBaseConnectorUni::sendBaseDataUnless(clientId, block, changed, mask);
+  }
+
+  void arm(std::function<void()> run)
+  {
+    armedBy = std::this_thread::get_id();
+    gap = std::move(run);
+  }
+  void runGap()
+  {
+    if (std::this_thread::get_id() != armedBy || !gap)
+      return;
+    const std::function<void()> run = std::move(gap);
+    gap = nullptr;
+    run();
+  }
+
+  std::thread::id armedBy;
+  std::function<void()> gap;
+};
+
+// Runs the change on a thread of its own, as a host calling off the main
+// thread does, and waits for it to end; one still running after a minute
+// ends the program (a deadlocked thread can be neither joined nor cancelled).
+void onHostThread(const std::function<void()>& change)
+{
+  std::promise<void> done;
+  std::future<void> ended = done.get_future();
+  std::thread host([&] {
+    change();
+    done.set_value();
+  });
+  if (ended.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    std::fprintf(stderr, "the host thread's change hangs in the drain's gap\n");
+    std::_Exit(1);
+  }
+  host.join();
+}
+
+class DrainGap : public zantest::ParamInterfaceWorld
+{
+protected:
+  zan::CObject* makeBaseConnector() override
+  {
+    static const zan::CCreatorEntry table[] = {
+        {"test:gap-base-connector", &GapConnector::createObject, &zan::CObject::initObjectClass},
+        {"", nullptr, nullptr}};
+    EXPECT_EQ(zantest::firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
+    zan::CObject* made = makeIn(plugin, "interface-base-connector", "test:gap-base-connector", {});
+    gapConnector = dynamic_cast<GapConnector*>(made);
+    return made;
+  }
+
+  // One drain of the editor's queue, delivered: no timer's rate decides how
+  // many run.
+  void pass(const zantest::ParamEditor& editor)
+  {
+    ASSERT_EQ(zantest::firstLine(editor.connector->pullBaseData()), "");
+    loop.runPending();
+  }
+
+  GapConnector* gapConnector = nullptr;
+};
+
+// The audio thread changes group 1 (or the whole storage, then group 1);
+// the drain copies it, and before it queues the copy a host thread changes
+// a group, whose message is queued at once. The older copy must not follow
+// that message: it goes out with the next drain, as the values then are.
+TEST_F(DrainGap, AHostChangeInTheDrainsGapIsNeverFollowedByTheOlderCopy)
+{
+  struct Case
+  {
+    const char* what;
+    bool wholeFirst; // the audio thread sets the whole storage to 0.9 first
+    uint32_t hostGroup;
+    std::vector<std::string> firstDrain, secondDrain;
+  };
+  const Case cases[] = {
+      {"the same group", false, 1, {"set 1 0 0.6"}, {"set 1 0 0.6"}},
+      {"another group", false, 0, {"set 0 0 0.6", "set 1 0 0.3"}, {}},
+      {"after a whole-storage change",
+       true,
+       1,
+       {"set 1 0 0.6"},
+       {"info 1", "set 9999 0 0.9", "set 0 0 0.9", "set 1 0 0.6"}},
+  };
+  ASSERT_NE(gapConnector, nullptr);
+  const zantest::ParamEditor& editor = openEditor();
+  int index = 0;
+  for (const Case& c : cases) {
+    const std::string name = "plugin.modMain.gap" + std::to_string(index++);
+    zan::CAudioParam* p = param(name.c_str(), "0", Stored::kStorable);
+    p->setValue(1, nullptr, nullptr, 0.25);
+    RecordingParamListener seen;
+    const uint32_t listenId = editor.client->listenParam(name.c_str(), &seen);
+    pass(editor);
+    seen.seen.clear();
+
+    {
+      zan::CAudioThreadScope audioThread;
+      zan::CAudioParamLock lock(p, nullptr);
+      if (c.wholeFirst) {
+        const std::vector<double> all{0.9};
+        zan::CAudioParamChangeContext context;
+        p->setValues(floatSet(zan::CAudioParamValueSet::kWholeStorage, all), &lock, &context);
+      }
+      p->setValue(1, nullptr, &lock, c.wholeFirst ? 0.5 : 0.3);
+    }
+    gapConnector->arm([&] { onHostThread([&] { p->setValue(int32_t(c.hostGroup), nullptr, nullptr, 0.6); }); });
+    pass(editor);
+    EXPECT_EQ(seen.seen, c.firstDrain) << c.what;
+    seen.seen.clear();
+    pass(editor);
+    EXPECT_EQ(seen.seen, c.secondDrain) << c.what;
+    editor.client->unlistenParam(listenId);
+  }
 }
 
 using SampleRateThreads = zantest::AudioInterfaceWorld;

@@ -161,8 +161,8 @@ void CParamInterfaceBase::sendUndoHistory(uint32_t clientId)
   sendToClient(clientId, out);
 }
 
-void CParamInterfaceBase::sendParamInfo(uint32_t listenId, const CAudioParamInfo* info,
-                                        const CAudioParamValueSet* values)
+bool CParamInterfaceBase::sendParamInfo(uint32_t listenId, const CAudioParamInfo* info,
+                                        const CAudioParamValueSet* values, CParamListener* drained)
 {
   CWriteSeqBuffer out;
   printed(out.writeString("update-param-info"));
@@ -173,16 +173,33 @@ void CParamInterfaceBase::sendParamInfo(uint32_t listenId, const CAudioParamInfo
   writeU32(out, values ? 1 : 0);
   if (values)
     printed(CAudioParamStorage::saveValueSet(*values, out));
-  sendToClient(listenId >> 16, out);
+  // It carries every group's base values: any change sent since the
+  // drain's copy is newer than some of them.
+  return sendParamMessage(listenId, out, drained, ~uint64_t(0));
 }
 
-void CParamInterfaceBase::sendParamValues(uint32_t listenId, const CAudioParamValueSet& values)
+bool CParamInterfaceBase::sendParamValues(uint32_t listenId, const CAudioParamValueSet& values,
+                                          CParamListener* drained)
 {
   CWriteSeqBuffer out;
   printed(out.writeString("update-param"));
   writeU32(out, listenId);
   printed(CAudioParamStorage::saveValueSet(values, out));
-  sendToClient(listenId >> 16, out);
+  return sendParamMessage(listenId, out, drained,
+                          CParamListener::groupBit(values.group) |
+                              CParamListener::groupBit(CAudioParamValueSet::kWholeStorage));
+}
+
+bool CParamInterfaceBase::sendParamMessage(uint32_t listenId, CWriteSeqBuffer& message, CParamListener* drained,
+                                           uint64_t mask)
+{
+  if (!drained) {
+    sendToClient(listenId >> 16, message);
+    return true;
+  }
+  CByteBuffer block;
+  message.getData(block);
+  return !baseConnector || baseConnector->sendBaseDataUnless(listenId >> 16, block, drained->sentGroups, mask);
 }
 
 void CParamInterfaceBase::sendRegistryNames(uint32_t listenId, uint8_t mode)
@@ -213,18 +230,26 @@ void CParamInterfaceBase::writeRegistryNames(uint32_t listenId, uint8_t mode, CA
   sendToClient(listenId >> 16, out);
 }
 
+uint64_t CParamInterfaceBase::CParamListener::groupBit(uint32_t group)
+{
+  const int bit = group == CAudioParamValueSet::kWholeStorage ? kEveryGroupBit
+                  : group < uint32_t(kLaterGroupsBit)          ? int(group)
+                                                               : kLaterGroupsBit;
+  return uint64_t(1) << bit;
+}
+
 void CParamInterfaceBase::CParamListener::onUpdate(const CUpdate* update)
 {
   const auto* change = static_cast<const CAudioParamUpdate*>(update);
+  const uint64_t bit = groupBit(change->valueSet->group);
   if (CAudioThreadScope::active()) {
-    const uint32_t group = change->valueSet->group;
-    const int bit = group == CAudioParamValueSet::kWholeStorage ? kEveryGroupBit
-                    : group < uint32_t(kLaterGroupsBit)          ? int(group)
-                                                                 : kLaterGroupsBit;
-    audioGroups.fetch_or(uint64_t(1) << bit, std::memory_order_relaxed);
+    audioGroups.fetch_or(bit, std::memory_order_relaxed);
     owner->audioChangesPending.store(true, std::memory_order_release);
     return;
   }
+  // Before the message is queued: a drain's older copy, checked under the
+  // queue's lock, then never goes out after it.
+  sentGroups.fetch_or(bit, std::memory_order_relaxed);
   if (change->valueSet->group == CAudioParamValueSet::kWholeStorage)
     owner->sendParamInfo(listenId, param->getInfo(), change->valueSet);
   else
@@ -246,7 +271,9 @@ void CParamInterfaceBase::sendAudioThreadChanges()
 // After a whole-storage change the client gets the parameter as a new
 // subscription does. The audio thread takes the parameter's lock for every
 // automation point, so only the copy is made under it; the messages (their
-// memory and the client queue's lock) come after.
+// memory and the client queue's lock) come after. A change made on another
+// thread in that gap queues its message at once: the copy's message of
+// that group is then refused and the group goes out with the next drain.
 void CParamInterfaceBase::sendCurrentGroups(CParamListener* listener, uint64_t groups)
 {
   const bool whole = ((groups >> CParamListener::kEveryGroupBit) & 1) != 0;
@@ -258,6 +285,8 @@ void CParamInterfaceBase::sendCurrentGroups(CParamListener* listener, uint64_t g
   int32_t groupCount = 0;
   {
     CAudioParamLock lock(listener->param, nullptr);
+    // Changes sent before this were made before the copy.
+    listener->sentGroups.store(0, std::memory_order_relaxed);
     info = listener->param->getInfo(); // a definition's: it outlives the lock
     const CAudioParamStorage& values = listener->param->getValues();
     if (whole) {
@@ -270,22 +299,26 @@ void CParamInterfaceBase::sendCurrentGroups(CParamListener* listener, uint64_t g
           copy.applyValues(values.groupSet(g));
     }
   }
+  uint64_t unsent = 0;
   if (whole) {
-    sendWholeParam(listener->listenId, info, copy);
-    return;
+    unsent = sendWholeParam(listener->listenId, info, copy, listener);
+  } else {
+    for (int32_t g = 0; g < groupCount; ++g)
+      if (marked(g) && !sendParamValues(listener->listenId, copy.groupSet(g), listener))
+        unsent |= CParamListener::groupBit(uint32_t(g));
   }
-  for (int32_t g = 0; g < groupCount; ++g)
-    if (marked(g))
-      sendParamValues(listener->listenId, copy.groupSet(g));
+  if (unsent) {
+    listener->audioGroups.fetch_or(unsent, std::memory_order_relaxed);
+    audioChangesPending.store(true, std::memory_order_release);
+  }
 }
 
-void CParamInterfaceBase::sendWholeParam(uint32_t listenId, const CAudioParamInfo* info,
-                                         const CAudioParamStorage& values)
+uint64_t CParamInterfaceBase::sendWholeParam(uint32_t listenId, const CAudioParamInfo* info,
+                                             const CAudioParamStorage& values, CParamListener* drained)
 {
-  if (!info) {
-    sendParamInfo(listenId, nullptr, nullptr);
-    return;
-  }
+  const uint64_t everyGroup = CParamListener::groupBit(CAudioParamValueSet::kWholeStorage);
+  if (!info)
+    return sendParamInfo(listenId, nullptr, nullptr, drained) ? 0 : everyGroup;
   const CArray<double>& baseValues = values.getBaseValues();
   CAudioParamValueSet set;
   set.changer = this;
@@ -295,10 +328,14 @@ void CParamInterfaceBase::sendWholeParam(uint32_t listenId, const CAudioParamInf
   set.group = CAudioParamValueSet::kWholeStorage;
   set.count = set.layout.elementSize > 0 ? baseValues.count() / set.layout.elementSize : 0;
   set.values = baseValues.data();
-  sendParamInfo(listenId, info, &set);
+  if (!sendParamInfo(listenId, info, &set, drained))
+    return everyGroup;
+  uint64_t unsent = 0;
   const int32_t groups = values.isInitialised() ? values.getGroupCount() : 0;
   for (int32_t g = 0; g < groups; ++g)
-    sendParamValues(listenId, values.groupSet(g));
+    if (!sendParamValues(listenId, values.groupSet(g), drained))
+      unsent |= CParamListener::groupBit(uint32_t(g));
+  return unsent;
 }
 
 void CParamInterfaceBase::CRegistryListener::onUpdate(const CUpdate*)

@@ -11,7 +11,10 @@
 // audio thread, which only marks the changed groups of a subscription (a
 // message would take the connector's lock and its queue's memory there);
 // the connector's drain on the main thread then sends their values
-// (sendAudioThreadChanges).
+// (sendAudioThreadChanges). The drain copies them under the parameter lock
+// and queues after it; a newer change's message queued in between makes
+// the connector refuse the copy's (CParamListener::sentGroups), so the
+// messages of a parameter reach a client in the order of their values.
 //
 // Locks, outermost first: the connector's base mutex, msgMutex, the undo
 // mutex (guards undoData, paramListeners, registryListeners and the
@@ -61,15 +64,22 @@ public:
     // the audio thread only marks the group.
     void onUpdate(const CUpdate* update) override;
 
-    // Bits of audioGroups past the groups' own.
+    // Bits of audioGroups and sentGroups past the groups' own.
     static constexpr int kLaterGroupsBit = 62; // every group from 62 on
     static constexpr int kEveryGroupBit = 63;  // a whole-storage change
+    // The bit of a value set's group (kWholeStorage: kEveryGroupBit).
+    static uint64_t groupBit(uint32_t group);
 
     CParamInterfaceBase* owner;
     CAudioParam* param; // never null
     uint32_t listenId;
     // Groups the audio thread changed since the last sendAudioThreadChanges.
     std::atomic<uint64_t> audioGroups{0};
+    // Groups whose changes this listener queued since the drain's last
+    // copy: set before the message is queued, cleared with the copy, and
+    // read under the connector's queue lock before each of the drain's
+    // messages, which is refused once a newer one went first.
+    std::atomic<uint64_t> sentGroups{0};
   };
 
   // One client's subscription to one registry; registry is null when no
@@ -107,8 +117,11 @@ public:
   // Senders of base-to-client messages; they never fail (a write failure is
   // printed and the message goes out as written).
   void sendUndoHistory(uint32_t clientId);
-  void sendParamInfo(uint32_t listenId, const CAudioParamInfo* info, const CAudioParamValueSet* values);
-  void sendParamValues(uint32_t listenId, const CAudioParamValueSet& values);
+  // With drained, the drain's copy: queued only while that listener has sent
+  // no change of the message's groups since the copy; false when refused.
+  bool sendParamInfo(uint32_t listenId, const CAudioParamInfo* info, const CAudioParamValueSet* values,
+                     CParamListener* drained = nullptr);
+  bool sendParamValues(uint32_t listenId, const CAudioParamValueSet& values, CParamListener* drained = nullptr);
   void sendRegistryNames(uint32_t listenId, uint8_t mode);
   // Main thread: the current values of every group the audio thread
   // changed, one "update-param" per subscription and group; nothing when it
@@ -196,12 +209,19 @@ private:
   // "update-registry" of a known registry; takes no lock of this object.
   void writeRegistryNames(uint32_t listenId, uint8_t mode, CAudioParamRegistry* registry);
   // "update-param" of the whole current value of each marked group, copied
-  // under the parameter's lock and sent after it.
+  // under the parameter's lock and sent after it; a group whose message is
+  // refused (the listener sent a newer change meanwhile) is marked again
+  // for the next drain.
   void sendCurrentGroups(CParamListener* listener, uint64_t groups);
   // A new subscription's answer: the description with the base values as
   // the whole storage, then every group. values: the parameter's own (its
-  // lock held) or a copy.
-  void sendWholeParam(uint32_t listenId, const CAudioParamInfo* info, const CAudioParamStorage& values);
+  // lock held) or a copy; drained as for sendParamValues. The bits of the
+  // groups refused (kEveryGroupBit when the description was).
+  uint64_t sendWholeParam(uint32_t listenId, const CAudioParamInfo* info, const CAudioParamStorage& values,
+                          CParamListener* drained = nullptr);
+  // The message to the listener's client; with drained, only while none of
+  // mask's groups is in its sentGroups; false when refused.
+  bool sendParamMessage(uint32_t listenId, CWriteSeqBuffer& message, CParamListener* drained, uint64_t mask);
   void destroyUndoData();
   // "request-preset" and "request-bank": id, tag and factory flag.
   [[nodiscard]] CError* readRegistryRequest(CAudioParamRegistry*& registry, uint32_t& listenId, uint32_t& tag,

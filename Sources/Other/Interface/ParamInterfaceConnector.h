@@ -19,6 +19,8 @@
 #include "Sources/Core/Runtime/Map.h"
 #include "Sources/Platform/UnfairLock.h"
 
+#include <atomic>
+#include <cstdint>
 #include <pthread.h>
 
 namespace zan {
@@ -74,6 +76,12 @@ public:
   // Any thread: queues the block for one client, or for every registered
   // client with kAllClients. A block of size 0 is never queued.
   virtual void sendBaseData(uint32_t clientId, CByteBuffer& block) = 0;
+  // Any thread: as sendBaseData, but only while none of mask's bits is set
+  // in changed, read under queueLock; false, the block left with the
+  // caller, when one is. A sender that sets its bit before it queues thus
+  // keeps a copy older than its message from being queued after it.
+  virtual bool sendBaseDataUnless(uint32_t clientId, CByteBuffer& block, const std::atomic<uint64_t>& changed,
+                                  uint64_t mask) = 0;
   // Main thread, at the start of a drain: the base sends the values the
   // audio thread changed, which it only marked there.
   void sendAudioThreadChanges();

@@ -31,6 +31,23 @@ CParamInterfaceBaseConnectorUni::~CParamInterfaceBaseConnectorUni()
 void CParamInterfaceBaseConnectorUni::sendBaseData(uint32_t clientId, CByteBuffer& block)
 {
   CUnfairLockGuard guard(queueLock);
+  queueFor(clientId, block);
+}
+
+bool CParamInterfaceBaseConnectorUni::sendBaseDataUnless(uint32_t clientId, CByteBuffer& block,
+                                                         const std::atomic<uint64_t>& changed, uint64_t mask)
+{
+  CUnfairLockGuard guard(queueLock);
+  // Under the lock: a message whose sender set its bit first is either
+  // queued already, so this block is refused, or will be queued after it.
+  if ((changed.load(std::memory_order_relaxed) & mask) != 0)
+    return false;
+  queueFor(clientId, block);
+  return true;
+}
+
+void CParamInterfaceBaseConnectorUni::queueFor(uint32_t clientId, CByteBuffer& block)
+{
   if (clientId != kAllClients) {
     if (clients.find(clientId))
       pushClientData(clientId, block);

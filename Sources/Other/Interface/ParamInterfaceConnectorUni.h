@@ -23,6 +23,8 @@ public:
   // id, which takes the block itself; with no client the block stays with
   // the caller. A block for an id not registered is dropped.
   void sendBaseData(uint32_t clientId, CByteBuffer& block) override;
+  bool sendBaseDataUnless(uint32_t clientId, CByteBuffer& block, const std::atomic<uint64_t>& changed,
+                          uint64_t mask) override;
 
   // Main thread: ids run 0, 1, ... up to 65535 and on from 0 again, passing
   // over those still registered (a client's identifiers carry its id in
@@ -38,6 +40,9 @@ public:
 
 private:
   using CClientMap = CMap<uint32_t, CParamInterfaceClientConnectorUni*>;
+
+  // Caller holds queueLock. sendBaseData's routing.
+  void queueFor(uint32_t clientId, CByteBuffer& block);
 
   uint32_t lastClientId = 0xFFFFFFFFu;
   // Guarded by queueLock, like lastClientId.
