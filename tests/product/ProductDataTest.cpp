@@ -14,10 +14,10 @@
 #include "Sources/Audio/Processes/ModFilterIIR.h"
 #include "Sources/Core/Streams/MemoryReader.h"
 #include "tests/product/ProductInstanceUtil.h"
+#include "tests/tools/BandLayoutUtil.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -598,22 +598,13 @@ TEST_F(ProductData, TheBandLayoutGoesOnlyWithTheHostStateAndTheBank)
   ASSERT_EQ(makeInstance(), "");
   // The first block makes the reverberation copies, whose diffusor binds the layout.
   silence();
-  const char* const keys[] = {"modBrindlehall.param-group-mb.band-count", "modBrindlehall.param-group-mb.min-freq",
-                              "modBrindlehall.param-group-mb.max-freq", "modBrindlehall.param-group-mb.bandwidth"};
+  const auto& keys = kBandLayoutKeys;
   using Layout = std::vector<double>;
-  const Layout defaults = {16, 40, 18000, 0};
-  const Layout mine = {8, 100, 12000, 2};
+  const Layout& defaults = kDefaultBandLayout;
+  const Layout& mine = kNarrowBandLayout;
   const Layout other = {3, 200, 5000, 3};
-  auto layout = [&] {
-    Layout v;
-    for (const char* key : keys)
-      v.push_back(zan::CAudioParam::readValue(param(("plugin.modMain." + std::string(key)).c_str())->getValues(), 0, 0));
-    return v;
-  };
-  auto setLayout = [&](const Layout& v) {
-    for (size_t k = 0; k < std::size(keys); ++k)
-      param(("plugin.modMain." + std::string(keys[k])).c_str())->setValue(0, nullptr, nullptr, v[k]);
-  };
+  auto layout = [&] { return bandLayoutOf(collector); };
+  auto setLayout = [&](const Layout& v) { setBandLayout(collector, v); };
   auto bytesOf = [](zan::CWriteSeqBuffer& out) {
     zan::CByteBuffer bytes;
     bytes.setSize(out.getSize());
@@ -647,18 +638,7 @@ TEST_F(ProductData, TheBandLayoutGoesOnlyWithTheHostStateAndTheBank)
     EXPECT_EQ(Blob(entry->value).values(), Layout{mine[k]}) << keys[k];
   }
   // The same state as saved before the layout was kept.
-  zan::CByteBuffer oldState;
-  {
-    zan::CAudioPreset old;
-    old.setName(saved.getName());
-    for (const auto& node : saved.getStates())
-      if (std::none_of(std::begin(keys), std::end(keys), [&](const char* k) { return node.key == k; }))
-        old.findOrAddEntry(node.key)->value = node.value;
-    ASSERT_EQ(old.getEntryCount() + 4, saved.getEntryCount());
-    zan::CWriteSeqBuffer out;
-    ASSERT_EQ(firstLine(old.save(out)), "");
-    oldState = bytesOf(out);
-  }
+  const zan::CByteBuffer oldState = recordWithoutBandLayout(state);
 
   // Each of these would put the defaults back if it applied the layout: the
   // A/B copy and the editor's preset were taken with them, the programs and
