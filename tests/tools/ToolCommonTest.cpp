@@ -134,7 +134,8 @@ TEST(UserFiles, AnAudioInputTheReaderRefusedIsNamedWithItsReason)
       {"other.w64", true, riffGuid + wave64Size + "W" + waveGuid.substr(1), notAudio},
       {"no-sizes.wav", true, waveSized(0, 0, 100), damaged + kUnfilled},
       {"riff-ffff.wav", true, waveSized(0xFFFFFFFF, 200, 100), damaged + kUnfilled},
-      {"data-ffff.wav", true, waveSized(36 + 200, 0xFFFFFFFF, 100), damaged + kUnfilled},
+            {"data-ffff.wav", true, waveSized(36 + 200, 0xFFFFFFFF, 100), damaged + kUnfilled},
+      {"piped.wav", true, waveSized(0x7FFFFFFF, 0x7FFFF000, 100), damaged + kUnfilled}, // as sox writes to a pipe
       // Cut inside the data, a chunk after it: the walk fails at its header.
       {"cut.wav", true, waveSized(36 + 2000 + 12, 2000, 381),
        damaged + "the file ends after 381 of the 1000 frames its header claims"},
