@@ -21,6 +21,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -250,7 +251,8 @@ TEST(WaveFileWriter, AFileWithoutFramesReadsBack)
 
 // The rename replaces a link's target, never the link (a chain of links,
 // one naming no file yet, relative to its folder); a FIFO is refused before
-// anything is made, since the rename would replace the node.
+// anything is made, since the rename would replace the node, and so is a
+// link to a file without a path.
 TEST(WaveFileWriter, ALinkIsWrittenThroughAndAFifoRefused)
 {
   zantest::TempFolder folder;
@@ -276,8 +278,15 @@ TEST(WaveFileWriter, ALinkIsWrittenThroughAndAFifoRefused)
   file.setFormat(48000, 1, 16, 16, false);
   EXPECT_EQ(takeMessage(file.createFile(CString(fifo.c_str()))),
             "'" + fifo + "' is a FIFO, socket or device, not a file.");
-  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(base), std::filesystem::directory_iterator()), 4);
+  // A link to a file without a path: following it would write elsewhere.
+  const int memory = memfd_create("zan-test", 0);
+  ASSERT_GE(memory, 0);
+  const std::string memoryPath = "/proc/self/fd/" + std::to_string(memory);
+  EXPECT_EQ(takeMessage(file.createFile(CString(memoryPath.c_str()))),
+            "'" + memoryPath + "' leads to a file without a path to replace.");
+  ::close(memory);
 }
 
 // Trailing chunks ------------------------------------------------------------------

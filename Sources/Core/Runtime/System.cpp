@@ -443,10 +443,18 @@ CError* CSystem::findWriteTarget(const CString& path, CString& target)
     const size_t slash = current.rfind('/');
     current = named[0] == '/' || slash == std::string::npos ? std::string(named) : current.substr(0, slash + 1) + named;
   }
-  struct stat status{};
-  if (::stat(current.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
-    return ZAN_ERROR_NEW(gEmptyString,
-                         "@zanstr_CSystem_findWriteTarget_NotAFile '%1' is a FIFO, socket or device, not a file.", path);
+    struct stat status{};
+  if (::stat(given.chars(), &status) == 0) {
+    // A link to a file that has no path of its own (a deleted file, a
+    // memory file, a pipe under /proc/self/fd) leads nowhere a rename reaches.
+    struct stat reached{};
+    if (::stat(current.c_str(), &reached) != 0 || reached.st_dev != status.st_dev || reached.st_ino != status.st_ino)
+      return ZAN_ERROR_NEW(gEmptyString,
+                           "@zanstr_CSystem_findWriteTarget_NoPath '%1' leads to a file without a path to replace.", path);
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+      return ZAN_ERROR_NEW(gEmptyString,
+                           "@zanstr_CSystem_findWriteTarget_NotAFile '%1' is a FIFO, socket or device, not a file.", path);
+  }
   target = CString();
   target.assignUtf8(current.c_str());
   return nullptr;
