@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 #include <map>
 #include <string>
@@ -123,10 +124,19 @@ struct Graph
 Module* gModule = nullptr;
 Graph* gGraph = nullptr;
 
-void setRate(benchmark::State& state, int32_t block)
+double threadCpuSeconds()
 {
-  state.counters["audio_s_per_cpu_s"] =
-      benchmark::Counter(double(block) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Seconds of audio per second of the thread's processor time over the
+// loop, a plain ratio (a rate counter would print it as "N/s").
+void setRate(benchmark::State& state, int32_t block, double cpuSeconds)
+{
+  const double audioSeconds = double(state.iterations()) * double(block) / kRate;
+  state.counters["audio_s_per_cpu_s"] = benchmark::Counter(cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0);
 }
 
 void BM_Module(benchmark::State& state)
@@ -137,12 +147,13 @@ void BM_Module(benchmark::State& state)
     return;
   }
   IAudioProcessor* processor = gModule->instance.processor();
+  const double start = threadCpuSeconds();
   for (auto _ : state) {
     ProcessData& data = gModule->buffers.data(block, gModule->changes.get());
     benchmark::DoNotOptimize(processor->process(data));
     benchmark::ClobberMemory();
   }
-  setRate(state, block);
+  setRate(state, block, threadCpuSeconds() - start);
 }
 
 void BM_Graph(benchmark::State& state)
@@ -154,11 +165,12 @@ void BM_Graph(benchmark::State& state)
   }
   const double* in[2] = {gGraph->input[0].data(), gGraph->input[1].data()};
   double* out[2] = {gGraph->output[0].data(), gGraph->output[1].data()};
+  const double start = threadCpuSeconds();
   for (auto _ : state) {
     gGraph->host.process(in, out, uint32_t(block));
     benchmark::ClobberMemory();
   }
-  setRate(state, block);
+  setRate(state, block, threadCpuSeconds() - start);
 }
 
 double median(std::vector<double> v)

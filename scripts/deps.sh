@@ -10,7 +10,7 @@ packages=(
   libzita-convolver-dev
   libsndfile1-dev sndfile-programs sox # audio-file tests and benchmark only
   libcairo2-dev
-  libx11-dev libxext-dev libxrandr-dev # the X11 window system
+  libx11-dev libxext-dev libxrandr-dev libxcomposite-dev # the X11 window system (Composite: screenshots off the screen)
   libxtst-dev libxres-dev xvfb # X11 tests: synthetic input, server resource counts, a private server
   openbox # the X11 tests that need a window manager start it on a server of their own
 )

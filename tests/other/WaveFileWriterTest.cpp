@@ -21,7 +21,9 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -245,6 +247,46 @@ TEST(WaveFileWriter, AFileWithoutFramesReadsBack)
     EXPECT_EQ(delivered, 0xFFFFFFFFu);
     EXPECT_EQ(plane, std::vector<double>(4, -9.0));
   }
+}
+
+// The rename replaces a link's target, never the link (a chain of links,
+// one naming no file yet, relative to its folder); a FIFO is refused before
+// anything is made, since the rename would replace the node, and so is a
+// link to a file without a path.
+TEST(WaveFileWriter, ALinkIsWrittenThroughAndAFifoRefused)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string base = folder.path();
+  std::filesystem::create_directory(base + "/sub");
+  std::filesystem::create_symlink("sub/target.wav", base + "/inner.wav");
+  std::filesystem::create_symlink(base + "/inner.wav", base + "/outer.wav");
+  for (int round = 0; round < 2; ++round) { // made, then replaced
+    SCOPED_TRACE(round);
+    CWaveFile file;
+    file.setFormat(48000, 1, 16, 16, false);
+    ASSERT_EQ(writeWave(file, base + "/outer.wav", silence(1, 10 + round)), "");
+    EXPECT_TRUE(std::filesystem::is_symlink(base + "/outer.wav"));
+    EXPECT_TRUE(std::filesystem::is_symlink(base + "/inner.wav"));
+    CWaveFile back;
+    ASSERT_EQ(takeMessage(back.openFile(CString((base + "/sub/target.wav").c_str()))), "");
+    EXPECT_EQ(back.frameCount(), 10 + round);
+  }
+  const std::string fifo = base + "/fifo.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  CWaveFile file;
+  file.setFormat(48000, 1, 16, 16, false);
+  EXPECT_EQ(takeMessage(file.createFile(CString(fifo.c_str()))),
+            "'" + fifo + "' is a FIFO, socket or device, not a file.");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(base), std::filesystem::directory_iterator()), 4);
+  // A link to a file without a path: following it would write elsewhere.
+  const int memory = memfd_create("zan-test", 0);
+  ASSERT_GE(memory, 0);
+  const std::string memoryPath = "/proc/self/fd/" + std::to_string(memory);
+  EXPECT_EQ(takeMessage(file.createFile(CString(memoryPath.c_str()))),
+            "'" + memoryPath + "' leads to a file without a path to replace.");
+  ::close(memory);
 }
 
 // Trailing chunks ------------------------------------------------------------------

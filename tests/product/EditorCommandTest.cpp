@@ -184,7 +184,8 @@ TEST_F(EditorCommand, OpensPaintsAndEndsWhenTheWindowCloses)
 // --scale gives the editor that interface size from a configuration of the
 // command's own: the screenshot at 1.5 is the one at 1 scaled by 1.5 and
 // shows more than one colour, and the user's configuration folder stays as
-// it was (empty here). Sizes outside 0.5 to 4 are refused with one line.
+// it was (empty here); a screenshot larger than the screen is taken all the
+// same. Sizes outside 0.5 to 4 are refused with one line.
 TEST_F(EditorCommand, ScaleGivesThatSizeAndLeavesTheUsersSettingsAlone)
 {
   ASSERT_TRUE(zantest::sharedXvfb().start()) << "Xvfb did not start";
@@ -213,6 +214,13 @@ TEST_F(EditorCommand, ScaleGivesThatSizeAndLeavesTheUsersSettingsAlone)
     varied = !std::equal(scaled.rgba.begin() + std::ptrdiff_t(i), scaled.rgba.begin() + std::ptrdiff_t(i + 4),
                          scaled.rgba.begin());
   EXPECT_TRUE(varied);
+  // A screenshot needs no screen: at 3 the editor outgrows the 1440 x 900
+  // of the test's server.
+  zantest::PngImage large;
+  shot("3", large);
+  EXPECT_EQ(large.width, plain.width * 3);
+  EXPECT_EQ(large.height, plain.height * 3);
+  EXPECT_GT(large.width, 1440);
   EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(config.path()),
                           std::filesystem::recursive_directory_iterator()),
             before);

@@ -233,6 +233,7 @@ TEST(ProductModuleRender, AnyProgramByNumberOrState)
 
   const std::string input = folder.path() + "/in.wav";
   writeInput(input);
+  std::string lastLine; // the last render's success line
   auto vst3Render = [&](const std::string& name, const std::string& choice, const std::string& from = "",
                         double rate = double(kRate)) {
     const std::string out = folder.path() + "/" + name + ".wav";
@@ -240,9 +241,12 @@ TEST(ProductModuleRender, AnyProgramByNumberOrState)
         ZAN_VST3HOST_PATH,
         {"render", ZAN_PRODUCT_BUNDLE, out, "--input=" + (from.empty() ? input : from), "--tail=1", choice});
     EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+    lastLine = run.out;
     return readWave(out, rate);
   };
   const auto fifth = vst3Render("fifth", "--program=5");
+  // The line names what played.
+  EXPECT_NE(lastLine.find(", with program 5 \"Grand Hall\", to "), std::string::npos) << lastLine;
   const auto first = vst3Render("first", "--program=0");
   const std::string graphOut = folder.path() + "/graph.wav";
   const zantest::ProgramRun graph = zantest::runProgram(
@@ -262,6 +266,7 @@ TEST(ProductModuleRender, AnyProgramByNumberOrState)
       zantest::runProgram(ZAN_VST3HOST_PATH, {"state", "save", ZAN_PRODUCT_BUNDLE, state, "--program=5"});
   ASSERT_EQ(saved.status, 0) << saved.err;
   const auto fromState = vst3Render("state", "--state=" + state);
+  EXPECT_NE(lastLine.find(", with the state in " + state + ", to "), std::string::npos) << lastLine;
   const Apart stateApart = apart(fromState, fifth);
   EXPECT_LE(stateApart.steps, 1);
   EXPECT_LE(stateApart.differing, fifth[0].size() / 1000);
@@ -314,7 +319,7 @@ TEST(ProductModuleRender, AnyProgramByNumberOrState)
     std::string says;
   };
   const Wrong wrong[] = {
-      {"a program past the list", {"--program=18"}, 1, "Program 18 does not exist"},
+      {"a program past the list", {"--program=18"}, 2, "vst3host: --program 18 does not exist; the programs are 0\u201317\n"},
       {"a negative program", {"--program=-2"}, 2, "--program"},
       {"a name no program has", {"--program=Grand"}, 2, "No program is named \"Grand\""},
       {"program and state together", {"--program=5", "--state=" + state}, 2, "give one"},

@@ -7,14 +7,25 @@
 #include "Sources/Audio/Params/AudioParamRegistry.h"
 #include "Sources/Core/Runtime/MokHash.h"
 #include "Sources/Other/AudioFiles/WaveFile.h"
+#include "tests/core/ProgramRun.h"
+#include "tests/core/TempFolder.h"
 #include "tests/tools/ProductTestUtil.h"
 #include "tools/render/Render.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zantest {
 namespace {
+
+std::string readFile(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // Deterministic noise of about -12 dBFS.
 Stereo noise(size_t frames, uint64_t seed = 11)
@@ -177,6 +188,71 @@ TEST_F(ProductRender, RenderToolWritesFloatFilesOfInputAndTail)
   EXPECT_NE(firstLine(zan::renderFile(options, nullptr)).find("Program 99 does not exist"), std::string::npos);
   std::error_code ignored;
   std::filesystem::remove_all(base, ignored);
+}
+
+// The program's command line: every number checked against the limits
+// vst3host keeps before anything is allocated, an output that would replace
+// its input or is no file, and unreadable inputs, each refused with one line
+// naming the word or file as given; nothing is written.
+TEST_F(ProductRender, RenderToolRefusesWithOneLine)
+{
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string base = folder.path();
+  const std::string in = base + "/in.wav";
+  {
+    zan::CWaveFile file;
+    file.setFormat(48000.0, 1, 32, 32, true);
+    ASSERT_EQ(firstLine(file.createFile(in.c_str())), "");
+    const std::vector<double> samples(480, 0.25);
+    const double* channels[1] = {samples.data()};
+    ASSERT_EQ(firstLine(file.writeSamples(channels, 480)), "");
+    ASSERT_EQ(firstLine(file.finishFile()), "");
+  }
+  const std::string wholeIn = readFile(in);
+  std::filesystem::create_symlink(in, base + "/link.wav");
+  const std::string fifo = base + "/fifo.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string cut = folder.writeFile("cut.wav", wholeIn.substr(0, wholeIn.size() - 400));
+  const std::string out = base + "/out.wav";
+  struct Case
+  {
+    std::vector<std::string> words;
+    int status;
+    std::string err; // the whole of standard error
+  };
+  const Case cases[] = {
+      {{}, 2, "Usage: render [options] <output.wav>\nrender --help describes them\n"},
+      {{"--length=1e9", out}, 2, "render: --length \"1e9\" is not a number of seconds above 0 and at most 3600\n"},
+      {{"--length=-1", out}, 2, "render: --length \"-1\" is not a number of seconds above 0 and at most 3600\n"},
+      {{"--length=0", out}, 2, "render: --length \"0\" is not a number of seconds above 0 and at most 3600\n"},
+      {{"--length=5000", out}, 2, "render: --length \"5000\" is not a number of seconds above 0 and at most 3600\n"},
+      {{"--rate=1e12", out}, 2, "render: --rate \"1e12\" is not a whole number of hertz from 8000 to 768000\n"},
+      {{"--rate=4294967295", out}, 2,
+       "render: --rate \"4294967295\" is not a whole number of hertz from 8000 to 768000\n"},
+      {{"--rate=44100.5", out}, 2, "render: --rate \"44100.5\" is not a whole number of hertz from 8000 to 768000\n"},
+      {{"--block=0", out}, 2, "render: --block \"0\" is not a size from 1 to 65536\n"},
+      {{"--tail=-1", out}, 2, "render: --tail \"-1\" is neither quiet nor seconds from 0 to 3600\n"},
+      {{"--program=18", "--length=0.1", out}, 2, "render: --program 18 does not exist; the programs are 0\u201317\n"},
+      {{"--input=" + in, in}, 2,
+       "render: cannot write " + in + ": it is the input " + in + " itself, which the output would replace\n"},
+      {{"--input=" + in, base + "/link.wav"}, 2,
+       "render: cannot write " + base + "/link.wav: it is the input " + in + " itself, which the output would replace\n"},
+      {{fifo}, 2, "render: cannot write " + fifo + ": it is a FIFO, not a file (* writes to the standard output)\n"},
+      {{"--input=" + cut, out}, 1,
+       "render: cannot read " + cut + " as audio: the file ends after 380 of the 480 frames its header claims\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.empty() ? "no words" : c.words[0]);
+    const ProgramRun run = runProgram(ZAN_RENDER_PATH, c.words);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(readFile(in), wholeIn);
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+  const ProgramRun version = runProgram(ZAN_RENDER_PATH, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "render 1.7.0\n");
 }
 
 } // namespace

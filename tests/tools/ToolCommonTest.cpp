@@ -82,10 +82,24 @@ std::string bytes(std::initializer_list<int> values)
   return out;
 }
 
+std::string le32(uint32_t v)
+{
+  return bytes({int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24)});
+}
+
+// A mono 16-bit WAV file of `held` frames whose header gives the sizes
+// riff and data, as a streaming writer or a cut leaves them.
+std::string waveSized(uint32_t riff, uint32_t data, size_t held)
+{
+  const std::string format = bytes({1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0});
+  return "RIFF" + le32(riff) + "WAVEfmt " + le32(16) + format + "data" + le32(data) + std::string(held * 2, '\x01');
+}
+
 // The audio reader's refusal of a file, named as the user named it: a file
 // it cannot read, one that is no audio file at all by its first bytes
 // (WAVE64 by its two identifiers), or a damaged one of the kinds it reads
-// (then with the reader's reason).
+// (then with the reader's reason); files a streaming writer left unfinished
+// and cut files in the user's words.
 TEST(UserFiles, AnAudioInputTheReaderRefusedIsNamedWithItsReason)
 {
   zantest::TempFolder folder;
@@ -93,6 +107,7 @@ TEST(UserFiles, AnAudioInputTheReaderRefusedIsNamedWithItsReason)
   std::filesystem::create_directory(folder.path() + "/folder.wav");
   const std::string notAudio = "% is not a WAV, RF64, WAVE64, AIFF or AIFF-C file";
   const std::string damaged = "cannot read % as audio: ";
+  const std::string kUnfilled = "the header's sizes were not filled in (the file was written by a streaming program)";
   const std::string riffGuid =
       bytes({'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0, 0});
   const std::string waveGuid =
@@ -117,6 +132,13 @@ TEST(UserFiles, AnAudioInputTheReaderRefusedIsNamedWithItsReason)
       {"damaged.rf64", true, "RF64\xff\xff\xff\xffWAVEjunk"s, damaged},
       {"damaged.w64", true, riffGuid + wave64Size + waveGuid, damaged},
       {"other.w64", true, riffGuid + wave64Size + "W" + waveGuid.substr(1), notAudio},
+      {"no-sizes.wav", true, waveSized(0, 0, 100), damaged + kUnfilled},
+      {"riff-ffff.wav", true, waveSized(0xFFFFFFFF, 200, 100), damaged + kUnfilled},
+            {"data-ffff.wav", true, waveSized(36 + 200, 0xFFFFFFFF, 100), damaged + kUnfilled},
+      {"piped.wav", true, waveSized(0x7FFFFFFF, 0x7FFFF000, 100), damaged + kUnfilled}, // as sox writes to a pipe
+      // Cut inside the data, a chunk after it: the walk fails at its header.
+      {"cut.wav", true, waveSized(36 + 2000 + 12, 2000, 381),
+       damaged + "the file ends after 381 of the 1000 frames its header claims"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,6 +156,13 @@ TEST(UserFiles, AnAudioInputTheReaderRefusedIsNamedWithItsReason)
     else
       EXPECT_EQ(line, expected);
   }
+  // Cut inside its last chunk, the file opens: the tools ask before they
+  // write anything.
+  const std::string cut = folder.writeFile("cut-last.wav", waveSized(36 + 2000, 2000, 381));
+  zan::CWaveFile opened;
+  ASSERT_EQ(opened.openFile(zan::CString(cut.c_str())), nullptr);
+  EXPECT_EQ(zan::cutAudioInput(cut), "cannot read " + cut + " as audio: the file ends after 381 of the 1000 frames its header claims");
+  EXPECT_EQ(zan::cutAudioInput(folder.writeFile("whole.wav", waveSized(36 + 2000, 2000, 1000))), "");
 }
 
 // Where no output can be made, the reason comes from trying as the writers

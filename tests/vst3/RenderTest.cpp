@@ -15,11 +15,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 namespace {
 
@@ -281,8 +290,17 @@ TEST(Vst3Render, TheCommandWritesInputAndTailAsFloatWave)
       {{"render", kGain, out, "--mode=prefetch"}, "--mode \"prefetch\""},
       {{"render", kGain, out, "--tail=-1"}, "--tail \"-1\""},
       {{"render", kGain, out, "--signal=noise"}, "--signal \"noise\""},
-      {{"render", kGain, out, "--rate=100"}, "--rate must be 0 or lie between"},
-      {{"render", kGain, out, "--length=0"}, "--length"},
+      // Every number as the user gave it, refused before anything is made.
+      {{"render", kGain, out, "--rate=100"}, "--rate \"100\" is not a whole number of hertz from 8000 to 768000 (or 0)"},
+      {{"render", kGain, out, "--rate=1e12"}, "--rate \"1e12\" is not a whole number"},
+      {{"render", kGain, out, "--rate=4294967295"}, "--rate \"4294967295\" is not a whole number"},
+      {{"render", kGain, out, "--rate=44100.5"}, "--rate \"44100.5\" is not a whole number"},
+      {{"render", kGain, out, "--length=0"}, "--length \"0\" is not a number of seconds above 0 and at most 3600"},
+      {{"render", kGain, out, "--length=-1"}, "--length \"-1\""},
+      {{"render", kGain, out, "--length=1e9"}, "--length \"1e9\""},
+      {{"render", kGain, out, "--block=1e3"}, "--block \"1e3\" is neither random nor a size from 1 to 65536"},
+      {{"render", kGain, out, "--program=-2"}, "--program \"-2\""},
+      {{"editor", kGain, "--screenshot="}, "vst3host: --screenshot needs a file name"},
   };
   for (const Refused& r : refused) {
     const ProgramRun wrong = runHost(r.words);
@@ -291,6 +309,14 @@ TEST(Vst3Render, TheCommandWritesInputAndTailAsFloatWave)
     EXPECT_LE(std::count(wrong.err.begin(), wrong.err.end(), '\n'), 1) << wrong.err;
   }
   EXPECT_EQ(runHost({"render", "--help"}).status, 0);
+  const ProgramRun version = runHost({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "vst3host 1.7.0\n");
+  // No words: the usage, as an error.
+  const ProgramRun bare = runHost({});
+  EXPECT_EQ(bare.status, 2);
+  EXPECT_EQ(bare.out, "");
+  EXPECT_EQ(bare.err.rfind("Usage: vst3host <command> <words>\n", 0), 0u) << bare.err;
 
   struct Failed
   {
@@ -310,6 +336,155 @@ TEST(Vst3Render, TheCommandWritesInputAndTailAsFloatWave)
     EXPECT_EQ(failure.status, 1) << f.says << failure.err;
     EXPECT_NE(failure.err.find(f.says), std::string::npos) << failure.err;
     EXPECT_EQ(std::count(failure.err.begin(), failure.err.end(), '\n'), 1) << failure.err;
+  }
+}
+
+std::string fileBytes(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Names in folder holding ".tmp-": a writer's temporary file left behind.
+std::vector<std::string> temporaryFiles(const std::string& folder)
+{
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+      left.push_back(entry.path().string());
+  return left;
+}
+
+// An output never replaces what the command reads, a link or a device:
+// the same file as an input, however it is named, is refused before
+// anything is read or written, as are FIFOs, sockets and devices; a link is
+// written through; an interrupted render leaves no temporary file.
+TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string base = folder.path();
+  // A bundle of the test's own: a fault here must not replace the shared one.
+  const std::string bundle = base + "/Zan Gain.vst3";
+  std::filesystem::copy(kGain, bundle, std::filesystem::copy_options::recursive);
+  const std::string module = bundle + "/Contents/x86_64-linux/Zan Gain.so";
+  ASSERT_TRUE(std::filesystem::exists(module));
+  const std::string in = base + "/in.wav";
+  {
+    zan::CWaveFile file;
+    file.setFormat(48000.0, 1, 32, 32, true);
+    ASSERT_EQ(file.createFile(zan::CString(in.c_str())), nullptr);
+    const std::vector<double> ramp = {0.25, 0.5, 0.75};
+    const double* channels[] = {ramp.data()};
+    ASSERT_EQ(file.writeSamples(channels, 3), nullptr);
+    ASSERT_EQ(file.finishFile(), nullptr);
+  }
+  const std::string state = base + "/state.bin";
+  ASSERT_EQ(runHost({"state", "save", bundle, state}).status, 0);
+  std::filesystem::create_directory(base + "/sub");
+  std::filesystem::create_symlink(in, base + "/link.wav");
+  std::filesystem::create_hard_link(in, base + "/hard.wav");
+  const std::string fifo = base + "/fifo.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socketPath = base + "/socket.wav";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  // Files a streaming writer or a cut leave: refused, nothing written.
+  const std::string streamed = folder.writeFile(
+      "streamed.wav", std::string("RIFF\xff\xff\xff\xffWAVEfmt \x10\0\0\0\x01\0\x01\0\x80\xbb\0\0\0\x77\x01\0\x02\0"
+                                  "\x10\0data\xff\xff\xff\xff",
+                                  44) +
+                          std::string(64, '\0'));
+  const std::string wholeIn = fileBytes(in);
+  const std::string cut = folder.writeFile("cut.wav", wholeIn.substr(0, wholeIn.size() - 4));
+  const std::string out = base + "/out.wav";
+
+  struct Case
+  {
+    std::vector<std::string> words;
+    int status;
+    std::string says;
+  };
+  const std::string clash = " itself, which the output would replace\n";
+  const Case cases[] = {
+      {{"render", bundle, in, "--input=" + in}, 2, "vst3host: cannot write " + in + ": it is the input " + in + clash},
+      {{"render", bundle, base + "/sub/../in.wav", "--input=" + in}, 2, "it is the input " + in + clash},
+      {{"render", bundle, base + "/link.wav", "--input=" + in}, 2, "it is the input " + in + clash},
+      {{"render", bundle, base + "/hard.wav", "--input=" + in}, 2, "it is the input " + in + clash},
+      {{"render", bundle, state, "--state=" + state}, 2, "it is the state file " + state + clash},
+      {{"render", bundle, module}, 2, "it is the bundle's module " + module + clash},
+      {{"state", "save", bundle, module}, 2, "it is the bundle's module " + module + clash},
+      {{"render", bundle, fifo}, 2, "vst3host: cannot write " + fifo + ": it is a FIFO, not a file"},
+      {{"render", bundle, socketPath}, 2, "vst3host: cannot write " + socketPath + ": it is a socket, not a file\n"},
+      {{"render", bundle, "/dev/null"}, 2, "vst3host: cannot write /dev/null: it is a device, not a file"},
+      {{"render", bundle, out, "--input=" + streamed}, 1,
+       "vst3host: cannot read " + streamed +
+           " as audio: the header's sizes were not filled in (the file was written by a streaming program)\n"},
+      {{"render", bundle, out, "--input=" + cut}, 1,
+       "vst3host: cannot read " + cut + " as audio: the file ends after 2 of the 3 frames its header claims\n"},
+  };
+  const std::string wholeState = fileBytes(state);
+  const std::string wholeModule = fileBytes(module);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[2]);
+    const ProgramRun run = runHost(c.words);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(fileBytes(in), wholeIn);
+    EXPECT_EQ(fileBytes(state), wholeState);
+    EXPECT_EQ(fileBytes(module), wholeModule);
+    EXPECT_TRUE(std::filesystem::is_symlink(base + "/link.wav"));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
+  }
+  ::close(listener);
+
+  // A link is written through: its target becomes the file (made when it
+  // is not there yet) and the link stays, for render and state save alike.
+  std::filesystem::create_symlink("sub/made.wav", base + "/to-new.wav");
+  const std::string other = folder.writeFile("other.bin", "x");
+  std::filesystem::create_symlink(other, base + "/to-other.bin");
+  const ProgramRun throughLink = runHost({"render", bundle, base + "/to-new.wav", "--length=0.1", "--tail=0"});
+  ASSERT_EQ(throughLink.status, 0) << throughLink.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(base + "/to-new.wav"));
+  zan::CWaveFile made;
+  EXPECT_EQ(made.openFile(zan::CString((base + "/sub/made.wav").c_str())), nullptr);
+  EXPECT_EQ(made.frameCount(), 4800);
+  ASSERT_EQ(runHost({"state", "save", bundle, base + "/to-other.bin"}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(base + "/to-other.bin"));
+  EXPECT_EQ(fileBytes(other), wholeState);
+
+  // Ctrl-C or SIGTERM in the middle of a long render: no temporary file.
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    std::vector<std::string> words = {ZAN_VST3HOST_PATH, "render", bundle, out, "--length=3600", "--tail=0"};
+    std::vector<char*> argv;
+    for (std::string& word : words)
+      argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, words[0].c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (temporaryFiles(base).empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool writing = !temporaryFiles(base).empty();
+    ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(writing) << "the render made no temporary file within 60 s";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
+    EXPECT_FALSE(std::filesystem::exists(out));
   }
 }
 
@@ -378,9 +553,10 @@ TEST(Vst3Render, TheCommandRefusesWhatItCannotDo)
       // 0.5 s at 48 kHz and the tail given: 24480 frames.
       {{"--length=0.5", "--tail=0.01", "--param=0@99999999=0.5"}, 2,
        "vst3host: --param \"0@99999999=0.5\": frame 99999999 lies past the render's end (24480 frames)"},
-      // The gain reports no tail: auto renders the input alone; quiet at
-      // most 60 s after it.
-      {{"--length=0.5", "--tail=auto", "--param=0@24000=1"}, 2, "frame 24000 lies past the render's end (24000 frames)"},
+      // auto and quiet render at most 60 s after the input (the gain has no
+      // latency).
+      {{"--length=0.5", "--tail=auto", "--param=0@2904000=1"}, 2,
+       "frame 2904000 lies past the render's end (2904000 frames)"},
       {{"--length=0.5", "--param", "0@2904000=1"}, 2, "frame 2904000 lies past the render's end (2904000 frames)"},
       {{"--program=nothing"}, 2,
        "vst3host: --program \"nothing\": No program is named \"nothing\". vst3host programs lists them"},
@@ -404,6 +580,14 @@ TEST(Vst3Render, TheCommandRefusesWhatItCannotDo)
   // What the effect takes still renders.
   EXPECT_EQ(runHost({"render", kGain, out, "--input=" + right, "--tail=0"}).status, 0);
   EXPECT_EQ(runHost({"render", kGain, out, "--length=0.5", "--tail=auto", "--param=0@23999=1"}).status, 0);
+  // The gain reports no tail and is quiet at once: auto and quiet go on to
+  // the last point rather than drop it.
+  for (const char* tail : {"--tail=auto", "--tail=quiet"}) {
+    const ProgramRun pointed = runHost({"render", kGain, out, "--length=0.5", tail, "--param=0@30000=1"});
+    EXPECT_EQ(pointed.status, 0) << pointed.err;
+    EXPECT_NE(pointed.out.find("Rendered 30001 frames (24000 of input, 6001 of tail)"), std::string::npos)
+        << tail << ": " << pointed.out;
+  }
 
   // state save names its program the same way.
   const std::string stateFile = folder.path() + "/state.bin";

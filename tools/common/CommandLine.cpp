@@ -19,6 +19,12 @@ std::string takeFirstLine(CError* report)
   return line;
 }
 
+std::string refusedProgramNumber(int64_t program, int32_t count)
+{
+  const std::string line = "--program " + std::to_string(program) + " does not exist; ";
+  return line + (count > 0 ? "the programs are 0\u2013" + std::to_string(count - 1) : std::string("there are none"));
+}
+
 namespace {
 
 // A path the shell split at its spaces: consecutive words that, joined by
@@ -39,6 +45,20 @@ std::string splitPath(int argc, const char* const* argv)
 }
 
 } // namespace
+
+int answerBareCommandLine(int argc, const char* const* argv, const char* program, const char* usage, std::FILE* out,
+                          std::FILE* err)
+{
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fprintf(out, "%s %s\n", program, kToolsVersion);
+    return 0;
+  }
+  if (argc < 2) {
+    std::fprintf(err, "Usage: %s %s\n%s --help describes them\n", program, usage, program);
+    return 2;
+  }
+  return -1;
+}
 
 int refuseArguments(CError* report, int argc, const char* const* argv, const char* program, std::FILE* err)
 {

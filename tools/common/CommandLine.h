@@ -14,7 +14,18 @@ namespace zan {
 std::string takeFirstLine(CError* report);
 
 // The version and year both tools' help headers show (CArguments).
+constexpr const char* kToolsVersion = "1.7.0";
 constexpr const char* kToolsHeader = "v1.7.0 2026";
+
+// What both tools answer before their words are parsed: "--version" alone
+// prints "<program> <version>" on out (0); no words at all print the usage
+// line on err (2, a wrong command line). -1: neither, the words go on.
+int answerBareCommandLine(int argc, const char* const* argv, const char* program, const char* usage, std::FILE* out,
+                          std::FILE* err);
+
+// The line refusing a program number that is not one of count programs
+// (the tool answers 2): "--program N does not exist; the programs are 0–M".
+std::string refusedProgramNumber(int64_t program, int32_t count);
 
 // Words CArguments refused: "<program>: <message>" on err and 2 (a path the
 // shell split at its spaces gets a hint to quote it), or, when it

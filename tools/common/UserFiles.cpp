@@ -5,7 +5,9 @@
 #include "Sources/Core/Runtime/System.h"
 #include "tools/common/CommandLine.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <fcntl.h>
@@ -71,6 +73,64 @@ bool readHead(const std::string& path, unsigned char* head, size_t size, size_t&
   return ok;
 }
 
+uint32_t loadLE32(const unsigned char* p)
+{
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// How a writer left a RIFF or RF64 file's sizes, in the user's words: a
+// streaming writer's placeholders (a RIFF size of 0 or 0xFFFFFFFF, a data
+// size of 0xFFFFFFFF outside RF64, or of 0x7FFFF000 and more in a file that
+// holds less, as sox writes to a pipe), or a data chunk claiming more frames
+// than the file holds (cut). Empty for anything else, and when the chunks before
+// the data do not fit in the first bytes read.
+std::string unfinishedWave(const std::string& path)
+{
+  constexpr size_t kHead = 65536;
+  std::vector<unsigned char> head(kHead);
+  size_t got = 0;
+  struct stat status{};
+  if (!readHead(path, head.data(), kHead, got) || ::stat(path.c_str(), &status) != 0 || got < 12 ||
+      std::memcmp(head.data() + 8, "WAVE", 4) != 0)
+    return std::string();
+  const bool rf64 = std::memcmp(head.data(), "RF64", 4) == 0;
+  if (!rf64 && std::memcmp(head.data(), "RIFF", 4) != 0)
+    return std::string();
+  const std::string unfilled = "the header's sizes were not filled in (the file was written by a streaming program)";
+  const uint32_t riffSize = loadLE32(head.data() + 4);
+  if (!rf64 && (riffSize == 0 || riffSize == 0xFFFFFFFFu))
+    return unfilled;
+  uint32_t blockAlign = 0;
+  for (size_t at = 12; at + 8 <= got;) {
+    const uint32_t size = loadLE32(head.data() + at + 4);
+    if (std::memcmp(head.data() + at, "fmt ", 4) == 0 && size >= 16 && at + 8 + 14 <= got)
+      blockAlign = uint32_t(head[at + 8 + 12]) | uint32_t(head[at + 8 + 13]) << 8;
+    if (std::memcmp(head.data() + at, "data", 4) == 0) {
+            const uint64_t held = uint64_t(status.st_size) > at + 8 ? uint64_t(status.st_size) - (at + 8) : 0;
+      if (!rf64 && (size == 0xFFFFFFFFu || (size >= 0x7FFFF000u && held < size)))
+        return unfilled;
+      // RF64's size is in "ds64"; its cut is left to the reader.
+      if (rf64 || blockAlign == 0 || held >= size)
+        return std::string();
+      return "the file ends after " + std::to_string(held / blockAlign) + " of the " +
+             std::to_string(size / blockAlign) + " frames its header claims";
+    }
+    at += 8 + uint64_t(size) + (size & 1);
+  }
+  return std::string();
+}
+
+// The reader's message as the middle of a tool's line.
+std::string readerReason(CError* report)
+{
+  std::string reason = takeFirstLine(report);
+  if (reason.size() > 1 && std::isupper((unsigned char)reason[0]) && std::islower((unsigned char)reason[1]))
+    reason[0] = char(std::tolower((unsigned char)reason[0]));
+  if (!reason.empty() && reason.back() == '.')
+    reason.pop_back();
+  return reason;
+}
+
 } // namespace
 
 std::string unreadableReason(const std::string& path)
@@ -88,12 +148,37 @@ std::string unwritableReason(const std::string& path)
   if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
     return errorText(EISDIR);
   // The writers make their file beside the target first.
-  const CByteBuffer probe = CSystem::temporaryPathFor(CString(path.c_str())).toUTF8();
+  CString target;
+  if (CError* e = CSystem::findWriteTarget(CString(path.c_str()), target)) {
+    CError::destroy(e);
+    return "it is a FIFO, socket or device, not a file";
+  }
+  const CByteBuffer probe = CSystem::temporaryPathFor(target).toUTF8();
   const int fd = ::open(probe.chars(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0)
     return errorText(errno);
   ::close(fd);
   ::unlink(probe.chars());
+  return std::string();
+}
+
+std::string refusedOutput(const std::string& path, const std::vector<CToolInput>& inputs)
+{
+  struct stat output{};
+  if (path == "*" || ::stat(path.c_str(), &output) != 0)
+    return std::string();
+  if (S_ISFIFO(output.st_mode))
+    return "it is a FIFO, not a file (* writes to the standard output)";
+  if (S_ISSOCK(output.st_mode))
+    return "it is a socket, not a file";
+  if (S_ISCHR(output.st_mode) || S_ISBLK(output.st_mode))
+    return "it is a device, not a file (* writes to the standard output)";
+  for (const CToolInput& input : inputs) {
+    struct stat read{};
+    if (!input.path.empty() && input.path != "*" && ::stat(input.path.c_str(), &read) == 0 &&
+        read.st_dev == output.st_dev && read.st_ino == output.st_ino)
+      return "it is " + input.role + " " + input.path + " itself, which the output would replace";
+  }
   return std::string();
 }
 
@@ -109,7 +194,7 @@ std::string inputFailure(const std::string& path, CError* report)
 std::string audioInputFailure(const std::string& path, CError* report)
 {
   if (path == "*")
-    return "cannot read the standard input as audio: " + takeFirstLine(report);
+    return "cannot read the standard input as audio: " + readerReason(report);
   unsigned char head[40];
   size_t got = 0;
   if (!readHead(path, head, sizeof head, got))
@@ -118,7 +203,20 @@ std::string audioInputFailure(const std::string& path, CError* report)
     CError::destroy(report);
     return path + " is not a WAV, RF64, WAVE64, AIFF or AIFF-C file";
   }
-  return "cannot read " + path + " as audio: " + takeFirstLine(report);
+  const std::string unfinished = unfinishedWave(path);
+  if (!unfinished.empty()) {
+    CError::destroy(report);
+    return "cannot read " + path + " as audio: " + unfinished;
+  }
+  return "cannot read " + path + " as audio: " + readerReason(report);
+}
+
+std::string cutAudioInput(const std::string& path)
+{
+  if (path == "*")
+    return std::string();
+  const std::string unfinished = unfinishedWave(path);
+  return unfinished.empty() ? std::string() : "cannot read " + path + " as audio: " + unfinished;
 }
 
 std::string outputFailure(const std::string& path, CError* report)

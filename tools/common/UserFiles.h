@@ -8,6 +8,7 @@
 #include "Sources/Core/Runtime/Error.h"
 
 #include <string>
+#include <vector>
 
 namespace zan {
 
@@ -15,10 +16,27 @@ namespace zan {
 std::string unreadableReason(const std::string& path);
 
 // Why no file can be written at path, in words, found by doing what a writer
-// does: path is a folder, or no file can be made beside it (a probe made
-// and removed at once). Empty when nothing stands in the way. "*" (the
-// standard output) is never refused.
+// does: path is a folder, or no file can be made beside it (beside the
+// target of a link; a probe made and removed at once). Empty when nothing
+// stands in the way. "*" (the standard output) is never refused.
 std::string unwritableReason(const std::string& path);
+
+// A file a tool reads that its output must not replace: what it is to the
+// user ("the input", "the state file", "the bundle's module") and its path.
+struct CToolInput
+{
+  std::string role;
+  std::string path;
+};
+
+// Why path may not be the output whatever its folder allows, in words; empty
+// when nothing stands in the way. "*" (the standard output) and a file not
+// there yet are never refused; a FIFO, a socket or a device is (a device is
+// not written through: the writers replace a file whole); so is the file of
+// one of inputs (the same device and inode, links followed: a link, a hard
+// link or another spelling of it), since the render would replace what it
+// reads. An input not there is left to its reader.
+std::string refusedOutput(const std::string& path, const std::vector<CToolInput>& inputs);
 
 // The line for a file that could not be read (the report, destroyed):
 // "cannot read PATH: <reason>", the reason from unreadableReason, else the
@@ -27,9 +45,20 @@ std::string inputFailure(const std::string& path, CError* report);
 
 // The line for an audio file the reader refused (the report, destroyed):
 // "cannot read PATH: <reason>", "PATH is not a WAV, RF64, WAVE64, AIFF or
-// AIFF-C file" when its first bytes are none of those, else "cannot read
-// PATH as audio: <the report's message>".
+// AIFF-C file" when its first bytes are none of those, "cannot read PATH
+// as audio: the header's sizes were not filled in (the file was written by a
+// streaming program)" for a WAV file's placeholder sizes, "… the file ends
+// after M of the N frames its header claims" for a cut one, else "cannot
+// read PATH as audio: <the report's message>" (its first letter made small and
+// its full stop dropped, as the tools' own lines are).
 std::string audioInputFailure(const std::string& path, CError* report);
+
+// The line for an audio file the reader opened that a writer left
+// unfinished: "cannot read PATH as audio: the file ends after M of the N
+// frames its header claims" (a cut file, whose frames the reader would only
+// miss once the render wrote its output), or the line audioInputFailure
+// gives for placeholder sizes; empty for a whole file. WAV and RF64 files.
+std::string cutAudioInput(const std::string& path);
 
 // The line for an output that could not be written (the report, destroyed):
 // "cannot write PATH: <reason>", the reason from unwritableReason or a full

@@ -5,7 +5,9 @@
 #include "Sources/Core/Runtime/MokHash.h"
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/InterruptCleanup.h"
 #include "tools/common/QuietTail.h"
+#include "tools/common/RenderLimits.h"
 #include "tools/common/UserFiles.h"
 #include "tools/graphhost/GraphHost.h"
 #include "tools/graphhost/ProductRuntime.h"
@@ -25,6 +27,53 @@ constexpr const char* kLocation = "tools/render/Render";
 constexpr uint32_t kChannels = 2;
 constexpr uint32_t kChunk = 4096;
 
+// Stereo test material made as it is read, so a long one takes no memory:
+// a click on the left at 0, a 50 ms noise burst on both channels at 0.5 s
+// and a click on the right at 1 s, repeating every 1.5 s; deterministic.
+// Read in order (the noise is one sequence).
+class CGeneratedSignal
+{
+public:
+  CGeneratedSignal(double seconds, double rate)
+      : mFrames(seconds > 0.0 && rate > 0.0 ? int64_t(std::llround(seconds * rate)) : 0),
+        mPeriod(int64_t(std::llround(1.5 * rate))),
+        mBurstStart(int64_t(std::llround(0.5 * rate))),
+        mBurst(int64_t(std::llround(0.05 * rate))),
+        mRight(int64_t(std::llround(rate)))
+  {
+    mNoise.start(0x5EED);
+  }
+
+  int64_t frames() const { return mFrames; }
+
+  // Frames from position on into in[0], in[1]; how many there were.
+  uint32_t read(double* const* in, int64_t position, uint32_t n)
+  {
+    uint32_t i = 0;
+    for (; i < n && position + i < mFrames; ++i) {
+      const int64_t phase = (position + i) % mPeriod;
+      in[0][i] = phase == 0 ? 0.5 : 0.0;
+      in[1][i] = phase == mRight ? 0.5 : 0.0;
+      const int64_t b = phase - mBurstStart;
+      if (b >= 0 && b < mBurst) {
+        // Hann-shaped, -12 dB at its peak.
+        const double window = 0.25 * (1.0 - std::cos(2.0 * M_PI * double(b) / double(mBurst)));
+        for (uint32_t c = 0; c < kChannels; ++c)
+          in[c][i] = window * (double(mNoise.step() >> 11) * 0x1p-53 * 2.0 - 1.0) * 0.5;
+      }
+    }
+    return i;
+  }
+
+private:
+  int64_t mFrames;
+  int64_t mPeriod;
+  int64_t mBurstStart;
+  int64_t mBurst;
+  int64_t mRight;
+  CMokHash mNoise;
+};
+
 // Frames of the input, the generated signal's or the file's, then silence.
 class CRenderInput
 {
@@ -32,9 +81,9 @@ public:
   CError* open(const CRenderOptions& options)
   {
     if (options.input.isEmpty()) {
-      mGenerated = generatedSignal(options.generateSeconds, options.rate);
+      mGenerated = std::make_unique<CGeneratedSignal>(options.generateSeconds, options.rate);
       mRate = options.rate;
-      mFrames = int64_t(mGenerated[0].size());
+      mFrames = mGenerated->frames();
       return nullptr;
     }
     if (CError* e = mFile.openFile(options.input))
@@ -59,10 +108,8 @@ public:
         return ZAN_ERROR_PASS(e, CString(kLocation));
       if (mFile.channelCount() == 1)
         std::copy(in[0], in[0] + delivered, in[1]);
-    } else if (!mFromFile) {
-      for (; delivered < n && mPosition + delivered < mFrames; ++delivered)
-        for (uint32_t c = 0; c < kChannels; ++c)
-          in[c][delivered] = mGenerated[c][size_t(mPosition + delivered)];
+    } else if (mGenerated) {
+      delivered = mGenerated->read(in, mPosition, n);
     }
     for (uint32_t c = 0; c < kChannels; ++c)
       std::fill(in[c] + delivered, in[c] + n, 0.0);
@@ -75,7 +122,7 @@ public:
 
 private:
   CWaveFile mFile;
-  std::vector<std::vector<double>> mGenerated;
+  std::unique_ptr<CGeneratedSignal> mGenerated;
   bool mFromFile = false;
   double mRate = 0.0;
   int64_t mFrames = 0;
@@ -83,30 +130,6 @@ private:
 };
 
 } // namespace
-
-std::vector<std::vector<double>> generatedSignal(double seconds, double rate)
-{
-  const size_t frames = seconds > 0.0 && rate > 0.0 ? size_t(std::llround(seconds * rate)) : 0;
-  std::vector<std::vector<double>> signal(kChannels, std::vector<double>(frames, 0.0));
-  const size_t period = size_t(std::llround(1.5 * rate));
-  const size_t burst = size_t(std::llround(0.05 * rate));
-  CMokHash noise;
-  noise.start(0x5EED);
-  for (size_t start = 0; start < frames; start += period) {
-    signal[0][start] = 0.5;
-    const size_t burstStart = start + size_t(std::llround(0.5 * rate));
-    for (size_t i = 0; i < burst && burstStart + i < frames; ++i) {
-      // Hann-shaped, -12 dB at its peak.
-      const double window = 0.25 * (1.0 - std::cos(2.0 * M_PI * double(i) / double(burst)));
-      for (uint32_t c = 0; c < kChannels; ++c)
-        signal[c][burstStart + i] = window * (double(noise.step() >> 11) * 0x1p-53 * 2.0 - 1.0) * 0.5;
-    }
-    const size_t right = start + size_t(std::llround(rate));
-    if (right < frames)
-      signal[1][right] = 0.5;
-  }
-  return signal;
-}
 
 CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERenderFile* failedFile)
 {
@@ -123,9 +146,9 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
     failed = ERenderFile::kInput;
     return e;
   }
-  if (!(input.rate() >= 8000.0 && input.rate() <= 768000.0))
+  if (!(input.rate() >= kMinRenderRate && input.rate() <= kMaxRenderRate))
     return ZAN_ERROR_NEW(CString(kLocation), "The sample rate %1 Hz is not between 8 and 768 kHz.",
-                         CString::fromInt(int32_t(input.rate())));
+                         CString::fromInt64(int64_t(input.rate())));
 
   CGraphHost host;
   CGraphHost::COptions hostOptions;
@@ -135,9 +158,13 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
   if (CError* e = host.init(hostOptions))
     return ZAN_ERROR_PASS(e, CString(kLocation));
   const int32_t programs = host.registry()->getProgramCount();
-  if (options.program < 0 || options.program >= programs)
+  if (summary)
+    summary->programs = programs;
+  if (options.program < 0 || options.program >= programs) {
+    failed = ERenderFile::kNoProgram;
     return ZAN_ERROR_NEW(CString(kLocation), "Program %1 does not exist; there are %2.", CString::fromInt(options.program),
                          CString::fromInt(programs));
+  }
 
   CWaveFile output;
   output.setFormat(input.rate(), int32_t(kChannels), 32, 32, true);
@@ -145,6 +172,7 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
     failed = ERenderFile::kOutput;
     return ZAN_ERROR_PASS(e, CString(kLocation));
   }
+  removeOnInterrupt(output.temporaryPath());
 
   std::unique_ptr<CQuietTail> end;
   if (quietTail)
@@ -179,9 +207,11 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
     if (end && end->ended())
       total = done;
   }
-  if (CError* e = output.finishFile()) {
+  CError* finished = output.finishFile();
+  removeOnInterrupt(CString());
+  if (finished) {
     failed = ERenderFile::kOutput;
-    return ZAN_ERROR_PASS(e, CString(kLocation));
+    return ZAN_ERROR_PASS(finished, CString(kLocation));
   }
   if (summary) {
     summary->rate = input.rate();
@@ -203,10 +233,13 @@ int runRenderTool(int argc, const char* const* argv)
                                     "Seconds rendered after the input, or \"quiet\": until the output has stayed 96 dB "
                                     "below its peak for 100 ms (at most 60 s after the input and the latency).",
                                     "quiet");
-  const auto* length = args.addOption("l", "length", CArguments::kDouble, "Seconds of the generated signal.", "3");
-  const auto* rate = args.addOption("r", "rate", CArguments::kDouble, "Sample rate of the generated signal.", "48000");
-  const auto* block = args.addOption("b", "block", CArguments::kInt, "Frames per host block.", "512");
+  const auto* length = args.addOption("l", "length", 0, "Seconds of the generated signal.", "3");
+  const auto* rate = args.addOption("r", "rate", 0, "Sample rate of the generated signal.", "48000");
+  const auto* block = args.addOption("b", "block", 0, "Frames per host block.", "512");
   const auto* output = args.addPositional("output", CArguments::kFile, "The WAV file to write.");
+  const int bare = answerBareCommandLine(argc, argv, "render", "[options] <output.wav>", stdout, stderr);
+  if (bare >= 0)
+    return bare;
   args.setWords(argc, argv);
   if (CError* e = args.check())
     return refuseArguments(e, argc, argv, "render", stderr);
@@ -215,26 +248,45 @@ int runRenderTool(int argc, const char* const* argv)
   options.input = input->text();
   options.output = args.wordOf(output);
   options.program = program->intValue();
+  // Every number against the limits vst3host render keeps, before anything
+  // is allocated.
+  auto wrong = [](const std::string& line) {
+    std::fprintf(stderr, "render: %s\n", line.c_str());
+    return 2;
+  };
   const std::string tailText = utf8Text(tail->text());
-  if (tailText != "quiet") {
-    char* stop = nullptr;
-    options.tailSeconds = std::strtod(tailText.c_str(), &stop);
-    if (tailText.empty() || *stop != 0 || !(options.tailSeconds >= 0.0 && options.tailSeconds <= 3600.0)) {
-      std::fprintf(stderr, "render: --tail \"%s\" is neither quiet nor seconds from 0 to 3600\n", tailText.c_str());
-      return 2;
-    }
-  }
-  options.generateSeconds = length->doubleValue();
-  options.rate = rate->doubleValue();
-  options.hostBlock = block->intValue() > 0 ? uint32_t(block->intValue()) : 0;
+  if (tailText != "quiet")
+    if (const std::string refusal = parseRenderTail(tailText, "quiet", options.tailSeconds); !refusal.empty())
+      return wrong(refusal);
+  if (const std::string refusal = parseRenderLength(utf8Text(length->text()), options.generateSeconds);
+      !refusal.empty())
+    return wrong(refusal);
+  if (const std::string refusal = parseRenderRate(utf8Text(rate->text()), false, options.rate); !refusal.empty())
+    return wrong(refusal);
+  int32_t hostBlock = 0;
+  if (const std::string refusal = parseRenderBlock(utf8Text(block->text()), "", hostBlock); !refusal.empty())
+    return wrong(refusal);
+  options.hostBlock = uint32_t(hostBlock);
 
-  // Before the product starts and a long render runs.
+  // Before the product starts and a long render runs: an output that would
+  // replace the input, or that is no file.
   const std::string outputPath = utf8Text(options.output);
+  const std::string clash = refusedOutput(outputPath, {{"the input", utf8Text(options.input)}});
+  if (!clash.empty())
+    return wrong("cannot write " + outputPath + ": " + clash);
   const std::string unwritable = unwritableReason(outputPath);
   if (!unwritable.empty()) {
     std::fprintf(stderr, "render: cannot write %s: %s\n", outputPath.c_str(), unwritable.c_str());
     return 1;
   }
+  // A cut input fails only once the output is half written: asked now.
+  if (const std::string cut = cutAudioInput(utf8Text(options.input)); !options.input.isEmpty() && !cut.empty()) {
+    std::fprintf(stderr, "render: %s\n", cut.c_str());
+    return 1;
+  }
+  // Before the product makes threads: until the output is named, a signal
+  // waits (InterruptCleanup.h).
+  holdInterrupts();
   CProductRuntime runtime;
   if (!runtime.started()) {
     std::fprintf(stderr, "render: the product did not start\n");
@@ -243,6 +295,10 @@ int runRenderTool(int argc, const char* const* argv)
   CRenderSummary summary;
   ERenderFile failedFile = ERenderFile::kNone;
   if (CError* e = renderFile(options, &summary, &failedFile)) {
+    if (failedFile == ERenderFile::kNoProgram) {
+      CError::destroy(e);
+      return wrong(refusedProgramNumber(options.program, summary.programs));
+    }
     const std::string line = failedFile == ERenderFile::kInput    ? audioInputFailure(utf8Text(options.input), e)
                              : failedFile == ERenderFile::kOutput ? outputFailure(outputPath, e)
                                                                   : takeFirstLine(e);

@@ -15,7 +15,9 @@ constexpr double kQuietTail = -1.0;
 
 struct CRenderOptions
 {
-  // Empty: the generated signal of generatedSignal at `rate`.
+  // Empty: the generated signal at `rate`, made as it is rendered: a click on
+  // the left at 0, a 50 ms noise burst on both channels at 0.5 s and a click
+  // on the right at 1 s, repeating every 1.5 s; deterministic.
   CString input;
   CString output;
   int32_t program = 0;
@@ -35,19 +37,19 @@ struct CRenderSummary
   int64_t frames = 0;
   uint32_t latency = 0;
   double peak = 0.0;
+  // The product's programs, once its instance is made.
+  int32_t programs = 0;
 };
 
-// Stereo test material: a click on the left at 0, a 50 ms noise burst on
-// both channels at 0.5 s and a click on the right at 1 s, repeating every
-// 1.5 s; deterministic.
-std::vector<std::vector<double>> generatedSignal(double seconds, double rate);
-
-// Which file a failed render could not use, so the tool can name it.
+// Which file a failed render could not use, so the tool can name it; or
+// kNoProgram: the program asked for is none of the product's (a wrong
+// command line).
 enum class ERenderFile
 {
   kNone,
   kInput,
   kOutput,
+  kNoProgram,
 };
 
 [[nodiscard]] CError* renderFile(const CRenderOptions& options, CRenderSummary* summary,

@@ -64,7 +64,7 @@ public:
   bool render(CVst3Instance& instance, const CRenderPlan& plan, double seconds, const std::string& what,
               CMemorySink& sink)
   {
-    CMemorySource impulse(renderSignal(ERenderSignal::kImpulse, seconds, plan.rate, 1));
+    CSignalSource impulse(ERenderSignal::kImpulse, seconds, plan.rate, 1);
     CError* e = renderThroughInstance(instance, plan, impulse, impulse.frames(), sink);
     return e ? record(false, what, takeFirstLine(e)) : true;
   }

@@ -176,9 +176,12 @@ std::string commandText(const CString& text)
 
 int runVst3Host(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
 {
-  if (argc < 2 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
+  const int bare = answerBareCommandLine(argc, argv, "vst3host", "<command> <words>", out, err);
+  if (bare >= 0)
+    return bare;
+  if (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
     printCommands();
-    return argc < 2 ? 2 : 0;
+    return 0;
   }
   for (const CCommand& command : kCommands) {
     if (std::strcmp(argv[1], command.name) != 0)

@@ -25,6 +25,7 @@
 // Xlib last: its macros clash with ordinary names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 using namespace Steinberg;
 
@@ -38,17 +39,33 @@ int ignoreXError(Display*, XErrorEvent*)
 }
 
 // The window's pixels as RGBA rows; none while the server cannot give them
-// (a window not yet mapped, or not wholly on the screen).
-std::vector<uint8_t> readWindow(Display* display, Window window, int32_t width, int32_t height)
+// (a window not yet mapped). A window redirected off the screen (Composite)
+// is read from its own pixmap, so a screenshot may be larger than the
+// screen; else the window must lie wholly on it.
+std::vector<uint8_t> readWindow(Display* display, Window window, int32_t width, int32_t height, bool redirected)
 {
   std::vector<uint8_t> rgba;
   XSync(display, False);
   int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(&ignoreXError);
-  XImage* image = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  const Pixmap pixmap = redirected ? XCompositeNameWindowPixmap(display, window) : 0;
+  XSync(display, False);
+  XImage* image =
+      XGetImage(display, pixmap ? pixmap : window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (pixmap)
+    XFreePixmap(display, pixmap);
   XSync(display, False);
   XSetErrorHandler(previous);
   if (image == nullptr)
     return rgba;
+  if (pixmap) {
+    // A pixmap has no visual: the masks are the window's.
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) && attributes.visual) {
+      image->red_mask = attributes.visual->red_mask;
+      image->green_mask = attributes.visual->green_mask;
+      image->blue_mask = attributes.visual->blue_mask;
+    }
+  }
   auto channel = [](unsigned long v, unsigned long mask) {
     while (mask != 0 && (mask & 1) == 0) {
       mask >>= 1;
@@ -92,7 +109,7 @@ constexpr int64_t kFirstFrameBoundMs = 60000;
 // process the machine starves still gives the editor its ticks). The bound
 // only ends a wait that never settles.
 bool waitForFirstFrame(CHostPlugFrame& frame, Display* display, Window window, int32_t width, int32_t height,
-                       std::vector<uint8_t>& rgba)
+                       bool redirected, std::vector<uint8_t>& rgba)
 {
   constexpr int64_t kStillMs = 300;
   constexpr int kStillPumps = 10;
@@ -103,7 +120,7 @@ bool waitForFirstFrame(CHostPlugFrame& frame, Display* display, Window window, i
   while (nowMs() - start < kFirstFrameBoundMs) {
     frame.pump(20);
     XSync(display, False);
-    std::vector<uint8_t> now = readWindow(display, window, width, height);
+    std::vector<uint8_t> now = readWindow(display, window, width, height, redirected);
     if (!showsContent(now)) {
       rgba.clear();
       continue;
@@ -190,6 +207,13 @@ int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   if (CError* e = args.check())
     return refuseCommandLine(e, argc, argv, err);
   const std::string shotPath = commandText(screenshot->text());
+  // An empty name would open the interactive window, which nobody may close.
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--screenshot=") == 0 || (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc &&
+                                                       argv[i + 1][0] == 0)) {
+      std::fprintf(err, "vst3host: --screenshot needs a file name\n");
+      return 2;
+    }
   const double uiScale = scale->doubleValue();
   if (uiScale != 0.0 && !(uiScale >= 0.5 && uiScale <= 4.0)) {
     std::fprintf(err, "vst3host: --scale must be 0 or lie from 0.5 to 4\n");
@@ -236,6 +260,20 @@ int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
       const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, unsigned(width),
                                                 unsigned(height), 0, 0, 0);
       XStoreName(display, window, "vst3host editor");
+      // A screenshot needs no screen: its window is drawn off it, whatever
+      // its size, where the server can (Composite).
+      int compositeEvent = 0, compositeError = 0, major = 0, minor = 4;
+      const bool redirected = !shotPath.empty() &&
+                              XCompositeQueryExtension(display, &compositeEvent, &compositeError) &&
+                              XCompositeQueryVersion(display, &major, &minor) && (major > 0 || minor >= 2);
+      if (redirected) {
+        int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(&ignoreXError);
+        XCompositeRedirectWindow(display, window, CompositeRedirectAutomatic);
+        XSync(display, False);
+        XSetErrorHandler(previous);
+      }
+      const bool onScreen = width <= DisplayWidth(display, DefaultScreen(display)) &&
+                            height <= DisplayHeight(display, DefaultScreen(display));
       Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
       XSetWMProtocols(display, window, &deleteWindow, 1);
       XSelectInput(display, window, StructureNotifyMask);
@@ -248,13 +286,15 @@ int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
       if (view->attached(reinterpret_cast<void*>(uintptr_t(window)), kPlatformTypeX11EmbedWindowID) != kResultOk) {
         std::fprintf(err, "vst3host: the editor refused the window\n");
         answer = 1;
+      } else if (!onScreen && !redirected) {
+        // The window is shown on the screen, or read from it without
+        // Composite: it must fit.
+        std::fprintf(err, "vst3host: the editor (%d x %d) is larger than the screen\n", int(width), int(height));
+        answer = 1;
+        view->removed();
       } else if (!shotPath.empty()) {
         std::vector<uint8_t> rgba;
-        if (width > DisplayWidth(display, DefaultScreen(display)) ||
-            height > DisplayHeight(display, DefaultScreen(display))) {
-          std::fprintf(err, "vst3host: the editor (%d x %d) is larger than the screen\n", int(width), int(height));
-          answer = 1;
-        } else if (!waitForFirstFrame(*frame.get(), display, window, width, height, rgba)) {
+        if (!waitForFirstFrame(*frame.get(), display, window, width, height, redirected, rgba)) {
           std::fprintf(err, "vst3host: the editor showed no steady frame within %d s\n", int(kFirstFrameBoundMs / 1000));
           answer = 1;
         } else if (!zantest::writeFileBytes(shotPath, zantest::encodePng(rgba.data(), width, height, width * 4))) {

@@ -22,20 +22,6 @@ CString text(const std::string& s)
   return CString(s.c_str());
 }
 
-// <bundle>/Contents/x86_64-linux/<name>.so, or empty when bundle is not a
-// ".vst3" folder name.
-std::string libraryPathOf(std::string bundle)
-{
-  while (bundle.size() > 1 && bundle.back() == '/')
-    bundle.pop_back();
-  static const std::string kSuffix = ".vst3";
-  const size_t slash = bundle.rfind('/');
-  const std::string folder = slash == std::string::npos ? bundle : bundle.substr(slash + 1);
-  if (folder.size() <= kSuffix.size() || folder.compare(folder.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
-    return std::string();
-  return bundle + "/Contents/x86_64-linux/" + folder.substr(0, folder.size() - kSuffix.size()) + ".so";
-}
-
 // The fields the two newer forms share.
 template <typename Info>
 void fillRecord(CClassRecord& record, const Info& info, int32_t form)
@@ -57,6 +43,18 @@ void fillRecord(CClassRecord& record, const Info& info, int32_t form)
 CVst3Module::~CVst3Module()
 {
   unload();
+}
+
+std::string CVst3Module::libraryPathOf(std::string bundle)
+{
+  while (bundle.size() > 1 && bundle.back() == '/')
+    bundle.pop_back();
+  static const std::string kSuffix = ".vst3";
+  const size_t slash = bundle.rfind('/');
+  const std::string folder = slash == std::string::npos ? bundle : bundle.substr(slash + 1);
+  if (folder.size() <= kSuffix.size() || folder.compare(folder.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+    return std::string();
+  return bundle + "/Contents/x86_64-linux/" + folder.substr(0, folder.size() - kSuffix.size()) + ".so";
 }
 
 CError* CVst3Module::load(const std::string& bundlePath, FUnknown* hostContext)

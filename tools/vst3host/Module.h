@@ -46,6 +46,9 @@ public:
   bool isLoaded() const { return mHandle != nullptr; }
   void* libraryHandle() const { return mHandle; }
   const std::string& libraryPath() const { return mLibraryPath; }
+  // <bundle>/Contents/x86_64-linux/<name>.so, or empty when bundle is not a
+  // ".vst3" folder name.
+  static std::string libraryPathOf(std::string bundle);
 
   Steinberg::IPluginFactory* factory() const { return mFactory.get(); }
   Steinberg::IPluginFactory2* factory2() const { return mFactory2.get(); }

@@ -46,6 +46,17 @@ CError* programNames(IUnitInfo* units, std::vector<std::string>& names)
   return nullptr;
 }
 
+int32_t programCount(IEditController* controller)
+{
+  const int32 count = controller ? controller->getParameterCount() : 0;
+  for (int32 i = 0; i < count; ++i) {
+    ParameterInfo info{};
+    if (controller->getParameterInfo(i, info) == kResultOk && (info.flags & ParameterInfo::kIsProgramChange))
+      return info.stepCount >= 0 && info.stepCount < kMaxPrograms ? info.stepCount + 1 : -1;
+  }
+  return -1;
+}
+
 std::string parseProgramWord(const std::string& word, int32_t& number, bool& byName)
 {
   byName = false;

@@ -24,6 +24,10 @@ namespace zan {
 // is not one of its programs, or the controller refuses the value.
 [[nodiscard]] CError* selectProgram(Steinberg::Vst::IEditController* controller, int32_t index);
 
+// The programs the program-change parameter switches (its step count plus
+// one); -1 when the effect has none.
+int32_t programCount(Steinberg::Vst::IEditController* controller);
+
 // The --program word of a command: "-1" (none) or a whole number gives the
 // number; any other word that does not start with '-' is a program's name
 // (byName), to be found with findProgram once the effect is made. "" when

@@ -3,7 +3,10 @@
 #include "Sources/Core/Runtime/Arguments.h"
 #include "Sources/Core/Runtime/MokHash.h"
 #include "Sources/Other/AudioFiles/WaveFile.h"
+#include "tools/common/CommandLine.h"
+#include "tools/common/InterruptCleanup.h"
 #include "tools/common/QuietTail.h"
+#include "tools/common/RenderLimits.h"
 #include "tools/common/UserFiles.h"
 #include "tools/vst3host/Commands.h"
 #include "tools/vst3host/HostApplication.h"
@@ -35,10 +38,6 @@ namespace {
 // Busses and channels a render lays out at most; a plug-in may claim any.
 constexpr int32 kMaxBusses = 64;
 constexpr int32 kMaxChannels = 64;
-constexpr int32_t kMaxFixedBlock = 65536;
-constexpr double kMaxSeconds = 3600.0;
-constexpr double kMinRate = 8000.0;
-constexpr double kMaxRate = 768000.0;
 // Channels of one arranged bus: the 32 input slots of a wrapper at most.
 constexpr int32_t kMaxArrangedChannels = 32;
 constexpr int32 kMaxParameters = 100000;
@@ -81,6 +80,9 @@ public:
   {
     if (CError* e = mFile.openFile(CString(path.c_str())))
       return audioInputFailure(path, e);
+    // A cut file fails only once the output is half written: asked now.
+    if (const std::string cut = cutAudioInput(path); !cut.empty())
+      return cut;
     mChannels = mFile.channelCount();
     if (mChannels < 1)
       return "the input " + path + " has no channels";
@@ -139,6 +141,7 @@ public:
     return noted(mFile.writeSamples(channels, n));
   }
   CError* finish() { return noted(mFile.finishFile()); }
+  const CString& temporaryPath() const { return mFile.temporaryPath(); }
   bool failed() const { return mFailed; }
 
 private:
@@ -277,42 +280,69 @@ bool parseRenderPoint(const std::string& text, CRenderPoint& point)
   return true;
 }
 
-std::vector<std::vector<double>> renderSignal(ERenderSignal signal, double seconds, double rate, int32_t channels)
+CSignalSource::CSignalSource(ERenderSignal signal, double seconds, double rate, int32_t channels)
+    : mSignal(signal),
+      mRate(rate),
+      mChannels(std::max(channels, 1)),
+      mFrames(seconds > 0.0 && rate > 0.0 ? int64_t(std::llround(seconds * rate)) : 0),
+      mClickPeriod(std::max<int64_t>(1, int64_t(std::llround(0.25 * rate)))),
+      mFade(std::min(mFrames / 2, int64_t(std::llround(0.005 * rate))))
 {
-  const size_t frames = seconds > 0.0 && rate > 0.0 ? size_t(std::llround(seconds * rate)) : 0;
-  std::vector<std::vector<double>> samples(size_t(std::max(channels, 1)), std::vector<double>(frames, 0.0));
-  switch (signal) {
+}
+
+double CSignalSource::sample(int32_t channel, int64_t i) const
+{
+  switch (mSignal) {
   case ERenderSignal::kImpulse:
-    if (frames > 0)
-      for (auto& channel : samples)
-        channel[0] = 1.0;
-    break;
-  case ERenderSignal::kClicks: {
-    const size_t period = std::max<size_t>(1, size_t(std::llround(0.25 * rate)));
-    for (size_t at = 0, k = 0; at < frames; at += period, ++k)
-      samples[samples.size() == 1 ? 0 : k % 2][at] = 0.5;
-    break;
-  }
+    return i == 0 ? 1.0 : 0.0;
+  case ERenderSignal::kClicks:
+    if (i % mClickPeriod != 0)
+      return 0.0;
+    return mChannels == 1 || (i / mClickPeriod) % 2 == channel ? 0.5 : 0.0;
   case ERenderSignal::kSweep: {
     const double low = 20.0;
-    const double high = std::min(20000.0, 0.45 * rate);
-    const double length = double(frames) / rate;
+    const double high = std::min(20000.0, 0.45 * mRate);
+    const double length = double(mFrames) / mRate;
     const double k = std::log(high / low);
-    const size_t fade = std::min(frames / 2, size_t(std::llround(0.005 * rate)));
-    for (size_t i = 0; i < frames; ++i) {
-      const double t = double(i) / rate;
-      // The phase of a sweep whose frequency grows from low to high over length.
-      const double phase = 2.0 * M_PI * low * length / k * (std::exp(t / length * k) - 1.0);
-      double gain = 0.5;
-      if (i < fade)
-        gain *= double(i) / double(fade);
-      else if (frames - i <= fade)
-        gain *= double(frames - 1 - i) / double(fade);
-      for (auto& channel : samples)
-        channel[i] = gain * std::sin(phase);
-    }
-    break;
+    const double t = double(i) / mRate;
+    // The phase of a sweep whose frequency grows from low to high over length.
+    const double phase = 2.0 * M_PI * low * length / k * (std::exp(t / length * k) - 1.0);
+    double gain = 0.5;
+    if (i < mFade)
+      gain *= double(i) / double(mFade);
+    else if (mFrames - i <= mFade)
+      gain *= double(mFrames - 1 - i) / double(mFade);
+    return gain * std::sin(phase);
   }
+  }
+  return 0.0;
+}
+
+CError* CSignalSource::read(double* const* out, int32_t count, int32_t n)
+{
+  for (int32_t c = 0; c < count; ++c) {
+    // A mono signal feeds every channel; channels beyond the signal's are
+    // silent (clicks alternate on the first two).
+    const bool fed = mChannels == 1 || c < mChannels;
+    for (int32_t i = 0; i < n; ++i) {
+      const int64_t frame = mPosition + i;
+      out[c][i] = fed && frame < mFrames ? sample(mChannels == 1 ? 0 : c, frame) : 0.0;
+    }
+  }
+  mPosition += n;
+  return nullptr;
+}
+
+std::vector<std::vector<double>> renderSignal(ERenderSignal signal, double seconds, double rate, int32_t channels)
+{
+  CSignalSource source(signal, seconds, rate, channels);
+  std::vector<std::vector<double>> samples(size_t(source.channels()), std::vector<double>(size_t(source.frames())));
+  std::vector<double*> planes(samples.size());
+  for (int64_t done = 0; done < source.frames(); done += kMaxRandomBlock) {
+    for (size_t c = 0; c < samples.size(); ++c)
+      planes[c] = samples[c].data() + done;
+    const int32_t n = int32_t(std::min<int64_t>(kMaxRandomBlock, source.frames() - done));
+    (void)source.read(planes.data(), source.channels(), n); // generating cannot fail
   }
   return samples;
 }
@@ -514,9 +544,9 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   const auto* input = args.addOption("i", "input", CArguments::kFileOrEmpty,
                                      "The WAV file to render; without it, the built-in signal.", "");
   const auto* signal = args.addOption("s", "signal", 0, "The built-in signal: impulse, clicks or sweep.", "clicks");
-  const auto* length = args.addOption("l", "length", CArguments::kDouble, "Seconds of the built-in signal.", "2");
-  const auto* rate = args.addOption("r", "rate", CArguments::kDouble,
-                                    "Sample rate; 0: the input file's, or 48000 for a built-in signal.", "0");
+  const auto* length = args.addOption("l", "length", 0, "Seconds of the built-in signal.", "2");
+  const auto* rate = args.addOption("r", "rate", 0, "Sample rate; 0: the input file's, or 48000 for a built-in signal.",
+                                    "0");
   const auto* block = args.addOption("b", "block", 0,
                                      "Frames per process call, or \"random\": from 1 to 4096, new for every call.",
                                      "256");
@@ -573,8 +603,8 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   const std::string blockText = commandText(block->text());
   if (blockText == "random") {
     plan.block = 0;
-  } else if (!parseWhole(blockText, plan.block) || plan.block < 1 || plan.block > kMaxFixedBlock) {
-    return wrong("--block \"" + blockText + "\" is neither random nor a size from 1 to 65536");
+  } else if (const std::string refusal = parseRenderBlock(blockText, "random", plan.block); !refusal.empty()) {
+    return wrong(refusal);
   }
   plan.seed = uint64_t(int64_t(seed->intValue()));
   const std::string arrangementText = commandText(arrangement->text());
@@ -590,14 +620,16 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   double tailSeconds = -1.0;
   const std::string tailText = commandText(tail->text());
   const bool quietTail = tailText == "quiet";
-  if (!quietTail && tailText != "auto" &&
-      (!parseNumber(tailText, tailSeconds) || tailSeconds < 0.0 || tailSeconds > kMaxSeconds))
-    return wrong("--tail \"" + tailText + "\" is none of quiet, auto and seconds from 0 to 3600");
-  if (!(length->doubleValue() > 0.0 && length->doubleValue() <= kMaxSeconds))
-    return wrong("--length must lie above 0 and at most 3600 seconds");
-  const double rateGiven = rate->doubleValue();
-  if (rateGiven != 0.0 && !(rateGiven >= kMinRate && rateGiven <= kMaxRate))
-    return wrong("--rate must be 0 or lie between 8000 and 768000");
+  const bool autoTail = tailText == "auto";
+  if (!quietTail && !autoTail)
+    if (const std::string refusal = parseRenderTail(tailText, "quiet, auto", tailSeconds); !refusal.empty())
+      return wrong(refusal);
+  double lengthSeconds = 0.0;
+  if (const std::string refusal = parseRenderLength(commandText(length->text()), lengthSeconds); !refusal.empty())
+    return wrong(refusal);
+  double rateGiven = 0.0;
+  if (const std::string refusal = parseRenderRate(commandText(rate->text()), true, rateGiven); !refusal.empty())
+    return wrong(refusal);
 
   const std::string programWord = commandText(program->text());
   bool programByName = false;
@@ -612,6 +644,19 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     return 1;
   };
   const std::string statePath = commandText(state->text());
+  const std::string inputPath = commandText(input->text());
+  const std::string bundlePath = commandText(args.wordOf(bundle));
+  // Before anything is read or written: an output that would replace what
+  // the render reads, or that is no file.
+  const std::string outputPath = commandText(args.wordOf(output));
+  const std::string clash = refusedOutput(outputPath, {{"the input", inputPath},
+                                                       {"the state file", statePath},
+                                                       {"the bundle's module", CVst3Module::libraryPathOf(bundlePath)}});
+  if (!clash.empty())
+    return wrong("cannot write " + outputPath + ": " + clash);
+  const std::string unwritable = unwritableReason(outputPath);
+  if (!unwritable.empty())
+    return failed("cannot write " + outputPath + ": " + unwritable);
   std::vector<uint8_t> stateBytes;
   if (!statePath.empty()) {
     const std::string unread = readStateFile(statePath, stateBytes);
@@ -621,10 +666,10 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   CFileSource file;
   const bool fromFile = !input->text().isEmpty();
   if (fromFile) {
-    const std::string unread = file.open(commandText(input->text()));
+    const std::string unread = file.open(inputPath);
     if (!unread.empty())
       return failed(unread);
-    if (!(file.rate() >= kMinRate && file.rate() <= kMaxRate)) {
+    if (!(file.rate() >= kMinRenderRate && file.rate() <= kMaxRenderRate)) {
       std::fprintf(err, "vst3host: the input's rate of %.0f Hz is not between 8000 and 768000\n", file.rate());
       return 1;
     }
@@ -636,15 +681,12 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   } else {
     plan.rate = rateGiven != 0.0 ? rateGiven : 48000.0;
   }
-  // Before the bundle loads and a long render runs.
-  const std::string outputPath = commandText(args.wordOf(output));
-  const std::string unwritable = unwritableReason(outputPath);
-  if (!unwritable.empty())
-    return failed("cannot write " + outputPath + ": " + unwritable);
-
+  // Before the module makes threads: until the output is named, a signal
+  // waits (InterruptCleanup.h).
+  holdInterrupts();
   IPtr<CHostApplication> host = owned(new CHostApplication);
   CVst3Module module;
-  if (CError* e = module.load(commandText(args.wordOf(bundle)), host->unknownCast()))
+  if (CError* e = module.load(bundlePath, host->unknownCast()))
     return failCommand(e, err);
   int answer = 0;
   {
@@ -668,6 +710,11 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     }
     if (going() && !stateBytes.empty())
       refused = giveStateFile(instance, stateBytes, statePath);
+    if (going() && plan.program >= 0) {
+      const int32_t programs = programCount(instance.controller());
+      if (programs >= 0 && plan.program >= programs)
+        wrongLine = refusedProgramNumber(plan.program, programs);
+    }
     if (going())
       e = restoreForRender(instance, plan);
     if (going())
@@ -687,40 +734,65 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
         e = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CRender_NoOutput The effect has no audio output channel.");
     }
     const int32_t busChannels = inputs.empty() ? 0 : inputs[0];
-    std::unique_ptr<CMemorySource> generated;
+    std::unique_ptr<CSignalSource> generated;
     CRenderSource* source = &file;
     if (going() && !fromFile) {
       const int32_t channels = busChannels < 1 ? outputs[0] : busChannels;
-      generated = std::make_unique<CMemorySource>(renderSignal(builtIn, length->doubleValue(), plan.rate, channels));
+      generated = std::make_unique<CSignalSource>(builtIn, lengthSeconds, plan.rate, channels);
       source = generated.get();
     }
     int64_t total = 0;
     std::unique_ptr<CQuietTail> end;
     if (going()) {
+      // quiet and auto end where they end, but never before the last point:
+      // the render goes on to it, within their most.
+      int64_t lastPoint = -1;
+      for (const CRenderPoint& point : plan.points)
+        lastPoint = std::max(lastPoint, point.frame);
+      const int64_t rendered = source->frames() + int64_t(instance.processor()->getLatencySamples());
+      int64_t most = 0;
       if (quietTail) {
-        end = std::make_unique<CQuietTail>(plan.rate,
-                                           source->frames() + int64_t(instance.processor()->getLatencySamples()));
-        total = end->latest();
+        most = CQuietTail(plan.rate, rendered).latest();
+        end = std::make_unique<CQuietTail>(plan.rate, std::max(rendered, std::min(lastPoint + 1, most)));
+        total = most;
+      } else if (autoTail) {
+        most = rendered + int64_t(std::llround(kMaxTailSeconds * plan.rate));
+        total = std::max(source->frames() + tailFrames(instance, tailSeconds, plan.rate), std::min(lastPoint + 1, most));
       } else {
         total = source->frames() + tailFrames(instance, tailSeconds, plan.rate);
+        most = total;
       }
       // What the render cannot do is refused before the output is made: a
       // point it would not send, channels input bus 0 would drop.
       const std::vector<ParameterInfo> parameters = controllerParameters(instance.controller());
       for (size_t i = 0; i < plan.points.size() && wrongLine.empty(); ++i)
-        wrongLine = refusedRenderPoint(pointWords[i], plan.points[i], parameters, total);
+        wrongLine = refusedRenderPoint(pointWords[i], plan.points[i], parameters, most);
       if (wrongLine.empty() && fromFile && file.channels() > busChannels)
         refused = "the input has " + std::to_string(file.channels()) + " channels; the effect's input bus takes " +
                   (busChannels > 0 ? std::to_string(busChannels) : std::string("none"));
     }
+    // The success line names what played.
+    std::string renderedWith = "the state the effect starts in";
+    if (going() && !stateBytes.empty()) {
+      renderedWith = "the state in " + statePath;
+    } else if (going() && plan.program >= 0) {
+      std::vector<std::string> names;
+      CError* unnamed = programNames(instance.unitInfo(), names);
+      CError::destroy(unnamed); // the number alone when the list has no names
+      renderedWith = "program " + std::to_string(plan.program) +
+                     (size_t(plan.program) < names.size() ? " \"" + names[size_t(plan.program)] + "\"" : "");
+    }
     double peak = 0.0;
     CFileSink sink;
-    if (going())
+    if (going()) {
       e = sink.create(args.wordOf(output), plan.rate, outputs[0]);
+      removeOnInterrupt(sink.temporaryPath());
+    }
     if (going())
       e = renderThroughInstance(instance, plan, *source, total, sink, &peak, end.get());
     if (going())
       e = sink.finish();
+    removeOnInterrupt(CString());
     if (end)
       total = end->frames();
     if (!wrongLine.empty()) {
@@ -735,11 +807,11 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     } else {
       std::fprintf(out,
                    "Rendered %lld frames (%lld of input, %lld of tail) at %.0f Hz, %s blocks, %d-bit, %s, peak %.6f, "
-                   "to %s\n",
+                   "with %s, to %s\n",
                    static_cast<long long>(total), static_cast<long long>(source->frames()),
                    static_cast<long long>(total - source->frames()), plan.rate,
                    plan.block > 0 ? std::to_string(plan.block).c_str() : "random", bits->intValue(),
-                   modeName.c_str(), peak, outputPath.c_str());
+                   modeName.c_str(), peak, renderedWith.c_str(), outputPath.c_str());
       std::fflush(out);
     }
   }

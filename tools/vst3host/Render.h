@@ -60,6 +60,28 @@ public:
   [[nodiscard]] virtual CError* read(double* const* out, int32_t count, int32_t n) = 0;
 };
 
+// A built-in signal made as the render reads it, so a long one takes no
+// memory; renderSignal's samples, frame for frame.
+class CSignalSource : public CRenderSource
+{
+public:
+  CSignalSource(ERenderSignal signal, double seconds, double rate, int32_t channels);
+  int32_t channels() const override { return mChannels; }
+  int64_t frames() const override { return mFrames; }
+  CError* read(double* const* out, int32_t count, int32_t n) override;
+
+private:
+  double sample(int32_t channel, int64_t frame) const;
+
+  ERenderSignal mSignal;
+  double mRate;
+  int32_t mChannels;
+  int64_t mFrames;
+  int64_t mClickPeriod;
+  int64_t mFade;
+  int64_t mPosition = 0;
+};
+
 // A planar signal in memory (every channel as long as the first).
 class CMemorySource : public CRenderSource
 {

@@ -5,6 +5,8 @@
 #include "Sources/Core/Runtime/System.h"
 #include "Sources/Core/Streams/FileReader.h"
 #include "Sources/Core/Streams/FileWriter.h"
+#include "tools/common/CommandLine.h"
+#include "tools/common/InterruptCleanup.h"
 #include "tools/common/UserFiles.h"
 #include "tools/vst3host/Commands.h"
 #include "tools/vst3host/HostApplication.h"
@@ -34,10 +36,16 @@ CError* saveState(CVst3Instance& instance, std::vector<uint8_t>& bytes)
   return nullptr;
 }
 
-// A temporary file beside the target, renamed over it once whole.
+// A temporary file beside the target (a link's target: the link stays),
+// renamed over it once whole.
 CError* writeFile(const CString& path, const std::vector<uint8_t>& bytes)
 {
-  const CString temporary = CSystem::temporaryPathFor(path);
+  CString target;
+  if (CError* e = CSystem::findWriteTarget(path, target))
+    return e;
+  const CString temporary = CSystem::temporaryPathFor(target);
+  // Named before it is made: a signal in between finds nothing to remove.
+  removeOnInterrupt(temporary);
   CError* e = nullptr;
   {
     CFileWriter file;
@@ -47,10 +55,11 @@ CError* writeFile(const CString& path, const std::vector<uint8_t>& bytes)
     if (!e)
       e = file.flush();
   }
-  if (!e && !CSystem::renameFile(temporary, path))
+  if (!e && !CSystem::renameFile(temporary, target))
     e = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CState_Rename Cannot move the state into '%1'.", path);
   if (e)
     (void)CSystem::removeFile(temporary);
+  removeOnInterrupt(CString());
   return e;
 }
 
@@ -125,6 +134,16 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
   const CString& path = args.wordOf(file);
   const std::string pathText = commandText(path);
 
+  const std::string bundlePath = commandText(args.wordOf(bundle));
+  if (saving) {
+    // Before anything is read or written.
+    const std::string clash =
+        refusedOutput(pathText, {{"the bundle's module", CVst3Module::libraryPathOf(bundlePath)}});
+    if (!clash.empty()) {
+      std::fprintf(err, "vst3host: cannot write %s: %s\n", pathText.c_str(), clash.c_str());
+      return 2;
+    }
+  }
   std::vector<uint8_t> given;
   if (!saving) {
     const std::string unread = readStateFile(pathText, given);
@@ -133,9 +152,13 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
       return 1;
     }
   }
+  // Before the module makes threads: until the file is named, a signal
+  // waits (InterruptCleanup.h).
+  if (saving)
+    holdInterrupts();
   IPtr<CHostApplication> host = owned(new CHostApplication);
   CVst3Module module;
-  if (CError* e = module.load(commandText(args.wordOf(bundle)), host->unknownCast()))
+  if (CError* e = module.load(bundlePath, host->unknownCast()))
     return failCommand(e, err);
   TUID cid{};
   CVst3Instance instance;
@@ -148,6 +171,11 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
   if (!e && programByName) {
     if (CError* unnamed = findProgram(instance.unitInfo(), programWord, programIndex))
       wrongLine = refusedProgramName(programWord, unnamed);
+  }
+  if (!e && wrongLine.empty() && programIndex >= 0) {
+    const int32_t programs = programCount(instance.controller());
+    if (programs >= 0 && programIndex >= programs)
+      wrongLine = refusedProgramNumber(programIndex, programs);
   }
   if (!wrongLine.empty()) {
     std::fprintf(err, "vst3host: %s\n", wrongLine.c_str());

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -422,6 +423,41 @@ CString CSystem::temporaryPathFor(const CString& base)
   static std::atomic<uint32_t> counter{0};
   return base + ".tmp-" + CString::fromInt64(int64_t(getpid())) + "-" +
          CString::fromInt64(int64_t(counter.fetch_add(1, std::memory_order_relaxed)));
+}
+
+CError* CSystem::findWriteTarget(const CString& path, CString& target)
+{
+  // As the kernel's own limit on links followed in one lookup.
+  constexpr int kMaxLinks = 40;
+  const CByteBuffer given = getFileSystemPath(path);
+  std::string current = given.chars();
+  for (int links = 0; links < kMaxLinks; ++links) {
+    struct stat status{};
+    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+      break;
+    char named[4096];
+    const ssize_t n = ::readlink(current.c_str(), named, sizeof named - 1);
+    if (n <= 0)
+      break;
+    named[n] = 0;
+    const size_t slash = current.rfind('/');
+    current = named[0] == '/' || slash == std::string::npos ? std::string(named) : current.substr(0, slash + 1) + named;
+  }
+    struct stat status{};
+  if (::stat(given.chars(), &status) == 0) {
+    // A link to a file that has no path of its own (a deleted file, a
+    // memory file, a pipe under /proc/self/fd) leads nowhere a rename reaches.
+    struct stat reached{};
+    if (::stat(current.c_str(), &reached) != 0 || reached.st_dev != status.st_dev || reached.st_ino != status.st_ino)
+      return ZAN_ERROR_NEW(gEmptyString,
+                           "@zanstr_CSystem_findWriteTarget_NoPath '%1' leads to a file without a path to replace.", path);
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+      return ZAN_ERROR_NEW(gEmptyString,
+                           "@zanstr_CSystem_findWriteTarget_NotAFile '%1' is a FIFO, socket or device, not a file.", path);
+  }
+  target = CString();
+  target.assignUtf8(current.c_str());
+  return nullptr;
 }
 
 int64_t CSystem::temporaryPathProcess(const CString& name, const CString& base)

@@ -74,6 +74,13 @@ public:
   // base + ".tmp-<pid>-<n>", unique per process and call: written beside its
   // target, so the rename over it stays on one file system.
   static CString temporaryPathFor(const CString& base);
+  // Where a writer that makes its file beside the target and renames it over
+  // puts it: path with its symbolic links followed, so a link stays and its
+  // target is replaced (a link to no file yet gives the path it names). A
+  // FIFO, socket or device is refused: the rename would replace the node
+  // itself; so is a link to a file without a path (/proc/self/fd/N of a
+  // deleted or memory file), whose rename would land elsewhere.
+  [[nodiscard]] static CError* findWriteTarget(const CString& path, CString& target);
   // The process that made name with temporaryPathFor(base) (both file names
   // without folder); -1 when name is not such a path.
   static int64_t temporaryPathProcess(const CString& name, const CString& base);

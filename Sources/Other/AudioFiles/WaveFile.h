@@ -197,10 +197,15 @@ public:
   void copyMetadata(const CWaveFile& other);
 
   // Checks the format and writes the headers to a temporary file beside
-  // path ("*" writes to the standard output directly). A file still open
-  // from an earlier createFile is abandoned first. Nothing is created when
-  // the format is refused; a failure after the file was made removes it.
+  // path ("*" writes to the standard output directly); a symbolic link is
+  // followed, so the rename replaces its target and the link stays. A FIFO,
+  // socket or device is refused (CSystem::findWriteTarget). A file still
+  // open from an earlier createFile is abandoned first. Nothing is created
+  // when the format is refused; a failure after the file was made removes it.
   [[nodiscard]] CError* createFile(const CString& path);
+  // The temporary file being written (empty when none, or for "*"), for a
+  // program that removes it when a signal ends it.
+  const CString& temporaryPath() const { return mTemporaryPath; }
   // Stores count frames, samples[c][0 … count − 1] for each channel c;
   // blocks of kBlockFrames reach the file as they fill. Allocates nothing.
   // After a failure the frames stay buffered and the next call writes them

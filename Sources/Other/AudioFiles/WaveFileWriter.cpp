@@ -323,8 +323,12 @@ CError* CWaveFile::createFile(const CString& path)
   if (CError* e = checkWriteFormat())
     return ZAN_ERROR_PASS(e, gEmptyString);
   const bool direct = path == "*";
+  // A link stays a link: its target is what the rename replaces.
   mTargetPath = path;
-  mTemporaryPath = direct ? CString() : CSystem::temporaryPathFor(path);
+  if (!direct)
+    if (CError* e = CSystem::findWriteTarget(path, mTargetPath))
+      return ZAN_ERROR_PASS(e, gEmptyString);
+  mTemporaryPath = direct ? CString() : CSystem::temporaryPathFor(mTargetPath);
   if (CError* e = mFileWriter.open(direct ? path : mTemporaryPath, false)) {
     mTemporaryPath = "";
     return ZAN_ERROR_PASS(e, gEmptyString);
