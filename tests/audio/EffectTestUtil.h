@@ -5,6 +5,7 @@
 
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
 
+#include <functional>
 #include <vector>
 
 namespace zantest {
@@ -22,8 +23,10 @@ public:
   ProcessingEffects& operator=(const ProcessingEffects&) = delete;
 
   // A new effect processing at rate with that sample size (blocks up to
-  // 4096 samples); null when a step fails.
-  zan::CAudioWrapperVST3* make(double rate, Steinberg::int32 sampleSize)
+  // 4096 samples); null when a step fails. beforeStart runs between
+  // initialize and the set-up, where a host restores a project's state.
+  zan::CAudioWrapperVST3* make(double rate, Steinberg::int32 sampleSize,
+                               const std::function<void(zan::CAudioWrapperVST3*)>& beforeStart = nullptr)
   {
     using namespace Steinberg;
     using namespace Steinberg::Vst;
@@ -33,8 +36,11 @@ public:
       return nullptr;
     mEffects.push_back(effect);
     ProcessSetup setup{kRealtime, sampleSize, 4096, rate};
-    if (effect->initialize(nullptr) != kResultOk || effect->setupProcessing(setup) != kResultOk ||
-        effect->setProcessing(1) != kResultOk)
+    if (effect->initialize(nullptr) != kResultOk)
+      return nullptr;
+    if (beforeStart)
+      beforeStart(effect);
+    if (effect->setupProcessing(setup) != kResultOk || effect->setProcessing(1) != kResultOk)
       return nullptr;
     return effect;
   }

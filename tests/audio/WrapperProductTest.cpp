@@ -1,7 +1,8 @@
 // The product through the effect against the product's graph run directly:
 // the same input in the same sub-blocks gives the same output, and the
 // 64-bit render rounded to 32 bits is the 32-bit render. The values a host
-// reads follow every program and state.
+// reads follow every program and state, and the band layout goes with the
+// state.
 
 #include "Sources/Audio/Params/AudioExtParam.h"
 #include "Sources/Audio/Params/AudioParam.h"
@@ -13,6 +14,7 @@
 #include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/Core/Runtime/MokHash.h"
 #include "tests/audio/EffectTestUtil.h"
+#include "tests/tools/BandLayoutUtil.h"
 #include "tests/tools/ProductTestUtil.h"
 #include "tools/vst3host/ComponentHandler.h"
 #include "tools/vst3host/MemoryStream.h"
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace zantest {
@@ -59,6 +62,24 @@ uint64_t bitsOf(double v)
 
 const int32 kBlocks[] = {1300, 700, 1, 1000, 4096, 37};
 constexpr size_t kFrames = 1300 + 700 + 1 + 1000 + 4096 + 37;
+
+// input through a 64-bit effect in the blocks of kBlocks.
+Stereo render64(zan::CAudioWrapperVST3* effect, const Stereo& input)
+{
+  Stereo out = silence(kFrames);
+  zan::CProcessBuffers buffers;
+  buffers.configure(kSample64, 4096, {2}, {2});
+  size_t at = 0;
+  for (int32 n : kBlocks) {
+    for (int c = 0; c < 2; ++c)
+      std::memcpy(buffers.input64(0, c), input[size_t(c)].data() + at, size_t(n) * sizeof(double));
+    EXPECT_EQ(effect->process(buffers.data(n, nullptr)), kResultOk);
+    for (int c = 0; c < 2; ++c)
+      std::memcpy(out[size_t(c)].data() + at, buffers.output64(0, c), size_t(n) * sizeof(double));
+    at += size_t(n);
+  }
+  return out;
+}
 
 // The graph host runs first and is gone before the effect is made: a
 // convolver takes the phase slot that the fewest living convolvers of the
@@ -122,27 +143,12 @@ TEST_F(WrapperProduct, AHostBlockMatchesTheGraphRunDirectly)
 TEST_F(WrapperProduct, TwoInstancesRenderTheSameBits)
 {
   const Stereo input = testSignal(kFrames);
-  auto renderOnce = [&](zan::CAudioWrapperVST3* effect) {
-    Stereo out = silence(kFrames);
-    zan::CProcessBuffers buffers;
-    buffers.configure(kSample64, 4096, {2}, {2});
-    size_t at = 0;
-    for (int32 n : kBlocks) {
-      for (int c = 0; c < 2; ++c)
-        std::memcpy(buffers.input64(0, c), input[size_t(c)].data() + at, size_t(n) * sizeof(double));
-      EXPECT_EQ(effect->process(buffers.data(n, nullptr)), kResultOk);
-      for (int c = 0; c < 2; ++c)
-        std::memcpy(out[size_t(c)].data() + at, buffers.output64(0, c), size_t(n) * sizeof(double));
-      at += size_t(n);
-    }
-    return out;
-  };
   Stereo first;
   {
     ProcessingEffects one;
     zan::CAudioWrapperVST3* effect = one.make(48000.0, kSample64);
     ASSERT_NE(effect, nullptr);
-    first = renderOnce(effect);
+    first = render64(effect, input);
   }
   std::vector<void*> pooled, system;
   for (int i = 0; i < 3000; ++i) {
@@ -154,7 +160,7 @@ TEST_F(WrapperProduct, TwoInstancesRenderTheSameBits)
     ProcessingEffects two;
     zan::CAudioWrapperVST3* effect = two.make(48000.0, kSample64);
     ASSERT_NE(effect, nullptr);
-    second = renderOnce(effect);
+    second = render64(effect, input);
   }
   for (void* p : pooled)
     zan::CMemPool::free(p);
@@ -283,6 +289,75 @@ TEST_F(WrapperProduct, HostValuesFollowEveryProgramAndState)
         check(pair + (byState ? " by state" : " by the program parameter"), before, !byState);
       }
     }
+}
+
+std::vector<double> layoutOf(zan::CAudioWrapperVST3* effect)
+{
+  return bandLayoutOf(effect->processContext.collector);
+}
+
+void setLayout(zan::CAudioWrapperVST3* effect, const std::vector<double>& values)
+{
+  setBandLayout(effect->processContext.collector, values);
+}
+
+void giveState(zan::CAudioWrapperVST3* effect, const std::vector<uint8_t>& state)
+{
+  IPtr<zan::CMemoryStream> stream = owned(new zan::CMemoryStream(state));
+  EXPECT_EQ(effect->setState(stream.get()), kResultOk);
+}
+
+// A band layout set through its parameters goes with the host's state: a
+// fresh instance given that state holds the layout, saves the same state
+// and renders the same bits, which differ from the default layout's. A
+// state saved before the layout was kept resets it. The states are given
+// before the set-up, as a host restores a project; each instance renders
+// alone (two living at once take different phase slots).
+TEST_F(WrapperProduct, TheBandLayoutTravelsWithTheState)
+{
+  const std::vector<double>& defaults = kDefaultBandLayout;
+  const std::vector<double>& narrow = kNarrowBandLayout;
+  const Stereo input = testSignal(kFrames);
+  std::vector<uint8_t> state;
+  Stereo first;
+  {
+    ProcessingEffects one;
+    zan::CAudioWrapperVST3* effect = one.make(48000.0, kSample64, [&](zan::CAudioWrapperVST3* e) {
+      ASSERT_EQ(layoutOf(e), defaults);
+      setLayout(e, narrow);
+    });
+    ASSERT_NE(effect, nullptr);
+    ASSERT_EQ(layoutOf(effect), narrow);
+    state = stateOf(effect);
+    first = render64(effect, input);
+  }
+  Stereo second;
+  {
+    ProcessingEffects two;
+    zan::CAudioWrapperVST3* effect =
+        two.make(48000.0, kSample64, [&](zan::CAudioWrapperVST3* e) { giveState(e, state); });
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(layoutOf(effect), narrow);
+    EXPECT_EQ(stateOf(effect), state);
+    second = render64(effect, input);
+  }
+  Stereo plain;
+  {
+    ProcessingEffects three;
+    zan::CAudioWrapperVST3* effect = three.make(48000.0, kSample64);
+    ASSERT_NE(effect, nullptr);
+    plain = render64(effect, input);
+  }
+  for (int c = 0; c < 2; ++c)
+    for (size_t i = 0; i < kFrames; ++i)
+      ASSERT_EQ(bitsOf(first[size_t(c)][i]), bitsOf(second[size_t(c)][i])) << "channel " << c << " frame " << i;
+  EXPECT_NE(first, plain) << "the layout is not heard";
+
+  zan::CAudioWrapperVST3* effect = makeEffect(48000.0, kSample64);
+  ASSERT_NE(effect, nullptr);
+  setLayout(effect, narrow);
+  giveState(effect, stateWithoutBandLayout(state));
+  EXPECT_EQ(layoutOf(effect), defaults);
 }
 
 } // namespace

@@ -9,15 +9,19 @@
 #include "Sources/Audio/Params/AudioExtParam.h"
 #include "Sources/Audio/Params/AudioParamDef.h"
 #include "Sources/Audio/Params/AudioPresetBank.h"
+#include "Sources/Core/Streams/WriteSeqBuffer.h"
 #include "Sources/Audio/Processes/ModBrReverb.h"
 #include "Sources/Audio/Processes/ModFilterIIR.h"
 #include "Sources/Core/Streams/MemoryReader.h"
 #include "tests/product/ProductInstanceUtil.h"
+#include "tests/tools/BandLayoutUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -93,7 +97,13 @@ TEST_F(ProductData, LayoutsAndEffectiveFlags)
       {"modMain.preset-name", 1, true, true, false, true, true},
       {"modMain.instance-name", 1, true, false, true, true, false},
       {"modMain.channel-counts", 1, true, false, false, false, true},
-      {"modMain.modBrindlehall.param-group-mb.band-count", 1, true, false, false, true, true},
+      // The band layout: persistent, so the host's state keeps it and programs leave it.
+      {"modMain.modBrindlehall.param-group-mb.band-count", 1, true, false, true, true, true},
+      {"modMain.modBrindlehall.param-group-mb.min-freq", 1, true, false, true, true, false},
+      {"modMain.modBrindlehall.param-group-mb.max-freq", 1, true, false, true, true, false},
+      {"modMain.modBrindlehall.param-group-mb.bandwidth", 1, true, false, true, true, true},
+      // Outputs of the band filter: derived, never stored.
+      {"modMain.modBrindlehall.param-group-mb.freqs", 1, true, false, false, true, false},
       {"modMain.modBrindlehall.diff-params.type", 1, true, true, false, false, true},
       {"modMain.modBrindlehall.modBrReverb.time", 1, false, false, false, false, false},
       {"modMain.uicolor-params.palette", 1, true, false, false, true, true},
@@ -578,6 +588,117 @@ TEST_F(ProductData, StartUpMakesProgramZeroCurrentAndTheDefault)
   EXPECT_EQ(zan::CAudioParam::readValue(damphi->getValues(), 0, 0), 5500.0);
   EXPECT_EQ(zan::CAudioParam::readValue(bypass->getValues(), 0, 0), 1.0) << "persistent: left alone";
   EXPECT_EQ(text(name->getString(0, 0)), "Default");
+}
+
+// The band layout is persistent: the host's state and a bank restore bring
+// it back, while every other way of applying a preset leaves it as the user
+// set it. A state without it (saved before it was kept) resets it.
+TEST_F(ProductData, TheBandLayoutGoesOnlyWithTheHostStateAndTheBank)
+{
+  ASSERT_EQ(makeInstance(), "");
+  // The first block makes the reverberation copies, whose diffusor binds the layout.
+  silence();
+  const auto& keys = kBandLayoutKeys;
+  using Layout = std::vector<double>;
+  const Layout& defaults = kDefaultBandLayout;
+  const Layout& mine = kNarrowBandLayout;
+  const Layout other = {3, 200, 5000, 3};
+  auto layout = [&] { return bandLayoutOf(collector); };
+  auto setLayout = [&](const Layout& v) { setBandLayout(collector, v); };
+  auto bytesOf = [](zan::CWriteSeqBuffer& out) {
+    zan::CByteBuffer bytes;
+    bytes.setSize(out.getSize());
+    out.copyTo(bytes.data());
+    return bytes;
+  };
+  auto hostState = [&] {
+    zan::CWriteSeqBuffer out;
+    EXPECT_EQ(firstLine(registry->acquirePreset(false, -1, -1, out)), "");
+    return bytesOf(out);
+  };
+  auto activate = [&](const zan::CByteBuffer& record, bool persistent) {
+    zan::CMemoryReader reader(record.data(), int32_t(record.size()));
+    return firstLine(registry->activatePreset(reader, persistent, -1));
+  };
+  ASSERT_EQ(layout(), defaults);
+  const zan::CByteBuffer startState = hostState();
+  registry->updateShadowPreset();
+  setLayout(mine);
+  ASSERT_EQ(layout(), mine);
+
+  const zan::CByteBuffer state = hostState();
+  zan::CAudioPreset saved;
+  {
+    zan::CMemoryReader reader(state.data(), int32_t(state.size()));
+    ASSERT_EQ(firstLine(saved.load(reader)), "");
+  }
+  for (size_t k = 0; k < std::size(keys); ++k) {
+    const zan::CAudioPreset::CEntry* entry = saved.findEntry(keys[k]);
+    ASSERT_NE(entry, nullptr) << keys[k] << " is not in the state";
+    EXPECT_EQ(Blob(entry->value).values(), Layout{mine[k]}) << keys[k];
+  }
+  // The same state as saved before the layout was kept.
+  const zan::CByteBuffer oldState = recordWithoutBandLayout(state);
+
+  // Each of these would put the defaults back if it applied the layout: the
+  // A/B copy and the editor's preset were taken with them, the programs and
+  // the factory presets hold none.
+  const struct
+  {
+    const char* what;
+    std::function<std::string()> run;
+  } leave[] = {
+      {"program switch", [&] { registry->setCurrentProgram(3, nullptr); return std::string(); }},
+      {"factory preset", [&] { registry->activateFactoryPreset(5); return std::string(); }},
+      {"A/B", [&] { registry->exchangeShadowPreset(); return std::string(); }},
+      {"Master reset", [&] { registry->activateDefaultPreset(); return std::string(); }},
+      {"preset from the editor", [&] { return activate(startState, false); }},
+  };
+  for (const auto& step : leave) {
+    SCOPED_TRACE(step.what);
+    ASSERT_EQ(step.run(), "");
+    EXPECT_EQ(layout(), mine);
+  }
+
+  // A saved bank carries the live layout in every program.
+  zan::CByteBuffer bank;
+  {
+    zan::CWriteSeqBuffer out;
+    ASSERT_EQ(firstLine(registry->acquireBank(false, out)), "");
+    bank = bytesOf(out);
+  }
+  {
+    zan::CAudioPresetBank programs;
+    zan::CMemoryReader reader(bank.data(), int32_t(bank.size()));
+    ASSERT_EQ(firstLine(programs.load(reader)), "");
+    ASSERT_EQ(programs.getPresetCount(), 18);
+    for (int32_t p = 0; p < programs.getPresetCount(); ++p) {
+      const zan::CAudioPreset::CEntry* entry = programs.getPreset(p).findEntry(keys[3]);
+      ASSERT_NE(entry, nullptr) << "program " << p;
+      EXPECT_EQ(Blob(entry->value).values(), Layout{mine[3]}) << "program " << p;
+    }
+  }
+  const struct
+  {
+    const char* what;
+    std::function<std::string()> run;
+    Layout expected;
+  } restore[] = {
+      {"host state", [&] { return activate(state, true); }, mine},
+      {"bank restore",
+       [&] {
+         zan::CMemoryReader reader(bank.data(), int32_t(bank.size()));
+         return firstLine(registry->activateBank(reader, true));
+       },
+       mine},
+      {"host state without the layout", [&] { return activate(oldState, true); }, defaults},
+  };
+  for (const auto& step : restore) {
+    SCOPED_TRACE(step.what);
+    setLayout(other);
+    ASSERT_EQ(step.run(), "");
+    EXPECT_EQ(layout(), step.expected);
+  }
 }
 
 } // namespace

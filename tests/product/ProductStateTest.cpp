@@ -1,8 +1,12 @@
 // The built bundle's state and arrangements as a host exchanges them: the
 // state and arrangement cases of "check" all kept, every bad state
 // refused, states that reload to the byte, and "vst3host state" saving and
-// loading a file.
+// loading a file, also one with a band layout set in an instance of the
+// product made in this program.
 
+#include "Sources/Audio/VST/AudioWrapperVST3.h"
+#include "tests/tools/BandLayoutUtil.h"
+#include "tests/tools/ProductTestUtil.h"
 #include "tools/vst3host/CheckState.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/HostText.h"
@@ -15,10 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -171,6 +177,74 @@ TEST(ProductState, TheStateCommandSavesAndLoadsAFile)
 
   EXPECT_EQ(runState({"copy", ZAN_PRODUCT_BUNDLE, file.c_str()}).status, 2);
   EXPECT_EQ(runState({"save", ZAN_PRODUCT_BUNDLE}).status, 2);
+  std::filesystem::remove_all(folder);
+}
+
+// The band layout reaches no host parameter, so an instance made in this
+// program (the product's own start-up, apart from the bundle's) sets it
+// through its parameters and saves the state that `vst3host state load`
+// gives the bundle: the bundle saves it again to the byte, layout included.
+// The same state without the layout, as saved before it was kept, loads
+// and comes back with the default layout added.
+class ProductStateLayout : public zantest::ProductWorld
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    savedConfig() = config ? std::optional<std::string>(config) : std::nullopt;
+    ProductWorld::SetUpTestSuite();
+  }
+  static void TearDownTestSuite()
+  {
+    ProductWorld::TearDownTestSuite();
+    // The bundle's cases after this suite read the settings where they did.
+    if (savedConfig())
+      setenv("XDG_CONFIG_HOME", savedConfig()->c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+  }
+  static std::optional<std::string>& savedConfig()
+  {
+    static std::optional<std::string> config;
+    return config;
+  }
+};
+
+TEST_F(ProductStateLayout, TheStateCommandKeepsTheBandLayout)
+{
+  auto* effect = static_cast<zan::CAudioWrapperVST3*>(
+      static_cast<Vst::IAudioProcessor*>(zan::CAudioWrapperVST3::createInstance(nullptr)));
+  ASSERT_NE(effect, nullptr);
+  ASSERT_EQ(effect->initialize(nullptr), kResultOk);
+  zantest::setBandLayout(effect->processContext.collector, zantest::kNarrowBandLayout);
+  IPtr<zan::CMemoryStream> stream = owned(new zan::CMemoryStream);
+  ASSERT_EQ(effect->getState(stream.get()), kResultOk);
+  const std::vector<uint8_t> state = stream->bytes();
+  ASSERT_EQ(effect->terminate(), kResultOk);
+  static_cast<Vst::IAudioProcessor*>(effect)->release();
+  const std::vector<uint8_t> oldState = zantest::stateWithoutBandLayout(state);
+
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("zan-state-layout-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string file = (folder / "state.bin").string();
+  const struct
+  {
+    const char* what;
+    std::string bytes;
+    const char* saved;
+  } cases[] = {
+      {"the layout", std::string(state.begin(), state.end()), "the same"},
+      {"no layout", std::string(oldState.begin(), oldState.end()), "different"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+    const CommandRun run = runState({"load", ZAN_PRODUCT_BUNDLE, file.c_str()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(std::string("saved again, the state is ") + c.saved + "\n"), std::string::npos) << run.out;
+  }
   std::filesystem::remove_all(folder);
 }
 
