@@ -307,7 +307,8 @@ namespace {
 // What the band area shows against what it is bound to, after each way its
 // times or count change without the pointer on it: programs from the
 // editor's arrows both ways, a count typed into the band count's read-out,
-// undo, and a state load. After each, the surface's display points stand
+// undo of that count and of a drag, and a state load carrying times and
+// count. After each, the surface's display points stand
 // at the times' values, one per band, and the area's pixels equal those of
 // a freshly built editor over the same instance (the pointer away from both).
 class ProductBandAreaFollows : public ProductSliderArea
@@ -427,7 +428,6 @@ TEST_F(ProductBandAreaFollows, AfterProgramsCountUndoAndStateLoadTheAreaShowsThe
 {
   ASSERT_NO_FATAL_FAILURE(open());
   Steinberg::IPtr<zan::CMemoryStream> state = Steinberg::owned(new zan::CMemoryStream);
-  std::vector<double> defaults;
   const struct
   {
     const char* what;
@@ -450,7 +450,12 @@ TEST_F(ProductBandAreaFollows, AfterProgramsCountUndoAndStateLoadTheAreaShowsThe
          ASSERT_EQ(effect->getState(state.get()), Steinberg::kResultOk);
        },
        false},
-      // The typed count leaves no undo entry: the undone edit is a drag.
+      {"undo of the typed count",
+       [&] {
+         clickOn("footer.history.button-undo");
+         EXPECT_EQ(bandCount(), 16);
+       },
+       false},
       {"undo of a slider's drag",
        [&] {
          const std::vector<double> undragged = times();
@@ -461,11 +466,12 @@ TEST_F(ProductBandAreaFollows, AfterProgramsCountUndoAndStateLoadTheAreaShowsThe
        },
        false},
       {"< to the first program", [&] { clickOn("footer.instance-preset-selector.prev"); }, true},
-      {"the state saved at the second loaded",
+      {"the state saved at the second with 8 bands loaded",
        [&] {
          state->rewind();
          ASSERT_EQ(effect->setState(state.get()), Steinberg::kResultOk);
          settle();
+         EXPECT_EQ(bandCount(), 8);
        },
        true},
   };
