@@ -1,14 +1,19 @@
 // The editor's frequency-response area as the product's definition gives
 // it: the row of time sliders on the band count, its rulers, the scale
 // button and its read-out, the surface's templates and the CSV message
-// popups. It extends the ProductSurface fixture (the built editor, a
+// popups, and the picture it shows once what it is bound to changed
+// elsewhere. It extends the ProductSurface fixture (the built editor, a
 // recording host, pointer records, the undo history).
 
 #include "tests/product/ProductEditorFixture.h"
 
 #include "Sources/UI/Controls/Surface/ControlSurface.h"
+#include "tools/vst3host/MemoryStream.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -292,6 +297,195 @@ TEST_F(ProductSliderArea, TheBandRangeReadOutsShowForThePointerAndTheirEditBoxes
     bridge->getValues(0, 0, v);
     EXPECT_NEAR(v[0], c.value, 0.5);
     EXPECT_EQ(readout->effectiveOpacity(), 0.0) << "hidden once the box closed with the pointer away";
+  }
+}
+
+} // namespace
+
+namespace {
+
+// What the band area shows against what it is bound to, after each way its
+// times or count change without the pointer on it: programs from the
+// editor's arrows both ways, a count typed into the band count's read-out,
+// undo of that count and of a drag, and a state load carrying times and
+// count. After each, the surface's display points stand
+// at the times' values, one per band, and the area's pixels equal those of
+// a freshly built editor over the same instance (the pointer away from both).
+class ProductBandAreaFollows : public ProductSliderArea
+{
+protected:
+  // A click on the editor's view, the pointer taken away afterwards.
+  void clickOn(const char* path)
+  {
+    zan::CView* view = find<zan::CView>(path);
+    ASSERT_NE(view, nullptr) << path;
+    const zan::CLayoutRect& r = view->area()->totalRect();
+    const double x = r.x + r.width / 2, y = r.y + r.height / 2;
+    pointer(surface, zan::CX11RecordType::kMotion, x, y, 0);
+    pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
+    pointer(surface, zan::CX11RecordType::kButtonRelease, x, y, kButton1Held);
+    settle();
+  }
+
+  int32_t bandCount()
+  {
+    zan::CParamValue v;
+    bridgeNamed("ui.band-count-bridge")->getValues(0, 0, v);
+    return int32_t(std::lround(v[0]));
+  }
+
+  zan::CParamBridge* bridgeNamed(const char* name)
+  {
+    return dynamic_cast<zan::CParamBridge*>(root->findObject(zan::CString(name)));
+  }
+
+  // Each band's time as the surface's display point shows it: its slider
+  // knob's height in the plot, from the parameter and as drawn.
+  void expectPointsAtTheValues()
+  {
+    const int32_t n = bandCount();
+    EXPECT_EQ(cs->getLayer(0)->pointCount, n);
+    std::vector<const zan::CControlSurfaceStructs::CDisplayPoint*> shown(size_t(n), nullptr);
+    size_t layerPoints = 0;
+    for (const auto& d : cs->displayPoints)
+      if (d.ref.layer == 0) {
+        ++layerPoints;
+        if (d.ref.point >= 0 && d.ref.point < n)
+          shown[size_t(d.ref.point)] = &d;
+      }
+    EXPECT_EQ(layerPoints, size_t(n)) << "display points";
+    EXPECT_EQ(cs->sliderTracks.size(), size_t(n)) << "slider tracks";
+    zan::CParamBridge* times = bridgeNamed("ui.diff-time-bridge");
+    ASSERT_NE(times, nullptr);
+    for (int32_t k = 0; k < n; ++k) {
+      if (!shown[size_t(k)]) {
+        ADD_FAILURE() << "band " << k << " not shown";
+        continue;
+      }
+      zan::CParamValue v;
+      times->getNormValues(0, k, v);
+      const double y = std::clamp(cs->paramToDisplay(1, 0, v[0]), 0.0, 1.0);
+      EXPECT_NEAR(shown[size_t(k)]->y, (1.0 - y) * cs->plotRect.height + cs->plotRect.y, 1e-6) << "band " << k;
+    }
+  }
+
+  // The band area's pixels of a window at UI scale 1.
+  std::vector<uint8_t> areaPixels(zan::CObject* editor, zan::CHeadlessSurface* on)
+  {
+    auto* area = dynamic_cast<zan::CView*>(editor->findObject(zan::CString(kArea)));
+    EXPECT_NE(area, nullptr);
+    std::vector<uint8_t> out;
+    if (!area)
+      return out;
+    const zan::CLayoutRect& r = area->area()->totalRect();
+    const std::vector<uint8_t>& fb = on->framebuffer();
+    for (int32_t y = int32_t(r.y); y < int32_t(r.y + r.height) && y < on->fbHeight(); ++y)
+      for (int32_t x = int32_t(r.x); x < int32_t(r.x + r.width) && x < on->fbWidth(); ++x)
+        out.insert(out.end(), &fb[(size_t(y) * size_t(on->fbWidth()) + size_t(x)) * 4],
+                   &fb[(size_t(y) * size_t(on->fbWidth()) + size_t(x)) * 4 + 3]);
+    return out;
+  }
+
+  // Pixels of the band area that differ from a freshly built editor's over
+  // the same instance, both painted whole with the pointer away.
+  size_t pixelsDifferingFromAFreshEditor()
+  {
+    moveTo(2, 2);
+    settle();
+    const std::vector<uint8_t> old = areaPixels(root, surface);
+    zan::CObject* instance = effect->rootObject;
+    zan::CObject* fresh = nullptr;
+    EXPECT_EQ(firstLine(zan::CAudioWrapperVST3Editor::buildUserInterface(
+                  fresh, &instance, zan::headlessWindows().addParentWindow(), 1.0, "UserInterface.xml")),
+              "");
+    if (!fresh)
+      return SIZE_MAX;
+    auto* r = dynamic_cast<zan::CWindowRenderer*>(fresh->findObject(zan::CAudioWrapperVST3Editor::kRendererPath));
+    auto* on = r ? dynamic_cast<zan::CHeadlessSurface*>(r->nativeSurface()) : nullptr;
+    EXPECT_NE(on, nullptr);
+    size_t differing = SIZE_MAX;
+    if (on) {
+      on->requestRedraw({0, 0, on->fbWidth(), on->fbHeight()});
+      const int32_t before = on->presentCount();
+      for (int i = 0; i < 2000 && on->presentCount() == before; ++i) {
+        loop.runFor(5 * 1000000);
+        zan::headlessWindows().endRound();
+      }
+      settle();
+      const std::vector<uint8_t> now = areaPixels(fresh, on);
+      EXPECT_EQ(now.size(), old.size());
+      differing = 0;
+      for (size_t i = 0; i + 2 < std::min(now.size(), old.size()); i += 3)
+        differing += std::equal(&now[i], &now[i] + 3, &old[i]) ? 0 : 1;
+    }
+    zan::CObject::destroyObject(fresh);
+    settle();
+    return differing;
+  }
+};
+
+TEST_F(ProductBandAreaFollows, AfterProgramsCountUndoAndStateLoadTheAreaShowsTheParameters)
+{
+  ASSERT_NO_FATAL_FAILURE(open());
+  Steinberg::IPtr<zan::CMemoryStream> state = Steinberg::owned(new zan::CMemoryStream);
+  const struct
+  {
+    const char* what;
+    std::function<void()> act;
+    bool timesMove; // the step changes the times
+  } steps[] = {
+      {"> to the second program", [&] { clickOn("footer.instance-preset-selector.next"); }, true},
+      {"< back to the first", [&] { clickOn("footer.instance-preset-selector.prev"); }, true},
+      {"> to the second again", [&] { clickOn("footer.instance-preset-selector.next"); }, true},
+      {"8 typed into the band count",
+       [&] {
+         auto* readout = find<zan::CView>("slider-panel.band-controls.band-count.field.readout");
+         ASSERT_NE(readout, nullptr);
+         doubleClick(readout);
+         auto* box = dynamic_cast<zan::CTextView*>(readout->findObject(zan::CString(".temp-editbox.readout")));
+         ASSERT_NE(box, nullptr);
+         ASSERT_EQ(typeIntoEditBox(box, "8"), "");
+         settle();
+         ASSERT_EQ(bandCount(), 8);
+         ASSERT_EQ(effect->getState(state.get()), Steinberg::kResultOk);
+       },
+       false},
+      {"undo of the typed count",
+       [&] {
+         clickOn("footer.history.button-undo");
+         EXPECT_EQ(bandCount(), 16);
+       },
+       false},
+      {"undo of a slider's drag",
+       [&] {
+         const std::vector<double> undragged = times();
+         dragBy(4, -20.0, 0);
+         ASSERT_NE(times(), undragged);
+         clickOn("footer.history.button-undo");
+         EXPECT_EQ(times(), undragged);
+       },
+       false},
+      {"< to the first program", [&] { clickOn("footer.instance-preset-selector.prev"); }, true},
+      {"the state saved at the second with 8 bands loaded",
+       [&] {
+         state->rewind();
+         ASSERT_EQ(effect->setState(state.get()), Steinberg::kResultOk);
+         settle();
+         EXPECT_EQ(bandCount(), 8);
+       },
+       true},
+  };
+  std::vector<double> before = times();
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_NO_FATAL_FAILURE(step.act());
+    const std::vector<double> after = times();
+    if (step.timesMove) {
+      EXPECT_NE(after, before) << "the step should move the times";
+    }
+    before = after;
+    expectPointsAtTheValues();
+    EXPECT_EQ(pixelsDifferingFromAFreshEditor(), 0u) << "band count " << bandCount();
   }
 }
 

@@ -121,6 +121,13 @@ public:
   void readPointFromParams(const CPointRef& ref, CUIParam* param, bool& xRead);
   [[nodiscard]] CError* setPointCount(int32_t layer, int32_t count);
   void resyncLayer(int32_t layer);
+  // The points moved: the next prepare rebuilds the display records and
+  // the surface is redrawn.
+  void markPointsMoved();
+  // The display records rebuilt at once (once laid out), so that what is
+  // placed from them (the plot's insets, hairlines, point numbers) is laid
+  // out before the next frame; for point count changes.
+  [[nodiscard]] CError* updateDisplayNow();
   void rebuildSortedOrder(int32_t layer);
   // Replaces the layer's points, keeping the old positions of the axes a
   // new point does not fix, and reads the layer back.

@@ -10,6 +10,26 @@
 
 namespace zan {
 
+void CControlSurfaceBase::markPointsMoved()
+{
+  // The display records are rebuilt from the points by the next prepare,
+  // whichever points moved.
+  isPointsChanged = true;
+  isGeometryPending = true;
+  redraw();
+}
+
+CError* CControlSurfaceBase::updateDisplayNow()
+{
+  markPointsMoved();
+  // Not laid out yet: the first layout builds them.
+  if (!(areaW > 0.0) || !area())
+    return nullptr;
+  if (CError* e = updatePointViews())
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
 CError* CControlSurfaceBase::syncFromParam(int32_t layer, CUIParam* param, int32_t first, int32_t count)
 {
   CLayerData* r = getLayer(layer);
@@ -117,8 +137,7 @@ CError* CControlSurfaceBase::syncFromParam(int32_t layer, CUIParam* param, int32
     if (CError* err = setReadoutPoint(CPointRef{layer, k}))
       return ZAN_ERROR_PASS(err, getFullName());
   }
-  isPointsChanged = true;
-  redraw();
+  markPointsMoved();
   updateScrollOffsets();
   return nullptr;
 }
@@ -146,8 +165,7 @@ void CControlSurfaceBase::readWholeLayer(int32_t layer, CLayerData& r, CUIParam*
       p->baseY = p->liveY = bridge->plainToNorm(1, values[size_t(i) * size_t(size) + 1]);
     }
   rebuildSortedOrder(layer);
-  isPointsChanged = true;
-  redraw();
+  markPointsMoved();
   done = true;
 }
 
@@ -196,7 +214,8 @@ CError* CControlSurfaceBase::setPointCount(int32_t layer, int32_t count)
         if (CError* e = syncFromParam(layer, p, old, count - old))
           return ZAN_ERROR_PASS(e, getFullName());
   rebuildSortedOrder(layer);
-  redraw();
+  if (CError* e = updateDisplayNow())
+    return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
 }
 
@@ -263,11 +282,10 @@ void CControlSurfaceBase::installPoints(int32_t layer, std::vector<CPointData>& 
   }
   draggedPoints.clear();
   hoveredPoint = CPointRef();
-  isPointsChanged = true;
-  redraw();
   if (pointExists(mReadoutPoint) && mSelection)
     mSelection->select(mReadoutPoint, false);
   resyncLayer(layer);
+  CError::printAndDestroy(updateDisplayNow());
 }
 
 void CControlSurfaceBase::markPointForWrite(const CPointRef& ref)

@@ -81,10 +81,7 @@ CError* CControlSurfaceVisual::handleViewAreaUpdate(const CLayoutRect& total, co
   areaY = total.y;
   areaW = total.width;
   areaH = total.height;
-  updatePlotArea();
   if (CError* e = updatePointViews())
-    return ZAN_ERROR_PASS(e, getFullName());
-  if (CError* e = updateSliderHairlines())
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
 }
@@ -132,6 +129,8 @@ void CControlSurfaceVisual::updatePlotArea()
 CError* CControlSurfaceVisual::updatePointViews()
 {
   isGeometryPending = false;
+  // The plot's insets and the hairlines follow the point count.
+  updatePlotArea();
   const size_t previousTracks = sliderTracks.size();
   sliderTracks.clear();
   displayPoints.clear();
@@ -264,6 +263,8 @@ CError* CControlSurfaceVisual::updatePointViews()
   if (maxPointNumberShown > 0)
     if (CError* e = updatePointNumberViews())
       return ZAN_ERROR_PASS(e, getFullName());
+  if (CError* e = updateSliderHairlines())
+    return ZAN_ERROR_PASS(e, getFullName());
   if (sliderTracks.size() != previousTracks)
     if (CError* e = runEventBridged(CString("slider-count-changed"), false))
       return ZAN_ERROR_PASS(e, getFullName());

@@ -138,6 +138,54 @@ TEST_F(SurfaceViews, HairlinesFollowTheTracksAndTheirRulersThePlot)
   EXPECT_DOUBLE_EQ(last->scale().endPos, s->plotRect.y + s->plotRect.height - 1.0);
 }
 
+// Laid out once, the display follows its parameters with no further
+// layout: new values, the first after the layout too, are drawn by the
+// next prepare, and a new count places the tracks and their hairlines at
+// once, before the next layout pass.
+TEST_F(SurfaceViews, TheDisplayFollowsTheValuesAndTheCountWithoutALayout)
+{
+  CControlSurface* s = sliders({{"is-editable", "true"}, {"is-fixed-x", "true"}}, {{"hairlines-tag", "test:hairlines"}});
+  ASSERT_EQ(layout(s, 320, 160), "");
+  zan::CUIParam* ys = s->getLayer(0)->param(CStructs::kParamY);
+  zan::CUIParam* count = s->getLayer(0)->param(CStructs::kParamCount);
+  ASSERT_TRUE(ys && count);
+  const struct
+  {
+    const char* change;
+    zan::CUIParam* param;
+    int32_t element;
+    double to;
+  } changes[] = {
+      {"a time, the first change after the layout", ys, 3, 0.9},
+      {"fewer bands", count, 0, 6},
+      {"more bands", count, 0, 12},
+      {"another time", ys, 10, 0.05},
+  };
+  int32_t n = 16;
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.change);
+    c.param->setValue(c.element, -1, value(c.to));
+    if (c.param == count)
+      n = int32_t(c.to);
+    ASSERT_EQ(s->getLayer(0)->pointCount, n);
+    const std::vector<zan::CView*> views = s->hairlineViews();
+    ASSERT_EQ(s->sliderTracks.size(), size_t(n));
+    ASSERT_EQ(views.size(), size_t(n));
+    for (size_t i = 0; i < views.size(); ++i) {
+      const CStructs::CSliderTrack& t = s->sliderTracks[i];
+      EXPECT_DOUBLE_EQ(views[i]->area()->value(zan::CViewArea::kOuterLeft),
+                       t.knobPos[0] - s->areaX - t.trackRect.width / 2.0)
+          << i;
+    }
+    EXPECT_TRUE(s->prepare());
+    ASSERT_EQ(s->displayPoints.size(), size_t(n));
+    for (const CStructs::CDisplayPoint& d : s->displayPoints) {
+      const double y = s->paramToDisplay(1, 0, ys->getNormValue(d.ref.point, -1)[0]);
+      EXPECT_NEAR(d.y, (1.0 - y) * s->plotRect.height + s->plotRect.y, 1e-9) << d.ref.point;
+    }
+  }
+}
+
 TEST_F(SurfaceViews, LeavingSliderModeLeavesTheHairlinesAlone)
 {
   CControlSurface* s = sliders({{"is-editable", "true"}}, {{"hairlines-tag", "test:hairlines"}});
