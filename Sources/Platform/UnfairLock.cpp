@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -26,6 +27,9 @@ long futexPi(std::atomic<uint32_t>* word, int operation)
 
 uint32_t CUnfairLock::kernelThreadId()
 {
+  // A forked child's thread has an id of its own: the cached one must go.
+  static const int forgetInChild = pthread_atfork(nullptr, nullptr, [] { tThreadId = 0; });
+  (void)forgetInChild;
   return uint32_t(syscall(SYS_gettid));
 }
 
