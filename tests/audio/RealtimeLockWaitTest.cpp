@@ -100,7 +100,7 @@ TEST_F(RealtimeLockWaits, LongestWaitPerCallWithAProducerOnTheSameCoreAndAnother
         pinThisThread(producerCpu);
       list->at(1 + i % (params - 1))->setNormalized(std::uniform_real_distribution<double>(0.0, 1.0)(values));
       return true;
-    });
+    }, true);
     ASSERT_TRUE(producer.stepUntilProduced(100, [] { std::this_thread::yield(); }, "the producer's start"));
 
     bool pinned = false;
