@@ -9,15 +9,8 @@
 
 namespace zan {
 
-inline void initRecursiveMutex(pthread_mutex_t* mutex, const char* name)
-{
-  pthread_mutexattr_t attributes;
-  pthread_mutexattr_init(&attributes);
-  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-  pthread_mutex_init(mutex, &attributes);
-  pthread_mutexattr_destroy(&attributes);
-  CLockNames::name(mutex, name);
-}
+// name: LockNames.h.
+void initRecursiveMutex(pthread_mutex_t* mutex, const char* name);
 
 inline void destroyMutex(pthread_mutex_t* mutex)
 {

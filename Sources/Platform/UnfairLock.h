@@ -1,6 +1,10 @@
 #pragma once
-// A small spin lock taken with try-lock in a loop, in place of the unfair lock
-// of other platforms. Holders keep it for a handful of instructions only.
+// A small lock for a handful of instructions, in place of the unfair lock of
+// other platforms. The word holds the owner's thread id: taken and given up
+// with one compare-and-swap each while nobody waits; a thread that finds it
+// taken spins briefly, then sleeps in the kernel as a priority-inheriting
+// futex waiter (UnfairLock.cpp), so a preempted holder runs at the waiter's
+// priority and the highest-priority waiter gets it next.
 
 #include "Sources/Platform/HeldLocks.h"
 
@@ -27,44 +31,67 @@ public:
 
   bool tryLock()
   {
-    if (mState.load(std::memory_order_relaxed) != 0 || mState.exchange(1, std::memory_order_acquire) != 0)
+    uint32_t free = 0;
+    if (mState.load(std::memory_order_relaxed) != 0 ||
+        !mState.compare_exchange_strong(free, threadId(), std::memory_order_acquire, std::memory_order_relaxed))
       return false;
-    CHeldLocks::taken();
-    if (CSpinWatch watch = sWatch)
-      watch(this, mName);
+    won();
     return true;
   }
 
-  // Spin briefly, then give the processor away: a preempted holder must get to run.
   void lock()
   {
-    for (unsigned spins = 0; !tryLock(); ++spins) {
-      if (spins < 64)
-        cpuRelax();
-      else
-        sched_yield();
-    }
+    if (!tryLock())
+      lockContended();
   }
 
+  // Only by the thread that took it.
   void unlock()
   {
-    mState.store(0, std::memory_order_release);
+    uint32_t mine = threadId();
+    if (!mState.compare_exchange_strong(mine, 0, std::memory_order_release, std::memory_order_relaxed))
+      unlockContended();
     CHeldLocks::released();
   }
 
+  // Frees a lock nobody can hold (a fresh start of static state).
   void clear() { mState.store(0, std::memory_order_relaxed); }
 
   const char* name() const { return mName; }
 
   // A test's watch of the spin locks the calling thread wins (the C
-  // library's mutexes it sees itself); none in the product.
+  // library's mutexes it sees itself); none in the product. waited, when
+  // given, gets the nanoseconds of every lock() that found the lock taken.
   using CSpinWatch = void (*)(const CUnfairLock* lock, const char* name);
-  static void watchThisThread(CSpinWatch watch) { sWatch = watch; }
+  using CSpinWaitWatch = void (*)(const CUnfairLock* lock, int64_t waitedNs);
+  static void watchThisThread(CSpinWatch watch, CSpinWaitWatch waited = nullptr)
+  {
+    sWatch = watch;
+    sWaitWatch = waited;
+  }
 
 private:
+  void won()
+  {
+    CHeldLocks::taken();
+    if (CSpinWatch watch = sWatch)
+      watch(this, mName);
+  }
+  void lockContended();
+  void unlockContended();
+  static uint32_t threadId()
+  {
+    if (tThreadId == 0)
+      tThreadId = kernelThreadId();
+    return tThreadId;
+  }
+  static uint32_t kernelThreadId();
+
   std::atomic<uint32_t> mState{0};
   const char* mName = nullptr;
   static inline thread_local CSpinWatch sWatch = nullptr;
+  static inline thread_local CSpinWaitWatch sWaitWatch = nullptr;
+  static inline thread_local uint32_t tThreadId = 0;
 };
 
 // Holds a spin lock for its scope. With std::adopt_lock it takes over a lock

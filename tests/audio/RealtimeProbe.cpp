@@ -86,6 +86,7 @@ void noteWait(int index, int64_t ns)
   const int64_t step = std::min<int64_t>(ns / zantest::RealtimeWaitLog::kStepNs, zantest::RealtimeWaitLog::kSteps - 1);
   ++lock.steps[step];
   lock.longestNs = std::max(lock.longestNs, ns);
+  lock.callNs += ns;
 }
 
 void noteSpin(const zan::CUnfairLock* lock, const char* name)
@@ -94,12 +95,25 @@ void noteSpin(const zan::CUnfairLock* lock, const char* name)
     noteLock(lock, zantest::RealtimeLock::kSpin, name);
 }
 
+// A lock() that found the spin lock taken; the watch above listed it first.
+void noteSpinWait(const zan::CUnfairLock* lock, int64_t ns)
+{
+  if (!counting() || !tWaits)
+    return;
+  const zantest::RealtimeViolations& v = tCounts;
+  for (int i = 0; i < v.lockCount; ++i)
+    if (v.locks[i].address == lock && v.locks[i].kind == zantest::RealtimeLock::kSpin) {
+      noteWait(i, ns);
+      return;
+    }
+}
+
 void arm(bool (*onlyWhile)())
 {
   tCounts = zantest::RealtimeViolations();
   tOnlyWhile = onlyWhile;
   tArmed = true;
-  zan::CUnfairLock::watchThisThread(&noteSpin);
+  zan::CUnfairLock::watchThisThread(&noteSpin, &noteSpinWait);
 }
 
 void disarm()
@@ -220,12 +234,23 @@ std::vector<std::string> lockNames(const RealtimeViolations& v)
   return names;
 }
 
+void realtimeCallEnded()
+{
+  if (!tWaits)
+    return;
+  for (RealtimeWaitLog::PerLock& lock : tWaits->locks) {
+    lock.longestCallNs = std::max(lock.longestCallNs, lock.callNs);
+    lock.callNs = 0;
+  }
+}
+
 RealtimeWaitFigures waitFigures(const RealtimeViolations& v, const RealtimeWaitLog& log, const char* name)
 {
   std::vector<uint64_t> steps(RealtimeWaitLog::kSteps, 0);
   RealtimeWaitFigures f;
   for (int i = 0; i < v.lockCount; ++i) {
-    if (v.locks[i].kind != RealtimeLock::kMutex || !v.locks[i].name || std::strcmp(v.locks[i].name, name) != 0)
+    if ((v.locks[i].kind != RealtimeLock::kMutex && v.locks[i].kind != RealtimeLock::kSpin) || !v.locks[i].name ||
+        std::strcmp(v.locks[i].name, name) != 0)
       continue;
     for (int s = 0; s < RealtimeWaitLog::kSteps; ++s) {
       steps[size_t(s)] += log.locks[i].steps[s];
@@ -234,6 +259,7 @@ RealtimeWaitFigures waitFigures(const RealtimeViolations& v, const RealtimeWaitL
         f.over10us += log.locks[i].steps[s];
     }
     f.longestNs = std::max(f.longestNs, log.locks[i].longestNs);
+    f.longestPerCallNs = std::max(f.longestPerCallNs, log.locks[i].longestCallNs);
   }
   // Nearest rank: the smallest step below which at least 99.9 % of the waits lie.
   const uint64_t rank = uint64_t((f.count * 999 + 999) / 1000);

@@ -46,10 +46,12 @@ struct RealtimeViolations
   int locksUnlisted = 0;
 };
 
-// How long the watched thread waited in pthread_mutex_lock, for each lock
-// of RealtimeViolations::locks (the same index): the count of waits in steps
-// of kStepNs (the last step holds every longer one) and the longest wait.
-// The test makes it (it is large) before the probe starts.
+// How long the watched thread waited in pthread_mutex_lock, and in a spin
+// lock's lock() that found it taken, for each lock of
+// RealtimeViolations::locks (the same index): the count of waits in steps of
+// kStepNs (the last step holds every longer one), the longest wait, and the
+// longest sum of one call's waits (calls marked by realtimeCallEnded). The
+// test makes it (it is large) before the probe starts.
 struct RealtimeWaitLog
 {
   static constexpr int64_t kStepNs = 100;
@@ -58,19 +60,27 @@ struct RealtimeWaitLog
   {
     uint32_t steps[kSteps];
     int64_t longestNs;
+    int64_t callNs;
+    int64_t longestCallNs;
   };
   PerLock locks[RealtimeViolations::kMaxLocks];
 };
 
-// The waits for every lock of the name, taken together; nanoseconds.
+// The waits for every lock of the name (mutexes and spin locks), taken
+// together; nanoseconds.
 struct RealtimeWaitFigures
 {
   int64_t count = 0;
   int64_t longestNs = 0;
   int64_t p999Ns = 0; // the upper end of the step holding the 99.9th percentile
   int64_t over10us = 0; // waits of 10 microseconds or more
+  int64_t longestPerCallNs = 0; // of one lock, in one call
 };
 RealtimeWaitFigures waitFigures(const RealtimeViolations& v, const RealtimeWaitLog& log, const char* name);
+
+// On the probed thread, after each process() call: closes the call's sums
+// of waits. Allocates nothing.
+void realtimeCallEnded();
 
 // The names of the locks taken, each once, in the order first taken; a lock
 // without a name reads "unnamed mutex" (or its kind).

@@ -29,7 +29,8 @@ private:
 constexpr std::chrono::seconds kRealtimeWaitBound{60};
 
 // Calls change(i) for i = 1 to maxChanges on a thread of its own, until
-// stop(), yielding after each. change returns false when it has nothing to
+// stop(), yielding after each unless flatOut (a yield on a shared core can
+// cost a whole time slice of the other thread per change). change returns false when it has nothing to
 // change yet (say, it waits for the next block): it is asked again after a
 // yield, for at most kRealtimeWaitBound per change, past which the test
 // fails. The destructor stops and joins, so a failed assertion may leave the
@@ -37,8 +38,8 @@ constexpr std::chrono::seconds kRealtimeWaitBound{60};
 class RealtimeProducer
 {
 public:
-  RealtimeProducer(int maxChanges, std::function<bool(int)> change)
-      : mChange(std::move(change)), mThread([this, maxChanges] { run(maxChanges); })
+  RealtimeProducer(int maxChanges, std::function<bool(int)> change, bool flatOut = false)
+      : mChange(std::move(change)), mFlatOut(flatOut), mThread([this, maxChanges] { run(maxChanges); })
   {
   }
   ~RealtimeProducer() { stop(); }
@@ -87,6 +88,8 @@ private:
         mProduced.store(i, std::memory_order_release);
         ++i;
         deadline = RealtimeDeadline(kRealtimeWaitBound);
+        if (mFlatOut)
+          continue;
       } else if (deadline.passed()) {
         ADD_FAILURE() << "the producer waited for its next change for " << kRealtimeWaitBound.count() << " s";
         break;
@@ -97,6 +100,7 @@ private:
   }
 
   std::function<bool(int)> mChange;
+  bool mFlatOut;
   std::atomic<bool> mStop{false};
   std::atomic<bool> mEnded{false};
   std::atomic<int> mProduced{0};

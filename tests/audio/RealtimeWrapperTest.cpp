@@ -174,24 +174,33 @@ TEST_F(RealtimeWrapper, AutomationWhileAnotherThreadDrainsThePool)
     return effect->process(buffers.data(256, changes.get()));
   };
   ASSERT_EQ(call(true), kResultOk);
-  // Enough to outlast the probe's calls on an idle machine; the count, not
-  // the audio thread, ends the producer.
-  constexpr int kChangesPerRun = 20000;
+  // The changes before the drain, then those while the probe watches:
+  // enough to outlast its calls on an idle machine, and few enough that a
+  // starved audio thread's calls apply them in bounded time.
+  constexpr int kChangesBefore = 100;
+  constexpr int kChangesPerRun = kChangesBefore + 2000;
 
   PoolClassDrain drain(zan::kReserveBlockBytes);
   int runsWithAllocations = 0;
   int runsWithoutChanges = 0;
   for (int run = 0; run < 50; ++run) {
     std::mt19937 values(uint32_t(5 + run));
-    RealtimeProducer producer(kChangesPerRun, [&](int i) {
-      list->at(1 + i % (params - 1))->setNormalized(std::uniform_real_distribution<double>(0.0, 1.0)(values));
-      return true;
-    });
-    ASSERT_TRUE(producer.stepUntilProduced(100, [&] { call(false); }, "calls before the drain"));
+    std::atomic<bool> probing{false};
+    RealtimeProducer producer(
+        kChangesPerRun,
+        [&](int i) {
+          if (i > kChangesBefore && !probing.load(std::memory_order_acquire))
+            return false;
+          list->at(1 + i % (params - 1))->setNormalized(std::uniform_real_distribution<double>(0.0, 1.0)(values));
+          return true;
+        },
+        true);
+    ASSERT_TRUE(producer.stepUntilProduced(kChangesBefore, [&] { call(false); }, "calls before the drain"));
     drain.drain();
     // A starved producer gets more calls to make its changes in, bounded.
     const int producedBefore = producer.produced();
     RealtimeProbe probe;
+    probing.store(true, std::memory_order_release);
     for (int i = 0; i < 60 || (producer.produced() < producedBefore + 20 && !producer.ended() && i < 20000); ++i)
       call(true);
     const RealtimeViolations seen = probe.stop();

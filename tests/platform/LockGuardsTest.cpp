@@ -1,8 +1,17 @@
+#include "Sources/Platform/RecursiveMutex.h"
 #include "Sources/Platform/UnfairLock.h"
 #include "Sources/Platform/WakeSignal.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -67,6 +76,86 @@ TEST(UnfairLockGuard, ExcludesOtherHoldersAndReleasesAtScopeEnd)
   }
   EXPECT_TRUE(lock.tryLock()); // the adopting guard released the lock it took over
   lock.unlock();
+}
+
+// The calling thread's priority as the scheduler runs it now (field 18 of
+// its stat line): 20 at nice 0, -1 - p at real-time priority p, boosts
+// included.
+int effectivePriority()
+{
+  FILE* f = std::fopen("/proc/thread-self/stat", "r");
+  if (!f)
+    return 1000;
+  char line[1024] = {};
+  const size_t n = std::fread(line, 1, sizeof line - 1, f);
+  std::fclose(f);
+  line[n] = 0;
+  const char* p = std::strrchr(line, ')');
+  int priority = 1000;
+  // After the name: state, then fields 4 to 17, then the priority.
+  if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %d", &priority) != 1)
+    return 1000;
+  return priority;
+}
+
+// A real-time thread waiting for a lock lends its priority to the normal
+// holder, which so gets to run and hand over (a yield would leave it
+// preempted on a busy core): both kinds of lock the audio thread takes.
+TEST(LockPriority, AWaitingRealTimeThreadBoostsTheHolder)
+{
+  pthread_mutex_t mutex;
+  zan::initRecursiveMutex(&mutex, "test mutex");
+  CUnfairLock spin{"test spin lock"};
+  struct Case
+  {
+    const char* what;
+    std::function<void()> lock, unlock;
+  };
+  const Case cases[] = {
+      {"recursive mutex", [&] { pthread_mutex_lock(&mutex); }, [&] { pthread_mutex_unlock(&mutex); }},
+      {"spin lock", [&] { spin.lock(); }, [&] { spin.unlock(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int normal = effectivePriority();
+    ASSERT_NE(normal, 1000) << "no /proc/thread-self/stat";
+    c.lock();
+    std::atomic<int> fifoError{-1};
+    std::atomic<bool> waiterHasIt{false};
+    std::thread waiter([&] {
+      sched_param priority{};
+      priority.sched_priority = 10;
+      fifoError = pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+      if (fifoError != 0)
+        return;
+      c.lock();
+      waiterHasIt = true;
+      c.unlock();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fifoError.load() < 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    if (fifoError.load() < 0) {
+      c.unlock();
+      waiter.join();
+      FAIL() << "the waiter did not start in 30 s";
+    }
+    if (fifoError.load() != 0) {
+      c.unlock();
+      waiter.join();
+      GTEST_SKIP() << "SCHED_FIFO not allowed here: " << std::strerror(fifoError.load());
+    }
+    int boosted = normal;
+    while ((boosted = effectivePriority()) == normal && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    EXPECT_EQ(boosted, -11) << "the holder runs at the waiter's priority while it waits";
+    EXPECT_FALSE(waiterHasIt.load());
+    c.unlock();
+    waiter.join();
+    EXPECT_TRUE(waiterHasIt.load());
+    EXPECT_EQ(effectivePriority(), normal) << "and at its own again once it handed over";
+  }
+  zan::destroyMutex(&mutex);
 }
 
 } // namespace
