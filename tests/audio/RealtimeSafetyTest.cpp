@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -251,6 +252,44 @@ TEST(RealtimeSafety, ConvolversWithNewImpulses)
     EXPECT_EQ(failure, nullptr);
     expectNoViolations(v, "convolvers");
   }
+}
+
+// A program change that lengthens the impulse: the incoming convolver loads
+// more stages than its last impulse had, after the main thread took every
+// free block of the stage records' class from the framework pool.
+TEST(RealtimeSafety, ConvolverGainsStagesWithTheirClassDrained)
+{
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  std::vector<double> longer(60000), shorter(41), in(512), out(512);
+  for (std::vector<double>* h : {&longer, &shorter, &in})
+    for (double& v : *h)
+      v = uniform(random);
+  zan::CAudioBufferPool pool;
+  zan::CFFTConvolver convolver(&pool);
+  auto load = [&](const std::vector<double>& h) {
+    zan::CError* failure = convolver.setImpulse(h.data(), int32_t(h.size()), 1.0);
+    for (int i = 0; i < 8; ++i)
+      convolver.process(in.data(), out.data(), int32_t(in.size()));
+    return failure;
+  };
+  // Two rounds stock the buffer pool for the longer impulse after the shorter.
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(load(longer), nullptr);
+    ASSERT_EQ(load(shorter), nullptr);
+  }
+  ASSERT_EQ(convolver.stageCount(), 1);
+  PoolClassDrain drain(sizeof(zan::CFFTConvStage));
+  drain.drain();
+  RealtimeProbe probe;
+  zan::CError* failure = load(longer);
+  const RealtimeViolations v = probe.stop();
+  EXPECT_EQ(failure, nullptr);
+  EXPECT_EQ(convolver.stageCount(), 5);
+  expectNoViolations(v, "a convolver gaining stages");
+  const std::vector<std::string> locks = zantest::lockNames(v);
+  EXPECT_TRUE(std::find(locks.begin(), locks.end(), "memory pool refill spin lock") == locks.end())
+      << "the stage records' class was refilled from the system";
 }
 
 // One block as the test host runs it through an effect on the VST3 layer:

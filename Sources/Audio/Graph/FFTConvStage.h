@@ -56,6 +56,10 @@ public:
   // overlap).
   void process(const double* in, double* out, int32_t n);
 
+  // Gives back every buffer and node; the stage does not run until it is
+  // set up again.
+  void release() { releaseAll(); }
+
   // Clears the stage's signal at the start of its next process.
   void requestReset() { mResetPending = true; }
 

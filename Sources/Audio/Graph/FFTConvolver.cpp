@@ -75,6 +75,10 @@ CFFTConvolver::CFFTConvolver(CAudioBufferPool* pool, CSetups* shared)
     if (gSlots.users[i] < gSlots.users[mPhaseSlot])
       mPhaseSlot = i;
   ++gSlots.users[mPhaseSlot];
+  // Small pool blocks without a failure path: running out here is fatal, as
+  // in the containers.
+  for (CFFTConvStage*& stage : mStages)
+    stage = new CFFTConvStage();
 }
 
 CFFTConvolver::~CFFTConvolver()
@@ -83,7 +87,8 @@ CFFTConvolver::~CFFTConvolver()
     CUnfairLockGuard guard(gSlots.lock);
     --gSlots.users[mPhaseSlot];
   }
-  setStageCount(0);
+  for (CFFTConvStage* stage : mStages)
+    delete stage;
 }
 
 int32_t CFFTConvolver::phaseSlotUsers(int32_t slot)
@@ -94,19 +99,15 @@ int32_t CFFTConvolver::phaseSlotUsers(int32_t slot)
 
 void CFFTConvolver::setStageCount(int32_t count)
 {
-  for (int32_t i = mStages.count() - 1; i >= count; --i) {
-    delete mStages[i];
-    mStages.removeAt(i);
-  }
+  // A stage dropped gives back its buffers and nodes; its record stays.
+  for (int32_t i = count; i < mStageCount; ++i)
+    mStages[i]->release();
+  mStageCount = count;
 }
 
 CError* CFFTConvolver::loadStage(int32_t index, int32_t order, int32_t delay, const double* data, int32_t remaining,
                                  int32_t count, double scale)
 {
-  // The record is a small pool block and the array has no failure path
-  // either: running out here is fatal, as in the containers.
-  if (index == mStages.count())
-    mStages.add(new CFFTConvStage());
   CFFTConvStage* stage = mStages[index];
   // An existing stage keeps running with its layout; one that never came up
   // is set up again.
@@ -186,7 +187,7 @@ CError* CFFTConvolver::setImpulse(const double* data, int32_t length, double sca
   CStagePlan plans[kMaxStages];
   int32_t headTaps = 0;
   const int32_t used = planStages(length, headTaps, plans);
-  if (mStages.count() > 0 && (used == 0 || mStages[0]->order() != plans[0].order))
+  if (mStageCount > 0 && (used == 0 || mStages[0]->order() != plans[0].order))
     setStageCount(0);
   keepFirst(first, mHead.setTaps(data, headTaps, scale));
   for (int32_t i = 0; i < used; ++i)
@@ -199,15 +200,15 @@ CError* CFFTConvolver::setImpulse(const double* data, int32_t length, double sca
 void CFFTConvolver::reset()
 {
   mHead.reset();
-  for (CFFTConvStage* stage : mStages)
-    stage->requestReset();
+  for (int32_t i = 0; i < mStageCount; ++i)
+    mStages[i]->requestReset();
 }
 
 void CFFTConvolver::process(const double* in, double* out, int32_t n)
 {
   mHead.process(in, out, n);
-  for (CFFTConvStage* stage : mStages)
-    stage->process(in, out, n);
+  for (int32_t i = 0; i < mStageCount; ++i)
+    mStages[i]->process(in, out, n);
 }
 
 } // namespace zan

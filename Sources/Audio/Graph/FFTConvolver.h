@@ -7,14 +7,16 @@
 // transforms at once.
 //
 // Audio thread, apart from construction and destruction (phase slots are
-// counted under a process-wide spin lock). The first setImpulse acquires FFT
-// setups for every order the stages may use (or those of a set the convolver
-// shares), so later impulses never wait on the setup cache, and takes the
-// buffers the processing needs: process allocates nothing.
+// counted under a process-wide spin lock). Construction makes the records of
+// all stages, kept until destruction: a load that needs more stages than the
+// last never takes a record from the framework pool, which another thread
+// may have drained. The first setImpulse acquires FFT setups for every order
+// the stages may use (or those of a set the convolver shares), so later
+// impulses never wait on the setup cache, and takes the buffers the
+// processing needs: process allocates nothing.
 
 #include "Sources/Audio/Graph/FFTConvStage.h"
 #include "Sources/Audio/Graph/FIRHead.h"
-#include "Sources/Core/Runtime/Array.h"
 
 #include <cstdint>
 
@@ -99,21 +101,23 @@ public:
 
   int32_t phaseSlot() const { return mPhaseSlot; }
   const CFIRHead& head() const { return mHead; }
-  int32_t stageCount() const { return mStages.count(); }
+  int32_t stageCount() const { return mStageCount; }
   const CFFTConvStage& stage(int32_t index) const { return *mStages[index]; }
 
   // How many convolvers hold the slot.
   static int32_t phaseSlotUsers(int32_t slot);
 
 private:
-  // The stage at index with the given layout, made when missing (or failed).
+  // The stage at index with the given layout, set up again when it is not
+  // running (or failed) or has another order.
   [[nodiscard]] CError* loadStage(int32_t index, int32_t order, int32_t delay, const double* data,
                                   int32_t remaining, int32_t count, double scale);
   void setStageCount(int32_t count);
 
   CAudioBufferPool* mPool;
   CFIRHead mHead;
-  CArray<CFFTConvStage*> mStages;
+  CFFTConvStage* mStages[kMaxStages] = {};
+  int32_t mStageCount = 0; // the first ones in use; the others hold no buffers
   int32_t mPhaseSlot;
   // Released after the stages are gone.
   CSetups mOwnSetups;
