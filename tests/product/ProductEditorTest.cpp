@@ -8,6 +8,8 @@
 
 #include "Sources/Core/Runtime/BuildInfo.h"
 
+#include <cmath>
+
 using namespace producteditortest;
 
 namespace {
@@ -626,6 +628,53 @@ TEST_F(ProductKnobs, EveryKnobShowsItsParameter)
   zan::CKnob* eq = find<zan::CKnob>(kKnobs[12].first);
   EXPECT_EQ(eq->zeroTickX(), 0);
   EXPECT_EQ(eq->zeroTickY(), 0);
+}
+
+// At scales 1, 1.5 and 2 the labels of every hovered knob are drawn whole:
+// neither their backdrop nor a caption is cut by the knob's cell (only the
+// window may cut them), and every knob's read-out lies above them, so where
+// the arc crosses a read-out row the read-out's text is drawn over it.
+TEST_F(ProductKnobs, HoveredLabelsAreWholeAndUnderTheReadOuts)
+{
+  for (const double s : {1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(s);
+    rebuild(s);
+    settle();
+    const zan::CLayoutRect window = renderer->rootView()->area()->clipRect();
+    for (const auto& k : kKnobs) {
+      SCOPED_TRACE(k.first);
+      zan::CKnob* knob = find<zan::CKnob>(k.first);
+      ASSERT_NE(knob, nullptr);
+      const zan::CLayoutRect& r = knob->area()->totalRect();
+      pointer(surface, zan::CX11RecordType::kMotion, r.x + knob->centerPxX(), r.y + knob->centerPxY(), 0);
+      settle();
+      zan::CKnobLabels* labels = knob->knobLabels();
+      ASSERT_NE(labels, nullptr);
+      ASSERT_EQ(labels->labels().count(), 7);
+      auto whole = [&](zan::CView* v) {
+        const zan::CLayoutRect& total = v->area()->totalRect();
+        const zan::CLayoutRect& clip = v->area()->clipRect();
+        const bool inWindow = total.x >= window.x && total.y >= window.y &&
+                              total.x + total.width <= window.x + window.width &&
+                              total.y + total.height <= window.y + window.height;
+        // Cut by the window alone.
+        return !inWindow || (std::fabs(clip.x - total.x) < 0.01 && std::fabs(clip.y - total.y) < 0.01 &&
+                             std::fabs(clip.width - total.width) < 0.01 && std::fabs(clip.height - total.height) < 0.01);
+      };
+      EXPECT_TRUE(whole(labels));
+      for (zan::CCaption* caption : labels->labels()) {
+        ASSERT_NE(caption, nullptr);
+        EXPECT_TRUE(whole(caption)) << text(caption->getAttrString("title"));
+      }
+      for (const auto& other : kKnobs) {
+        auto* readout = find<zan::CView>(std::string(other.first) + ".readout");
+        ASSERT_NE(readout, nullptr) << other.first;
+        EXPECT_GT(readout->zIndex(), labels->labels()[0]->zIndex()) << other.first;
+      }
+    }
+    pointer(surface, zan::CX11RecordType::kMotion, 1, 1, 0);
+    settle();
+  }
 }
 
 // A host change moves the knob; an edit of the knob reaches the host in one
