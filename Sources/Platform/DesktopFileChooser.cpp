@@ -108,7 +108,8 @@ bool CDesktopFileChooser::start(uint32_t id, const CFileChooserRequest& request,
 {
   std::vector<std::string> command;
   if (!commandFor(request, command)) {
-    failure = "No file chooser found: install zenity or kdialog to load and save files.";
+    failure = "Loading and saving files needs a file chooser, and neither zenity nor kdialog is installed. "
+              "Install the package zenity (GNOME) or kdialog (KDE), e.g. sudo apt install zenity.";
     return false;
   }
   CMainLoop* loop = mLoop ? mLoop : CMainLoop::current();
