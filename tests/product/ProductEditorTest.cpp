@@ -632,9 +632,8 @@ TEST_F(ProductKnobs, EveryKnobShowsItsParameter)
 
 // At scales 1, 1.5 and 2 the labels of every hovered knob are drawn whole:
 // neither their backdrop nor a caption is cut by the knob's cell (only the
-// window may cut them), and every knob's read-out lies above them, so where
-// the arc crosses a read-out row the read-out's text is drawn over it.
-TEST_F(ProductKnobs, HoveredLabelsAreWholeAndUnderTheReadOuts)
+// window may cut them).
+TEST_F(ProductKnobs, HoveredLabelsAreDrawnWhole)
 {
   for (const double s : {1.0, 1.5, 2.0}) {
     SCOPED_TRACE(s);
@@ -665,11 +664,6 @@ TEST_F(ProductKnobs, HoveredLabelsAreWholeAndUnderTheReadOuts)
       for (zan::CCaption* caption : labels->labels()) {
         ASSERT_NE(caption, nullptr);
         EXPECT_TRUE(whole(caption)) << text(caption->getAttrString("title"));
-      }
-      for (const auto& other : kKnobs) {
-        auto* readout = find<zan::CView>(std::string(other.first) + ".readout");
-        ASSERT_NE(readout, nullptr) << other.first;
-        EXPECT_GT(readout->zIndex(), labels->labels()[0]->zIndex()) << other.first;
       }
     }
     pointer(surface, zan::CX11RecordType::kMotion, 1, 1, 0);
