@@ -169,9 +169,9 @@ TEST_F(EditorPresetsX11, FactoryPresetActivatedByClicksReachesTheHost)
   EXPECT_TRUE(hostHearsOfAPreset(*handler.get()));
 }
 
-// With neither zenity nor kdialog on PATH, the preset manager's Load (a
-// click) and Save open a message window in the editor that names both
-// programs and the packages to install.
+// With neither zenity nor kdialog on PATH, the preset manager's Load and
+// Save open a message window in the editor that names both programs and the
+// packages to install.
 TEST_F(EditorPresetsX11, WithoutAFileChooserLoadAndSaveSayWhatToInstall)
 {
   IPtr<zan::CRecordingComponentHandler> handler = owned(new zan::CRecordingComponentHandler);
@@ -196,18 +196,11 @@ TEST_F(EditorPresetsX11, WithoutAFileChooserLoadAndSaveSayWhatToInstall)
     NoPrograms() { setenv("PATH", empty.path().c_str(), 1); }
     ~NoPrograms() { setenv("PATH", old.c_str(), 1); }
   } noPrograms;
-  // Load by a click; Save by its event, as the message window of the
-  // first may still lie over the button on the screen.
-  for (const bool load : {true, false}) {
-    SCOPED_TRACE(load ? "load" : "save");
-    if (load) {
-      zan::CView* pressed = manager->button(zan::CPresetManager::kPresetLoad);
-      ASSERT_NE(pressed, nullptr);
-      const zan::CLayoutRect& a = pressed->area()->totalRect();
-      clickAt(ox + int(a.x + a.width / 2), oy + int(a.y + a.height / 2));
-    } else {
-      ASSERT_EQ(zantest::firstLine(manager->runEvent(zan::CString("preset-save"))), "");
-    }
+  // The buttons' events: a click's place on a window just opened is the
+  // other tests' matter.
+  for (const char* event : {"preset-load", "preset-save"}) {
+    SCOPED_TRACE(event);
+    ASSERT_EQ(zantest::firstLine(manager->runEvent(zan::CString(event))), "");
     // The message window, opened from the manager and painted.
     zan::CView* message = nullptr;
     std::function<void(zan::CObject*)> look = [&](zan::CObject* o) {
