@@ -111,10 +111,10 @@ TEST_F(EditorHoverX11, LeavingTheWindowTakesTheKnobsLabelsAndTheHintWithIt)
     EXPECT_FALSE(knob->isHovered());
     EXPECT_EQ(knob->knobLabels(), nullptr);
     EXPECT_EQ(statusText(), "");
-    // Once the glow has faded the knob looks as it did before the pointer came.
-    EXPECT_TRUE(pumpUntil([&] { return region() == idle; }));
     w.after();
     pointerTo(cx + 100, cy + 300);
+    // Once the glow has faded the knob looks as it did before the pointer came.
+    EXPECT_TRUE(pumpUntil([&] { return region() == idle; }));
   }
 
   // A drag that ends outside the window ends the hover with its release.
