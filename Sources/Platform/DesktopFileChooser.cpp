@@ -108,8 +108,11 @@ bool CDesktopFileChooser::start(uint32_t id, const CFileChooserRequest& request,
 {
   std::vector<std::string> command;
   if (!commandFor(request, command)) {
-    failure = "Loading and saving files needs a file chooser, and neither zenity nor kdialog is installed. "
-              "Install the package zenity (GNOME) or kdialog (KDE), e.g. sudo apt install zenity.";
+    // Short lines: the editor's message window does not wrap them.
+    failure = "Loading and saving files needs a file chooser,\n"
+              "and neither zenity nor kdialog is installed.\n"
+              "Install the package zenity (GNOME) or kdialog (KDE),\n"
+              "e.g. sudo apt install zenity.";
     return false;
   }
   CMainLoop* loop = mLoop ? mLoop : CMainLoop::current();
