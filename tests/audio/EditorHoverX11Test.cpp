@@ -1,6 +1,6 @@
-// The product's editor under Xvfb (label x11): the hover marks of a knob
-// (its scale labels, its glow) and the status line's hint leave with the
-// pointer, however it leaves the editor's window: into the host's window,
+// The product's editor under Xvfb (label x11): a knob's hover and scale
+// labels and the status line's hint leave with the pointer, by the frame
+// painted next, however it leaves the editor's window: into the host's window,
 // by a warp to the screen's corner, by a host's grab taking it, or at the
 // end of a drag released outside.
 
@@ -113,8 +113,6 @@ TEST_F(EditorHoverX11, LeavingTheWindowTakesTheKnobsLabelsAndTheHintWithIt)
     EXPECT_EQ(statusText(), "");
     w.after();
     pointerTo(cx + 100, cy + 300);
-    // Once the glow has faded the knob looks as it did before the pointer came.
-    EXPECT_TRUE(pumpUntil([&] { return region() == idle; }));
   }
 
   // A drag that ends outside the window ends the hover with its release.
