@@ -1,11 +1,12 @@
 #include "Sources/Platform/DesktopFileChooser.h"
 
+#include "Sources/Platform/ProgramStart.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,29 +15,6 @@ extern char** environ;
 namespace zan {
 
 namespace {
-
-// The executable of that name in the first PATH folder holding one.
-bool findOnPath(const char* name, std::string& found)
-{
-  const char* path = getenv("PATH");
-  const std::string folders = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  for (;;) {
-    const size_t end = folders.find(':', start);
-    std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (folder.empty())
-      folder = ".";
-    const std::string candidate = folder + "/" + name;
-    struct stat info {};
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0) {
-      found = candidate;
-      return true;
-    }
-    if (end == std::string::npos)
-      return false;
-    start = end + 1;
-  }
-}
 
 // Where the chooser starts: the folder, then the proposed name. A folder that
 // would read as an option (a damaged remembered folder) is made relative.
@@ -112,12 +90,12 @@ bool CDesktopFileChooser::commandFor(const CFileChooserRequest& request, std::ve
 {
   command.clear();
   std::string program;
-  if (findOnPath("zenity", program)) {
+  if (findProgramOnPath("zenity", program)) {
     command.push_back(program);
     zenityArguments(request, command);
     return true;
   }
-  if (findOnPath("kdialog", program)) {
+  if (findProgramOnPath("kdialog", program)) {
     command.push_back(program);
     kdialogArguments(request, command);
     return true;
@@ -130,7 +108,11 @@ bool CDesktopFileChooser::start(uint32_t id, const CFileChooserRequest& request,
 {
   std::vector<std::string> command;
   if (!commandFor(request, command)) {
-    failure = "No file chooser found: install zenity or kdialog to load and save files.";
+    // Short lines: the editor's message window does not wrap them.
+    failure = "Loading and saving files needs a file chooser,\n"
+              "and neither zenity nor kdialog is installed.\n"
+              "Install the package zenity (GNOME) or kdialog (KDE),\n"
+              "e.g. sudo apt install zenity.";
     return false;
   }
   CMainLoop* loop = mLoop ? mLoop : CMainLoop::current();

@@ -126,6 +126,8 @@ bool CX11InputTranslator::translate(const CX11Record& record, CWindowEvent& even
       return false;
     case CX11RecordType::kLeave:
       event.name = "mouse-exit";
+      if (record.pointerTaken)
+        event.addInt("is-pointer-taken", 1);
       return true;
     case CX11RecordType::kDropFiles:
       event.name = "drop-files";

@@ -41,6 +41,7 @@ struct CX11Record
   uint64_t time = 0;  // ms
   CPresentRect rect = {0, 0, 0, 0};
   std::vector<std::string> files;
+  bool pointerTaken = false; // kLeave: another client's grab took the pointer
 };
 
 enum : uint32_t

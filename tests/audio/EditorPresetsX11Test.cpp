@@ -4,9 +4,11 @@
 // preset and on "Activate" bring that preset's values to the host; a click
 // on the reverb mode selector opens its list as a popup right above it (the
 // selector lies in the editor's lower half), and a click on an entry
-// activates that mode.
+// activates that mode. Without a file chooser on PATH, Load and Save open a
+// message window saying what to install.
 
 #include "tests/audio/EditorTestUtil.h"
+#include "tests/core/TempFolder.h"
 
 #include "Sources/Platform/NativeWindow.h"
 #include "Sources/UI/Logic/ParamBridge.h"
@@ -21,6 +23,8 @@
 
 #include <X11/extensions/XTest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -163,6 +167,67 @@ TEST_F(EditorPresetsX11, FactoryPresetActivatedByClicksReachesTheHost)
   zan::CView* activate = manager->button(zan::CPresetManager::kPresetActivate);
   ASSERT_NO_FATAL_FAILURE(clickIn(activate, activate->area()->totalRect().height / 2));
   EXPECT_TRUE(hostHearsOfAPreset(*handler.get()));
+}
+
+// With neither zenity nor kdialog on PATH, the preset manager's Load and
+// Save open a message window in the editor that names both programs and the
+// packages to install.
+TEST_F(EditorPresetsX11, WithoutAFileChooserLoadAndSaveSayWhatToInstall)
+{
+  IPtr<zan::CRecordingComponentHandler> handler = owned(new zan::CRecordingComponentHandler);
+  zan::CView* button = clickOnEditorView(handler.get(), "header.presets");
+  ASSERT_NE(button, nullptr);
+  zan::CPresetManager* manager = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    for (zan::CObject* child : button->children)
+      if (zantest::text(child->getName()).rfind("popup-", 0) == 0)
+        manager = dynamic_cast<zan::CPresetManager*>(child);
+    return manager != nullptr;
+  }));
+  zan::CView* shown = nullptr;
+  int ox = 0, oy = 0;
+  ASSERT_TRUE(popupCorner(button, shown, ox, oy));
+
+  // PATH is an empty folder while the buttons are pressed.
+  struct NoPrograms
+  {
+    zantest::TempFolder empty;
+    std::string old = getenv("PATH") ? getenv("PATH") : "";
+    NoPrograms() { setenv("PATH", empty.path().c_str(), 1); }
+    ~NoPrograms() { setenv("PATH", old.c_str(), 1); }
+  } noPrograms;
+  // The buttons' events: a click's place on a window just opened is the
+  // other tests' matter.
+  for (const char* event : {"preset-load", "preset-save"}) {
+    SCOPED_TRACE(event);
+    ASSERT_EQ(zantest::firstLine(manager->runEvent(zan::CString(event))), "");
+    // The message window, opened from the manager and painted.
+    zan::CView* message = nullptr;
+    std::function<void(zan::CObject*)> look = [&](zan::CObject* o) {
+      auto* v = dynamic_cast<zan::CView*>(o);
+      auto* r = v ? dynamic_cast<zan::CWindowRenderer*>(v->findChild(zan::CString("window-renderer"))) : nullptr;
+      if (r && r->paintCount > 0 && zantest::text(v->getAttrString("title-message")).find("zenity") != std::string::npos)
+        message = v;
+      for (zan::CObject* child : o->children)
+        look(child);
+    };
+    EXPECT_TRUE(pumpUntil([&] {
+      message = nullptr;
+      look(view->userInterfaceRoot());
+      return message != nullptr;
+    }));
+    if (!message)
+      break;
+    const std::string said = zantest::text(message->getAttrString("title-message"));
+    for (const char* part : {"neither zenity nor kdialog", "package zenity", "kdialog (KDE)"})
+      EXPECT_NE(said.find(part), std::string::npos) << part << " in: " << said;
+    ASSERT_EQ(zantest::firstLine(message->runEvent(zan::CString("close-window"))), "");
+    ASSERT_TRUE(pumpUntil([&] {
+      message = nullptr;
+      look(view->userInterfaceRoot());
+      return message == nullptr;
+    }));
+  }
 }
 
 TEST_F(EditorPresetsX11, ReverbModeSelectorOpensItsListAboveAndAClickedEntryIsActivated)

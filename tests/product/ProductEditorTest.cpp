@@ -8,6 +8,10 @@
 
 #include "Sources/Core/Runtime/BuildInfo.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 using namespace producteditortest;
 
 namespace {
@@ -626,6 +630,121 @@ TEST_F(ProductKnobs, EveryKnobShowsItsParameter)
   zan::CKnob* eq = find<zan::CKnob>(kKnobs[12].first);
   EXPECT_EQ(eq->zeroTickX(), 0);
   EXPECT_EQ(eq->zeroTickY(), 0);
+}
+
+// At scales 1, 1.5 and 2 the labels of every hovered knob are drawn whole:
+// neither their backdrop nor a caption is cut by the knob's cell (only the
+// window may cut them).
+TEST_F(ProductKnobs, HoveredLabelsAreDrawnWhole)
+{
+  for (const double s : {1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(s);
+    rebuild(s);
+    settle();
+    const zan::CLayoutRect window = renderer->rootView()->area()->clipRect();
+    for (const auto& k : kKnobs) {
+      SCOPED_TRACE(k.first);
+      zan::CKnob* knob = find<zan::CKnob>(k.first);
+      ASSERT_NE(knob, nullptr);
+      const zan::CLayoutRect& r = knob->area()->totalRect();
+      pointer(surface, zan::CX11RecordType::kMotion, r.x + knob->centerPxX(), r.y + knob->centerPxY(), 0);
+      settle();
+      zan::CKnobLabels* labels = knob->knobLabels();
+      ASSERT_NE(labels, nullptr);
+      ASSERT_EQ(labels->labels().count(), 7);
+      auto whole = [&](zan::CView* v) {
+        const zan::CLayoutRect& total = v->area()->totalRect();
+        const zan::CLayoutRect& clip = v->area()->clipRect();
+        const bool inWindow = total.x >= window.x && total.y >= window.y &&
+                              total.x + total.width <= window.x + window.width &&
+                              total.y + total.height <= window.y + window.height;
+        // Cut by the window alone.
+        return !inWindow || (std::fabs(clip.x - total.x) < 0.01 && std::fabs(clip.y - total.y) < 0.01 &&
+                             std::fabs(clip.width - total.width) < 0.01 && std::fabs(clip.height - total.height) < 0.01);
+      };
+      EXPECT_TRUE(whole(labels));
+      for (zan::CCaption* caption : labels->labels()) {
+        ASSERT_NE(caption, nullptr);
+        EXPECT_TRUE(whole(caption)) << text(caption->getAttrString("title"));
+      }
+    }
+    pointer(surface, zan::CX11RecordType::kMotion, 1, 1, 0);
+    settle();
+  }
+}
+
+// Between the image sets' own scales the disabled Undo and Redo (every
+// layer in the half-opaque "Disabled" colour) are their 100 % look
+// enlarged: no column or row of a button departs from it, as one does where
+// the tiles of an edge or the face overlap (translucent pixels blended
+// twice: dashed seams) or leave a gap. Within 3 levels a column or row on
+// average; the seams made 7.
+TEST_F(ProductEditor, DisabledButtonsAtFractionalScalesAreTheirUnitLookEnlarged)
+{
+  const char* const buttons[] = {"footer.history.button-undo", "footer.history.button-redo"};
+  struct Frame
+  {
+    std::vector<uint8_t> pixels;
+    int32_t width = 0, height = 0;
+    std::vector<zan::CLayoutRect> rects;
+  };
+  auto frameAt = [&](double s, Frame& f) {
+    rebuild(s);
+    settle();
+    for (const char* b : buttons) {
+      auto* v = find<zan::CView>(b);
+      ASSERT_NE(v, nullptr) << b;
+      f.rects.push_back(v->area()->totalRect());
+    }
+    for (const char* b : buttons)
+      EXPECT_TRUE(find<zan::CView>(b)->isDisabled()) << b;
+    f.width = surface->fbWidth();
+    f.height = surface->fbHeight();
+    f.pixels.assign(surface->framebuffer().begin(), surface->framebuffer().end());
+  };
+  Frame unit;
+  ASSERT_NO_FATAL_FAILURE(frameAt(1.0, unit));
+  auto unitAt = [&](double x, double y, int c) {
+    x = std::min(std::max(x - 0.5, 0.0), double(unit.width - 1));
+    y = std::min(std::max(y - 0.5, 0.0), double(unit.height - 1));
+    const int x0 = int(x), y0 = int(y);
+    const int x1 = std::min(x0 + 1, unit.width - 1), y1 = std::min(y0 + 1, unit.height - 1);
+    const double fx = x - x0, fy = y - y0;
+    auto p = [&](int px, int py) { return double(unit.pixels[(size_t(py) * size_t(unit.width) + size_t(px)) * 4 + size_t(c)]); };
+    return (p(x0, y0) * (1 - fx) + p(x1, y0) * fx) * (1 - fy) + (p(x0, y1) * (1 - fx) + p(x1, y1) * fx) * fy;
+  };
+  for (const double s : {1.1, 1.25}) {
+    Frame scaled;
+    ASSERT_NO_FATAL_FAILURE(frameAt(s, scaled));
+    for (size_t b = 0; b < std::size(buttons); ++b) {
+      SCOPED_TRACE(std::string(buttons[b]) + " at " + std::to_string(s));
+      // The button less its outermost pixel, whose edge the scale moves.
+      const zan::CLayoutRect& r = scaled.rects[b];
+      const int x0 = int(std::ceil(r.x)) + 1, x1 = int(std::floor(r.x + r.width)) - 1;
+      const int y0 = int(std::ceil(r.y)) + 1, y1 = int(std::floor(r.y + r.height)) - 1;
+      ASSERT_GT(x1, x0);
+      ASSERT_GT(y1, y0);
+      std::vector<double> columns(size_t(x1 - x0), 0.0), rows(size_t(y1 - y0), 0.0);
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+          // A piece's edge may land a pixel off the enlargement's: the
+          // nearest of the neighbouring places counts.
+          double d = 1e9;
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+              double here = 0;
+              for (int c = 0; c < 3; ++c)
+                here += std::fabs(double(scaled.pixels[(size_t(y) * size_t(scaled.width) + size_t(x)) * 4 + size_t(c)]) -
+                                  unitAt((x + dx + 0.5) / s, (y + dy + 0.5) / s, c));
+              d = std::min(d, here);
+            }
+          columns[size_t(x - x0)] += d / 3 / (y1 - y0);
+          rows[size_t(y - y0)] += d / 3 / (x1 - x0);
+        }
+      EXPECT_LE(*std::max_element(columns.begin(), columns.end()), 3.0) << "a column departs: a seam";
+      EXPECT_LE(*std::max_element(rows.begin(), rows.end()), 3.0) << "a row departs: a seam";
+    }
+  }
 }
 
 // A host change moves the knob; an edit of the knob reaches the host in one

@@ -786,9 +786,13 @@ void CX11Windows::dispatch(XEvent& event)
         watchHost(s, true);
       return;
     case LeaveNotify:
-      if (event.xcrossing.mode != NotifyNormal)
+      // A grab of another client's (a host's menu or drag) takes the pointer
+      // as surely as a move does; the one our own popup takes is no leave,
+      // our windows keep their events under it.
+      if (event.xcrossing.mode == NotifyGrab && mGrabWindow != 0)
         return;
       record.type = CX11RecordType::kLeave;
+      record.pointerTaken = event.xcrossing.mode == NotifyGrab;
       s->sendRecord(record);
       return;
     case KeyPress:

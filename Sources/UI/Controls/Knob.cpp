@@ -413,6 +413,20 @@ CError* CKnob::onMouseReleaseR(CAttrList& parameters)
   return release();
 }
 
+CError* CKnob::onMouseCancel()
+{
+  if (CError* e = CView::onMouseCancel())
+    return ZAN_ERROR_PASS(e, getFullName());
+  return release();
+}
+
+CError* CKnob::onMouseCancelR()
+{
+  if (CError* e = CView::onMouseCancelR())
+    return ZAN_ERROR_PASS(e, getFullName());
+  return release();
+}
+
 CError* CKnob::release()
 {
   // Even a knob disabled during its drag closes the drag, so the gesture

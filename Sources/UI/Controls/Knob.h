@@ -110,6 +110,10 @@ public:
 
   [[nodiscard]] CError* onMouseEnter() override;
   [[nodiscard]] CError* onMouseExit() override;
+  // A press that ends without its release (another client took the
+  // pointer) ends the drag as the release would.
+  [[nodiscard]] CError* onMouseCancel() override;
+  [[nodiscard]] CError* onMouseCancelR() override;
   [[nodiscard]] CError* onMouseMove(CAttrList& parameters) override;
   [[nodiscard]] CError* onMousePress(CAttrList& parameters) override;
   [[nodiscard]] CError* onMousePressR(CAttrList& parameters) override;

@@ -3,6 +3,7 @@
 #include "Sources/Core/Objects/AppData.h"
 #include "Sources/Core/Runtime/StringArray.h"
 #include "Sources/UI/Controls/HandlerStubs.h"
+#include "Sources/UI/Views/ViewConsoleLine.h"
 #include "Sources/UI/Window/UrlOpener.h"
 
 namespace zan {
@@ -78,12 +79,36 @@ CString CLastCheckDate::dateFromCTime(const CString& text)
   return pieces[1] + " " + CString::fromInt(day) + ", " + pieces[4].trim();
 }
 
+CError* CLastCheckDate::showFailure(const CString& address)
+{
+  const CString& path = getAttrString("failure-view");
+  auto* view = path.isEmpty() ? nullptr : dynamic_cast<CView*>(findObject(path));
+  const CString text = address.isEmpty() ? CString() : getAttrString("failure-title").replaceAll(CString("%url%"), address);
+  if (!view) {
+    if (!text.isEmpty())
+      writeViewConsoleLine(getFullName(), "%s", text.getNarrow().narrow());
+    return nullptr;
+  }
+  if (CError* e = view->setAttribute(CString("title"), text, true))
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (CError* e = view->setAttribute(CString("is-hidden"), CString(text.isEmpty() ? "1" : "0"), true))
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (CError* e = view->updateLayout())
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
 CError* CLastCheckDate::onCheck()
 {
-  // Only a page actually asked for counts as checked.
-  if (CURLOpener* opener = mOpener.getChecked()) {
-    CAttrList parameters;
-    opener->postEventBridged(getFullName(), CString("open-url"), parameters);
+  // Only a browser actually started counts as checked: the date is not
+  // recorded for a page the user never saw.
+  CURLOpener* opener = mOpener.getChecked();
+  if (opener && !opener->openUrl()) {
+    if (CError* e = showFailure(opener->getAttrString("url")))
+      return ZAN_ERROR_PASS(e, getFullName());
+  } else if (opener) {
+    if (CError* e = showFailure(CString()))
+      return ZAN_ERROR_PASS(e, getFullName());
     const time_t now = sClock();
     char buffer[64] = {};
     if (ctime_r(&now, buffer)) {

@@ -291,6 +291,15 @@ CError* CFileDialog::handleEvent(uint32_t id)
   std::string failure;
   if (!chooser->start(id, chooserRequestOf(request.params), &onChooserAnswer, nullptr, failure)) {
     writeConsole(failure.c_str(), true);
+    // The console is nowhere a user of the plug-in looks: the requester
+    // shows it in the editor.
+    CAttrList said;
+    CString message;
+    (void)textOf(failure, message);
+    said.findOrInsert("title-message")->value.setText(message);
+    if (CError* e = CObjectTree::notifyInstance(request.instanceId, request.requester,
+                                                CString(kFileDialogStartFailedEvent), said))
+      CError::printAndDestroy(ZAN_ERROR_PASS(e, request.requester));
     reportResult(id, gRegistry->noFiles);
   }
   return nullptr;

@@ -11,7 +11,9 @@
 //   "path"              the folder; for files it ends with "/", so "path"
 //                       followed by a name is the full path
 // on top of a copy of the request's resultParams. A cancelled or failed
-// chooser raises nothing. With a folderKey, the folder of each answer is
+// chooser raises nothing; a chooser that could not be started at all (none
+// installed) raises kFileDialogStartFailedEvent the same way, with "title-message"
+// saying why, for the requester to show the user. With a folderKey, the folder of each answer is
 // remembered in an application-data item ("adat", one string) and the next
 // request of that key starts there; a leading "/" picks the global store,
 // else the product's local one.
@@ -33,6 +35,9 @@ namespace zan {
 class CError;
 class CFileChooser;
 class CObject;
+
+// The requester's event when no chooser could be started.
+constexpr const char* kFileDialogStartFailedEvent = "file-dialog-start-failed";
 
 // What a requester fills in; copied at every hand-over.
 struct CFileDialogParams

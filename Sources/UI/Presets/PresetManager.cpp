@@ -7,6 +7,7 @@
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
 #include "Sources/UI/Controls/HandlerStubs.h"
 #include "Sources/UI/Lists/ValueList.h"
+#include "Sources/UI/Presets/FileDialog.h"
 #include "Sources/UI/Logic/ParamGroupSelector.h"
 #include "Sources/UI/Text/TextView.h"
 
@@ -23,7 +24,8 @@ const char* const kFactoryRom = "Factory ROM";
 const char* const kResultEvents[][2] = {{"on-bank-load", "perform-bank-load"},
                                         {"on-bank-save", "perform-bank-save"},
                                         {"on-preset-load", "perform-preset-load"},
-                                        {"on-preset-save", "perform-preset-save"}};
+                                        {"on-preset-save", "perform-preset-save"},
+                                        {kFileDialogStartFailedEvent, "file-dialog-failed"}};
 
 CValueList* valueListOf(CTextView* list)
 {
@@ -64,6 +66,8 @@ void CPresetManager::initObjectClass(CObjectClass* record)
                         &controlParamStub<CPresetManager, &CPresetManager::onPerformPresetLoad>);
   events.bindWithParams("perform-preset-save",
                         &controlParamStub<CPresetManager, &CPresetManager::onPerformPresetSave>);
+  events.bindWithParams("file-dialog-failed",
+                        &controlParamStub<CPresetManager, &CPresetManager::onFileDialogFailed>);
   events.bindPlain("preset-activate", &controlPlainStub<CPresetManager, &CPresetManager::onPresetActivate>);
   events.bindWithParams("preset-add", &controlParamStub<CPresetManager, &CPresetManager::onPresetAdd>);
   events.bindPlain("preset-can-rename", &controlPlainStub<CPresetManager, &CPresetManager::onPresetCanRename>);

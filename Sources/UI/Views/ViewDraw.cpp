@@ -230,9 +230,19 @@ void CView::drawImage(CSector* context, const CViewImageList& list, int32_t x, i
   const int32_t endX = tileX ? x0 + context->local.width : startX + 1;
   const int32_t endY = tileY ? y0 + context->local.height : startY + 1;
   for (int32_t gy = startY; gy < endY; gy += tileY ? list.height : 1)
-    for (int32_t gx = startX; gx < endX; gx += tileX ? list.width : 1)
+    for (int32_t gx = startX; gx < endX; gx += tileX ? list.width : 1) {
+      // Each tile paints its own step alone. At a scale that makes the image
+      // a fraction of a pixel wider than the step (110 %: 2.2 pixels, step 2),
+      // its rendition holds one more column, which the next tile would paint
+      // over: translucent pixels blended twice, a seam at every step.
+      const CIntRect step{tileX ? gx - x0 : r.x, tileY ? gy - y0 : r.y, tileX ? list.width : r.width,
+                          tileY ? list.height : r.height};
+      const CIntRect cell = r.intersect(step);
+      if (cell.isEmpty())
+        continue;
       for (CPrepareJob* job : list.jobs)
-        context->target->drawImage(job->info, gx - x0, gy - y0, r);
+        context->target->drawImage(job->info, gx - x0, gy - y0, cell);
+    }
 }
 
 bool CView::getAlignedImageCoords(int32_t n, bool useRange, int32_t alignH, int32_t alignV, int32_t slot, int32_t& x,

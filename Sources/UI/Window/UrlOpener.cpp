@@ -1,13 +1,9 @@
 #include "Sources/UI/Window/UrlOpener.h"
 
 #include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Platform/ProgramStart.h"
 
-#include <cerrno>
-#include <spawn.h>
 #include <strings.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace zan {
 
@@ -56,35 +52,26 @@ bool CURLOpener::browserAddress(const std::string& url, std::string& address)
 
 bool CURLOpener::launchBrowser(const std::string& address)
 {
-  // A shell that starts the browser in the background and ends at once:
-  // init reaps the browser, so no thread of ours waits for it and none can
-  // outlive the module. The address stays the shell's parameter, never its
-  // command text.
-  std::string shell = "/bin/sh";
-  std::string option = "-c";
-  std::string command = "xdg-open \"$1\" &";
-  std::string name = "sh";
-  std::string argument = address;
-  char* argv[] = {&shell[0], &option[0], &command[0], &name[0], &argument[0], nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, shell.c_str(), nullptr, nullptr, argv, environ) != 0)
+  std::string program;
+  if (!findProgramOnPath("xdg-open", program))
     return false;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR)
-      return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  int error = 0;
+  return startDetachedProgram({program, address}, error);
 }
 
-CError* CURLOpener::onOpenUrl()
+bool CURLOpener::openUrl()
 {
   const CByteBuffer utf8 = getAttrString("url").toUTF8();
   // The buffer counts the terminating zero.
   const size_t n = utf8.size() ? size_t(utf8.size() - 1) : 0;
   const std::string url(reinterpret_cast<const char*>(utf8.data()), n);
   std::string address;
-  if (browserAddress(url, address))
-    launchBrowser(address);
+  return browserAddress(url, address) && launchBrowser(address);
+}
+
+CError* CURLOpener::onOpenUrl()
+{
+  (void)openUrl(); // the event's sender has no use for the answer
   return nullptr;
 }
 

@@ -92,7 +92,7 @@ void CWindowRenderer::initObjectClass(CObjectClass* record)
   events.bindWithParams("key-release", &rendererEventStub<&CWindowRenderer::onKeyRelease>);
   events.bindPlain("minimize-window", &rendererPlainStub<&CWindowRenderer::onMinimizeWindow>);
   events.bindWithParams("mouse-button", &rendererEventStub<&CWindowRenderer::onMouseButton>);
-  events.bindPlain("mouse-exit", &rendererPlainStub<&CWindowRenderer::onMouseExit>);
+  events.bindWithParams("mouse-exit", &rendererEventStub<&CWindowRenderer::onMouseExit>);
   events.bindWithParams("mouse-move", &rendererEventStub<&CWindowRenderer::onMouseMove>);
   events.bindWithParams("mouse-wheel", &rendererEventStub<&CWindowRenderer::onMouseWheel>);
   events.bindWithParams("mouse-xbutton", &rendererEventStub<&CWindowRenderer::onMouseXbutton>);

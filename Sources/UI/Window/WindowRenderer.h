@@ -154,7 +154,7 @@ public:
   [[nodiscard]] virtual CError* onKeyRelease(CAttrList& params);
   [[nodiscard]] virtual CError* onMinimizeWindow();
   [[nodiscard]] virtual CError* onMouseButton(CAttrList& params);
-  [[nodiscard]] virtual CError* onMouseExit();
+  [[nodiscard]] virtual CError* onMouseExit(CAttrList& params);
   [[nodiscard]] virtual CError* onMouseMove(CAttrList& params);
   // "mouse-wheel" takes a move's path, "mouse-xbutton" a button's; the
   // list tells them apart.

@@ -285,7 +285,8 @@ CError* CWindowRenderer::onMouseMove(CAttrList& params)
     }
   }
   if (!target) {
-    if (CError* e = onMouseExit())
+    CAttrList none;
+    if (CError* e = onMouseExit(none))
       return ZAN_ERROR_PASS(e, getFullName());
     return nullptr;
   }
@@ -364,16 +365,41 @@ bool CWindowRenderer::postMouseWheel(CWindowRenderer* window, bool isNegative)
   return true;
 }
 
-CError* CWindowRenderer::onMouseExit()
+CError* CWindowRenderer::onMouseExit(CAttrList& params)
 {
   CWindowSharedData* shared = sharedDataOfRoot();
-  if (!shared || !mPointerInside || isBlocked(this) || viewNamed(this, shared->captureViewPath))
+  if (!shared)
     return nullptr;
   mPointerInside = false;
-  if (CError* e = shared->updateHover(nullptr))
-    return ZAN_ERROR_PASS(e, getFullName());
-  if (CError* e = shared->setHintView(nullptr, this))
-    return ZAN_ERROR_PASS(e, getFullName());
+  const bool held = shared->pressedButton != CWindowSharedData::kNoButton;
+  if (held && intParam(params, "is-pointer-taken") == 0 && viewNamed(this, shared->captureViewPath))
+    return nullptr; // a drag goes on outside the window; its release ends the hover
+  if (held && intParam(params, "is-pointer-taken") != 0) {
+    // Another client's grab took the pointer: the release will not come, so
+    // the press ends here as one released elsewhere.
+    const int32_t button = shared->pressedButton;
+    CView* pressed = viewNamed(this, shared->pressViewPath);
+    if (!pressed)
+      pressed = viewNamed(this, shared->captureViewPath);
+    shared->pressedButton = CWindowSharedData::kNoButton;
+    shared->captureViewPath = CString();
+    shared->pressViewPath = CString();
+    if (pressed && !CWindowSharedData::isViewDisabled(pressed))
+      if (CError* e = pressed->runEvent(CString(button == kPointerLeft ? "mouse-cancel" : "mouse-cancel-r")))
+        return ZAN_ERROR_PASS(e, getFullName());
+  } else if (!held) {
+    shared->captureViewPath = CString(); // a capture without its press holds nothing
+  }
+  // What this window shows ends, whichever move set it (one under an open
+  // popup, or none since a click); another window's hover is its own.
+  CView* hovered = shared->hoverChain.isEmpty() ? nullptr : viewNamed(shared, shared->hoverChain[0]);
+  if (hovered && hovered->getWindowRenderer() == this)
+    if (CError* e = shared->updateHover(nullptr))
+      return ZAN_ERROR_PASS(e, getFullName());
+  CView* hint = viewNamed(shared, shared->hintViewPath);
+  if (hint && hint->getWindowRenderer() == this)
+    if (CError* e = shared->setHintView(nullptr, this))
+      return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
 }
 

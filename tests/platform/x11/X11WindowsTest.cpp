@@ -365,6 +365,51 @@ TEST_F(X11Windows, AShownPopupGrabsThePointerAndAPressOutsideDeactivatesIt)
   EXPECT_EQ(othersGrab(), GrabSuccess);
 }
 
+// The pointer leaves a content view however it goes: by a move, by another
+// client's grab (marked "is-pointer-taken") and at that grab's end; our own
+// popup's grab, under which our windows keep their events, is no leave.
+TEST_F(X11Windows, EveryLeaveButOurOwnPopupsGrabIsAnExit)
+{
+  const Window parent = makeParent(400, 300);
+  RecordingSink sink;
+  CNativeSurface* view = windows->createContentView(parent, {0, 0, 200, 100}, &sink);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(pump([&] { return sink.count("paint") >= 1; }));
+  auto pointerTo = [&](int x, int y) {
+    XTestFakeMotionEvent(host, DefaultScreen(host), x, y, CurrentTime);
+    XSync(host, False);
+    return pump([&] { return false; }, 50);
+  };
+  auto taken = [](const zan::CWindowEvent* e) { return e && intParam(*e, "is-pointer-taken") == 1; };
+
+  pointerTo(150, 100); // the parent is at (100, 50)
+  sink.events.clear();
+  ASSERT_EQ(XGrabPointer(host, parent, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
+            GrabSuccess);
+  XSync(host, False);
+  ASSERT_TRUE(pump([&] { return sink.count("mouse-exit") == 1; })) << "another client's grab";
+  EXPECT_TRUE(taken(sink.last("mouse-exit")));
+  XUngrabPointer(host, CurrentTime);
+  XSync(host, False);
+
+  pointerTo(150, 100); // the parent is at (100, 50)
+  sink.events.clear();
+  pointerTo(400, 300); // into the host's window
+  ASSERT_TRUE(pump([&] { return sink.count("mouse-exit") == 1; })) << "a move";
+  EXPECT_FALSE(taken(sink.last("mouse-exit")));
+
+  // Our own popup's grab while the pointer is over the view.
+  pointerTo(150, 100); // the parent is at (100, 50)
+  RecordingSink popupSink;
+  CNativeSurface* popup = windows->createWindow(CNativeWindowKind::kPopup, {600, 100, 100, 80}, &popupSink);
+  ASSERT_NE(popup, nullptr);
+  sink.events.clear();
+  popup->setVisible(true);
+  pump([&] { return false; }, 200);
+  EXPECT_EQ(sink.count("mouse-exit"), 0) << "our own popup's grab";
+  windows->destroySurface(popup);
+}
+
 // Where an own window is, the server says: a move it reports (its own, or
 // a window manager's that put it in a frame) is the window's frame, and a
 // pointer event gives the position on the screen of the place in the

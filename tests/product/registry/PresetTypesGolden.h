@@ -60,7 +60,7 @@ inline const TypeRecordGolden kPresetTypesGolden[] = {
     {"ui:plugin-control", "core:object", "default-preset-update=E0 on-ab=E0 on-copy=E0 on-reset=E0", &expectFreshPluginControl},
     {"ui:preset-manager", "ui:frame-base",
      "bank-add=E1 bank-can-rename=E0 bank-delete=E0 bank-load=E0 bank-rename=E0 bank-save=E0 "
-     "bank-sort=E0 perform-bank-load=E1 perform-bank-save=E1 perform-preset-load=E1 "
+     "bank-sort=E0 file-dialog-failed=E1 perform-bank-load=E1 perform-bank-save=E1 perform-preset-load=E1 "
      "perform-preset-save=E1 preset-activate=E0 preset-add=E1 preset-can-rename=E0 preset-delete=E0 "
      "preset-load=E0 preset-rename=E1 preset-replace=E0 preset-save=E0 preset-set-default=E0 "
      "preset-update=E0 shared-banks-update=E0",

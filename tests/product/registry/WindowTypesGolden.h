@@ -59,7 +59,7 @@ inline const TypeRecordGolden kWindowTypesGolden[] = {
      "activate-window=E0 auto-click-timer=E0 change-key-focus=E1 close-app=E0 close-window=E0 "
      "constrain-window=E0 content-ready=E0 deactivate-timer=E0 deactivate-window=E0 drop-files=E1 "
      "focus-lost=E0 is-retina-mode=A key-press=E1 key-release=E1 minimize-window=E0 mouse-button=E1 "
-     "mouse-exit=E0 mouse-move=E1 mouse-wheel=E1 mouse-xbutton=E1 move-mouse-cursor=E1 paint=E1 "
+     "mouse-exit=E1 mouse-move=E1 mouse-wheel=E1 mouse-xbutton=E1 move-mouse-cursor=E1 paint=E1 "
      "perform-close-window=E0 popup-changed=E1 popup-close=E0 popup-position-timer=E0 render-timer=E0 "
      "reset-auto-click=E0 update-actual-pos-timer=E0 update-pixel-size=E0 update-window-bounds=E1 "
      "update-window-origin=E0 update-window-scale=E1 wrap-around-mouse-cursor=E0 x=A y=A",

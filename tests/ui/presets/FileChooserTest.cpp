@@ -180,7 +180,9 @@ TEST(DesktopFileChooser, ZenityIsPreferredAndWithoutEitherNothingStarts)
   CDesktopFileChooser chooser;
   std::string failure;
   EXPECT_FALSE(chooser.start(1, r, &Answers::keep, nullptr, failure));
-  EXPECT_NE(failure.find("zenity or kdialog"), std::string::npos);
+  // What is missing and what to install.
+  for (const char* said : {"neither zenity nor kdialog", "package zenity", "kdialog (KDE)", "apt install"})
+    EXPECT_NE(failure.find(said), std::string::npos) << said << " in: " << failure;
   EXPECT_EQ(loop.timerCount(), 0);
 
   standIns.install("kdialog");
@@ -319,11 +321,14 @@ TEST_F(DialogChooserTest, AChooserThatNeverEndsIsEndedAtUnloadAndReaped)
   CFileDialog::setup();
 }
 
-TEST_F(DialogChooserTest, WithoutAChooserARequestPrintsOneLineAndRaisesNothing)
+TEST_F(DialogChooserTest, WithoutAChooserTheRequesterHearsWhatToInstall)
 {
   askAndWait(params(CFileDialogParams::kSave, "a"));
   EXPECT_EQ(console.lines.size(), 1u);
-  EXPECT_TRUE(requester->received.empty());
+  const zantest::Params said = lastResult();
+  ASSERT_EQ(said.count("title-message"), 1u);
+  EXPECT_NE(said.at("title-message").find("neither zenity nor kdialog"), std::string::npos);
+  EXPECT_EQ(said.size(), 1u);
 }
 
 } // namespace

@@ -168,8 +168,8 @@ TEST_F(FileDialogTest, TheDialogsOwnParametersWinOverTheRequesters)
 
 TEST_F(FileDialogTest, EndingsWithoutAnEvent)
 {
-  // Cancelled, failed, refused (no chooser), an empty first entry, and an
-  // answer that is no UTF-8: each closes its request and raises nothing.
+  // Cancelled, failed, an empty first entry, and an answer that is no
+  // UTF-8: each closes its request and raises nothing.
   const struct
   {
     const char* what;
@@ -199,12 +199,13 @@ TEST_F(FileDialogTest, EndingsWithoutAnEvent)
   }
   EXPECT_EQ(storedFolder(zan::gAppDataLocal, "defpath-preset"), "<none>");
 
+  // A chooser that cannot start tells the requester why, for the user.
   console.lines.clear();
   chooser.refuse = true;
   ask(params(CFileDialogParams::kOpen));
   loop.runPending();
   EXPECT_EQ(console.lines, (std::vector<std::string>{"no chooser here"}));
-  EXPECT_TRUE(requester->received.empty());
+  EXPECT_EQ(lastResult(), (Params{{"title-message", "no chooser here"}}));
   EXPECT_EQ(CFileDialog::pendingCount(), 0u);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The file dialog's world: a requester under a main-thread bridge (its loop
-// on a virtual clock unless asked otherwise) that listens to its own "on-file" and keeps the
-// parameters of every result, the application data stores in a fresh
+// on a virtual clock unless asked otherwise) that listens to its own "on-file" and to the
+// dialog's start failure and keeps the parameters of every one, the application data stores in a fresh
 // folder, and the registry made as start-up makes it, with a fake chooser.
 
 #include "tests/core/AppDataTestUtil.h"
@@ -99,6 +99,7 @@ protected:
   {
     auto* made = static_cast<Requester*>(add(parent, "requester", "test:requester"));
     made->listenObject(made->getFullName(), "on-file", "got-file");
+    made->listenObject(made->getFullName(), zan::kFileDialogStartFailedEvent, "got-file");
     return made;
   }
 

@@ -1,5 +1,6 @@
 // The last-check line: the stored date in its template, and "check" with
-// and without its URL opener, on an injected clock.
+// and without its URL opener, with one that starts no browser, on an
+// injected clock.
 
 #include "tests/core/AppDataTestUtil.h"
 #include "tests/ui/text/TextViewTestUtil.h"
@@ -24,17 +25,17 @@ std::vector<std::string>& opened()
   return log;
 }
 
-// An opener that notes "open-url" instead of starting a browser.
+bool gBrowserStarts = true;
+
+// An opener that notes what it is asked to open instead of starting a
+// browser, and answers gBrowserStarts.
 struct NotingOpener : zan::CURLOpener
 {
   static zan::CObject* createObject() { return createInPool<NotingOpener>(); }
-  static void initObjectClass(zan::CObjectClass* record)
+  bool openUrl() override
   {
-    zan::CURLOpener::initObjectClass(record);
-    record->events.bindWithParams("open-url", [](zan::CObject* o, zan::CAttrList& p) -> zan::CError* {
-      opened().push_back(text(o->getAttrString("url")) + " from " + text(p.find("sender")->value.getString()));
-      return nullptr;
-    });
+    opened().push_back(text(getAttrString("url")));
+    return gBrowserStarts;
   }
 };
 
@@ -50,13 +51,14 @@ protected:
     appData = std::make_unique<zantest::AppDataWorld>();
     TextViewWorld::SetUp();
     static const zan::CCreatorEntry table[] = {
-        {"test:noting-opener", &NotingOpener::createObject, &NotingOpener::initObjectClass},
+        {"test:noting-opener", &NotingOpener::createObject, &zan::CURLOpener::initObjectClass},
         {"ui:last-check-date", &zan::CLastCheckDate::createObject, &zan::CLastCheckDate::initObjectClass},
         {"", nullptr, nullptr}};
     ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
     gClockNow = kJune3;
     zan::CLastCheckDate::sClock = [] { return gClockNow; };
     opened().clear();
+    gBrowserStarts = true;
   }
 
   void TearDown() override
@@ -103,7 +105,7 @@ TEST_F(LastCheckDateTest, CheckOpensThePageAndShowsTodaysDate)
   zan::CLastCheckDate* v = view("(last checked on %date%)", true);
   EXPECT_EQ(attr(v, "title"), ""); // never checked
   ASSERT_EQ(check(v), "");
-  EXPECT_EQ(opened(), (std::vector<std::string>{"https://zandmer.example/check from " + text(v->getFullName())}));
+  EXPECT_EQ(opened(), (std::vector<std::string>{"https://zandmer.example/check"}));
   EXPECT_EQ(storedDate(), "Jun 3, 2026");
   EXPECT_EQ(attr(v, "title"), "(last checked on Jun 3, 2026)");
   // A second check the same day stores the same text; a view made later
@@ -127,6 +129,41 @@ TEST_F(LastCheckDateTest, TemplateWithoutPlaceholderAndADateHoldingIt)
   zan::CObject::destroyObject(v);
   v = view("no date here", true);
   EXPECT_EQ(attr(v, "title"), "no date here");
+}
+
+// A browser that does not start records nothing and shows the address in
+// the failure view; the next check that starts one hides it again.
+TEST_F(LastCheckDateTest, ABrowserThatDoesNotStartShowsTheAddressAndRecordsNothing)
+{
+  zan::gAppDataLocal->setString(zan::CString("last-check-date"), zan::CString("May 1, 2026"), nullptr);
+  zan::CObject* failed = tv("check-failed", {{"is-hidden", "1"}, {"title", ""}});
+  ASSERT_NE(failed, nullptr);
+  zan::CObject* made = nullptr;
+  ASSERT_EQ(firstLine(troot->addChild(made, "ui:last-check-date", "last-check-date", false)), "");
+  set(made, "font-name", "ui.font", false);
+  set(made, "text-color", "/Text", false);
+  set(made, "title", "(last checked on %date%)", false);
+  set(made, "failure-view", "^check-failed", false);
+  set(made, "failure-title", "Open %url% by hand.", false);
+  ASSERT_EQ(firstLine(made->init()), "");
+  ASSERT_EQ(firstLine(made->initAttrs()), "");
+  make(made, "test:noting-opener", "url-opener", {{"url", "https://zandmer.example/check"}});
+  ASSERT_EQ(firstLine(made->initChilds()), "");
+  auto* v = static_cast<zan::CLastCheckDate*>(made);
+
+  gBrowserStarts = false;
+  ASSERT_EQ(check(v), "");
+  EXPECT_EQ(opened().size(), 1u);
+  EXPECT_EQ(storedDate(), "May 1, 2026");
+  EXPECT_EQ(attr(v, "title"), "(last checked on May 1, 2026)");
+  EXPECT_EQ(attr(failed, "title"), "Open https://zandmer.example/check by hand.");
+  EXPECT_EQ(attr(failed, "is-hidden"), "0");
+
+  gBrowserStarts = true;
+  ASSERT_EQ(check(v), "");
+  EXPECT_EQ(storedDate(), "Jun 3, 2026");
+  EXPECT_EQ(attr(failed, "title"), "");
+  EXPECT_EQ(attr(failed, "is-hidden"), "1");
 }
 
 TEST_F(LastCheckDateTest, WithoutAnOpenerNothingIsRecorded)

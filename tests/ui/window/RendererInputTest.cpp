@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace windowtest;
@@ -206,6 +208,77 @@ TEST_F(RendererInputTest, InterceptingViewKeepsEveryMoveOutsideTheWindow)
   EXPECT_EQ(shared->captureViewPath, zan::CString());
   ASSERT_EQ(move(20, 90), "");
   EXPECT_EQ(routed(), (Lines{"a:mouse-move"}));
+}
+
+// Leaving the window ends the hover and the hint of its views whatever set
+// them: a move, a move under an open popup, a click. A drag goes on outside the window until its release;
+// another client's grab taking the pointer ends the press there, as a cancel.
+TEST_F(RendererInputTest, LeavingTheWindowEndsItsHoverAndHint)
+{
+  InputView* knob = iview(main, "knob", 320, 200, 40, 40, {{"is-intercepting", "1"}, {"hint", "K"}});
+  ASSERT_EQ(setAttr(b, "hint", "B"), "");
+  lay(main);
+  makePopup(a);
+  auto exitWindow = [&](bool taken) {
+    CAttrList list;
+    if (taken)
+      list.findOrInsert("is-pointer-taken")->value.setInt(1);
+    return firstLine(win->runEvent("mouse-exit", list));
+  };
+  const struct
+  {
+    const char* name;
+    std::function<void()> before;
+    bool taken;
+    Lines routedAfter;
+  } cases[] = {
+      {"a move", [&] { ASSERT_EQ(move(220, 50), ""); }, false, Lines{"b:mouse-move"}},
+      {"a move under an open popup",
+       [&] {
+         shared->setActivePopup(a, popup);
+         ASSERT_EQ(move(220, 50), "");
+       },
+       false, Lines{}},
+      {"a click after the move",
+       [&] {
+         ASSERT_EQ(move(220, 50), "");
+         ASSERT_EQ(button('L', true, 220, 50), "");
+         ASSERT_EQ(button('L', false, 220, 50), "");
+       },
+       false, Lines{"b:mouse-move", "b:mouse-press", "b:mouse-release"}},
+      {"a drag whose pointer another client took",
+       [&] {
+         ASSERT_EQ(move(330, 210), "");
+         ASSERT_EQ(button('L', true, 330, 210), "");
+       },
+       true, Lines{"knob:mouse-move", "knob:mouse-press", "knob:mouse-cancel"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    ASSERT_FALSE(shared->hoverChain.isEmpty());
+    ASSERT_FALSE(shared->hintViewPath.isEmpty());
+    ASSERT_EQ(exitWindow(c.taken), "");
+    EXPECT_TRUE(shared->hoverChain.isEmpty());
+    EXPECT_TRUE(shared->hintViewPath.isEmpty());
+    EXPECT_EQ(shared->captureViewPath, zan::CString());
+    EXPECT_EQ(shared->pressedButton, zan::CWindowSharedData::kNoButton);
+    EXPECT_EQ(routed(), c.routedAfter);
+    shared->setActivePopup(nullptr, nullptr);
+  }
+
+  // A drag out of the window keeps its capture and hover until the release.
+  ASSERT_EQ(move(330, 210), "");
+  ASSERT_EQ(button('L', true, 330, 210), "");
+  ASSERT_EQ(move(900, 20), "");
+  ASSERT_EQ(exitWindow(false), "");
+  EXPECT_EQ(shared->captureViewPath, knob->getFullName());
+  ASSERT_FALSE(shared->hoverChain.isEmpty());
+  EXPECT_EQ(shared->hoverChain[0], knob->getFullName());
+  ASSERT_EQ(button('L', false, 900, 20), "");
+  EXPECT_TRUE(shared->hoverChain.isEmpty());
+  EXPECT_TRUE(shared->hintViewPath.isEmpty());
+  EXPECT_EQ(routed(), (Lines{"knob:mouse-move", "knob:mouse-press", "knob:mouse-move", "knob:mouse-release"}));
 }
 
 TEST_F(RendererInputTest, PopupClosesOnAPressOutsideWhichIsStillDelivered)

@@ -1,4 +1,5 @@
-// "ui:url-opener": what reaches the browser, through a fake xdg-open on PATH.
+// "ui:url-opener": what reaches the browser, through a fake xdg-open on PATH,
+// and whether it started.
 
 #include "tests/core/ObjectTestUtil.h"
 
@@ -136,6 +137,31 @@ TEST_F(UrlOpenerTest, AStarterStillRunningLeavesNoThreadOrChildOfOurs)
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD) << "the starter is not our child";
   unlink(started.c_str());
+}
+
+// Whether the browser starter started is the opener's answer: a starter
+// that runs says yes, a missing one and one the system cannot run say no
+// (the caller then shows the address to open by hand).
+TEST_F(UrlOpenerTest, TheAnswerSaysWhetherTheStarterStarted)
+{
+  ASSERT_EQ(firstLine(opener->setAttribute(zan::CString("url"), zan::CString("https://x.org/"), true)), "");
+  auto* url = static_cast<zan::CURLOpener*>(opener);
+  EXPECT_TRUE(url->openUrl());
+  EXPECT_EQ(waitForLog(), "1\nhttps://x.org/\n");
+
+  const std::string script = dir + "/xdg-open";
+  std::ofstream(script) << "#!/nonexistent/interpreter\n";
+  EXPECT_FALSE(url->openUrl()) << "an interpreter that is not there";
+  unlink(script.c_str());
+  setenv("PATH", dir.c_str(), 1);
+  EXPECT_FALSE(url->openUrl()) << "no xdg-open on PATH";
+  ASSERT_EQ(firstLine(opener->setAttribute(zan::CString("url"), zan::CString("file:///etc"), true)), "");
+  std::ofstream(script) << "#!/bin/sh\n";
+  chmod(script.c_str(), 0755);
+  EXPECT_FALSE(url->openUrl()) << "no web address";
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD) << "no child of ours is left behind";
 }
 
 TEST(UrlOpenerAddress, OnlyWebAddressesWithBlanksEscaped)

@@ -1,0 +1,23 @@
+#pragma once
+// Outside programs the editor starts (the browser starter, the desktop's
+// file chooser): found on PATH and run with an argument vector, never
+// through a shell, so an argument holding quotes, ';' or "$(...)" stays one
+// literal argument. Main thread only.
+
+#include <string>
+#include <vector>
+
+namespace zan {
+
+// The executable of that name in the first PATH folder holding one (PATH
+// unset: /usr/bin and /bin); false when none does.
+bool findProgramOnPath(const char* name, std::string& found);
+
+// Starts command[0] (a path) with the rest as its arguments, detached: an
+// intermediate child that ends at once leaves it to init, so nothing of ours
+// waits for it, reaps it or outlives the module with it. True once the
+// program is running (its exec succeeded); false with error (an errno
+// value) when it could not be started.
+bool startDetachedProgram(const std::vector<std::string>& command, int& error);
+
+} // namespace zan
