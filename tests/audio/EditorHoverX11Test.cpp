@@ -44,7 +44,7 @@ protected:
 TEST_F(EditorHoverX11, LeavingTheWindowTakesTheKnobsLabelsAndTheHintWithIt)
 {
   parent = makeParent();
-  open();
+  ASSERT_NO_FATAL_FAILURE(open());
   zan::CKnob* knob = firstLabelledKnob(main);
   ASSERT_NE(knob, nullptr);
   const Window content = windowShowing(main);
