@@ -9,6 +9,7 @@
 #include "tests/audio/EffectTestUtil.h"
 #include "tests/audio/RealtimeAudioLocks.h"
 #include "tests/audio/RealtimeProbe.h"
+#include "tests/audio/RandomAutomationBlocks.h"
 #include "tests/audio/RealtimeProducer.h"
 #include "tests/tools/ProductTestUtil.h"
 #include "tools/vst3host/ParameterChanges.h"
@@ -59,18 +60,8 @@ TEST_F(RealtimeLockWaits, LongestWaitPerCallWithAProducerOnTheSameCoreAndAnother
   ASSERT_NE(effect, nullptr);
   zan::CAudioExtParamList* list = effect->extParamList;
   const int32 params = list->count();
-  zan::CProcessBuffers buffers;
-  buffers.configure(kSample32, 256, {2}, {2});
-  IPtr<zan::CHostParameterChanges> changes = owned(new zan::CHostParameterChanges(params, 4));
-  std::mt19937 random(11);
-  auto call = [&] {
-    changes->clear();
-    for (int p = 0; p < 4; ++p)
-      changes->addPoint(ParamID(std::uniform_int_distribution<int32>(1, params - 1)(random)),
-                        std::uniform_int_distribution<int32>(0, 255)(random),
-                        std::uniform_real_distribution<double>(0.0, 1.0)(random));
-    return effect->process(buffers.data(256, changes.get()));
-  };
+  RandomAutomationBlocks blocks(effect, 11);
+  auto call = [&] { return blocks.play(); };
   ASSERT_EQ(call(), kResultOk);
 
   struct Scenario

@@ -14,6 +14,7 @@
 #include "tests/audio/RealtimeAudioLocks.h"
 #include "Sources/Core/Runtime/MokHash.h"
 #include "tests/audio/RealtimeProbe.h"
+#include "tests/audio/RandomAutomationBlocks.h"
 #include "tests/audio/RealtimeProducer.h"
 #include "tests/tools/ProductTestUtil.h"
 #include "tools/vst3host/ParameterChanges.h"
@@ -160,19 +161,8 @@ TEST_F(RealtimeWrapper, AutomationWhileAnotherThreadDrainsThePool)
   ASSERT_NE(effect, nullptr);
   zan::CAudioExtParamList* list = effect->extParamList;
   const int32 params = list->count();
-  zan::CProcessBuffers buffers;
-  buffers.configure(kSample32, 256, {2}, {2});
-  IPtr<zan::CHostParameterChanges> changes = owned(new zan::CHostParameterChanges(params, 4));
-  std::mt19937 random(7);
-  auto call = [&](bool automate) {
-    changes->clear();
-    if (automate)
-      for (int p = 0; p < 4; ++p)
-        changes->addPoint(ParamID(std::uniform_int_distribution<int32>(1, params - 1)(random)),
-                          std::uniform_int_distribution<int32>(0, 255)(random),
-                          std::uniform_real_distribution<double>(0.0, 1.0)(random));
-    return effect->process(buffers.data(256, changes.get()));
-  };
+  RandomAutomationBlocks blocks(effect, 7);
+  auto call = [&](bool automate) { return blocks.play(automate); };
   ASSERT_EQ(call(true), kResultOk);
   // The changes before the drain, then those while the probe watches:
   // enough to outlast its calls on an idle machine, and few enough that a
