@@ -1,8 +1,8 @@
 // The product's editor under Xvfb (label x11): a knob's hover and scale
 // labels and the status line's hint leave with the pointer, by the frame
 // painted next, however it leaves the editor's window: into the host's window,
-// by a warp to the screen's corner, by a host's grab taking it, or at the
-// end of a drag released outside.
+// by a warp to the screen's corner, by a host's grab taking it, or by a move
+// after a drag released outside.
 
 #include "tests/audio/ProductEditorX11Util.h"
 
@@ -19,27 +19,7 @@
 
 namespace {
 
-class EditorHoverX11 : public editortest::ProductEditorX11
-{
-protected:
-  // The first knob that shows scale labels, depth first.
-  static zan::CKnob* firstLabelledKnob(zan::CObject* from)
-  {
-    if (auto* knob = dynamic_cast<zan::CKnob*>(from))
-      if (knob->getAttrBool("is-knob-labels"))
-        return knob;
-    for (zan::CObject* child : from->children)
-      if (zan::CKnob* found = firstLabelledKnob(child))
-        return found;
-    return nullptr;
-  }
-
-  std::string statusText()
-  {
-    zan::CObject* status = main->findObject(zan::CString(".") + main->getAttrString("window-status-path"));
-    return status ? zantest::text(status->getAttrString("title")) : std::string("(no status line)");
-  }
-};
+using EditorHoverX11 = editortest::ProductEditorX11;
 
 TEST_F(EditorHoverX11, LeavingTheWindowTakesTheKnobsLabelsAndTheHintWithIt)
 {
@@ -115,17 +95,9 @@ TEST_F(EditorHoverX11, LeavingTheWindowTakesTheKnobsLabelsAndTheHintWithIt)
     pointerTo(cx + 100, cy + 300);
   }
 
-  // A drag that ends outside the window ends the hover with its release.
-  pointerTo(overX, overY);
-  ASSERT_TRUE(pumpUntil([&] { return knob->isHovered() && knob->knobLabels(); }));
-  button1(true);
-  ASSERT_TRUE(pumpUntil([&] { return knob->dragMode() != 0; }));
-  pointerTo(overX, overY - 10);
-  pointerTo(cx + 100, cy + 300);
-  EXPECT_TRUE(knob->isHovered()) << "the drag goes on outside the window";
-  button1(false);
-  EXPECT_TRUE(pumpUntil([&] { return !knob->isHovered() && !knob->knobLabels() && statusText().empty(); }))
-      << statusText();
+  zan::CKnob* other = lastKnob(main);
+  ASSERT_NE(other, knob);
+  ASSERT_NO_FATAL_FAILURE(dragOutAndBack(knob, other, cx + 100, cy + 300));
 }
 
 } // namespace

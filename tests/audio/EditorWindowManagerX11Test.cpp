@@ -8,7 +8,8 @@
 // them; every window the editor opens lies wholly on the screen with the
 // editor at any edge of it; a text field of such a window takes the keys;
 // the editor's windows leave the screen with the host's window and come
-// back with it.
+// back with it; a knob dragged out of the window shows its hover only
+// while the pointer is on it.
 
 #include "tests/audio/ProductEditorX11Util.h"
 
@@ -546,6 +547,20 @@ TEST_F(EditorWindowManagerX11, WindowsLeaveAndComeBackWithTheHostsTopLevel)
     XSync(host, False);
     EXPECT_TRUE(pumpUntil([&] { return isShown(top) && isShown(s) && isShown(m); }));
   }
+}
+
+// The window manager's click-to-focus grab takes the pointer from the editor
+// for a moment at each press (a leave, then an enter on its release) before
+// it replays the press: the knob dragged out and released there still shows
+// its hover only while the pointer is on it.
+TEST_F(EditorWindowManagerX11, AKnobDraggedOutOfTheWindowShowsItsHoverOnlyUnderThePointer)
+{
+  ASSERT_NO_FATAL_FAILURE(openInHostAt(200, 300));
+  zan::CKnob* knob = firstLabelledKnob(main);
+  ASSERT_NE(knob, nullptr);
+  zan::CKnob* other = lastKnob(main);
+  ASSERT_NE(other, knob);
+  ASSERT_NO_FATAL_FAILURE(dragOutAndBack(knob, other, 700, 900));
 }
 
 // Undecorated, a managed window still takes the keys: a tone typed into

@@ -6,6 +6,7 @@
 
 #include "tests/audio/EditorTestUtil.h"
 
+#include "Sources/UI/Controls/Knob.h"
 #include "Sources/UI/Views/View.h"
 #include "Sources/UI/Window/WindowRenderer.h"
 #include "Sources/UI/Window/WindowSharedData.h"
@@ -188,6 +189,73 @@ protected:
       return nullptr;
     zan::CView* windowRoot = opener->getWindowRenderer() ? opener->getWindowRenderer()->rootView() : nullptr;
     return waitForNewWindow({opener, windowRoot}, before);
+  }
+
+  // The first knob that shows scale labels, depth first.
+  static zan::CKnob* firstLabelledKnob(zan::CObject* from)
+  {
+    if (auto* knob = dynamic_cast<zan::CKnob*>(from))
+      if (knob->getAttrBool("is-knob-labels"))
+        return knob;
+    for (zan::CObject* child : from->children)
+      if (zan::CKnob* found = firstLabelledKnob(child))
+        return found;
+    return nullptr;
+  }
+
+  // The last knob, depth first: far from the first.
+  static zan::CKnob* lastKnob(zan::CObject* from)
+  {
+    zan::CKnob* last = dynamic_cast<zan::CKnob*>(from);
+    for (zan::CObject* child : from->children)
+      if (zan::CKnob* found = lastKnob(child))
+        last = found;
+    return last;
+  }
+
+  // What the status line says.
+  std::string statusText()
+  {
+    zan::CObject* status = main->findObject(zan::CString(".") + main->getAttrString("window-status-path"));
+    return status ? zantest::text(status->getAttrString("title")) : std::string("(no status line)");
+  }
+
+  // A drag of knob released far outside the editor. The drag puts the
+  // pointer back where it pressed, so knob shows its hover, labels and hint
+  // again; a move onto other takes them to other, and one out of the window
+  // ends them all.
+  void dragOutAndBack(zan::CKnob* knob, zan::CKnob* other, int outX, int outY)
+  {
+    double x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(screenRectOf(knob, x, y, w, h));
+    const int overX = int(x + w / 2), overY = int(y + h / 2);
+    ASSERT_TRUE(screenRectOf(other, x, y, w, h));
+    const int otherX = int(x + w / 2), otherY = int(y + h / 2);
+    pointerTo(overX, overY);
+    ASSERT_TRUE(pumpUntil([&] { return knob->isHovered() && knob->knobLabels() && !statusText().empty(); }))
+        << statusText();
+    button1(true);
+    ASSERT_TRUE(pumpUntil([&] { return knob->dragMode() != 0; }));
+    pointerTo(overX, overY - 10);
+    pointerTo(outX, outY);
+    EXPECT_TRUE(knob->isHovered()) << "the drag goes on outside the window";
+    button1(false);
+    ASSERT_TRUE(pumpUntil([&] { return knob->dragMode() == 0; }));
+    Window root = 0, child = 0;
+    int px = -1, py = -1, wx = 0, wy = 0;
+    unsigned mask = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+      XQueryPointer(host, DefaultRootWindow(host), &root, &child, &px, &py, &wx, &wy, &mask);
+      return px == overX && py == overY;
+    })) << "the pointer is at " << px << "," << py << ", not back on the knob";
+    EXPECT_TRUE(pumpUntil([&] { return knob->isHovered() && knob->knobLabels() && !statusText().empty(); }))
+        << "back on the knob: " << statusText();
+    pointerTo(otherX, otherY);
+    EXPECT_TRUE(pumpUntil([&] { return !knob->isHovered() && !knob->knobLabels() && other->isHovered(); }))
+        << "the knob left behind keeps its hover";
+    pointerTo(outX, outY);
+    EXPECT_TRUE(pumpUntil([&] { return !other->isHovered() && !knob->isHovered() && statusText().empty(); }))
+        << statusText();
   }
 
   // True while w exists and is viewable.

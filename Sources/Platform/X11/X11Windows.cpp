@@ -23,7 +23,7 @@ std::vector<CX11Windows*> gLive;
 
 constexpr long kXdndVersion = 5;
 constexpr long kContentEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                                KeyReleaseMask | LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
+                                KeyReleaseMask | EnterWindowMask | LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
 
 // A window side in pixels: X wants 1 to 32767.
 unsigned side(double v)
@@ -748,11 +748,7 @@ void CX11Windows::dispatch(XEvent& event)
       }
       return;
     case MotionNotify:
-      record.type = CX11RecordType::kMotion;
-      record.state = event.xmotion.state;
-      s->pointerAt(event.xmotion.x, event.xmotion.y, event.xmotion.x_root, event.xmotion.y_root, record);
-      record.time = event.xmotion.time;
-      s->sendRecord(record);
+      s->sendMotion(event.xmotion);
       return;
     case ConfigureNotify:
       if (event.xconfigure.window != s->mWindow || s->mParent != 0)
@@ -784,6 +780,12 @@ void CX11Windows::dispatch(XEvent& event)
       // maps the view itself, after every window above it may be mapped.
       if (s->mParent != 0)
         watchHost(s, true);
+      return;
+    case EnterNotify:
+      // The pointer given back by a grab (a window manager's click-to-focus
+      // grab, a host's menu) comes with no motion: this is its move.
+      if (event.xcrossing.mode == NotifyUngrab)
+        s->sendMotion(event.xcrossing);
       return;
     case LeaveNotify:
       // A grab of another client's (a host's menu or drag) takes the pointer

@@ -82,6 +82,17 @@ private:
   // an own window's origin is where the event says; fills the record's
   // screen position.
   void pointerAt(int x, int y, int rootX, int rootY, CX11Record& record);
+  // A move to where a motion or crossing event puts the pointer.
+  template <class PointerEvent>
+  void sendMotion(const PointerEvent& event)
+  {
+    CX11Record record;
+    record.type = CX11RecordType::kMotion;
+    record.state = event.state;
+    pointerAt(event.x, event.y, event.x_root, event.y_root, record);
+    record.time = event.time;
+    sendRecord(record);
+  }
   bool isOutside(int x, int y) const;
 
   CX11Windows& mOwner;

@@ -235,16 +235,17 @@ CError* CWindowRenderer::onMouseButton(CAttrList& params)
   if (CError* e = target->updateLayout())
     return ZAN_ERROR_PASS(e, getFullName());
 
+  // Even the target itself: a drag hovers its view by moves alone, and a
+  // leave during the press (a window manager's click grab) emptied the chain,
+  // so only the chain's exit can end that hover later.
   CView* hover = shared->hitTestView(this, false, false);
-  if (hover != target)
-    if (CError* e = shared->updateHover(hover))
-      return ZAN_ERROR_PASS(e, getFullName());
+  if (CError* e = shared->updateHover(hover))
+    return ZAN_ERROR_PASS(e, getFullName());
   CView* hint = shared->hitTestView(this, true, false);
-  if (hint != target) {
-    if (CError* e = shared->setHintView(hint, nullptr))
-      return ZAN_ERROR_PASS(e, getFullName());
+  if (CError* e = shared->setHintView(hint, nullptr))
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (hint != target)
     window->mPointerInside = false;
-  }
   return nullptr;
 }
 
@@ -256,13 +257,17 @@ CError* CWindowRenderer::onMouseMove(CAttrList& params)
   if (!shared)
     return nullptr;
   const double delta = inputDoubleParam(params, "delta");
+  bool warped = false;
   if (isWarpPending && delta == 0.0) {
-    // The motion a warp reports is no move of the user's.
     isWarpPending = false;
-    if (inputDoubleParam(params, "x") == warpX && inputDoubleParam(params, "y") == warpY)
+    warped = inputDoubleParam(params, "x") == warpX && inputDoubleParam(params, "y") == warpY;
+    // The motion a warp reports is no move of the user's; once the drag that
+    // warped has ended, it still says what is under the pointer now.
+    if (warped && shared->pressedButton != CWindowSharedData::kNoButton)
       return nullptr;
   }
-  hasPointerMoved = true;
+  if (!warped)
+    hasPointerMoved = true;
   CHIDInfo::readMouseParams(shared->hidInfo, params, false);
   if (CError* e = updateActualPos(true))
     return ZAN_ERROR_PASS(e, getFullName());

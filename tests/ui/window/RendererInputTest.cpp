@@ -447,11 +447,14 @@ TEST_F(RendererInputTest, HostWheelScrollsAtTheLastPointerPosition)
   EXPECT_EQ(delta, 1);
 }
 
-TEST_F(RendererInputTest, WarpMovesThePointerAndItsMotionRecordIsSwallowed)
+TEST_F(RendererInputTest, WarpMovesThePointerAndADragsMotionRecordIsSwallowed)
 {
   CAttrList warp;
   warp.findOrInsert("x")->value.setDouble(250);
   warp.findOrInsert("y")->value.setDouble(60);
+  // A drag's warp (the button held): its record is no move of the user's.
+  ASSERT_EQ(button('L', true, 250, 60), "");
+  takeEvents();
   ASSERT_EQ(firstLine(win->runEvent("move-mouse-cursor", warp)), "");
   EXPECT_EQ(shared->hidInfo.x, 250.0);
   EXPECT_EQ(shared->hidInfo.trackedY, 60.0);
@@ -465,6 +468,14 @@ TEST_F(RendererInputTest, WarpMovesThePointerAndItsMotionRecordIsSwallowed)
   ASSERT_EQ(firstLine(win->runEvent("move-mouse-cursor", warp)), "");
   ASSERT_EQ(move(20, 90), "");
   EXPECT_EQ(routed(), (Lines{"a:mouse-move"}));
+
+  // The warp that ends a drag comes after the release: its record says what
+  // is under the pointer now.
+  ASSERT_EQ(button('L', false, 20, 90), "");
+  takeEvents();
+  ASSERT_EQ(firstLine(win->runEvent("move-mouse-cursor", warp)), "");
+  ASSERT_EQ(move(250, 60), "");
+  EXPECT_EQ(routed(), (Lines{"b:mouse-move"}));
 }
 
 TEST_F(RendererInputTest, AutoClickRepeatsOverATextViewOnly)
