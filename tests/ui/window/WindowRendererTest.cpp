@@ -741,6 +741,42 @@ TEST_F(WindowPlacementTest, HiddenWithTheHostEveryPopupClosesAndOtherWindowsCome
   EXPECT_EQ(screen->surfaces().size(), 1u);
 }
 
+// Only the active popup's close clears the active popup and tells the opener
+// the shared data holds; a popup under it (closed first, as its opener's
+// window moved) tells its own opener alone.
+TEST_F(WindowPlacementTest, ClosingAPopupUnderTheActiveOneLeavesTheActiveOneAlone)
+{
+  openEditor();
+  RecView* menu =
+      rview(ed.root, "menu", {{"placement", "overlay"}, {"outer-border", "l100 t200"}, {"width", "200"}, {"height", "30"}});
+  ASSERT_EQ(firstLine(ed.root->updateLayout()), "");
+  const std::string menuPath = text(menu->getFullName());
+  Opened list = open("list",
+                     {{"is-popup-window", "1"}, {"opener", menuPath.c_str()}, {"window-x", "200"}, {"window-y", "330"}},
+                     {{"timer-tag", "popup-timer-tag"}}, 120, 80, menu);
+  ASSERT_EQ(list.failure, "");
+  RecView* item = rview(list.root, "item", {{"placement", "overlay"}, {"width", "100"}, {"height", "20"}});
+  ASSERT_EQ(firstLine(list.root->updateLayout()), "");
+  const std::string itemPath = text(item->getFullName());
+  Opened sub = open("sub",
+                    {{"is-popup-window", "1"}, {"opener", itemPath.c_str()}, {"window-x", "320"}, {"window-y", "330"}},
+                    {{"timer-tag", "popup-timer-tag"}}, 120, 80, item);
+  ASSERT_EQ(sub.failure, "");
+  ASSERT_EQ(shared->getActivePopupWindow(), sub.renderer);
+  takeEvents();
+
+  ASSERT_EQ(firstLine(list.renderer->runEvent("perform-close-window")), "");
+  EXPECT_FALSE(list.renderer->isOpened);
+  EXPECT_EQ(takeEvents(), std::vector<std::string>{"menu:popup-closed"});
+  EXPECT_EQ(shared->getActivePopupWindow(), sub.renderer);
+  EXPECT_EQ(text(shared->popupOpenerPath), itemPath);
+
+  ASSERT_EQ(firstLine(sub.renderer->runEvent("perform-close-window")), "");
+  EXPECT_EQ(takeEvents(), std::vector<std::string>{"item:popup-closed"});
+  EXPECT_EQ(shared->getActivePopupWindow(), nullptr);
+  EXPECT_EQ(text(shared->popupOpenerPath), "");
+}
+
 // The class record ------------------------------------------------------------------------------
 
 TEST_F(WindowRendererTest, ClassRecordHoldsThreeAttributesAndTheWindowEvents)
