@@ -609,6 +609,8 @@ TEST_F(SurfacePointer, ACancelledPressEndsAsItsReleaseWould)
   const Case cases[] = {
       {"mouse-press", "is-button-l", "mouse-release", {"Control point position change"}},
       {"mouse-press", "is-button-l", "mouse-cancel", {"Control point position change"}},
+      // The window's way there: another client's grab takes the pointer.
+      {"mouse-press", "is-button-l", "grab", {"Control point position change"}},
       // Both buttons: the bandwidth drag.
       {"mouse-press", "is-button-l is-button-r", "mouse-cancel", {"Band width change"}},
       // The freehand stroke of the right button.
@@ -617,6 +619,7 @@ TEST_F(SurfacePointer, ACancelledPressEndsAsItsReleaseWould)
       // Alt: the pan, which holds nothing.
       {"mouse-press-r is-alt", "is-button-r", "mouse-cancel-r", {}},
   };
+  window->setRootView(panel);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.press) + " / " + c.moveFlags + " / " + c.end);
     CControlSurface* s = bandSurface({{"update-fps", "15"},
@@ -638,9 +641,19 @@ TEST_F(SurfacePointer, ACancelledPressEndsAsItsReleaseWould)
     EXPECT_TRUE(s->isButtonHeld || s->isFreeformStroke || s->isPanning) << "the press started a gesture";
     takeBaseLog();
 
-    // The window's cancel carries nothing.
-    const bool cancel = std::string(c.end).find("cancel") != std::string::npos;
-    ASSERT_EQ(cancel ? firstLine(s->runEvent(zan::CString(c.end))) : ev(s, c.end, x + 30.0, y + 45.0), "");
+    const std::string end = c.end;
+    if (end == "grab") {
+      // As the window holds the press the surface took.
+      shared()->pressedButton = 'L';
+      shared()->pressViewPath = s->getFullName();
+      zan::CAttrList exit;
+      exit.findOrInsert("is-pointer-taken")->value.setInt(1);
+      ASSERT_EQ(firstLine(window->runEvent(zan::CString("mouse-exit"), exit)), "");
+    } else {
+      // The window's cancel carries nothing.
+      const bool cancel = end.find("cancel") != std::string::npos;
+      ASSERT_EQ(cancel ? firstLine(s->runEvent(zan::CString(c.end))) : ev(s, c.end, x + 30.0, y + 45.0), "");
+    }
     EXPECT_FALSE(s->isButtonHeld || s->isPointDragActive || s->isBandwidthDrag || s->isDynamicsDrag);
     EXPECT_FALSE(s->isFreeformStroke || s->isPanning || s->isSelectionAreaOpen);
     EXPECT_FALSE(s->isUpdateTimerSubscribed());
