@@ -381,10 +381,17 @@ CError* CWindowRenderer::onPerformCloseWindow()
     return nullptr;
   }
   if (isPopupWindow && shared) {
-    if (CObject* opener = findObject(shared->popupOpenerPath))
+    // A popup under the active one (a list under its sub-list) tells only
+    // its own opener: the active popup and its opener stay as they are.
+    const bool isActive = shared->getActivePopupWindow() == this;
+    CView* root = rootView();
+    CObject* opener = isActive ? findObject(shared->popupOpenerPath)
+                               : (root ? root->findObject(root->getAttrString("opener")) : nullptr);
+    if (opener)
       if (CError* e = opener->runEvent("popup-closed"))
         return ZAN_ERROR_PASS(e, getFullName());
-    shared->setActivePopup(nullptr, nullptr);
+    if (isActive)
+      shared->setActivePopup(nullptr, nullptr);
   }
   closeNativeWindow(true);
   if (CView* root = rootView())

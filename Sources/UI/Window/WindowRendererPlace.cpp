@@ -551,8 +551,12 @@ CError* CWindowRenderer::onPopupPositionTimer()
 {
   CView* watched = nullptr;
   if (isPopupWindow) {
+    // Its own opener: under a sub-list the shared data's opener is the
+    // sub-list's, an item in this very window.
+    watched = openerViewOf(rootView());
     CWindowSharedData* shared = windowSharedData.find();
-    watched = shared ? dynamic_cast<CView*>(shared->findObject(shared->popupOpenerPath)) : nullptr;
+    if (watched == nullptr && shared && shared->getActivePopupWindow() == this)
+      watched = dynamic_cast<CView*>(shared->findObject(shared->popupOpenerPath));
   } else if (isHelperWindow) {
     CView* root = rootView();
     watched = root ? dynamic_cast<CView*>(root->parent) : nullptr;

@@ -7,8 +7,10 @@
 #include "tests/ui/views/ViewTestUtil.h"
 #include "tests/ui/window/FakeSurface.h"
 
+#include "Sources/Core/Runtime/Rounding.h"
 #include "Sources/UI/Layout/ViewAreaScale.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -106,10 +108,17 @@ protected:
   {
     ASSERT_EQ(setAttr(rootView, "width", std::to_string(w).c_str()), "");
     ASSERT_EQ(setAttr(rootView, "height", std::to_string(h).c_str()), "");
+    fit();
+  }
+
+  // Lays the root out at the size its area holds and sizes its tile grid.
+  void fit()
+  {
     ASSERT_EQ(firstLine(rootView->updateLayout()), "");
     const zan::CLayoutRect& r = rootView->area()->clipRect();
-    width = int32_t(r.width);
-    height = int32_t(r.height);
+    // Rounded as the grid rounds them: its tiles cover exactly this.
+    width = int32_t(zan::roundHalfAwayToInt64(r.width));
+    height = int32_t(zan::roundHalfAwayToInt64(r.height));
     rootView->sectorMap()->resize(rootView, r.width, r.height, scale);
   }
 
@@ -143,17 +152,25 @@ protected:
     return paintAll(processors);
   }
 
-  // The window as the tiles hold it, width x height pixels.
+  // The window as the tiles hold it, as wide and high as the tiles reach
+  // (width x height once laid out by fit).
   std::vector<uint8_t> frame()
   {
-    std::vector<uint8_t> out(size_t(width) * height * 4, 0);
     zan::CSectorMap* map = rootView->sectorMap();
+    size_t w = 0, h = 0;
+    for (int32_t r = 0; r < map->rows(); ++r)
+      for (int32_t c = 0; c < map->columns(); ++c) {
+        const zan::CSector* tile = map->tileAt(c, r);
+        w = std::max(w, size_t(tile->originX) + size_t(std::max(tile->local.width, 0)));
+        h = std::max(h, size_t(tile->originY) + size_t(std::max(tile->local.height, 0)));
+      }
+    std::vector<uint8_t> out(w * h * 4, 0);
     for (int32_t r = 0; r < map->rows(); ++r)
       for (int32_t c = 0; c < map->columns(); ++c) {
         zan::CSector* tile = map->tileAt(c, r);
         const uint8_t* pixels = tile->bitmap.getPixels();
         for (int32_t y = 0; y < tile->local.height; ++y)
-          std::memcpy(&out[(size_t(tile->originY + y) * width + tile->originX) * 4],
+          std::memcpy(&out[((size_t(tile->originY) + size_t(y)) * w + size_t(tile->originX)) * 4],
                       pixels + size_t(y) * tile->bitmap.getStride(), size_t(tile->local.width) * 4);
       }
     return out;

@@ -73,6 +73,31 @@ TEST_F(RendererPaintTest, DirtyBoundsGrowToWholePointsInsideTheGrid)
   EXPECT_TRUE(surface.redraws.empty());
 }
 
+// A root of 105 x 45 points unrounded at pixel scale 1.1 is 115.5 x 49.5
+// pixels: the tile grid rounds that to 116 x 50, and the picture read back
+// is that size.
+TEST_F(RendererPaintTest, AFractionalPixelSizeReadsBackAtTheGridsRoundedSize)
+{
+  setScale(1.1);
+  renderer->paintCount = 1; // the scale set here stays
+  box("back", 0, 0, 105, 45, "Back");
+  box("edge", 90, 0, 15, 45, "Green");
+  layout(105, 45);
+  rootView->area()->setQuantity(zan::CViewArea::kWidth, false, false, 105.0);
+  rootView->area()->setQuantity(zan::CViewArea::kHeight, false, false, 45.0);
+  fit();
+  ASSERT_DOUBLE_EQ(rootView->area()->clipRect().width, 115.5);
+  EXPECT_EQ(width, 116);
+  EXPECT_EQ(height, 50);
+  const std::vector<uint8_t> picture = paintAll(1);
+  ASSERT_EQ(picture.size(), size_t(width) * size_t(height) * 4);
+  // The last row and column are half covered; the rest is whole.
+  for (int32_t y = 0; y + 1 < height; ++y) {
+    EXPECT_EQ(picture[size_t(y) * size_t(width) * 4 + 1], 44) << "back's green at the left, row " << y;
+    EXPECT_EQ(picture[(size_t(y) * size_t(width) + size_t(width) - 2) * 4 + 1], 200) << "the edge, row " << y;
+  }
+}
+
 TEST_F(RendererPaintTest, TickBeforeTheFirstPaintOnlyRefreshesTheClock)
 {
   layout(480, 288);

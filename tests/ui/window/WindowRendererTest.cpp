@@ -413,7 +413,7 @@ TEST_F(WindowRendererTest, UpdateWindowScaleModes)
 class WindowPlacementTest : public WindowRendererTest
 {
 protected:
-  void openEditor(double y = 100, int knobY = 40, const Attrs& rootAttrs = {})
+  void openEditor(double y = 100, int knobY = 40, const Attrs& rootAttrs = {}, const char* knobType = "ui:view")
   {
     const std::string yText = std::to_string(int(y));
     Attrs attrs = {{"window-x", "100"}, {"window-y", yText.c_str()}};
@@ -422,7 +422,7 @@ protected:
     ed = open("ed", attrs, {}, 600, 400);
     ASSERT_EQ(ed.failure, "");
     const std::string border = "l100 t" + std::to_string(knobY);
-    knob = make(ed.root, "ui:view", "knob",
+    knob = make(ed.root, knobType, "knob",
                 {{"placement", "overlay"}, {"outer-border", border.c_str()}, {"width", "200"}, {"height", "30"}});
     ASSERT_EQ(firstLine(ed.root->updateLayout()), "");
   }
@@ -438,9 +438,28 @@ protected:
     return open("pop", attrs, {{"timer-tag", "popup-timer-tag"}}, 120, height, knob);
   }
 
+  // The editor, the list "pop" under its knob and, the active popup, the
+  // sub-list "sub" under the list's "item"; knob and item of openerType.
+  void openListAndSubList(Opened& list, Opened& sub, const char* openerType = "ui:view")
+  {
+    ASSERT_NO_FATAL_FAILURE(openEditor(100, 40, {}, openerType));
+    list = popup({{"window-alignment", "bottom"}});
+    ASSERT_EQ(list.failure, "");
+    zan::CObject* item =
+        make(list.root, openerType, "item", {{"placement", "overlay"}, {"width", "100"}, {"height", "20"}});
+    ASSERT_EQ(firstLine(list.root->updateLayout()), "");
+    itemPath = text(item->getFullName());
+    sub = open("sub",
+               {{"is-popup-window", "1"}, {"opener", itemPath.c_str()}, {"window-x", "320"}, {"window-y", "170"}},
+               {{"timer-tag", "popup-timer-tag"}}, 120, 80, item);
+    ASSERT_EQ(sub.failure, "");
+    ASSERT_EQ(shared->getActivePopupWindow(), sub.renderer);
+  }
+
   Opened ed;
   zan::CObject* knob = nullptr;
   std::string openerPath;
+  std::string itemPath;
 };
 
 TEST_F(WindowPlacementTest, AlignmentsPlaceThePopupAroundItsOpener)
@@ -667,6 +686,23 @@ TEST_F(WindowPlacementTest, PopupClosesWhenItsOpenersWindowMoves)
   EXPECT_EQ(takeEvents(), std::vector<std::string>{"pop:pre-close-window"});
 }
 
+// A list under its sub-list watches its own opener, not the active popup's
+// (an item of the list itself): it stays until the editor moves.
+TEST_F(WindowPlacementTest, AListUnderItsSubListWatchesItsOwnOpener)
+{
+  Opened list, sub;
+  ASSERT_NO_FATAL_FAILURE(openListAndSubList(list, sub));
+  takeEvents();
+  for (CWindowRenderer* r : {list.renderer, sub.renderer})
+    ASSERT_EQ(firstLine(r->runEvent("popup-position-timer")), "");
+  EXPECT_TRUE(takeEvents().empty()) << "nothing moved";
+  moveTo(ed.renderer, 101, 100);
+  ASSERT_EQ(firstLine(sub.renderer->runEvent("popup-position-timer")), "");
+  EXPECT_TRUE(takeEvents().empty()) << "the list did not move";
+  ASSERT_EQ(firstLine(list.renderer->runEvent("popup-position-timer")), "");
+  EXPECT_EQ(takeEvents(), (std::vector<std::string>{"sub:pre-close-window", "pop:pre-close-window"}));
+}
+
 TEST_F(WindowPlacementTest, PerformCloseHidesClosesAndReleasesOrWaitsForTheLoop)
 {
   openEditor();
@@ -708,18 +744,8 @@ TEST_F(WindowPlacementTest, PerformCloseHidesClosesAndReleasesOrWaitsForTheLoop)
 // popups do not.
 TEST_F(WindowPlacementTest, HiddenWithTheHostEveryPopupClosesAndOtherWindowsComeBack)
 {
-  openEditor();
-  Opened list = popup({{"window-alignment", "bottom"}});
-  ASSERT_EQ(list.failure, "");
-  zan::CObject* item =
-      make(list.root, "ui:view", "item", {{"placement", "overlay"}, {"width", "100"}, {"height", "20"}});
-  ASSERT_EQ(firstLine(list.root->updateLayout()), "");
-  const std::string itemPath = text(item->getFullName());
-  Opened sub = open("sub",
-                    {{"is-popup-window", "1"}, {"opener", itemPath.c_str()}, {"window-x", "320"}, {"window-y", "170"}},
-                    {{"timer-tag", "popup-timer-tag"}}, 120, 80, item);
-  ASSERT_EQ(sub.failure, "");
-  ASSERT_EQ(shared->getActivePopupWindow(), sub.renderer);
+  Opened list, sub;
+  ASSERT_NO_FATAL_FAILURE(openListAndSubList(list, sub));
   // Each close asked is confirmed at once.
   for (RecView* v : {list.root, sub.root})
     v->hook = [](RecView* view, const char* event, zan::CAttrList* p) -> zan::CError* {
@@ -739,6 +765,27 @@ TEST_F(WindowPlacementTest, HiddenWithTheHostEveryPopupClosesAndOtherWindowsCome
   ASSERT_EQ(firstLine(shared->setHostShown(true)), "");
   EXPECT_TRUE(edSurface->isVisible());
   EXPECT_EQ(screen->surfaces().size(), 1u);
+}
+
+// Only the active popup's close clears the active popup and tells the opener
+// the shared data holds; a popup under it (closed first, as its opener's
+// window moved) tells its own opener alone.
+TEST_F(WindowPlacementTest, ClosingAPopupUnderTheActiveOneLeavesTheActiveOneAlone)
+{
+  Opened list, sub;
+  ASSERT_NO_FATAL_FAILURE(openListAndSubList(list, sub, "test:rec-view"));
+  takeEvents();
+
+  ASSERT_EQ(firstLine(list.renderer->runEvent("perform-close-window")), "");
+  EXPECT_FALSE(list.renderer->isOpened);
+  EXPECT_EQ(takeEvents(), std::vector<std::string>{"knob:popup-closed"});
+  EXPECT_EQ(shared->getActivePopupWindow(), sub.renderer);
+  EXPECT_EQ(text(shared->popupOpenerPath), itemPath);
+
+  ASSERT_EQ(firstLine(sub.renderer->runEvent("perform-close-window")), "");
+  EXPECT_EQ(takeEvents(), std::vector<std::string>{"item:popup-closed"});
+  EXPECT_EQ(shared->getActivePopupWindow(), nullptr);
+  EXPECT_EQ(text(shared->popupOpenerPath), "");
 }
 
 // The class record ------------------------------------------------------------------------------

@@ -69,6 +69,7 @@ struct RecView : zan::CView
   zan::CError* onFocus(zan::CAttrList& p) override { return on("focus", &p); }
   zan::CError* onPreCloseWindow(zan::CAttrList& p) override { return on("pre-close-window", &p); }
   zan::CError* onPopupCreated(zan::CAttrList& p) override { return on("popup-created", &p); }
+  zan::CError* onPopupClosed() override { return on("popup-closed"); }
 };
 
 // Answers a close request for view at once.

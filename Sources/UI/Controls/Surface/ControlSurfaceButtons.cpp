@@ -114,26 +114,13 @@ CError* CControlSurfacePointer::onMousePressR(CAttrList& parameters)
 
 CError* CControlSurfacePointer::onMouseReleaseR(CAttrList& parameters)
 {
-  if (getAttrBool("copy-freq-to-clipboard"))
-    return nullptr;
   const double x = eventDouble(parameters, "x");
   const double y = eventDouble(parameters, "y");
-  if (isPanning) {
-    pointDrag.stopDrag();
-    isPanning = false;
+  bool ended = false;
+  if (CError* e = endRightGesture(ended))
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (!ended)
     return nullptr;
-  }
-  if (CError* e = flushPointWrites())
-    return ZAN_ERROR_PASS(e, getFullName());
-  mUndoGroup.submit(CString("Control point position change"));
-  editedParams.clear();
-  isFreeformStroke = false;
-  relayout();
-  unsubscribeUpdateTimer();
-  if (CError* e = startUnholdTimer())
-    return ZAN_ERROR_PASS(e, getFullName());
-  stopValueDrag(true);
-  stopValueDrag(false);
   if (!isOverSelectedPoint(x, y) && !mIsSliderMode &&
       (!mIsFreehandModeAllowed || freeformDistance < getAttrDouble("freehand-right-button-delta"))) {
     clearSelected(false);
@@ -145,6 +132,43 @@ CError* CControlSurfacePointer::onMouseReleaseR(CAttrList& parameters)
   }
   if (CError* e = CControlSurfaceEditing::onMouseReleaseR(parameters))
     return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+CError* CControlSurfacePointer::onMouseCancelR()
+{
+  bool ended = false;
+  if (CError* e = endRightGesture(ended))
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (!ended)
+    return nullptr;
+  if (CError* e = CControlSurfaceEditing::onMouseCancelR())
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+CError* CControlSurfacePointer::endRightGesture(bool& ended)
+{
+  ended = false;
+  if (getAttrBool("copy-freq-to-clipboard"))
+    return nullptr;
+  if (isPanning) {
+    pointDrag.stopDrag();
+    isPanning = false;
+    return nullptr;
+  }
+  ended = true;
+  if (CError* e = flushPointWrites())
+    return ZAN_ERROR_PASS(e, getFullName());
+  mUndoGroup.submit(CString("Control point position change"));
+  editedParams.clear();
+  isFreeformStroke = false;
+  relayout();
+  unsubscribeUpdateTimer();
+  if (CError* e = startUnholdTimer())
+    return ZAN_ERROR_PASS(e, getFullName());
+  stopValueDrag(true);
+  stopValueDrag(false);
   return nullptr;
 }
 

@@ -29,6 +29,11 @@ public:
   [[nodiscard]] CError* onMouseRelease(CAttrList& parameters) override;
   [[nodiscard]] CError* onMousePressR(CAttrList& parameters) override;
   [[nodiscard]] CError* onMouseReleaseR(CAttrList& parameters) override;
+  // The press ends with no release (another client's grab, a release over
+  // another view): the gesture ends as at a release, with nothing done at a
+  // position.
+  [[nodiscard]] CError* onMouseCancel() override;
+  [[nodiscard]] CError* onMouseCancelR() override;
   [[nodiscard]] CError* onMouseWheel(CAttrList& parameters) override;
   [[nodiscard]] CError* onMouseXbuttonRelease(CAttrList& parameters) override;
   [[nodiscard]] CError* onPopupResult(CAttrList& parameters) override;
@@ -104,6 +109,9 @@ protected:
   void stopValueDrag(bool bandwidth);
   [[nodiscard]] CError* snappedAdd(bool sliderMode, bool fine, double x, double y);
   [[nodiscard]] CError* endGesture(bool restore, const double restorePos[2], bool wasSweeping);
+  // The right button's gesture ends: its writes, its entry, the unhold
+  // timer. ended: false after a frequency copy or a pan, which end there.
+  [[nodiscard]] CError* endRightGesture(bool& ended);
   [[nodiscard]] CError* copyFrequency();
   // The points a wheel event changes and how, band (bw/dyn) or position.
   [[nodiscard]] CError* wheelBands(double step, bool ctrl);

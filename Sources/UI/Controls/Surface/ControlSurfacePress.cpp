@@ -283,6 +283,28 @@ CError* CControlSurfacePointer::onMouseRelease(CAttrList& parameters)
   return nullptr;
 }
 
+CError* CControlSurfacePointer::onMouseCancel()
+{
+  isFreeformStroke = false;
+  hadSelectionAtPress = false;
+  if (isDoubleClickHandled) {
+    isDoubleClickHandled = false;
+  } else {
+    const bool wasSweeping = sweepPointCount() > 0;
+    if (wasSweeping)
+      if (CError* e = endSweep())
+        return ZAN_ERROR_PASS(e, getFullName());
+    if (!isSelectionAreaOpen)
+      restorePreClickSelection();
+    const double nowhere[2] = {0.0, 0.0};
+    if (CError* e = endGesture(false, nowhere, wasSweeping))
+      return ZAN_ERROR_PASS(e, getFullName());
+  }
+  if (CError* e = CControlSurfaceEditing::onMouseCancel())
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
 CError* CControlSurfacePointer::endGesture(bool restore, const double restorePos[2], bool wasSweeping)
 {
   const size_t n = mSelection ? mSelection->entries().size() : 0;

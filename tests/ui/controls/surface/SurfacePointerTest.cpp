@@ -593,6 +593,81 @@ TEST_F(SurfacePointer, TearingDownMidGestureLeavesNoHiddenPointerOrSubscription)
   EXPECT_EQ(editor.top->findObject(zan::CString(timer.c_str())), nullptr);
 }
 
+// A press whose release never comes (another client's grab, a release over
+// another view) ends at the window's cancel as at a release: the gesture
+// stops, the pointer shows, the entry is submitted and the held values go
+// at the unhold timer.
+TEST_F(SurfacePointer, ACancelledPressEndsAsItsReleaseWould)
+{
+  struct Case
+  {
+    const char* press;
+    const char* moveFlags;
+    const char* end;
+    Strings entries;
+  };
+  const Case cases[] = {
+      {"mouse-press", "is-button-l", "mouse-release", {"Control point position change"}},
+      {"mouse-press", "is-button-l", "mouse-cancel", {"Control point position change"}},
+      // The window's way there: another client's grab takes the pointer.
+      {"mouse-press", "is-button-l", "grab", {"Control point position change"}},
+      // Both buttons: the bandwidth drag.
+      {"mouse-press", "is-button-l is-button-r", "mouse-cancel", {"Band width change"}},
+      // The freehand stroke of the right button.
+      {"mouse-press-r", "is-button-r", "mouse-release-r", {"Band freq change"}},
+      {"mouse-press-r", "is-button-r", "mouse-cancel-r", {"Band freq change"}},
+      // Alt: the pan, which holds nothing.
+      {"mouse-press-r is-alt", "is-button-r", "mouse-cancel-r", {}},
+  };
+  window->setRootView(panel);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.press) + " / " + c.moveFlags + " / " + c.end);
+    CControlSurface* s = bandSurface({{"update-fps", "15"},
+                                      {"is-freehand-mode-allowed", "true"},
+                                      {"is-zooming-enabled", "true"},
+                                      {"unhold-time", "0.2"}});
+    ASSERT_NE(s, nullptr);
+    zan::CUIParam* gain = s->getLayer(0)->param(CStructs::kParamY);
+    ASSERT_NE(gain, nullptr);
+    double x = 0.0, y = 0.0;
+    at(s, CPointRef{0, 2}, x, y);
+    std::istringstream press(c.press);
+    std::string pressEvent, pressFlags;
+    press >> pressEvent;
+    std::getline(press, pressFlags);
+    ASSERT_EQ(ev(s, pressEvent.c_str(), x, y, pressFlags), "");
+    for (int step = 1; step <= 3; ++step)
+      ASSERT_EQ(ev(s, "mouse-move", x + 10.0 * step, y + 15.0 * step, c.moveFlags, {{"button", "76"}}), "");
+    EXPECT_TRUE(s->isButtonHeld || s->isFreeformStroke || s->isPanning) << "the press started a gesture";
+    takeBaseLog();
+
+    const std::string end = c.end;
+    if (end == "grab") {
+      // As the window holds the press the surface took.
+      shared()->pressedButton = 'L';
+      shared()->pressViewPath = s->getFullName();
+      zan::CAttrList exit;
+      exit.findOrInsert("is-pointer-taken")->value.setInt(1);
+      ASSERT_EQ(firstLine(window->runEvent(zan::CString("mouse-exit"), exit)), "");
+    } else {
+      // The window's cancel carries nothing.
+      const bool cancel = end.find("cancel") != std::string::npos;
+      ASSERT_EQ(cancel ? firstLine(s->runEvent(zan::CString(c.end))) : ev(s, c.end, x + 30.0, y + 45.0), "");
+    }
+    EXPECT_FALSE(s->isButtonHeld || s->isPointDragActive || s->isBandwidthDrag || s->isDynamicsDrag);
+    EXPECT_FALSE(s->isFreeformStroke || s->isPanning || s->isSelectionAreaOpen);
+    EXPECT_FALSE(s->isUpdateTimerSubscribed());
+    EXPECT_EQ(shared()->hidInfo.pointerHideCount, 0);
+    EXPECT_EQ(submitted(takeBaseLog()), c.entries);
+    if (gain->isDeferringNotifications()) {
+      ASSERT_NE(s->unholdTimer(), nullptr) << "the gain's changes are held with no timer to let them go";
+      ASSERT_EQ(firstLine(s->runEvent(zan::CString("unhold-timer"))), "");
+    }
+    EXPECT_FALSE(gain->isDeferringNotifications());
+    zan::CObject::destroyObject(s);
+  }
+}
+
 // Slider mode -------------------------------------------------------------------------
 
 TEST_F(SurfacePointer, SlidersDragWithoutValueDragsResetOnDoubleClickAndClearTheSelection)
