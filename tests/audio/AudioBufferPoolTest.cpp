@@ -80,3 +80,24 @@ TEST(AudioBufferPool, SuppliedBuffersServeAListOnceItRunsEmpty)
   for (void* data : {a, b, c})
     CAudioBufferPool::release(data);
 }
+
+TEST(AudioBufferPool, RecordsComeFromTheSupplyThenTheSystemAndStayWithThePool)
+{
+  CAudioBufferPool pool;
+  EXPECT_EQ(pool.supplyRecords(2), 2);
+  EXPECT_EQ(pool.madeRecordCount(), 2);
+  void* a = pool.allocRecord();
+  void* b = pool.allocRecord();
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(pool.madeRecordCount(), 2) << "both were supplied";
+  void* c = pool.allocRecord();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(pool.madeRecordCount(), 3) << "then the system";
+  std::memset(c, 0x5A, CAudioBufferPool::kRecordBytes);
+  pool.releaseRecord(c);
+  EXPECT_EQ(pool.allocRecord(), c) << "a record given back serves the next";
+  EXPECT_EQ(pool.madeRecordCount(), 3);
+  for (void* record : {a, b, c})
+    pool.releaseRecord(record);
+}

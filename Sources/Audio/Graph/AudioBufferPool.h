@@ -1,9 +1,10 @@
 #pragma once
-// Reference-counted, 16-byte aligned work buffers of the audio graph. One pool
-// is used by one thread at a time, so taking and releasing neither lock nor
-// use atomics. Another thread may supply buffers ahead of need: they wait on
-// lock-free lists of their own, which alloc draws on only when a list runs
-// empty.
+// Reference-counted, 16-byte aligned work buffers of the audio graph, and
+// small records that chain them (a convolver stage's nodes). One pool is used
+// by one thread at a time, so taking and releasing neither lock nor use
+// atomics. Another thread may supply buffers and records ahead of need: they
+// wait on lock-free lists of their own, which alloc draws on only when a list
+// runs empty.
 
 #include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/Platform/AtomicLifo.h"
@@ -77,6 +78,20 @@ public:
     return reinterpret_cast<Header*>(static_cast<char*>(data) - kHeaderBytes);
   }
 
+  // Records of kRecordBytes, kept like buffers: one given back waits on the
+  // pool's list for the next allocRecord, and goes to the system only with
+  // the pool. allocRecord answers null when memory runs out.
+  static constexpr int32_t kRecordBytes = 16;
+  void* allocRecord();
+  void releaseRecord(void* record)
+  {
+    *static_cast<void**>(record) = mRecords;
+    mRecords = record;
+  }
+  // As supply and madeCount, for the records.
+  int32_t supplyRecords(int32_t count);
+  int32_t madeRecordCount() const { return mMadeRecords.load(std::memory_order_acquire); }
+
 private:
   static void* takeFromList(void*& head);
   // A new buffer of the list, from the system.
@@ -85,6 +100,9 @@ private:
   void* mLists[kListCount];
   CAtomicLifo mSupplied[kListCount - 1];
   std::atomic<int32_t> mMade[kListCount] = {};
+  void* mRecords = nullptr;
+  CAtomicLifo mSuppliedRecords;
+  std::atomic<int32_t> mMadeRecords{0};
 };
 
 } // namespace zan

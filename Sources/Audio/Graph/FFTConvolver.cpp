@@ -172,7 +172,9 @@ void CFFTConvolver::addBufferNeeds(int32_t length, CBufferNeeds& needs)
     const int32_t nodeBytes = 2 * (int32_t(1) << plans[i].order) * int32_t(sizeof(double));
     if (plans[i].delay > 0)
       needs.add(plans[i].delay * int32_t(sizeof(double)), 1);
-    needs.add(nodeBytes, CFFTConvStage::kFrameNodes + 3 * plans[i].count);
+    const int32_t nodes = CFFTConvStage::kFrameNodes + 3 * plans[i].count;
+    needs.add(nodeBytes, nodes);
+    needs.records += nodes;
   }
 }
 
