@@ -6,9 +6,12 @@
 
 #include "Sources/Audio/Graph/AudioProcessTerminal.h"
 #include "Sources/Audio/Params/AudioParamCollector.h"
+#include "Sources/Audio/Processes/ModDiffusor.h"
+#include "tests/audio/PoolDrain.h"
 #include "tests/audio/RealtimeProbe.h"
 #include "tests/audio/TerminalTestUtil.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,63 @@ TEST_F(RealtimeTerminal, DiffusorRebuildsAndFadesWithoutTheSystem)
 {
   run("audio:modDiffusor", {"band-count", "freqs", "bw", "gain", "time", "type", "seed", "drymix", "channelseed", "rnd"},
       6);
+}
+
+// A change that lengthens the impulse past every earlier one, as the product
+// runs the diffusor (its own fade, no spare instance), while another thread
+// holds every free block of the framework pool's class of the stages' node
+// records: the look-ahead supplied the records with the buffers, so the
+// incoming convolvers' new stages take none from the system.
+TEST_F(RealtimeTerminal, DiffusorLengthensItsImpulseWithTheNodeClassDrained)
+{
+  zan::CObject* def = definition("audio:modDiffusor", "mod", {{"xfade-length", "0.003"}});
+  const std::vector<std::pair<const char*, const char*>> values = {
+      {"band-count", "2"}, {"freqs", "500,3000"}, {"bw", "1"}, {"gain", "1"},   {"time", "0.004,0.006"},
+      {"type", "2"},       {"seed", "5000"},      {"drymix", "0"}, {"channelseed", "0"}, {"rnd", "0"}};
+  for (size_t i = 0; i < values.size(); ++i)
+    param(def, int32_t(i), values[i].first, values[i].second, {{"use-all-elements", "true"}});
+  zan::CAudioProcessBase* d = create(def, "plugin.mod");
+  zan::CAudioProcessLink* input = d->addInputLink(0, 0);
+  setLanes(input, {{0}, {1}}, 44100.0);
+  TestLeaf* out = reader(d);
+  auto block = [&] {
+    runSubBlock();
+    feedLink(input, pool, 256, [](uint32_t r, uint32_t i) { return double(r + 1) * double(i % 7); });
+    d->process();
+    if (out->collectInputs())
+      out->releaseInputs();
+  };
+  // A first change of the same length stocks the graph's pool for a fade.
+  block();
+  collector->findParam("plugin.mod.seed")->setValue(0, nullptr, nullptr, 1234.0);
+  for (int i = 0; i < 16; ++i)
+    block();
+  auto* terminal = dynamic_cast<zan::CAudioProcessTerminalBase*>(d);
+  ASSERT_NE(terminal, nullptr);
+  ASSERT_EQ(terminal->recordCount(), 2);
+  auto longest = [&] {
+    int32_t length = 0;
+    for (int32_t r = 0; r < terminal->recordCount(); ++r)
+      if (auto* module = dynamic_cast<zan::CModDiffusorModule*>(terminal->record(r).current))
+        length = std::max(length, module->impulseLength());
+    return length;
+  };
+  const int32_t before = longest();
+
+  // The look-ahead runs here, on the changing thread.
+  collector->findParam("plugin.mod.time")->setValue(0, nullptr, nullptr, 0.3);
+  PoolClassDrain nodes(zan::CAudioBufferPool::kRecordBytes);
+  nodes.drain();
+  RealtimeProbe probe;
+  // The change's fade waits until the new impulse's history is whole.
+  for (int i = 0; i < 64; ++i)
+    block();
+  const RealtimeViolations v = probe.stop();
+  EXPECT_GT(longest(), 10 * before) << "the longer impulse is in place";
+  expectNoViolations(v, "a diffusor lengthening its impulse");
+  const std::vector<std::string> locks = lockNames(v);
+  EXPECT_TRUE(std::find(locks.begin(), locks.end(), "memory pool refill spin lock") == locks.end())
+      << "the class of the stages' nodes was refilled from the system";
 }
 
 } // namespace
