@@ -17,9 +17,13 @@ namespace zan {
 class CAudioBufferPool
 {
 public:
-  static constexpr int kListCount = 129;
-  static constexpr int32_t kListedMax = 65536; // up to here: one list per 512 bytes
+  // Up to kListedMax one list per kGranule bytes, each suppliable; larger
+  // buffers share the last list. kListedMax covers the convolver's largest
+  // stage buffers (FFTConvolver.cpp checks), so a diffusor's look-ahead can
+  // supply all it loads.
   static constexpr int32_t kGranule = 512;
+  static constexpr int32_t kListedMax = 131072;
+  static constexpr int kListCount = kListedMax / kGranule + 1;
 
   // Header in front of every buffer; the data starts at the next 16-byte
   // boundary after the count.

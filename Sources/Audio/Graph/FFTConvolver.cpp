@@ -48,6 +48,12 @@ void keepFirst(CError*& first, CError* report)
   CError::destroy(report);
 }
 
+// The largest buffer a load takes: a node (two blocks) of the last stage of
+// the larger layout. Every one must have a suppliable list in the pool.
+constexpr int32_t kLargestNodeBytes =
+    2 * (int32_t(1) << (CFFTConvolver::kFirstSetupOrder + 2 * (CFFTConvolver::kMaxStages - 1))) * int32_t(sizeof(double));
+static_assert(kLargestNodeBytes <= CAudioBufferPool::kListedMax, "the convolver's nodes must have suppliable lists");
+
 } // namespace
 
 CFFTConvolver::CSetups::~CSetups()
