@@ -411,6 +411,8 @@ private:
   {
     // The running convolvers keep theirs; the new impulse goes to the
     // incoming ones beside what they hold (either may be the one built last).
+    // One convolver a set: the product runs a module per lane, never a whole
+    // terminal; a whole one would need channelCount times these.
     CFFTConvolver::CBufferNeeds old, loaded, incoming, now;
     CFFTConvolver::addBufferNeeds(mBuiltLength, old);
     CFFTConvolver::addBufferNeeds(mLoaded.load(std::memory_order_acquire), loaded);
