@@ -425,8 +425,8 @@ std::vector<double> streamHead(zan::CFIRHead& head, const std::vector<double>& x
 // at a time where the history allows. Both must give the same bits, around
 // every wrap of the history, in place too, and across a change of taps.
 // What loading one impulse after another takes from a pool of its own stays
-// within the needs counted for the two, list by list: a pool supplied with
-// them serves the second load without the system.
+// within the needs counted for the two, list by list and in node records: a
+// pool supplied with them serves the second load without the system.
 TEST_F(FFTConvolverTest, BufferNeedsCoverTheLoadOfOneImpulseAfterAnother)
 {
   struct Case
@@ -449,6 +449,8 @@ TEST_F(FFTConvolverTest, BufferNeedsCoverTheLoadOfOneImpulseAfterAnother)
     CFFTConvolver::addBufferNeeds(c.second, needs);
     for (int32_t list = 0; list < CAudioBufferPool::kListCount - 1; ++list)
       EXPECT_LE(pool.madeCount((list + 1) * CAudioBufferPool::kGranule), needs.counts[list]) << "list " << list;
+    EXPECT_LE(pool.madeRecordCount(), needs.records);
+    EXPECT_GT(pool.madeRecordCount(), 0) << "the stages' nodes are the pool's records";
   }
 }
 

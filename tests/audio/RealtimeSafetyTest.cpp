@@ -256,7 +256,8 @@ TEST(RealtimeSafety, ConvolversWithNewImpulses)
 
 // A program change that lengthens the impulse: the incoming convolver loads
 // more stages than its last impulse had, after the main thread took every
-// free block of the stage records' class from the framework pool.
+// free block of the classes of the stage records and of the stages' nodes
+// from the framework pool.
 TEST(RealtimeSafety, ConvolverGainsStagesWithTheirClassDrained)
 {
   std::mt19937 random(11);
@@ -279,8 +280,9 @@ TEST(RealtimeSafety, ConvolverGainsStagesWithTheirClassDrained)
     ASSERT_EQ(load(shorter), nullptr);
   }
   ASSERT_EQ(convolver.stageCount(), 1);
-  PoolClassDrain drain(sizeof(zan::CFFTConvStage));
-  drain.drain();
+  PoolClassDrain stages(sizeof(zan::CFFTConvStage)), nodes(zan::CAudioBufferPool::kRecordBytes);
+  stages.drain();
+  nodes.drain();
   RealtimeProbe probe;
   zan::CError* failure = load(longer);
   const RealtimeViolations v = probe.stop();
@@ -289,7 +291,7 @@ TEST(RealtimeSafety, ConvolverGainsStagesWithTheirClassDrained)
   expectNoViolations(v, "a convolver gaining stages");
   const std::vector<std::string> locks = zantest::lockNames(v);
   EXPECT_TRUE(std::find(locks.begin(), locks.end(), "memory pool refill spin lock") == locks.end())
-      << "the stage records' class was refilled from the system";
+      << "the class of the stage records or of their nodes was refilled from the system";
 }
 
 // One block as the test host runs it through an effect on the VST3 layer:

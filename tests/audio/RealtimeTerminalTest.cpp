@@ -6,9 +6,12 @@
 
 #include "Sources/Audio/Graph/AudioProcessTerminal.h"
 #include "Sources/Audio/Params/AudioParamCollector.h"
+#include "Sources/Audio/Processes/ModDiffusor.h"
+#include "tests/audio/PoolDrain.h"
 #include "tests/audio/RealtimeProbe.h"
 #include "tests/audio/TerminalTestUtil.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,56 @@ protected:
     }
     expectNoViolations(total, type);
   }
+
+  // A diffusor as the product runs it (its own fade, no spare instance) on
+  // two lanes at rate, its pools stocked for a fade by a first change of the
+  // same impulse length.
+  void startDiffusor(double rate)
+  {
+    zan::CObject* def = definition("audio:modDiffusor", "mod", {{"xfade-length", "0.003"}});
+    const std::vector<std::pair<const char*, const char*>> values = {
+        {"band-count", "2"}, {"freqs", "500,3000"}, {"bw", "1"}, {"gain", "1"},   {"time", "0.004,0.006"},
+        {"type", "2"},       {"seed", "5000"},      {"drymix", "0"}, {"channelseed", "0"}, {"rnd", "0"}};
+    for (size_t i = 0; i < values.size(); ++i)
+      param(def, int32_t(i), values[i].first, values[i].second, {{"use-all-elements", "true"}});
+    mDiffusor = create(def, "plugin.mod");
+    mInput = mDiffusor->addInputLink(0, 0);
+    setLanes(mInput, {{0}, {1}}, rate);
+    mOut = reader(mDiffusor);
+    diffusorBlock();
+    setDiffusor("seed", 1234.0);
+    for (int i = 0; i < 16; ++i)
+      diffusorBlock();
+    mDiffusorTerminal = dynamic_cast<zan::CAudioProcessTerminalBase*>(mDiffusor);
+    ASSERT_NE(mDiffusorTerminal, nullptr);
+    ASSERT_EQ(mDiffusorTerminal->recordCount(), 2);
+  }
+  void diffusorBlock()
+  {
+    runSubBlock();
+    feedLink(mInput, pool, 256, [](uint32_t r, uint32_t i) { return double(r + 1) * double(i % 7); });
+    mDiffusor->process();
+    if (mOut->collectInputs())
+      mOut->releaseInputs();
+  }
+  // The look-ahead runs in here, on the changing thread.
+  void setDiffusor(const char* name, double value)
+  {
+    collector->findParam((std::string("plugin.mod.") + name).c_str())->setValue(0, nullptr, nullptr, value);
+  }
+  int32_t longestImpulse() const
+  {
+    int32_t length = 0;
+    for (int32_t r = 0; r < mDiffusorTerminal->recordCount(); ++r)
+      if (auto* module = dynamic_cast<zan::CModDiffusorModule*>(mDiffusorTerminal->record(r).current))
+        length = std::max(length, module->impulseLength());
+    return length;
+  }
+
+  zan::CAudioProcessBase* mDiffusor = nullptr;
+  zan::CAudioProcessLink* mInput = nullptr;
+  TestLeaf* mOut = nullptr;
+  zan::CAudioProcessTerminalBase* mDiffusorTerminal = nullptr;
 };
 
 TEST_F(RealtimeTerminal, CrossfadesAfterTheFirstPrepareTakeNothingFromTheSystem)
@@ -97,6 +150,59 @@ TEST_F(RealtimeTerminal, DiffusorRebuildsAndFadesWithoutTheSystem)
 {
   run("audio:modDiffusor", {"band-count", "freqs", "bw", "gain", "time", "type", "seed", "drymix", "channelseed", "rnd"},
       6);
+}
+
+bool refilled(const RealtimeViolations& v)
+{
+  const std::vector<std::string> locks = lockNames(v);
+  return std::find(locks.begin(), locks.end(), "memory pool refill spin lock") != locks.end();
+}
+
+// A change that lengthens the impulse past every earlier one while another
+// thread holds every free block of the framework pool's class of the stages'
+// node records: the look-ahead supplied the records with the buffers, so the
+// incoming convolvers' new stages take none from the system.
+TEST_F(RealtimeTerminal, DiffusorLengthensItsImpulseWithTheNodeClassDrained)
+{
+  ASSERT_NO_FATAL_FAILURE(startDiffusor(44100.0));
+  const int32_t before = longestImpulse();
+  setDiffusor("time", 0.3);
+  PoolClassDrain nodes(zan::CAudioBufferPool::kRecordBytes);
+  nodes.drain();
+  RealtimeProbe probe;
+  // The change's fade waits until the new impulse's history is whole.
+  for (int i = 0; i < 64; ++i)
+    diffusorBlock();
+  const RealtimeViolations v = probe.stop();
+  EXPECT_GT(longestImpulse(), 10 * before) << "the longer impulse is in place";
+  expectNoViolations(v, "a diffusor lengthening its impulse");
+  EXPECT_FALSE(refilled(v)) << "the class of the stages' nodes was refilled from the system";
+}
+
+// A band at the lowest frequency and narrowest bandwidth rings for seconds
+// (trimmed where it falls below -140 dB, short of the cap) at the highest rate
+// the wrapper is tested at: the incoming convolvers' last stages take
+// hundreds of their largest buffers (128 KiB) at the change, every one of
+// them from the look-ahead's supply.
+TEST_F(RealtimeTerminal, DiffusorGrowsItsImpulseToSecondsAtTheHighestRateWithTheNodeClassDrained)
+{
+  constexpr double kRate = 384000.0;
+  ASSERT_NO_FATAL_FAILURE(startDiffusor(kRate));
+  const int32_t before = longestImpulse();
+  ASSERT_LT(before, 65536) << "the first impulse has no stage of the largest buffers";
+  setDiffusor("freqs", 20.0);
+  setDiffusor("bw", 0.01);
+  PoolClassDrain nodes(zan::CAudioBufferPool::kRecordBytes);
+  nodes.drain();
+  RealtimeProbe probe;
+  // Bounded: the fade ends once the new impulse's history is whole.
+  const int32_t cap = int32_t(zan::CModDiffusorModule::kMaxImpulseSeconds * kRate);
+  for (int i = 0; i < cap / 256 + 64 && longestImpulse() == before; ++i)
+    diffusorBlock();
+  const RealtimeViolations v = probe.stop();
+  EXPECT_GT(longestImpulse(), cap / 2) << "the impulse of seconds is in place";
+  expectNoViolations(v, "a diffusor growing its impulse to seconds");
+  EXPECT_FALSE(refilled(v)) << "the class of the stages' nodes was refilled from the system";
 }
 
 } // namespace

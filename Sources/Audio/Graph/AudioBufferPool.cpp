@@ -19,6 +19,10 @@ CAudioBufferPool::~CAudioBufferPool()
   for (CAtomicLifo& supplied : mSupplied)
     while (void* data = supplied.pop())
       CMemPool::free(header(data)->block);
+  while (void* record = takeFromList(mRecords))
+    CMemPool::free(record);
+  while (void* record = mSuppliedRecords.pop())
+    CMemPool::free(record);
 }
 
 void* CAudioBufferPool::takeFromList(void*& head)
@@ -65,6 +69,31 @@ int32_t CAudioBufferPool::supply(int32_t bytes, int32_t count)
     if (!data)
       break;
     mSupplied[index].push(data);
+  }
+  return made;
+}
+
+void* CAudioBufferPool::allocRecord()
+{
+  if (void* record = takeFromList(mRecords))
+    return record;
+  if (void* record = mSuppliedRecords.pop())
+    return record;
+  void* record = CMemPool::allocate(kRecordBytes);
+  if (record)
+    mMadeRecords.fetch_add(1, std::memory_order_acq_rel);
+  return record;
+}
+
+int32_t CAudioBufferPool::supplyRecords(int32_t count)
+{
+  int32_t made = 0;
+  for (; made < count; ++made) {
+    void* record = CMemPool::allocate(kRecordBytes);
+    if (!record)
+      break;
+    mMadeRecords.fetch_add(1, std::memory_order_acq_rel);
+    mSuppliedRecords.push(record);
   }
   return made;
 }

@@ -1,9 +1,10 @@
 #pragma once
-// Reference-counted, 16-byte aligned work buffers of the audio graph. One pool
-// is used by one thread at a time, so taking and releasing neither lock nor
-// use atomics. Another thread may supply buffers ahead of need: they wait on
-// lock-free lists of their own, which alloc draws on only when a list runs
-// empty.
+// Reference-counted, 16-byte aligned work buffers of the audio graph, and
+// small records that chain them (a convolver stage's nodes). One pool is used
+// by one thread at a time, so taking and releasing neither lock nor use
+// atomics. Another thread may supply buffers and records ahead of need: they
+// wait on lock-free lists of their own, which alloc draws on only when a list
+// runs empty.
 
 #include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/Platform/AtomicLifo.h"
@@ -16,9 +17,13 @@ namespace zan {
 class CAudioBufferPool
 {
 public:
-  static constexpr int kListCount = 129;
-  static constexpr int32_t kListedMax = 65536; // up to here: one list per 512 bytes
+  // Up to kListedMax one list per kGranule bytes, each suppliable; larger
+  // buffers share the last list. kListedMax covers the convolver's largest
+  // stage buffers (FFTConvolver.cpp checks), so a diffusor's look-ahead can
+  // supply all it loads.
   static constexpr int32_t kGranule = 512;
+  static constexpr int32_t kListedMax = 131072;
+  static constexpr int kListCount = kListedMax / kGranule + 1;
 
   // Header in front of every buffer; the data starts at the next 16-byte
   // boundary after the count.
@@ -77,6 +82,20 @@ public:
     return reinterpret_cast<Header*>(static_cast<char*>(data) - kHeaderBytes);
   }
 
+  // Records of kRecordBytes, kept like buffers: one given back waits on the
+  // pool's list for the next allocRecord, and goes to the system only with
+  // the pool. allocRecord answers null when memory runs out.
+  static constexpr int32_t kRecordBytes = 16;
+  void* allocRecord();
+  void releaseRecord(void* record)
+  {
+    *static_cast<void**>(record) = mRecords;
+    mRecords = record;
+  }
+  // As supply and madeCount, for the records.
+  int32_t supplyRecords(int32_t count);
+  int32_t madeRecordCount() const { return mMadeRecords.load(std::memory_order_acquire); }
+
 private:
   static void* takeFromList(void*& head);
   // A new buffer of the list, from the system.
@@ -85,6 +104,9 @@ private:
   void* mLists[kListCount];
   CAtomicLifo mSupplied[kListCount - 1];
   std::atomic<int32_t> mMade[kListCount] = {};
+  void* mRecords = nullptr;
+  CAtomicLifo mSuppliedRecords;
+  std::atomic<int32_t> mMadeRecords{0};
 };
 
 } // namespace zan

@@ -33,12 +33,15 @@ CFFTConvStage::~CFFTConvStage()
 
 CFFTConvStage::CNode* CFFTConvStage::newNode()
 {
-  void* block = CMemPool::allocate(sizeof(CNode));
+  static_assert(sizeof(CNode) <= CAudioBufferPool::kRecordBytes, "a node fits in a pool record");
+  // From the owner's pool like the buffer, where it is reused or supplied
+  // ahead: another thread may have drained the framework pool's class.
+  void* block = mPool->allocRecord();
   if (!block)
     return nullptr;
   double* buffer = static_cast<double*>(mPool->alloc(2 * mBlockSize * int32_t(sizeof(double))));
   if (!buffer) {
-    CMemPool::free(block);
+    mPool->releaseRecord(block);
     return nullptr;
   }
   return new (block) CNode{nullptr, buffer};
@@ -49,7 +52,7 @@ void CFFTConvStage::freeNode(CNode* node)
   if (!node)
     return;
   CAudioBufferPool::release(node->buffer);
-  CMemPool::free(node);
+  mPool->releaseRecord(node);
 }
 
 void CFFTConvStage::freeList(CNode*& head)

@@ -12,10 +12,10 @@
 // the old ones (their share of the outputs still to come is summed at the
 // swap), so a new impulse takes over without a gap.
 //
-// Audio thread. All buffers come from the owner's pool and all nodes from the
-// framework pool: init and setPartitions take what the processing will need,
-// so process allocates nothing. A stage whose setup or buffers failed is not
-// run until it is loaded again.
+// Audio thread. All buffers and the nodes that chain them come from the
+// owner's pool and go back there: init and setPartitions take what the
+// processing will need, so process allocates nothing. A stage whose setup or
+// buffers failed is not run until it is loaded again.
 
 #include "Sources/Audio/Graph/AudioBufferPool.h"
 #include "Sources/Audio/Graph/FFTSetup.h"
@@ -83,8 +83,8 @@ private:
 
   // A node with its buffer; null when either is out of memory.
   CNode* newNode();
-  static void freeNode(CNode* node);
-  static void freeList(CNode*& head);
+  void freeNode(CNode* node);
+  void freeList(CNode*& head);
   void releaseAll();
   void fail();
 

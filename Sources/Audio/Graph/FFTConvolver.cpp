@@ -48,6 +48,12 @@ void keepFirst(CError*& first, CError* report)
   CError::destroy(report);
 }
 
+// The largest buffer a load takes: a node (two blocks) of the last stage of
+// the larger layout. Every one must have a suppliable list in the pool.
+constexpr int32_t kLargestNodeBytes =
+    2 * (int32_t(1) << (CFFTConvolver::kFirstSetupOrder + 2 * (CFFTConvolver::kMaxStages - 1))) * int32_t(sizeof(double));
+static_assert(kLargestNodeBytes <= CAudioBufferPool::kListedMax, "the convolver's nodes must have suppliable lists");
+
 } // namespace
 
 CFFTConvolver::CSetups::~CSetups()
@@ -172,7 +178,9 @@ void CFFTConvolver::addBufferNeeds(int32_t length, CBufferNeeds& needs)
     const int32_t nodeBytes = 2 * (int32_t(1) << plans[i].order) * int32_t(sizeof(double));
     if (plans[i].delay > 0)
       needs.add(plans[i].delay * int32_t(sizeof(double)), 1);
-    needs.add(nodeBytes, CFFTConvStage::kFrameNodes + 3 * plans[i].count);
+    const int32_t nodes = CFFTConvStage::kFrameNodes + 3 * plans[i].count;
+    needs.add(nodeBytes, nodes);
+    needs.records += nodes;
   }
 }
 

@@ -12,8 +12,8 @@
 // last never takes a record from the framework pool, which another thread
 // may have drained. The first setImpulse acquires FFT setups for every order
 // the stages may use (or those of a set the convolver shares), so later
-// impulses never wait on the setup cache, and takes the buffers the
-// processing needs: process allocates nothing.
+// impulses never wait on the setup cache, and takes the buffers and node
+// records the processing needs from the pool: process allocates nothing.
 
 #include "Sources/Audio/Graph/FFTConvStage.h"
 #include "Sources/Audio/Graph/FIRHead.h"
@@ -53,10 +53,13 @@ public:
   // Buffers, by the pool's lists, a convolver takes from its pool to load an
   // impulse of length taps and run it: the head's, each stage's frame
   // buffers and delay, its partitions twice (the running set and the one
-  // waiting for a frame boundary) and the spectra of its frames.
+  // waiting for a frame boundary) and the spectra of its frames; and the
+  // pool records of the stages' nodes, one per frame, partition or spectrum
+  // buffer.
   struct CBufferNeeds
   {
     int32_t counts[CAudioBufferPool::kListCount] = {};
+    int32_t records = 0;
     void add(int32_t bytes, int32_t n) { counts[CAudioBufferPool::listIndex(bytes)] += n; }
   };
   static void addBufferNeeds(int32_t length, CBufferNeeds& needs);

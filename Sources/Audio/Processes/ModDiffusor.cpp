@@ -411,19 +411,28 @@ private:
   {
     // The running convolvers keep theirs; the new impulse goes to the
     // incoming ones beside what they hold (either may be the one built last).
+    // One convolver a set: the product runs a module per lane, never a whole
+    // terminal; a whole one would need channelCount times these.
     CFFTConvolver::CBufferNeeds old, loaded, incoming, now;
     CFFTConvolver::addBufferNeeds(mBuiltLength, old);
     CFFTConvolver::addBufferNeeds(mLoaded.load(std::memory_order_acquire), loaded);
     CFFTConvolver::addBufferNeeds(mIncomingLoaded.load(std::memory_order_acquire), incoming);
     CFFTConvolver::addBufferNeeds(length, now);
+    auto need = [](int32_t old, int32_t loaded, int32_t incoming, int32_t now) {
+      return std::max(old, loaded) + std::max(old, incoming) + now;
+    };
     for (int32_t list = 0; list < CAudioBufferPool::kListCount - 1; ++list) {
       const int32_t bytes = (list + 1) * CAudioBufferPool::kGranule;
-      const int32_t need = std::max(old.counts[list], loaded.counts[list]) +
-                           std::max(old.counts[list], incoming.counts[list]) + now.counts[list];
+      const int32_t wanted = need(old.counts[list], loaded.counts[list], incoming.counts[list], now.counts[list]);
       const int32_t made = mPool.madeCount(bytes);
-      if (need > made)
-        mPool.supply(bytes, need - made);
+      if (wanted > made)
+        mPool.supply(bytes, wanted - made);
     }
+    // The stages' nodes, the same way.
+    const int32_t wanted = need(old.records, loaded.records, incoming.records, now.records);
+    const int32_t made = mPool.madeRecordCount();
+    if (wanted > made)
+      mPool.supplyRecords(wanted - made);
   }
 
   void freeReturned()
