@@ -4,8 +4,8 @@
 // preset and on "Activate" bring that preset's values to the host; a click
 // on the reverb mode selector opens its list as a popup right above it (the
 // selector lies in the editor's lower half), and a click on an entry
-// activates that mode. Without a file chooser on PATH, Load and Save open a
-// message window saying what to install.
+// activates that mode. Without a file chooser on PATH, every file dialog of
+// the editor opens a message window saying what to install.
 
 #include "tests/audio/EditorTestUtil.h"
 #include "tests/core/TempFolder.h"
@@ -84,16 +84,22 @@ protected:
   }
 
   // The editor in its host window, told of host calls through handler and
-  // painted once; then a click on the middle of its view at path (below
-  // "ui.main-window."), which is returned.
-  zan::CView* clickOnEditorView(zan::CRecordingComponentHandler* handler, const char* path)
+  // painted once.
+  bool openEditor(zan::CRecordingComponentHandler* handler)
   {
     EXPECT_EQ(effect->setComponentHandler(handler), kResultOk);
     const Window parent = makeParent();
     view = createEditor();
     EXPECT_EQ(attach(view.get(), parent), kResultOk);
     zan::CWindowRenderer* renderer = view->windowRenderer();
-    if (!renderer || !pumpUntil([&] { return renderer->paintCount > 0; }))
+    return renderer && pumpUntil([&] { return renderer->paintCount > 0; });
+  }
+
+  // The editor opened; then a click on the middle of its view at path
+  // (below "ui.main-window."), which is returned.
+  zan::CView* clickOnEditorView(zan::CRecordingComponentHandler* handler, const char* path)
+  {
+    if (!openEditor(handler))
       return nullptr;
     auto* clicked = dynamic_cast<zan::CView*>(
         view->userInterfaceRoot()->findObject(zan::CString("ui.main-window.") + path));
@@ -169,26 +175,33 @@ TEST_F(EditorPresetsX11, FactoryPresetActivatedByClicksReachesTheHost)
   EXPECT_TRUE(hostHearsOfAPreset(*handler.get()));
 }
 
-// With neither zenity nor kdialog on PATH, the preset manager's Load and
-// Save open a message window in the editor that names both programs and the
-// packages to install.
-TEST_F(EditorPresetsX11, WithoutAFileChooserLoadAndSaveSayWhatToInstall)
+// With neither zenity nor kdialog on PATH, every path of the editor that
+// asks for a file opens the same message window, titled "No file chooser",
+// naming both programs and the packages to install: the preset manager and
+// a smaller preset window opened by "...", the colour scheme's Save and Load,
+// the band area's CSV files.
+TEST_F(EditorPresetsX11, WithoutAFileChooserEveryFileDialogSaysWhatToInstall)
 {
   IPtr<zan::CRecordingComponentHandler> handler = owned(new zan::CRecordingComponentHandler);
-  zan::CView* button = clickOnEditorView(handler.get(), "header.presets");
-  ASSERT_NE(button, nullptr);
-  zan::CPresetManager* manager = nullptr;
-  ASSERT_TRUE(pumpUntil([&] {
-    for (zan::CObject* child : button->children)
-      if (zantest::text(child->getName()).rfind("popup-", 0) == 0)
-        manager = dynamic_cast<zan::CPresetManager*>(child);
-    return manager != nullptr;
-  }));
-  zan::CView* shown = nullptr;
-  int ox = 0, oy = 0;
-  ASSERT_TRUE(popupCorner(button, shown, ox, oy));
+  ASSERT_TRUE(openEditor(handler.get()));
+  zan::CObject* ui = view->userInterfaceRoot();
+  // The requester: below the window a click on opener opened, or, without
+  // an opener, in the main window.
+  struct Row
+  {
+    const char* what;
+    const char* opener; // below "ui.main-window."; null: nothing to open
+    const char* requester; // below the opened window ("" for itself), else the main window
+    std::vector<const char*> events;
+  };
+  const Row rows[] = {
+      {"preset manager", "header.presets", "", {"preset-load", "preset-save", "bank-load", "bank-save"}},
+      {"reverb mode presets window", "footer.reverb-mode.presets", "", {"preset-load", "preset-save"}},
+      {"colour scheme selector", "header.settings", ".rows.color-presets.selector", {"load-preset", "save-preset"}},
+      {"band area", nullptr, "slider-panel.slider.control-surface", {"csv-load", "csv-save"}},
+  };
 
-  // PATH is an empty folder while the buttons are pressed.
+  // PATH is an empty folder while the requests are made.
   struct NoPrograms
   {
     zantest::TempFolder empty;
@@ -196,12 +209,8 @@ TEST_F(EditorPresetsX11, WithoutAFileChooserLoadAndSaveSayWhatToInstall)
     NoPrograms() { setenv("PATH", empty.path().c_str(), 1); }
     ~NoPrograms() { setenv("PATH", old.c_str(), 1); }
   } noPrograms;
-  // The buttons' events: a click's place on a window just opened is the
-  // other tests' matter.
-  for (const char* event : {"preset-load", "preset-save"}) {
-    SCOPED_TRACE(event);
-    ASSERT_EQ(zantest::firstLine(manager->runEvent(zan::CString(event))), "");
-    // The message window, opened from the manager and painted.
+  // The message window, opened in the editor and painted.
+  auto findMessage = [&]() -> zan::CView* {
     zan::CView* message = nullptr;
     std::function<void(zan::CObject*)> look = [&](zan::CObject* o) {
       auto* v = dynamic_cast<zan::CView*>(o);
@@ -211,22 +220,43 @@ TEST_F(EditorPresetsX11, WithoutAFileChooserLoadAndSaveSayWhatToInstall)
       for (zan::CObject* child : o->children)
         look(child);
     };
-    EXPECT_TRUE(pumpUntil([&] {
-      message = nullptr;
-      look(view->userInterfaceRoot());
-      return message != nullptr;
-    }));
-    if (!message)
-      break;
-    const std::string said = zantest::text(message->getAttrString("title-message"));
-    for (const char* part : {"neither zenity nor kdialog", "package zenity", "kdialog (KDE)"})
-      EXPECT_NE(said.find(part), std::string::npos) << part << " in: " << said;
-    ASSERT_EQ(zantest::firstLine(message->runEvent(zan::CString("close-window"))), "");
-    ASSERT_TRUE(pumpUntil([&] {
-      message = nullptr;
-      look(view->userInterfaceRoot());
-      return message == nullptr;
-    }));
+    look(ui);
+    return message;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    zan::CObject* requester = nullptr;
+    if (row.opener) {
+      auto* opener = dynamic_cast<zan::CView*>(ui->findObject(zan::CString("ui.main-window.") + row.opener));
+      ASSERT_NE(opener, nullptr);
+      const zan::CLayoutRect b = opener->area()->totalRect();
+      clickAt(100 + int(b.x + b.width / 2), 50 + int(b.y + b.height / 2));
+      zan::CView* window = nullptr;
+      int ox = 0, oy = 0;
+      ASSERT_TRUE(popupCorner(opener, window, ox, oy));
+      requester = *row.requester ? window->findObject(zan::CString(row.requester)) : window;
+    } else {
+      requester = ui->findObject(zan::CString("ui.main-window.") + row.requester);
+    }
+    ASSERT_NE(requester, nullptr);
+    // The requests' events: a click's place on a window just opened is the
+    // other tests' matter.
+    for (const char* event : row.events) {
+      SCOPED_TRACE(event);
+      ASSERT_EQ(zantest::firstLine(requester->runEvent(zan::CString(event))), "");
+      zan::CView* message = nullptr;
+      EXPECT_TRUE(pumpUntil([&] { return (message = findMessage()) != nullptr; }));
+      if (!message)
+        break;
+      const std::string said = zantest::text(message->getAttrString("title-message"));
+      for (const char* part : {"neither zenity nor kdialog", "package zenity", "kdialog (KDE)"})
+        EXPECT_NE(said.find(part), std::string::npos) << part << " in: " << said;
+      zan::CObject* title = message->findChild(zan::CString("title"));
+      ASSERT_NE(title, nullptr);
+      EXPECT_EQ(zantest::text(title->getAttrString("title")), "No file chooser");
+      ASSERT_EQ(zantest::firstLine(message->runEvent(zan::CString("close-window"))), "");
+      ASSERT_TRUE(pumpUntil([&] { return findMessage() == nullptr; }));
+    }
   }
 }
 

@@ -335,6 +335,86 @@ TEST_F(ProductLayout, TheSlidersFollowTheBandCountTheReadOutShows)
   EXPECT_EQ(cs->getLayer(0)->pointCount, 20);
 }
 
+// A drag on a read-out is one undo step, as a knob's drag is: one history
+// entry for each drag, whether a release or a host's grab (which takes the
+// pointer, so no release comes) ends it, and Undo brings back the value
+// from before each. The drags leave the field: the read-out holds the
+// pointer as a knob does. A double click opens the edit box instead.
+TEST_F(ProductLayout, ADraggedReadOutIsOneUndoStep)
+{
+  const std::pair<const char*, const char*> readouts[] = {
+      {"slider-panel.band-controls.band-count.field.readout", "band-count-bridge"},
+      {"slider-panel.band-controls.seed.field.readout", "seed-bridge"},
+      {"panels.reverb.groove.time.knob-base.readout", "time-bridge"},
+  };
+  build();
+  settle();
+  zan::CView* history = find<zan::CView>("footer.history");
+  ASSERT_NE(history, nullptr);
+  for (const auto& [path, bridge] : readouts) {
+    SCOPED_TRACE(path);
+    auto* readout = find<zan::CView>(path);
+    ASSERT_NE(readout, nullptr);
+    const zan::CLayoutRect& r = readout->area()->totalRect();
+    const double x = r.x + r.width / 2, y = r.y + r.height / 2;
+    std::vector<std::string> values{valueText(bridge)};
+    for (const bool grabbed : {false, true}) {
+      SCOPED_TRACE(grabbed ? "ended by a host's grab" : "ended by a release");
+      int32_t at = 0;
+      undoEntries(&at);
+      clockMs += 2000; // no double click, which opens the edit box
+      pointer(surface, zan::CX11RecordType::kMotion, x, y, 0);
+      pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
+      // One move, out of the field: the drag brings the pointer back to
+      // the window's middle after each. Up, then down.
+      const double dy = grabbed ? 10.0 : -10.0;
+      pointer(surface, zan::CX11RecordType::kMotion, x, y + dy, kButton1Held);
+      if (grabbed) {
+        zan::CX11Record leave;
+        leave.type = zan::CX11RecordType::kLeave;
+        leave.pointerTaken = true;
+        leave.time = ++clockMs;
+        surface->inject(leave);
+      } else {
+        pointer(surface, zan::CX11RecordType::kButtonRelease, x, y + dy, kButton1Held);
+      }
+      settle();
+      values.push_back(valueText(bridge));
+      ASSERT_NE(values.back(), values[values.size() - 2]) << "the drag moves the value";
+      int32_t now = 0;
+      const int32_t entries = undoEntries(&now);
+      EXPECT_EQ(now, at + 1) << "one entry for the drag";
+      EXPECT_EQ(entries, now + 1) << "at the history's end";
+    }
+    for (size_t k = values.size() - 1; k > 0; --k) {
+      ASSERT_EQ(firstLine(history->runEvent("undo-clicked")), "");
+      settle();
+      EXPECT_EQ(valueText(bridge), values[k - 1]) << "undo " << values.size() - k;
+    }
+
+    // A double click opens the edit box and drags nothing, whatever moves
+    // before its release.
+    int32_t at = 0;
+    undoEntries(&at);
+    clockMs += 2000;
+    pointer(surface, zan::CX11RecordType::kMotion, x, y, 0);
+    pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
+    pointer(surface, zan::CX11RecordType::kButtonRelease, x, y, kButton1Held);
+    pointer(surface, zan::CX11RecordType::kButtonPress, x, y, 0);
+    pointer(surface, zan::CX11RecordType::kMotion, x, y - 10.0, kButton1Held);
+    pointer(surface, zan::CX11RecordType::kButtonRelease, x, y - 10.0, kButton1Held);
+    settle();
+    EXPECT_EQ(valueText(bridge), values[0]) << "after the double click";
+    auto* box = dynamic_cast<zan::CTextView*>(readout->findObject(zan::CString(".temp-editbox.readout")));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(typeIntoEditBox(box, values[0]), "");
+    settle();
+    int32_t now = 0;
+    undoEntries(&now);
+    EXPECT_EQ(now, at) << "the same value typed: no entry";
+  }
+}
+
 // The frequency-response area's rulers at every listed interface size: the
 // gain ruler labels the ends of its range and round steps between them
 // (every 50 ms); the labels of the three rulers keep apart, and no hairline

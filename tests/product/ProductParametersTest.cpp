@@ -140,20 +140,16 @@ TEST_F(ProductParameters, EachKnobDraggedChangesOnlyItsParameterAndUndoRestoresI
 // Each control of the band layout (count, range ends, bandwidth) changes
 // its parameter in one undo entry, and Undo puts every value back: the
 // layout goes with the host's state, so the history keeps it too. The band
-// count is typed into its field: a dragged field makes no undo entry
-// whatever it edits.
+// count is dragged, as its row says.
 TEST_F(ProductParameters, BandLayoutEditsAreUndoSteps)
 {
   ASSERT_NO_FATAL_FAILURE(open());
   auto* history = find<zan::CHistory>("footer.history");
   ASSERT_NE(history, nullptr);
   std::vector<ParamRow> rows;
-  for (ParamRow row : kParamRows)
-    if (std::string(row.param).find(".param-group-mb.") != std::string::npos) {
-      if (row.drive == Drive::kDrag)
-        row = {row.param, row.element, row.control, Drive::kTypeOnDblClick, "8"};
+  for (const ParamRow& row : kParamRows)
+    if (std::string(row.param).find(".param-group-mb.") != std::string::npos)
       rows.push_back(row);
-    }
   ASSERT_EQ(rows.size(), 4u);
   for (const ParamRow& row : rows) {
     SCOPED_TRACE(row.param);

@@ -2,6 +2,7 @@
 
 #include "Sources/Core/Objects/AppData.h"
 #include "Sources/Core/Objects/Object.h"
+#include "Sources/Core/Objects/ObjectClass.h"
 #include "Sources/Core/Objects/ObjectTree.h"
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Console.h"
@@ -302,6 +303,31 @@ CError* CFileDialog::handleEvent(uint32_t id)
       CError::printAndDestroy(ZAN_ERROR_PASS(e, request.requester));
     reportResult(id, gRegistry->noFiles);
   }
+  return nullptr;
+}
+
+void CFileDialog::bindStartFailure(CEventMap& events)
+{
+  events.bindWithParams(CString(kFileDialogFailedHandler), &CFileDialog::onStartFailed);
+}
+
+void CFileDialog::listenForStartFailure(CObject* requester)
+{
+  requester->listenObject(requester->getFullName(), CString(kFileDialogStartFailedEvent),
+                          CString(kFileDialogFailedHandler));
+}
+
+CError* CFileDialog::onStartFailed(CObject* requester, CAttrList& parameters)
+{
+  CAttrList window;
+  window.findOrInsert("popup-tag")->value.setText(CString(kFileDialogMessageTag));
+  window.findOrInsert("is-popup-toggle-always-create")->value.setInt(1);
+  window.findOrInsert("title")->value.setText(CString("No file chooser"));
+  window.findOrInsert("text-alignment")->value.setText(CString("left"));
+  if (CAttrList::Node* said = parameters.find("title-message"))
+    window.findOrInsert("title-message")->value.copyFrom(said->value);
+  if (CError* e = requester->runEvent(CString("popup-toggle"), window))
+    return ZAN_ERROR_PASS(e, requester->getFullName());
   return nullptr;
 }
 

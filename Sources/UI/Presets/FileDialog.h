@@ -33,11 +33,16 @@
 namespace zan {
 
 class CError;
+class CEventMap;
 class CFileChooser;
 class CObject;
 
 // The requester's event when no chooser could be started.
 constexpr const char* kFileDialogStartFailedEvent = "file-dialog-start-failed";
+// The requester's handler of that event (bindStartFailure, listenForStartFailure).
+constexpr const char* kFileDialogFailedHandler = "file-dialog-failed";
+// The window that tells the user: the editor's message window.
+constexpr const char* kFileDialogMessageTag = "ui:win-message";
 
 // What a requester fills in; copied at every hand-over.
 struct CFileDialogParams
@@ -92,6 +97,15 @@ public:
   // A copy of request id, or of the default request (not pending, start
   // folder ".").
   static CFileDialogRequest findRequest(uint32_t id);
+
+  // Every requester shows a chooser that could not start the same way: its
+  // class record binds kFileDialogFailedHandler here, its init listens for
+  // its own kFileDialogStartFailedEvent. The handler opens the message
+  // window (kFileDialogMessageTag, "No file chooser") from the requester, a
+  // view, with the event's "title-message".
+  static void bindStartFailure(CEventMap& events);
+  static void listenForStartFailure(CObject* requester);
+  [[nodiscard]] static CError* onStartFailed(CObject* requester, CAttrList& parameters);
 
   // Where requests go from now on; null puts the desktop chooser back. Tests.
   static void setChooser(CFileChooser* chooser);

@@ -24,8 +24,7 @@ const char* const kFactoryRom = "Factory ROM";
 const char* const kResultEvents[][2] = {{"on-bank-load", "perform-bank-load"},
                                         {"on-bank-save", "perform-bank-save"},
                                         {"on-preset-load", "perform-preset-load"},
-                                        {"on-preset-save", "perform-preset-save"},
-                                        {kFileDialogStartFailedEvent, "file-dialog-failed"}};
+                                        {"on-preset-save", "perform-preset-save"}};
 
 CValueList* valueListOf(CTextView* list)
 {
@@ -66,8 +65,7 @@ void CPresetManager::initObjectClass(CObjectClass* record)
                         &controlParamStub<CPresetManager, &CPresetManager::onPerformPresetLoad>);
   events.bindWithParams("perform-preset-save",
                         &controlParamStub<CPresetManager, &CPresetManager::onPerformPresetSave>);
-  events.bindWithParams("file-dialog-failed",
-                        &controlParamStub<CPresetManager, &CPresetManager::onFileDialogFailed>);
+  CFileDialog::bindStartFailure(events);
   events.bindPlain("preset-activate", &controlPlainStub<CPresetManager, &CPresetManager::onPresetActivate>);
   events.bindWithParams("preset-add", &controlParamStub<CPresetManager, &CPresetManager::onPresetAdd>);
   events.bindPlain("preset-can-rename", &controlPlainStub<CPresetManager, &CPresetManager::onPresetCanRename>);
@@ -95,6 +93,7 @@ CError* CPresetManager::init()
   mSidechain = getAttrBool("is-sidechain");
   for (const auto& pair : kResultEvents)
     listenObject(getFullName(), CString(pair[0]), CString(pair[1]));
+  CFileDialog::listenForStartFailure(this);
   return nullptr;
 }
 

@@ -96,9 +96,6 @@ public:
   [[nodiscard]] virtual CError* onPerformBankSave(CAttrList& parameters);
   [[nodiscard]] virtual CError* onPerformPresetLoad(CAttrList& parameters);
   [[nodiscard]] virtual CError* onPerformPresetSave(CAttrList& parameters);
-  // No file chooser could be started: the commands of "error-file-dialog"
-  // show the user "title-message", which says what to install.
-  [[nodiscard]] virtual CError* onFileDialogFailed(CAttrList& parameters);
   [[nodiscard]] virtual CError* onPresetActivate();
   [[nodiscard]] virtual CError* onPresetAdd(CAttrList& parameters);
   [[nodiscard]] virtual CError* onPresetCanRename();

@@ -67,13 +67,6 @@ int32_t CPresetManager::intParameter(CAttrList& parameters, const char* name, in
   return ok ? read : fallback;
 }
 
-CError* CPresetManager::onFileDialogFailed(CAttrList& parameters)
-{
-  if (CError* e = runCommand(CString("error-file-dialog"), &parameters))
-    return ZAN_ERROR_PASS(e, getFullName());
-  return nullptr;
-}
-
 CError* CPresetManager::runErrorEvent(const char* event)
 {
   if (CError* e = runCommand(CString(event), nullptr))

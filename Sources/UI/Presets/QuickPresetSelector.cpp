@@ -58,6 +58,7 @@ void CQuickPresetSelector::initObjectClass(CObjectClass* record)
   record->attrHandlers.bind("forced-title", &controlAttrStub<C, &C::attrForcedTitle>);
   record->attrHandlers.bind("forced-title-filter", &controlAttrStub<C, &C::attrForcedTitleFilter>);
   CEventMap& events = record->events;
+  CFileDialog::bindStartFailure(events);
   events.bindPlain("load-preset", &controlPlainStub<C, &C::onLoadPreset>);
   events.bindWithParams("perform-load-preset", &controlParamStub<C, &C::onPerformLoadPreset>);
   events.bindWithParams("perform-save-preset", &controlParamStub<C, &C::onPerformSavePreset>);
@@ -77,6 +78,7 @@ CError* CQuickPresetSelector::init()
   mGlobalData = getAttrBool("is-global-data");
   listenObject(getFullName(), CString("on-load-preset"), CString("perform-load-preset"));
   listenObject(getFullName(), CString("on-save-preset"), CString("perform-save-preset"));
+  CFileDialog::listenForStartFailure(this);
   return nullptr;
 }
 

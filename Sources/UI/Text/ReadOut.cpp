@@ -135,6 +135,10 @@ CError* CReadOut::init()
                                   &controllerAttributes))
         return ZAN_ERROR_PASS(e, getFullName());
       mController = dynamic_cast<CUIParamController*>(made);
+      // Without the pointer held, the release of a drag that left the field
+      // went elsewhere and the drag's gesture was never closed.
+      if (mController && !mIsDragDisabled)
+        setIntercepting(true);
     }
   }
 
@@ -271,7 +275,10 @@ CError* CReadOut::notifyTextChanged()
 
 CError* CReadOut::onMousePress(CAttrList& parameters)
 {
-  if (mController && !mIsDragDisabled)
+  // The press that opens the edit box starts no drag: a move before its
+  // release would edit the value under the box.
+  const bool opensEditBox = eventBool(parameters, "is-double-click") && getAttrBool("is-editbox-on-dblclick");
+  if (mController && !mIsDragDisabled && !opensEditBox)
     mController->startDrag(CUIParamController::kShift, uint32_t(mElement), 1, nullptr, false, false);
   if (CError* e = CTextView::onMousePress(parameters))
     return ZAN_ERROR_PASS(e, getFullName());
@@ -292,6 +299,15 @@ CError* CReadOut::onMouseRelease(CAttrList& parameters)
   if (mController && !mIsDragDisabled)
     mController->endDrag();
   if (CError* e = CTextView::onMouseRelease(parameters))
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
+CError* CReadOut::onMouseCancel()
+{
+  if (mController && !mIsDragDisabled)
+    mController->endDrag();
+  if (CError* e = CTextView::onMouseCancel())
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
 }

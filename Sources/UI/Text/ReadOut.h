@@ -69,7 +69,12 @@ public:
   [[nodiscard]] CError* notifyTextChanged() override;
 
   // With a controller: press, move and release drag (unless drag is
-  // disabled), the wheel steps; then the text view's own handling.
+  // disabled), the wheel steps; then the text view's own handling. A
+  // dragging read-out holds the pointer while pressed, as a knob does, and
+  // a cancelled press (a host's grab) ends the drag as a release would, so
+  // every drag closes its gesture: one undo entry. A double click that opens
+  // the edit box does not drag.
+  [[nodiscard]] CError* onMouseCancel() override;
   [[nodiscard]] CError* onMouseMove(CAttrList& parameters) override;
   [[nodiscard]] CError* onMousePress(CAttrList& parameters) override;
   [[nodiscard]] CError* onMouseRelease(CAttrList& parameters) override;

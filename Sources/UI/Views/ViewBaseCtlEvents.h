@@ -50,6 +50,8 @@ public:
   bool isClickThrough() const { return mClickThrough; }
   bool isFocusable() const { return mFocusable; }
   bool isIntercepting() const { return mIntercepting; }
+  // For a control whose drag needs the pointer past its own area.
+  void setIntercepting(bool on) { mIntercepting = on; }
   bool isInterceptingAllowChilds() const { return mInterceptingAllowChilds; }
   bool isInterceptingHoverOther() const { return mInterceptingHoverOther; }
   bool isDebugArea() const { return mDebugArea; }

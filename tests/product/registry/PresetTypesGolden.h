@@ -66,7 +66,7 @@ inline const TypeRecordGolden kPresetTypesGolden[] = {
      "preset-update=E0 shared-banks-update=E0",
      &expectFreshPresetManager},
     {"ui:quick-preset-selector", "ui:button-base",
-     "forced-title=A forced-title-filter=A load-preset=E0 perform-load-preset=E1 perform-save-preset=E1 "
+     "file-dialog-failed=E1 forced-title=A forced-title-filter=A load-preset=E0 perform-load-preset=E1 perform-save-preset=E1 "
      "save-preset=E0 shared-banks-update=E0",
      nullptr},
     {"ui:style", "core:object",

@@ -8,6 +8,7 @@
 #include "Sources/UI/Controls/HandlerStubs.h"
 #include "Sources/UI/Lists/ValueList.h"
 #include "Sources/UI/Logic/UIParam.h"
+#include "Sources/UI/Presets/FileDialog.h"
 
 #include <cmath>
 #include <map>
@@ -31,6 +32,7 @@ void CControlSurfaceEditing::initObjectClass(CObjectClass* record)
   using S = CControlSurfaceEditing;
   record->events.bindPlain("auto-scroll-timer", &controlPlainStub<S, &S::onAutoScrollTimer>);
   record->events.bindWithParams("copy-group", &controlParamStub<S, &S::onCopyGroup>);
+  CFileDialog::bindStartFailure(record->events);
   record->events.bindPlain("csv-load", &controlPlainStub<S, &S::onCsvLoad>);
   record->events.bindPlain("csv-save", &controlPlainStub<S, &S::onCsvSave>);
   record->events.bindPlain("disable-freeform-drawing", &controlPlainStub<S, &S::onDisableFreeformDrawing>);
@@ -53,6 +55,7 @@ CError* CControlSurfaceEditing::initChilds()
   // The file dialog answers with these.
   listenObject(getFullName(), CString("on-csv-load"), CString("perform-csv-load"));
   listenObject(getFullName(), CString("on-csv-save"), CString("perform-csv-save"));
+  CFileDialog::listenForStartFailure(this);
   mSweep.initSweep(this);
   return nullptr;
 }

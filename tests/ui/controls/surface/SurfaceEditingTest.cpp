@@ -829,7 +829,8 @@ TEST_F(SurfaceCommands, TheClassAnswersItsNamesPlusTheViews)
                      "attr colorized-bands-enable", "attr is-band-hiding-enabled", "attr is-crosshair-shown",
                      "attr is-glued-mode", "attr is-slider-mode", "attr ui-style-shadow-hidden", "attr update-fps",
                      "event auto-scroll-timer", "event copy-group", "event csv-load", "event csv-save",
-                     "event disable-freeform-drawing", "event freq-notify-timer", "event min-max-update",
+                     "event disable-freeform-drawing", "event file-dialog-failed", "event freq-notify-timer",
+                     "event min-max-update",
                      "event perform-csv-load", "event perform-csv-save", "event reset", "event sel-next",
                      "event sel-prev", "event toggle-freeform-drawing", "event unhold-timer",
                      "event update-exported-readouts", "event update-timer"}));
