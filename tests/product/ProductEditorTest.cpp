@@ -1222,6 +1222,12 @@ TEST_F(ProductWindows, OnScreenKeyboardTypesIntoTheFocusedEditBox)
   auto* flag = dynamic_cast<zan::CSharedAttribute*>(root->findObject(zan::CString("ui.global-data.show-virtual-keyboard")));
   ASSERT_NE(flag, nullptr);
   ASSERT_EQ(firstLine(flag->setValue(zan::CString("1"))), "");
+  // The setting is the process's: the later cases run with it off.
+  struct SwitchOff
+  {
+    zan::CSharedAttribute* flag;
+    ~SwitchOff() { zan::CError::printAndDestroy(flag->setValue(zan::CString("0"))); }
+  } switchOff{flag};
   settle();
   zan::CTextView* view = namesWithEditBox();
   ASSERT_NE(view, nullptr);
