@@ -452,8 +452,9 @@ TEST_F(EditorWindowManagerX11, EveryWindowOpensWhollyOnTheScreenWithTheEditorAtA
   ASSERT_EQ(e.size(), 4u);
   for (int corner = 0; corner < 2; ++corner) {
     SCOPED_TRACE(corner == 0 ? "top left" : "bottom right");
-    if (corner == 1)
+    if (corner == 1) {
       ASSERT_NO_FATAL_FAILURE(moveHostTo(screenWidth - 858 - int(e[0] + e[1]), screenHeight - 168 - int(e[2] + e[3])));
+    }
     for (const Row& row : rows) {
       SCOPED_TRACE(row.window);
       // The settings window's own windows: where it is pressed into a corner.
