@@ -398,6 +398,7 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
   std::filesystem::create_directory(base + "/sub");
   std::filesystem::create_symlink(in, base + "/link.wav");
   std::filesystem::create_hard_link(in, base + "/hard.wav");
+  std::filesystem::create_symlink(module, base + "/module-link.png");
   const std::string fifo = base + "/fifo.wav";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string socketPath = base + "/socket.wav";
@@ -432,6 +433,10 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
       {{"render", bundle, state, "--state=" + state}, 2, "it is the state file " + state + clash},
       {{"render", bundle, module}, 2, "it is the bundle's module " + module + clash},
       {{"state", "save", bundle, module}, 2, "it is the bundle's module " + module + clash},
+      {{"editor", bundle, "--screenshot=" + module}, 2,
+       "vst3host: cannot write " + module + ": it is the bundle's module " + module + clash},
+      {{"editor", bundle, "--screenshot=" + base + "/module-link.png"}, 2,
+       "it is the bundle's module " + module + clash},
       {{"render", bundle, fifo}, 2, "vst3host: cannot write " + fifo + ": it is a FIFO, not a file"},
       {{"render", bundle, socketPath}, 2, "vst3host: cannot write " + socketPath + ": it is a socket, not a file\n"},
       {{"render", bundle, "/dev/null"}, 2, "vst3host: cannot write /dev/null: it is a device, not a file"},
