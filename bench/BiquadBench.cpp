@@ -10,12 +10,12 @@
 #include "Sources/Audio/Filters/AudioFilterMagnusGen.h"
 #include "Sources/Audio/Filters/AudioFilterRBJGen.h"
 #include "Sources/Audio/Filters/KELDABiquad.h"
+#include "bench/RealTimeFactor.h"
 #include "tests/audio/SignalTestUtil.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,13 +28,6 @@ constexpr int kChannels = 2;
 constexpr int kBands = 3;
 
 using zantest::noise;
-
-double threadSeconds()
-{
-  timespec now;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 enum Side { kPlain, kSteady, kFading };
 std::map<Side, double> gResults; // CPU ms per audio second, least of the repetitions
@@ -95,7 +88,7 @@ void plain(benchmark::State& state, const Bands& bands)
   std::vector<double> out(kBlock);
   double s[kChannels][kBands][4] = {};
   const std::vector<std::vector<double>>& k = bands.coefficients[0];
-  const double start = threadSeconds();
+  const double start = zan::bench::threadCpuSeconds();
   for (auto _ : state) {
     for (int32_t t = 0; t + kBlock <= kSampleRate; t += kBlock)
       for (int c = 0; c < kChannels; ++c) {
@@ -115,7 +108,7 @@ void plain(benchmark::State& state, const Bands& bands)
       }
     benchmark::ClobberMemory();
   }
-  report(state, kPlain, threadSeconds() - start);
+  report(state, kPlain, zan::bench::threadCpuSeconds() - start);
 }
 
 void ours(benchmark::State& state, const Bands& bands, bool fading)
@@ -149,7 +142,7 @@ void ours(benchmark::State& state, const Bands& bands, bool fading)
     }
   }
   int flip = 1;
-  const double start = threadSeconds();
+  const double start = zan::bench::threadCpuSeconds();
   for (auto _ : state) {
     for (int32_t t = 0; t < kBlocks; ++t) {
       if (fading) {
@@ -174,7 +167,7 @@ void ours(benchmark::State& state, const Bands& bands, bool fading)
     }
     benchmark::ClobberMemory();
   }
-  report(state, fading ? kFading : kSteady, threadSeconds() - start);
+  report(state, fading ? kFading : kSteady, zan::bench::threadCpuSeconds() - start);
   for (auto& channel : in)
     for (void* buffer : channel)
       zan::CAudioBufferPool::release(buffer);

@@ -12,6 +12,7 @@
 
 #include "Sources/Core/Runtime/MokHash.h"
 #include "bench/CollectingReporter.h"
+#include "bench/RealTimeFactor.h"
 #include "tools/graphhost/GraphHost.h"
 #include "tools/graphhost/ProductRuntime.h"
 #include "tools/vst3host/HostApplication.h"
@@ -27,7 +28,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <malloc.h>
 #include <map>
 #include <string>
@@ -124,19 +124,11 @@ struct Graph
 Module* gModule = nullptr;
 Graph* gGraph = nullptr;
 
-double threadCpuSeconds()
-{
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
+using zan::bench::threadCpuSeconds;
 
-// Seconds of audio per second of the thread's processor time over the
-// loop, a plain ratio (a rate counter would print it as "N/s").
 void setRate(benchmark::State& state, int32_t block, double cpuSeconds)
 {
-  const double audioSeconds = double(state.iterations()) * double(block) / kRate;
-  state.counters["audio_s_per_cpu_s"] = benchmark::Counter(cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0);
+  zan::bench::setRealTimeFactor(state, double(state.iterations()) * double(block) / kRate, cpuSeconds);
 }
 
 void BM_Module(benchmark::State& state)

@@ -16,6 +16,7 @@
 #include "Sources/Audio/Params/AudioParamRegistry.h"
 #include "Sources/Core/Runtime/MokHash.h"
 #include "bench/CollectingReporter.h"
+#include "bench/RealTimeFactor.h"
 #include "tools/graphhost/GraphHost.h"
 #include "tools/graphhost/ProductRuntime.h"
 
@@ -24,7 +25,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,10 +77,11 @@ struct Product
   std::vector<double> output[2];
 };
 
-void setAudioRate(benchmark::State& state, size_t blocks, uint32_t block = kBlock, double rate = kRate)
+using zan::bench::threadCpuSeconds;
+
+void setAudioRate(benchmark::State& state, size_t blocks, uint32_t block, double rate, double cpuSeconds)
 {
-  state.counters["audio_s_per_cpu_s"] =
-      benchmark::Counter(double(blocks) * block / rate, benchmark::Counter::kIsRate);
+  zan::bench::setRealTimeFactor(state, double(blocks) * block / rate, cpuSeconds);
 }
 
 // Arguments: the rate in Hz, the block and the program.
@@ -96,12 +97,13 @@ void BM_ProductGraph(benchmark::State& state)
   size_t blocks = 0;
   const double* in[2];
   double* out[2];
+  const double start = threadCpuSeconds();
   for (auto _ : state) {
     product.pointers(blocks++, in, out);
     product.host.process(in, out, block);
     benchmark::DoNotOptimize(out[0][block - 1]);
   }
-  setAudioRate(state, blocks, block, rate);
+  setAudioRate(state, blocks, block, rate, threadCpuSeconds() - start);
 }
 void registerGraphRuns(int32_t heaviest)
 {
@@ -113,15 +115,6 @@ void registerGraphRuns(int32_t heaviest)
   if (heaviest > 0)
     runs->Args({48000, 32, heaviest})->Args({48000, 256, heaviest});
   runs->ArgNames({"rate", "block", "program"})->Unit(benchmark::kMicrosecond);
-}
-
-// CPU seconds of this thread, so that the trial is not swayed by other
-// processes on the core.
-double threadSeconds()
-{
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 // The program whose blocks of 256 at 48 kHz cost the most: every program
@@ -147,12 +140,12 @@ int32_t heaviestProgram(int32_t& programs)
     Product& product = *products[size_t(program)];
     const double* in[2];
     double* out[2];
-    const double start = threadSeconds();
+    const double start = threadCpuSeconds();
     for (size_t b = 0; b < blocks; ++b) {
       product.pointers(played[size_t(program)]++, in, out);
       product.host.process(in, out, kBlock);
     }
-    return threadSeconds() - start;
+    return threadCpuSeconds() - start;
   };
   for (size_t round = 0; round <= kRounds; ++round)
     for (int32_t program = 0; program < count; ++program) {
@@ -210,6 +203,7 @@ void BM_ProductGraphShares(benchmark::State& state)
   size_t blocks = 0;
   const double* in[2];
   double* out[2];
+  const double start = threadCpuSeconds();
   for (auto _ : state) {
     product.pointers(blocks++, in, out);
     zan::CFlushToZeroScope mode;
@@ -217,12 +211,13 @@ void BM_ProductGraphShares(benchmark::State& state)
                              [&](zan::CAudioProcessBase* main) { runTimed(main, seconds); });
     benchmark::DoNotOptimize(out[0][kBlock - 1]);
   }
+  const double cpuSeconds = threadCpuSeconds() - start;
   double total = 0.0;
   for (const auto& entry : seconds)
     total += entry.second;
   for (const auto& entry : seconds)
     state.counters[entry.first] = total > 0.0 ? 100.0 * entry.second / total : 0.0;
-  setAudioRate(state, blocks, kBlock, rate);
+  setAudioRate(state, blocks, kBlock, rate, cpuSeconds);
 }
 BENCHMARK(BM_ProductGraphShares)->Arg(48000)->Arg(96000)->Arg(192000)->ArgName("rate")->Unit(benchmark::kMicrosecond);
 

@@ -15,6 +15,7 @@
 #include "Sources/Audio/Graph/AudioBufferPoolSet.h"
 #include "Sources/Audio/Params/AudioParamStorage.h"
 #include "Sources/Audio/Processes/ModBrReverb.h"
+#include "bench/RealTimeFactor.h"
 
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
@@ -155,11 +156,12 @@ void BM_ReverbModule(benchmark::State& state)
   // Two seconds first, so every ring is in place and the tail is dense.
   for (int i = 0; i < int(2 * rate / block); ++i)
     run();
+  const double start = zan::bench::threadCpuSeconds();
   for (auto _ : state)
     run();
+  const double cpuSeconds = zan::bench::threadCpuSeconds() - start;
   benchmark::DoNotOptimize(sum);
-  state.counters["audio_s_per_cpu_s"] =
-      benchmark::Counter(double(block) / rate, benchmark::Counter::kIsIterationInvariantRate);
+  zan::bench::setRealTimeFactor(state, double(state.iterations()) * block / rate, cpuSeconds);
   reverb->disconnect();
 }
 
@@ -184,6 +186,7 @@ void BM_PlainLines(benchmark::State& state)
   std::vector<double> a(kBlock), b(kBlock), t(kBlock), out0(kBlock), out1(kBlock);
   uint64_t blocks = 0;
   double sum = 0;
+  const double start = zan::bench::threadCpuSeconds();
   for (auto _ : state) {
     fill(a.data(), 0, blocks);
     fill(b.data(), 1, blocks);
@@ -210,9 +213,9 @@ void BM_PlainLines(benchmark::State& state)
     sum += out0[kBlock - 1] + out1[kBlock - 1];
     ++blocks;
   }
+  const double cpuSeconds = zan::bench::threadCpuSeconds() - start;
   benchmark::DoNotOptimize(sum);
-  state.counters["audio_s_per_cpu_s"] =
-      benchmark::Counter(double(kBlock) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+  zan::bench::setRealTimeFactor(state, double(state.iterations()) * kBlock / kRate, cpuSeconds);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // Errors go to standard error as "file:line: error: ..."; nothing is written then.
 
 #include "tools/definitions/DefinitionBinary.h"
+#include "tools/common/SameFile.h"
 #include "tools/definitions/DefinitionText.h"
 
 #include <cstdio>
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     return 2;
   }
   const std::string source = argv[1];
+  if (zan::refusesToReplace("zan_defc", source, argv[2]))
+    return 2;
   std::ifstream in(source, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "%s: error: cannot read the file\n", source.c_str());

@@ -6,6 +6,8 @@
 //
 // The manifest holds two lines per resource: its name, then the file's path.
 
+#include "tools/common/SameFile.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -68,6 +70,8 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: %s <manifest> <output.cpp> <table name>\n", argv[0]);
     return 2;
   }
+  if (zan::refusesToReplace("zan_embed", argv[1], argv[2]))
+    return 2;
   std::ifstream manifest(argv[1]);
   if (!manifest) {
     std::fprintf(stderr, "zan_embed: cannot read %s\n", argv[1]);
@@ -83,6 +87,8 @@ int main(int argc, char** argv)
       << "#include \"Sources/Core/Streams/ResourceReader.h\"\n\n"
       << "namespace zan {\n\nnamespace {\n\n";
   for (size_t i = 0; i < resources.size(); ++i) {
+    if (zan::refusesToReplace("zan_embed", resources[i].path, argv[2]))
+      return 2;
     std::vector<unsigned char> bytes;
     if (!readFile(resources[i].path, bytes)) {
       std::fprintf(stderr, "zan_embed: cannot read resource %s\n", resources[i].path.c_str());

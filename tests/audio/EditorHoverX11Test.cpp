@@ -2,7 +2,8 @@
 // labels and the status line's hint leave with the pointer, by the frame
 // painted next, however it leaves the editor's window: into the host's window,
 // by a warp to the screen's corner, by a host's grab taking it, or by a move
-// after a drag released outside.
+// after a drag released outside. The glow fades wholly in and out, in each
+// of two editors in turn.
 
 #include "tests/audio/ProductEditorX11Util.h"
 
@@ -100,4 +101,37 @@ TEST_F(EditorHoverX11, LeavingTheWindowTakesTheKnobsLabelsAndTheHintWithIt)
   ASSERT_NO_FATAL_FAILURE(dragOutAndBack(knob, other, cx + 100, cy + 300));
 }
 
+// The glow fades in and out wholly in each of two editors opened in turn,
+// as a host opens its instances' editors. The fade and the knob's hover
+// look (a state morph) run on the same render ticks, whichever starts
+// first; the glow once stayed lit after the pointer left.
+TEST_F(EditorHoverX11, TheGlowFadesInAndOutWhollyInEachEditorInTurn)
+{
+  parent = makeParent();
+  for (int editor = 0; editor < 2; ++editor) {
+    SCOPED_TRACE(editor == 0 ? "the first editor" : "the second editor");
+    ASSERT_NO_FATAL_FAILURE(open());
+    zan::CKnob* knob = firstLabelledKnob(main);
+    ASSERT_NE(knob, nullptr);
+    double kx = 0, ky = 0, kw = 0, kh = 0;
+    ASSERT_TRUE(screenRectOf(knob, kx, ky, kw, kh));
+    for (const bool inside : {true, false}) {
+      SCOPED_TRACE(inside ? "in" : "out");
+      if (inside)
+        pointerTo(int(kx + kw / 2), int(ky + kh / 2));
+      else
+        pointerTo(1430, 890);
+      ASSERT_TRUE(pumpUntil([&] { return knob->isHovered() == inside; }));
+      EXPECT_TRUE(pumpUntil([&] { return !knob->isFading() && !knob->isMorphRunning(); }))
+          << "glow " << knob->fadeLevel() << (knob->isMorphRunning() ? ", the hover look still changing" : "");
+      EXPECT_EQ(knob->fadeLevel(), inside ? 1.0 : 0.0);
+      EXPECT_FALSE(knob->isRenderListening());
+    }
+    ASSERT_EQ(view->removed(), Steinberg::kResultOk);
+    view = nullptr;
+    main = nullptr;
+  }
+}
+
 } // namespace
+

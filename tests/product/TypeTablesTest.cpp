@@ -82,19 +82,20 @@ TEST_F(TypeTablesRegistered, ViewRecordHoldsTheChainsNames)
     ASSERT_EQ(zantest::firstLine(zan::CCreatorRegistry::registerCreators(table)), "");
   const zan::CCreator* view = zan::CCreatorRegistry::find("ui:view");
   ASSERT_NE(view, nullptr);
-  // 32 + 1 + 5 attributes, 1 + 3 + 19 + 11 events: the 72 names of the chain.
+  // 32 + 1 + 5 attributes, 1 + 4 + 19 + 11 events: the 73 names of the chain.
   EXPECT_EQ(view->record->attrHandlers.count(), 38u);
-  EXPECT_EQ(view->record->events.count(), 34u);
+  EXPECT_EQ(view->record->events.count(), 35u);
   for (const char* name : {"color", "debug-area", "image-set", "image-set-range", "is-gradient-animated", "width"})
     EXPECT_NE(view->record->attrHandlers.find(name), nullptr) << name;
-  for (const char* name : {"gradient-timer", "dynamic-palette-updated", "popup-result", "timer", "mouse-press"})
+  for (const char* name :
+       {"gradient-timer", "dynamic-palette-updated", "popup-result", "render-tick", "timer", "mouse-press"})
     EXPECT_NE(view->record->events.find(name), nullptr) << name;
   // Views that draw straight into the tile keep the view's names and add none.
   for (const char* type : {"ui:color-fill", "ui:gradient-base", "ui:spotlight-base"}) {
     const zan::CCreator* creator = zan::CCreatorRegistry::find(type);
     ASSERT_NE(creator, nullptr) << type;
     EXPECT_EQ(creator->record->attrHandlers.count(), 38u) << type;
-    EXPECT_EQ(creator->record->events.count(), 34u) << type;
+    EXPECT_EQ(creator->record->events.count(), 35u) << type;
     zan::CObject* made = creator->create();
     EXPECT_NE(dynamic_cast<zan::CView*>(made), nullptr) << type;
     delete made;

@@ -307,16 +307,30 @@ TEST(Vst3Render, TheCommandWritesInputAndTailAsFloatWave)
     EXPECT_EQ(wrong.status, 2) << r.says << wrong.err;
     EXPECT_NE(wrong.err.find(r.says), std::string::npos) << wrong.err;
     EXPECT_LE(std::count(wrong.err.begin(), wrong.err.end(), '\n'), 1) << wrong.err;
+    EXPECT_EQ(wrong.out, "") << r.says;
   }
-  EXPECT_EQ(runHost({"render", "--help"}).status, 0);
   const ProgramRun version = runHost({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "vst3host 1.7.0\n");
-  // No words: the usage, as an error.
+  // No words, for the program or a command: the usage, as an error; the
+  // help only when asked for, on standard output.
   const ProgramRun bare = runHost({});
   EXPECT_EQ(bare.status, 2);
   EXPECT_EQ(bare.out, "");
   EXPECT_EQ(bare.err.rfind("Usage: vst3host <command> <words>\n", 0), 0u) << bare.err;
+  for (const char* command : {"info", "programs", "render", "check", "state", "editor"}) {
+    SCOPED_TRACE(command);
+    const ProgramRun alone = runHost({command});
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_EQ(alone.out, "");
+    const std::string usage = std::string("Usage: vst3host ") + command + " ";
+    EXPECT_EQ(alone.err.rfind(usage, 0), 0u) << alone.err;
+    EXPECT_NE(alone.err.find("<bundle>"), std::string::npos) << alone.err;
+    const ProgramRun help = runHost({command, "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out, "");
+    EXPECT_EQ(help.err, "");
+  }
 
   struct Failed
   {
@@ -384,6 +398,7 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
   std::filesystem::create_directory(base + "/sub");
   std::filesystem::create_symlink(in, base + "/link.wav");
   std::filesystem::create_hard_link(in, base + "/hard.wav");
+  std::filesystem::create_symlink(module, base + "/module-link.png");
   const std::string fifo = base + "/fifo.wav";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string socketPath = base + "/socket.wav";
@@ -418,6 +433,10 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
       {{"render", bundle, state, "--state=" + state}, 2, "it is the state file " + state + clash},
       {{"render", bundle, module}, 2, "it is the bundle's module " + module + clash},
       {{"state", "save", bundle, module}, 2, "it is the bundle's module " + module + clash},
+      {{"editor", bundle, "--screenshot=" + module}, 2,
+       "vst3host: cannot write " + module + ": it is the bundle's module " + module + clash},
+      {{"editor", bundle, "--screenshot=" + base + "/module-link.png"}, 2,
+       "it is the bundle's module " + module + clash},
       {{"render", bundle, fifo}, 2, "vst3host: cannot write " + fifo + ": it is a FIFO, not a file"},
       {{"render", bundle, socketPath}, 2, "vst3host: cannot write " + socketPath + ": it is a socket, not a file\n"},
       {{"render", bundle, "/dev/null"}, 2, "vst3host: cannot write /dev/null: it is a device, not a file"},

@@ -53,11 +53,15 @@ int answerBareCommandLine(int argc, const char* const* argv, const char* program
     std::fprintf(out, "%s %s\n", program, kToolsVersion);
     return 0;
   }
-  if (argc < 2) {
-    std::fprintf(err, "Usage: %s %s\n%s --help describes them\n", program, usage, program);
-    return 2;
-  }
+  if (argc < 2)
+    return refuseNoWords(program, usage, err);
   return -1;
+}
+
+int refuseNoWords(const char* program, const char* usage, std::FILE* err)
+{
+  std::fprintf(err, "Usage: %s %s\n%s --help describes them\n", program, usage, program);
+  return 2;
 }
 
 int refuseArguments(CError* report, int argc, const char* const* argv, const char* program, std::FILE* err)

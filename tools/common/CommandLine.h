@@ -23,6 +23,10 @@ constexpr const char* kToolsHeader = "v1.7.0 2026";
 int answerBareCommandLine(int argc, const char* const* argv, const char* program, const char* usage, std::FILE* out,
                           std::FILE* err);
 
+// A command line without words, a usage error: "Usage: <program> <usage>"
+// and how to get the help, on err; answers 2.
+int refuseNoWords(const char* program, const char* usage, std::FILE* err);
+
 // The line refusing a program number that is not one of count programs
 // (the tool answers 2): "--program N does not exist; the programs are 0–M".
 std::string refusedProgramNumber(int64_t program, int32_t count);

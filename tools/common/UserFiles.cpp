@@ -4,6 +4,7 @@
 #include "Sources/Core/Runtime/String.h"
 #include "Sources/Core/Runtime/System.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/SameFile.h"
 
 #include <cctype>
 #include <cerrno>
@@ -173,12 +174,16 @@ std::string refusedOutput(const std::string& path, const std::vector<CToolInput>
     return "it is a socket, not a file";
   if (S_ISCHR(output.st_mode) || S_ISBLK(output.st_mode))
     return "it is a device, not a file (* writes to the standard output)";
-  for (const CToolInput& input : inputs) {
-    struct stat read{};
-    if (!input.path.empty() && input.path != "*" && ::stat(input.path.c_str(), &read) == 0 &&
-        read.st_dev == output.st_dev && read.st_ino == output.st_ino)
+  return replacedInput(path, inputs);
+}
+
+std::string replacedInput(const std::string& path, const std::vector<CToolInput>& inputs)
+{
+  if (path == "*")
+    return std::string();
+  for (const CToolInput& input : inputs)
+    if (!input.path.empty() && input.path != "*" && isSameFile(input.path, path))
       return "it is " + input.role + " " + input.path + " itself, which the output would replace";
-  }
   return std::string();
 }
 

@@ -38,6 +38,11 @@ struct CToolInput
 // reads. An input not there is left to its reader.
 std::string refusedOutput(const std::string& path, const std::vector<CToolInput>& inputs);
 
+// The same-file part of refusedOutput alone, for a writer that may write
+// into a FIFO or a device: "it is <role> <path> itself, …" when path is the
+// file of one of inputs; else empty.
+std::string replacedInput(const std::string& path, const std::vector<CToolInput>& inputs);
+
 // The line for a file that could not be read (the report, destroyed):
 // "cannot read PATH: <reason>", the reason from unreadableReason, else the
 // report's message.

@@ -31,24 +31,27 @@ constexpr const char* kHeader = kToolsHeader;
 struct CCommand
 {
   const char* name;
+  const char* usage; // its words, for the usage line
   const char* description;
   int (*run)(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 };
 
 const CCommand kCommands[] = {
-    {"info", "Prints the factory, the classes and each effect's busses, parameters, units and programs.",
+    {"info", "<bundle>", "Prints the factory, the classes and each effect's busses, parameters, units and programs.",
      &runInfoCommand},
-    {"programs", "Lists an effect's programs with the numbers --program takes.", &runProgramsCommand},
-    {"render", "Renders a WAV file or a built-in signal through an effect, with any program or a saved state, into a "
-               "32-bit float WAV file.",
+    {"programs", "<bundle>", "Lists an effect's programs with the numbers --program takes.", &runProgramsCommand},
+    {"render", "<bundle> <output> [options]",
+     "Renders a WAV file or a built-in signal through an effect, with any program or a saved state, into a 32-bit "
+     "float WAV file.",
      &runRenderCommand},
-    {"check",
+    {"check", "<bundle>",
      "Checks the conventions hosts rely on: the factory, the classes, the busses, processing at rates from 22050 to "
      "384000 Hz and blocks from 1 to 4096 frames, the parameters, the state and the bus arrangements.",
      &runCheckCommand},
-    {"state", "Saves an effect's state into a file, or loads one into it and saves it again.", &runStateCommand},
-    {"editor", "Shows an effect's editor in a window of its own, or writes its first frame into a PNG file.",
-     &runEditorCommand},
+    {"state", "save|load <bundle> <file> [options]",
+     "Saves an effect's state into a file, or loads one into it and saves it again.", &runStateCommand},
+    {"editor", "<bundle> [options]",
+     "Shows an effect's editor in a window of its own, or writes its first frame into a PNG file.", &runEditorCommand},
 };
 
 // The command list, on standard output.
@@ -186,6 +189,10 @@ int runVst3Host(int argc, const char* const* argv, std::FILE* out, std::FILE* er
   for (const CCommand& command : kCommands) {
     if (std::strcmp(argv[1], command.name) != 0)
       continue;
+    // Without its words the command would print its help on standard
+    // output; a usage error goes to err.
+    if (argc == 2)
+      return refuseNoWords((std::string("vst3host ") + command.name).c_str(), command.usage, err);
     // The command's help names it after the program.
     const std::string program = std::string(argv[0] ? argv[0] : "vst3host") + " " + command.name;
     std::vector<const char*> words{program.c_str()};

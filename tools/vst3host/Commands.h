@@ -2,7 +2,7 @@
 // The commands of the vst3host program. Each declares its command line
 // through CArguments and writes its text to out; a failure is one line on
 // err naming the step that failed. Answers: 0 done, 1 failed, 2 a wrong
-// command line (the help goes to standard output).
+// command line (the help goes to standard output when asked for).
 
 #include <cstdio>
 #include <string>
@@ -34,8 +34,9 @@ int refuseCommandLine(CError* report, int argc, const char* const* argv, std::FI
 std::string commandText(const CString& text);
 
 // Dispatches argv ("vst3host <command> <words>") to the command it names;
-// the list of commands goes to standard output for none (answer 2), "-h" or
-// "--help" (answer 0); an unknown command is one line on err and 2.
+// the list of commands goes to standard output for "-h" or "--help" (answer
+// 0); no command, or a command without words, is a usage line on err and 2;
+// an unknown command is one line on err and 2.
 int runVst3Host(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
 } // namespace zan

@@ -219,6 +219,16 @@ int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     std::fprintf(err, "vst3host: --scale must be 0 or lie from 0.5 to 4\n");
     return 2;
   }
+  const std::string bundlePath = commandText(args.wordOf(bundle));
+  // Before anything is loaded: the picture must not replace the module it
+  // shows.
+  const std::string clash =
+      shotPath.empty() ? std::string()
+                       : replacedInput(shotPath, {{"the bundle's module", CVst3Module::libraryPathOf(bundlePath)}});
+  if (!clash.empty()) {
+    std::fprintf(err, "vst3host: cannot write %s: %s\n", shotPath.c_str(), clash.c_str());
+    return 2;
+  }
   CScaledConfiguration configuration;
   if (uiScale != 0.0 && !configuration.create(uiScale)) {
     std::fprintf(err, "vst3host: cannot make a configuration folder for --scale\n");
@@ -232,7 +242,7 @@ int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   }
   IPtr<CHostApplication> host = owned(new CHostApplication);
   CVst3Module module;
-  if (CError* e = module.load(commandText(args.wordOf(bundle)), host->unknownCast())) {
+  if (CError* e = module.load(bundlePath, host->unknownCast())) {
     XCloseDisplay(display);
     return failCommand(e, err);
   }

@@ -131,7 +131,7 @@ CError* CKnob::initChilds()
 
 void CKnob::detach()
 {
-  setRenderListening(false);
+  useRender(kRenderOwn, false);
   CView::detach();
 }
 
@@ -620,23 +620,17 @@ void CKnob::updateFade()
   mFadeLevel = show ? t : 1.0 - t;
   invalidate();
   mFading = std::fabs(t - 1.0) > (std::fabs(t) + 1.0) * kKnobEpsilon;
-  setRenderListening(mFading);
+  useRender(kRenderOwn, mFading);
 }
 
-void CKnob::setRenderListening(bool on)
+CError* CKnob::onRenderTick()
 {
-  if (on == mRenderListening)
-    return;
-  if (on) {
-    CViewBasePlacement* root = rootView();
-    if (!root)
-      return;
-    mRenderSender = root->makeFullName(root->getAttrString("window"));
-    listenObject(mRenderSender, "render", "window-render");
-  } else {
-    unlistenObject(mRenderSender, "render");
-  }
-  mRenderListening = on;
+  if (CError* e = CView::onRenderTick())
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (usesRender(kRenderOwn))
+    if (CError* e = onWindowRender())
+      return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
 }
 
 // Labels -------------------------------------------------------------------------------

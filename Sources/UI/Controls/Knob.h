@@ -138,7 +138,10 @@ public:
   [[nodiscard]] virtual CError* onKnobLabelValuesChange();
   [[nodiscard]] virtual CError* onReadoutEnter();
   [[nodiscard]] virtual CError* onReadoutExit();
+  // "window-render": one step of the glow's fade while it runs.
   [[nodiscard]] virtual CError* onWindowRender();
+  // The view's render uses, then the fade's (kRenderOwn while it runs).
+  [[nodiscard]] CError* onRenderTick() override;
 
   // The dial's value for a point in view pixels: its angle around the
   // centre against "zone-start" and "zone-end", the dead zone between them
@@ -187,7 +190,7 @@ public:
   void setFadeLevel(double level) { mFadeLevel = level; }
   bool isFading() const { return mFading; }
   bool isHovered() const { return mHovered; }
-  bool isRenderListening() const { return mRenderListening; }
+  bool isRenderListening() const { return usesRender(kRenderOwn); }
   CKnobLabels* knobLabels() const { return mKnobLabels; }
   int32_t element() const { return mElement; }
   int32_t style() const { return mStyle; }
@@ -233,7 +236,6 @@ private:
   [[nodiscard]] CError* updateDisabled();
   bool isEnabledWithAncestors() const;
   double displayValueOf(int32_t group);
-  void setRenderListening(bool on);
   void nameColorSlots();
   // Press and release shared by both buttons; rightButton always links.
   [[nodiscard]] CError* press(CAttrList& parameters, bool rightButton);
@@ -294,8 +296,6 @@ private:
   bool mLastMeterInvert = false;
   bool mIsUseKnobPointerColor = false;
   bool mLinkedDragActive = false;
-  bool mRenderListening = false;
-  CString mRenderSender;
   CTarget<CView*> mLabelMin;
   CTarget<CView*> mLabelMax;
   CTarget<CValueList*> mLabelValues;

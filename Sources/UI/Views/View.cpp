@@ -324,7 +324,7 @@ CError* CView::attrIsGradientAnimated(CAttrValue& value)
   mGradientAnimated = on;
   if (on) {
     mGradientStart = getTime();
-    addRenderListener("gradient-timer");
+    useRender(kRenderGradient, true);
   }
   for (int32_t i = 0; i < children.count(); ++i)
     if (dynamic_cast<CView*>(children[i]))
@@ -352,10 +352,19 @@ CError* CView::onGradientTimer()
       mColors->gradientPhase = 0.0;
       mColors->markForResolution();
     }
-    if (mRoot)
-      unlistenObject(mRoot->makeFullName(mRoot->getAttrString("window")), "render");
+    useRender(kRenderGradient, false);
   }
   invalidate();
+  return nullptr;
+}
+
+CError* CView::onRenderTick()
+{
+  if (CError* e = CViewBaseCtlEvents::onRenderTick())
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (usesRender(kRenderGradient))
+    if (CError* e = onGradientTimer())
+      return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
 }
 
@@ -485,14 +494,6 @@ void CView::setCursorVisible(bool visible)
 {
   if (mShared)
     mShared->setCursorVisible(visible);
-}
-
-void CView::addRenderListener(const CString& handlerEvent)
-{
-  CViewBasePlacement* root = rootView();
-  if (!root)
-    return;
-  listenObject(root->makeFullName(root->getAttrString("window")), "render", handlerEvent);
 }
 
 // Colours ------------------------------------------------------------------------------

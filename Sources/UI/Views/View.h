@@ -112,6 +112,8 @@ public:
   [[nodiscard]] virtual CError* onDropFiles(CAttrList& parameters);
   [[nodiscard]] virtual CError* onDynamicPaletteUpdated();
   [[nodiscard]] virtual CError* onGradientTimer();
+  // The base's uses, then the gradient's.
+  [[nodiscard]] CError* onRenderTick() override;
   [[nodiscard]] virtual CError* onMinimizeWindow();
   [[nodiscard]] virtual CError* onPreCloseWindow(CAttrList& parameters);
   [[nodiscard]] virtual CError* onPopupClosed();
@@ -160,8 +162,6 @@ public:
   // Whether a popup this view opened (locally, or under tag in the main
   // root's popup map) still exists.
   bool hasOpenPopup(const CString& tag);
-  // The view's event handlerEvent runs on every "render" of its renderer.
-  void addRenderListener(const CString& handlerEvent);
 
   // Colours --------------------------------------------------------------------
 

@@ -26,6 +26,13 @@ CError* timerStub(CObject* object)
   return nullptr;
 }
 
+CError* renderTickStub(CObject* object)
+{
+  if (CError* e = static_cast<CViewBaseState*>(object)->onRenderTick())
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  return nullptr;
+}
+
 // A text ending in "%" loses it and says so.
 bool takePercent(CString& text)
 {
@@ -69,6 +76,7 @@ CViewBaseState::~CViewBaseState()
 void CViewBaseState::initObjectClass(CObjectClass* record)
 {
   CViewBasePlacement::initObjectClass(record);
+  record->events.bindPlain("render-tick", &renderTickStub);
   record->events.bindWithParams("set-state", &paramEventStub<&CViewBaseState::onSetState>);
   record->events.bindPlain("timer", &timerStub);
   record->events.bindWithParams("unset-state", &paramEventStub<&CViewBaseState::onUnsetState>);
@@ -310,27 +318,35 @@ double CViewBaseState::ease(double start, double end)
   return (std::sin(p * M_PI - M_PI / 2) + 1.0) / 2.0;
 }
 
-void CViewBaseState::listenToRender()
+void CViewBaseState::useRender(uint32_t use, bool on)
 {
-  CViewBasePlacement* root = rootView();
-  if (!root)
+  const uint32_t uses = on ? (mRenderUses | use) : (mRenderUses & ~use);
+  if (uses == mRenderUses)
     return;
-  // One subscription per path and event, however often a morph starts.
-  listenObject(root->makeFullName(root->getAttrString("window")), "render", "timer");
+  if (mRenderUses == 0) {
+    CViewBasePlacement* root = rootView();
+    if (!root)
+      return;
+    mRenderSender = root->makeFullName(root->getAttrString("window"));
+    listenObject(mRenderSender, "render", "render-tick");
+  } else if (uses == 0) {
+    unlistenObject(mRenderSender, "render");
+  }
+  mRenderUses = uses;
 }
 
-void CViewBaseState::unlistenToRender()
+CError* CViewBaseState::onRenderTick()
 {
-  CViewBasePlacement* root = rootView();
-  if (!root)
-    return;
-  unlistenObject(root->makeFullName(root->getAttrString("window")), "render");
+  if (usesRender(kRenderMorphs))
+    if (CError* e = onTimer())
+      return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
 }
 
 CError* CViewBaseState::morphStarted(bool stillRunning)
 {
   if (stillRunning) {
-    listenToRender();
+    useRender(kRenderMorphs, true);
     return nullptr;
   }
   if (CError* e = runCommand("state-ready", nullptr))
@@ -459,7 +475,7 @@ CError* CViewBaseState::onTimer()
   // A failing "state-ready" keeps the subscription: the next tick retries.
   if (CError* e = runCommand("state-ready", nullptr))
     return ZAN_ERROR_PASS(e, getFullName());
-  unlistenToRender();
+  useRender(kRenderMorphs, false);
   return nullptr;
 }
 

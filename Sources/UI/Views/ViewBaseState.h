@@ -28,12 +28,32 @@ public:
   virtual double getTime();
   [[nodiscard]] virtual CError* onSetState(CAttrList& parameters);
   // One render tick: steps the morphs; when all rest, "state-ready" runs
-  // and the subscription ends.
+  // and the morphs' use of the ticks ends.
   [[nodiscard]] virtual CError* onTimer();
   [[nodiscard]] virtual CError* onUnsetState(CAttrList& parameters);
 
-  // The placement layer's names, then "set-state", "timer", "unset-state".
+  // The placement layer's names, then "render-tick", "set-state", "timer",
+  // "unset-state".
   static void initObjectClass(CObjectClass* record);
+
+  // Render ticks -----------------------------------------------------------------
+
+  // What of the view needs its window renderer's "render" ticks. A listener
+  // holds one handler per sender and event, so all uses share one
+  // subscription: one of their own each would drop, or end, the others'.
+  enum ERenderUse : uint32_t
+  {
+    kRenderMorphs = 1u << 0,   // the state morphs (onTimer)
+    kRenderGradient = 1u << 1, // the animated gradient (CView)
+    kRenderOwn = 1u << 2,      // a view class's own animation (its onRenderTick)
+  };
+  // Turns use on or off; the subscription starts with the first use and
+  // ends with the last. Without a root view nothing starts.
+  void useRender(uint32_t use, bool on);
+  bool usesRender(uint32_t use) const { return (mRenderUses & use) != 0; }
+  // "render-tick": one tick for the uses on now. Here the morphs; a class
+  // with another use runs its own after its base's.
+  [[nodiscard]] virtual CError* onRenderTick();
 
   // States -------------------------------------------------------------------
 
@@ -80,12 +100,11 @@ private:
   [[nodiscard]] CError* stepValueMorph(CViewValueMorph& morph);
   // The sine ease of both morph kinds, 1 for an empty span.
   double ease(double start, double end);
-  // The renderer's "render" event runs this view's "timer".
-  void listenToRender();
-  void unlistenToRender();
   [[nodiscard]] CError* morphStarted(bool stillRunning);
 
   CViewStateData* mStateData = nullptr;
+  CString mRenderSender; // the renderer subscribed to, while mRenderUses
+  uint32_t mRenderUses = 0;
 };
 
 } // namespace zan

@@ -52,7 +52,7 @@ inline const TypeRecordGolden kViewTypesGolden[] = {
      "mouse-top-exit=E0 mouse-wheel=E1 mouse-xbutton-press=E1 mouse-xbutton-release=E1 offset-x=A "
      "offset-y=A opacity=A opaque-border=A outer-border=A placement=A popup-closed=E0 "
      "popup-created=E1 popup-result=E1 popup-toggle=E1 pre-close-window=E1 ratio-x=A ratio-y=A "
-     "request-view-area-updates=E0 scroller-height=A scroller-width=A set-state=E1 spread=A timer=E0 "
+     "render-tick=E0 request-view-area-updates=E0 scroller-height=A scroller-width=A set-state=E1 spread=A timer=E0 "
      "unset-state=E1 width=A",
      &expectFreshViewPart},
     {"ui:view-color-slot", "core:object", "", nullptr},

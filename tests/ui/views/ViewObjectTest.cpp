@@ -243,6 +243,49 @@ TEST_F(ViewObjectTest, GradientAnimation)
   EXPECT_EQ(v->colors()->gradientPhase, 0.5);
 }
 
+// A view's animations share its renderer's ticks: a look morph and the
+// gradient, started in either order, each go on while the other starts and
+// ends (one subscription per sender and event: a use of its own would be
+// dropped or ended by the other's).
+TEST_F(ViewObjectTest, AMorphAndTheGradientEachRunWhileTheOtherStartsAndEnds)
+{
+  constexpr double kHalfCycle = 3.14159265358979 * 3.14159265358979 / 20.0;
+  for (const bool morphFirst : {false, true}) {
+    SCOPED_TRACE(morphFirst ? "the morph first" : "the gradient first");
+    CView* v = cview(rootView, morphFirst ? "m" : "g");
+    zan::CViewStateLook look;
+    look.names = "hover";
+    shared->frameTime = 10.0;
+    for (const bool morphTurn : {morphFirst, !morphFirst}) {
+      if (morphTurn) {
+        ASSERT_EQ(firstLine(v->startLookMorph(look, 0.1)), "");
+      } else {
+        ASSERT_EQ(setAttr(v, "is-gradient-animated", "1"), "");
+      }
+    }
+    ASSERT_TRUE(v->isMorphRunning());
+    // A look morph ends at the tick after the one that reached its end.
+    shared->frameTime = 10.2;
+    for (int i = 0; i < 2; ++i)
+      ASSERT_EQ(firstLine(renderer->runEventBridged("render", false)), "");
+    EXPECT_FALSE(v->isMorphRunning()) << "the morph stepped";
+    shared->frameTime = 10.0 + kHalfCycle;
+    ASSERT_EQ(firstLine(renderer->runEventBridged("render", false)), "");
+    EXPECT_NEAR(v->colors()->gradientPhase, 1.0, 1e-9) << "the gradient stepped after the morph ended";
+
+    // A morph started while the gradient runs, then the gradient ended.
+    look.names = "idle";
+    ASSERT_EQ(firstLine(v->startLookMorph(look, 0.1)), "");
+    ASSERT_EQ(setAttr(v, "is-gradient-animated", "0"), "");
+    ASSERT_EQ(firstLine(renderer->runEventBridged("render", false)), "");
+    EXPECT_EQ(v->colors()->gradientPhase, 0.0);
+    shared->frameTime += 0.2;
+    for (int i = 0; i < 2; ++i)
+      ASSERT_EQ(firstLine(renderer->runEventBridged("render", false)), "");
+    EXPECT_FALSE(v->isMorphRunning()) << "the morph stepped after the gradient ended";
+  }
+}
+
 TEST(ViewClipSlots, ToIntRect)
 {
   struct Case

@@ -34,7 +34,7 @@ TEST_F(ViewPlacementTest, ClassRecordHoldsTheNamesOfTheChain)
 {
   const zan::CObjectClass* record = zan::CCreatorRegistry::find("test:view")->record;
   EXPECT_EQ(record->attrHandlers.count(), 33u); // 32 layout attributes and is-click-through
-  EXPECT_EQ(record->events.count(), 23u);       // release-child-bridged, 3 state, 19 control events
+  EXPECT_EQ(record->events.count(), 24u);       // release-child-bridged, 4 state, 19 control events
   for (const char* name : {"alignment-h", "height", "spread", "is-click-through"})
     EXPECT_NE(record->attrHandlers.find(name), nullptr) << name;
   struct Case
@@ -42,8 +42,9 @@ TEST_F(ViewPlacementTest, ClassRecordHoldsTheNamesOfTheChain)
     const char* name;
     uint8_t form;
   };
-  for (const Case& c : {Case{"set-state", 1}, Case{"timer", 0}, Case{"unset-state", 1}, Case{"blur", 0},
-                        Case{"mouse-press", 1}, Case{"mouse-top-exit", 0}, Case{"mouse-xbutton-release", 1}}) {
+  for (const Case& c : {Case{"render-tick", 0}, Case{"set-state", 1}, Case{"timer", 0}, Case{"unset-state", 1},
+                        Case{"blur", 0}, Case{"mouse-press", 1}, Case{"mouse-top-exit", 0},
+                        Case{"mouse-xbutton-release", 1}}) {
     const auto* node = record->events.find(c.name);
     ASSERT_NE(node, nullptr) << c.name;
     EXPECT_EQ(node->value.form, c.form) << c.name;

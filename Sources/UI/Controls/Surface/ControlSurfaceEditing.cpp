@@ -50,8 +50,7 @@ CError* CControlSurfaceEditing::initChilds()
   if (CError* e = CControlSurfaceVisual::initChilds())
     return ZAN_ERROR_PASS(e, getFullName());
   // Auto-scroll steps with the window's frames.
-  if (CViewBasePlacement* root = rootView())
-    listenObject(root->makeFullName(root->getAttrString("window")), CString("render"), CString("auto-scroll-timer"));
+  useRender(kRenderOwn, true);
   // The file dialog answers with these.
   listenObject(getFullName(), CString("on-csv-load"), CString("perform-csv-load"));
   listenObject(getFullName(), CString("on-csv-save"), CString("perform-csv-save"));

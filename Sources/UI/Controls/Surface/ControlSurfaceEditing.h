@@ -24,9 +24,11 @@ public:
   // The base's names, then "perform-csv-load", "perform-csv-save" and
   // "auto-scroll-timer".
   static void initObjectClass(CObjectClass* record);
-  // Follows the window's render tick ("auto-scroll-timer") and its own
+  // Follows the window's render tick (onRenderTick) and its own
   // "on-csv-load"/"on-csv-save"; sets up the sweep record.
   [[nodiscard]] CError* initChilds() override;
+  // The view's render uses, then one step of auto-scroll.
+  [[nodiscard]] CError* onRenderTick() override;
 
   // Points ----------------------------------------------------------------------
 

@@ -58,6 +58,15 @@ void CControlSurfaceEditing::updateScrollOffsets()
   isAutoScrolling = true;
 }
 
+CError* CControlSurfaceEditing::onRenderTick()
+{
+  if (CError* e = CControlSurfaceVisual::onRenderTick())
+    return ZAN_ERROR_PASS(e, getFullName());
+  if (CError* e = onAutoScrollTimer())
+    return ZAN_ERROR_PASS(e, getFullName());
+  return nullptr;
+}
+
 CError* CControlSurfaceEditing::onAutoScrollTimer()
 {
   if (mIsSliderMode || isBandwidthDrag || isDynamicsDrag || isFreeformStroke || areaW < 0.1 || areaH < 0.1)
