@@ -127,11 +127,12 @@ TEST_F(EditorProductX11, DragOnOneSliderMovesThatSliderAlone)
   const int x = x0 + knobX, y = y0 + knobY;
   pointerTo(x, y);
   button1(true);
-  ASSERT_TRUE(pumpUntil([&] { return !cs->draggedPoints.empty(); }, 30000));
+  // The grabbed point is also the hovered one: the drag itself says when it runs.
+  ASSERT_TRUE(pumpUntil([&] { return cs->pointDrag.isActive(); }, 30000));
   for (int i = 1; i <= 4; ++i)
     pointerTo(x, y - 5 * i);
   button1(false);
-  ASSERT_TRUE(pumpUntil([&] { return cs->draggedPoints.empty(); }, 30000));
+  ASSERT_TRUE(pumpUntil([&] { return !cs->pointDrag.isActive(); }, 30000));
 
   const std::vector<double> after = times();
   for (int32_t k = 0; k < 16; ++k)
