@@ -62,8 +62,9 @@ CError* CControlSurfaceEditing::onRenderTick()
 {
   if (CError* e = CControlSurfaceVisual::onRenderTick())
     return ZAN_ERROR_PASS(e, getFullName());
-  if (CError* e = onAutoScrollTimer())
-    return ZAN_ERROR_PASS(e, getFullName());
+  if (usesRender(kRenderOwn))
+    if (CError* e = onAutoScrollTimer())
+      return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
 }
 
