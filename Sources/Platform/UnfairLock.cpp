@@ -1,5 +1,8 @@
 #include "Sources/Platform/UnfairLock.h"
 
+#include "Sources/Platform/PiFutex.h"
+
+#include <cassert>
 #include <cerrno>
 #include <linux/futex.h>
 #include <pthread.h>
@@ -18,11 +21,6 @@ int64_t monotonicNs()
   return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-long futexPi(std::atomic<uint32_t>* word, int operation)
-{
-  return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), operation, 0, nullptr, nullptr, 0);
-}
-
 } // namespace
 
 uint32_t CUnfairLock::kernelThreadId()
@@ -38,34 +36,59 @@ uint32_t CUnfairLock::kernelThreadId()
 // priority lends it that priority through the kernel's priority-inheriting
 // futex (a yield would never let a lower-priority holder run). The kernel
 // writes the new owner's id into the word and hands over to the
-// highest-priority waiter.
+// highest-priority waiter. Where the kernel refuses that futex, the waiter
+// tries again in user space, yielding between tries.
 void CUnfairLock::lockContended()
 {
   const int64_t start = sWaitWatch ? monotonicNs() : 0;
   bool taken = false;
-  for (unsigned spins = 0; spins < 64 && !taken; ++spins) {
+  unsigned spins = 0;
+  for (; spins < 64 && !taken; ++spins) {
     cpuRelax();
     taken = tryLock();
   }
-  while (!taken) {
-    // EAGAIN: the owner is exiting; EINTR: a signal; both ask again.
-    if (futexPi(&mState, FUTEX_LOCK_PI_PRIVATE) == 0) {
+  while (!taken && !CPiFutex::refused()) {
+    const int error = CPiFutex::lock(&mState);
+    if (error == 0) {
       // The kernel's hand-over is invisible to the thread sanitizer; the
       // release in unlockContended pairs with this acquire.
       (void)mState.load(std::memory_order_acquire);
       won();
       taken = true;
+    } else if (CPiFutex::isRefusal(error)) {
+      CPiFutex::refuse();
+    } else if (error != EINTR && error != EAGAIN) {
+      // EAGAIN: the owner is exiting; EINTR: a signal; both ask again.
+      // Anything else is this lock's fault (ESRCH: its owner is gone, as
+      // after a fork; EDEADLK: the caller holds it), not the kernel's.
+      assert(!"FUTEX_LOCK_PI failed on this lock");
+      break;
     }
+  }
+  while (!taken) {
+    backOff(spins);
+    taken = tryLock();
   }
   if (CSpinWaitWatch waited = sWaitWatch)
     waited(this, monotonicNs() - start);
 }
 
 // The kernel set the waiters bit: it hands the lock to the top waiter.
+// Refused, nobody sleeps in the kernel and the bits are stale: clear them.
 void CUnfairLock::unlockContended()
 {
+  if ((mState.load(std::memory_order_relaxed) & FUTEX_TID_MASK) != threadId()) {
+    assert(!"unlock by a thread that does not hold the lock");
+    return;
+  }
   mState.fetch_or(0, std::memory_order_release);
-  futexPi(&mState, FUTEX_UNLOCK_PI_PRIVATE);
+  const int error = CPiFutex::unlock(&mState);
+  if (CPiFutex::isRefusal(error)) {
+    CPiFutex::refuse();
+    mState.store(0, std::memory_order_release);
+  } else {
+    assert(error == 0 && "FUTEX_UNLOCK_PI failed on this lock");
+  }
 }
 
 } // namespace zan

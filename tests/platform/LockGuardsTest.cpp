@@ -6,18 +6,26 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 using zan::CUnfairLock;
 using zan::CUnfairLockGuard;
 using zan::CWakeSignal;
+
+extern char** environ;
 
 namespace {
 
@@ -77,6 +85,18 @@ TEST(UnfairLockGuard, ExcludesOtherHoldersAndReleasesAtScopeEnd)
   EXPECT_TRUE(lock.tryLock()); // the adopting guard released the lock it took over
   lock.unlock();
 }
+
+#ifndef NDEBUG
+// The kernel refuses such an unlock and the lock stays taken: a caller's
+// fault that must not pass unseen.
+TEST(UnfairLockDeathTest, AnUnlockByAThreadThatDoesNotHoldItFails)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  CUnfairLock lock;
+  std::thread([&] { lock.lock(); }).join();
+  EXPECT_DEATH(lock.unlock(), "does not hold the lock");
+}
+#endif
 
 // The calling thread's priority as the scheduler runs it now (field 18 of
 // its stat line): 20 at nice 0, -1 - p at real-time priority p, boosts
@@ -156,6 +176,78 @@ TEST(LockPriority, AWaitingRealTimeThreadBoostsTheHolder)
     EXPECT_EQ(effectivePriority(), normal) << "and at its own again once it handed over";
   }
   zan::destroyMutex(&mutex);
+}
+
+struct ChildResult
+{
+  int status = -1;
+  std::string output;
+};
+
+// Runs the program with its standard error kept; one that has not ended
+// after a minute is killed.
+ChildResult runChild(std::vector<std::string> arguments)
+{
+  ChildResult result;
+  const int output = memfd_create("child stderr", MFD_CLOEXEC);
+  if (output < 0)
+    return result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+  std::vector<char*> argv;
+  for (std::string& a : arguments)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t child = -1;
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned == 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waitpid(child, &result.status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(child, SIGKILL);
+        waitpid(child, &result.status, 0);
+        result.output += "killed after 60 s\n";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    char buffer[4096];
+    ssize_t n;
+    for (off_t at = 0; (n = pread(output, buffer, sizeof buffer, at)) > 0; at += n)
+      result.output.append(buffer, size_t(n));
+  }
+  close(output);
+  return result;
+}
+
+std::string describe(int status)
+{
+  if (WIFEXITED(status))
+    return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status))
+    return std::string("killed by ") + strsignal(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+// Where a seccomp policy, an emulation layer or the kernel refuses the
+// priority-inheriting futex calls, both kinds of lock still exclude and hand
+// over. Each case is a fresh process under the policy from its start, so
+// that its first lock meets the refusal.
+TEST(LockRefusedPriorityInheritance, WaitersGetTheLockAfterItsReleaseAndNoIncrementIsLost)
+{
+  for (const char* kind : {"unfair", "recursive"})
+    for (const char* error : {"ENOSYS", "EPERM"})
+      for (const char* refused : {"lock", "all"}) {
+        const std::string what = std::string(kind) + " lock, " + error + " for " +
+                                 (std::string(refused) == "lock" ? "FUTEX_LOCK_PI" : "every PI call");
+        SCOPED_TRACE(what);
+        const ChildResult r = runChild({ZAN_PI_REFUSED_CHILD, kind, error, refused});
+        if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 77)
+          GTEST_SKIP() << r.output;
+        EXPECT_EQ(describe(r.status), "exit status 0") << r.output;
+      }
 }
 
 } // namespace
