@@ -1,13 +1,69 @@
 #include "Sources/Platform/ProgramStart.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace zan {
+
+namespace {
+
+// Linux's default ceiling on descriptor numbers, for an unlimited limit.
+constexpr int kMostDescriptors = 1 << 20;
+
+// One past the highest descriptor number this process may hold.
+int descriptorLimit()
+{
+  rlimit files {};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY || files.rlim_cur > kMostDescriptors)
+    return kMostDescriptors;
+  return int(files.rlim_cur);
+}
+
+// Runs in the started program's process between fork and exec: only
+// async-signal-safe calls. The program (a browser, alive for hours) starts
+// clean: no signal blocked or ignored (hosts ignore SIGPIPE), and of the
+// host's descriptors only 0, 1 and 2, so it holds no device, socket or file
+// of the host open. The error pipe moves to 3, still close-on-exec, so a
+// failed exec is still reported.
+[[noreturn]] void execWithNothingInherited(char* const* argv, int errorPipe, int limit)
+{
+  // Every disposition, not only the ignored ones: no handler of the host's
+  // may run here once the mask opens.
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  for (int signal = 1; signal < NSIG; ++signal)
+    if (signal != SIGKILL && signal != SIGSTOP)
+      (void)sigaction(signal, &byDefault, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  (void)sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  constexpr int kPipe = 3;
+  int failed = 0;
+  if (errorPipe != kPipe && dup3(errorPipe, kPipe, O_CLOEXEC) < 0) {
+    failed = errno;
+  } else {
+    // close_range came with Linux 5.9; before it, every number in turn.
+    if (syscall(SYS_close_range, kPipe + 1, ~0U, 0) != 0)
+      for (int fd = kPipe + 1; fd < limit; ++fd)
+        close(fd);
+    execv(argv[0], argv);
+    failed = errno;
+    errorPipe = kPipe;
+  }
+  (void)!write(errorPipe, &failed, sizeof failed);
+  _exit(127);
+}
+
+} // namespace
 
 bool findProgramOnPath(const char* name, std::string& found)
 {
@@ -45,6 +101,7 @@ bool startDetachedProgram(const std::vector<std::string>& command, int& error)
   for (std::string& argument : arguments)
     argv.push_back(&argument[0]);
   argv.push_back(nullptr);
+  const int limit = descriptorLimit();
   // The exec's failure comes back through the pipe; a successful exec
   // closes the child's end (close-on-exec), so the read sees its end.
   int fds[2] = {-1, -1};
@@ -61,12 +118,8 @@ bool startDetachedProgram(const std::vector<std::string>& command, int& error)
   }
   if (middle == 0) {
     const pid_t program = fork();
-    if (program == 0) {
-      execv(argv[0], argv.data());
-      const int failed = errno;
-      (void)!write(fds[1], &failed, sizeof failed);
-      _exit(127);
-    }
+    if (program == 0)
+      execWithNothingInherited(argv.data(), fds[1], limit);
     if (program < 0) {
       const int failed = errno;
       (void)!write(fds[1], &failed, sizeof failed);

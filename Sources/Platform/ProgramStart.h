@@ -15,9 +15,10 @@ bool findProgramOnPath(const char* name, std::string& found);
 
 // Starts command[0] (a path) with the rest as its arguments, detached: an
 // intermediate child that ends at once leaves it to init, so nothing of ours
-// waits for it, reaps it or outlives the module with it. True once the
-// program is running (its exec succeeded); false with error (an errno
-// value) when it could not be started.
+// waits for it, reaps it or outlives the module with it. It inherits no
+// blocked or ignored signal and, of our descriptors, only 0, 1 and 2. True
+// once the program is running (its exec succeeded); false with error (an
+// errno value) when it could not be started.
 bool startDetachedProgram(const std::vector<std::string>& command, int& error);
 
 } // namespace zan

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
+#include <pthread.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -137,6 +140,34 @@ TEST_F(UrlOpenerTest, AStarterStillRunningLeavesNoThreadOrChildOfOurs)
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD) << "the starter is not our child";
   unlink(started.c_str());
+}
+
+// The browser outlives the call by hours: it must not keep the host's
+// blocked signals, ignored signals (hosts ignore SIGPIPE) or descriptors.
+TEST_F(UrlOpenerTest, TheStarterInheritsNoBlockedOrIgnoredSignalAndNoDescriptorOfOurs)
+{
+  const std::string script = dir + "/xdg-open";
+  unlink(script.c_str());
+  ASSERT_EQ(symlink(ZAN_INHERITANCE_REPORT, script.c_str()), 0);
+  sigset_t interrupt;
+  sigset_t oldMask;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &interrupt, &oldMask), 0);
+  struct sigaction ignore {};
+  struct sigaction oldPipe {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &oldPipe);
+  const int hostFile = ::open("/dev/null", O_RDONLY); // not close-on-exec
+  const bool started = zan::CURLOpener::launchBrowser("https://x.org/");
+  close(hostFile);
+  sigaction(SIGPIPE, &oldPipe, nullptr);
+  pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+  ASSERT_GE(hostFile, 0);
+  EXPECT_TRUE(started);
+  EXPECT_EQ(waitForLog(), "SigBlk:\t0000000000000000\n"
+                          "SigIgn:\t0000000000000000\n"
+                          "fds: 0 1 2\n");
 }
 
 // Whether the browser starter started is the opener's answer: a starter
