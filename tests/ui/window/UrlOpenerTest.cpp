@@ -2,18 +2,16 @@
 // and whether it started.
 
 #include "tests/core/ObjectTestUtil.h"
+#include "tests/ui/HostLikeProcess.h"
 
 #include "Sources/UI/Window/UrlOpener.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
-#include <pthread.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -149,25 +147,14 @@ TEST_F(UrlOpenerTest, TheStarterInheritsNoBlockedOrIgnoredSignalAndNoDescriptorO
   const std::string script = dir + "/xdg-open";
   unlink(script.c_str());
   ASSERT_EQ(symlink(ZAN_INHERITANCE_REPORT, script.c_str()), 0);
-  sigset_t interrupt;
-  sigset_t oldMask;
-  sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
-  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &interrupt, &oldMask), 0);
-  struct sigaction ignore {};
-  struct sigaction oldPipe {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &oldPipe);
-  const int hostFile = ::open("/dev/null", O_RDONLY); // not close-on-exec
-  const bool started = zan::CURLOpener::launchBrowser("https://x.org/");
-  close(hostFile);
-  sigaction(SIGPIPE, &oldPipe, nullptr);
-  pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
-  ASSERT_GE(hostFile, 0);
+  bool started = false;
+  {
+    const zantest::HostLikeProcess host;
+    ASSERT_GE(host.hostFile, 0);
+    started = zan::CURLOpener::launchBrowser("https://x.org/");
+  }
   EXPECT_TRUE(started);
-  EXPECT_EQ(waitForLog(), "SigBlk:\t0000000000000000\n"
-                          "SigIgn:\t0000000000000000\n"
-                          "fds: 0 1 2\n");
+  EXPECT_EQ(waitForLog(), zantest::kInheritedNothing);
 }
 
 // Whether the browser starter started is the opener's answer: a starter

@@ -1,7 +1,8 @@
-// UrlOpenerTest's stand-in for the desktop's opener: writes what it
-// inherited from whoever started it (its blocked and ignored signals, its
-// open descriptors) to "log" in its own folder, then ends. A shell would not
-// do: it clears its signal mask as it starts.
+// The tests' stand-in for a program we start (the desktop's opener, the
+// file chooser): writes what it inherited from whoever started it (its
+// blocked and ignored signals, its open descriptors) to "log" in its own
+// folder, then ends. A shell would not do: it clears its signal mask as it
+// starts.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
