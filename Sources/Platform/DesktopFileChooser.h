@@ -1,6 +1,6 @@
 #pragma once
 // The file chooser of the desktop: "zenity", else "kdialog", found on PATH
-// and started by posix_spawn with an argument vector, never through a shell,
+// and started by spawnProgram with an argument vector, never through a shell,
 // so a proposed name holding quotes, ';' or "$(...)" stays one literal
 // argument. The child writes the chosen paths, one a line, to a pipe that a
 // main-loop timer reads without blocking while it checks the child with

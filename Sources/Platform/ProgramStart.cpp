@@ -1,13 +1,92 @@
 #include "Sources/Platform/ProgramStart.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace zan {
+
+namespace {
+
+// Linux's default ceiling on descriptor numbers, for an unlimited limit.
+constexpr int kMostDescriptors = 1 << 20;
+
+// One past the highest descriptor number this process may hold.
+int descriptorLimit()
+{
+  rlimit files {};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY || files.rlim_cur > kMostDescriptors)
+    return kMostDescriptors;
+  return int(files.rlim_cur);
+}
+
+// execv's view of arguments, which must outlive it.
+std::vector<char*> argumentVector(std::vector<std::string>& arguments)
+{
+  std::vector<char*> argv;
+  for (std::string& argument : arguments)
+    argv.push_back(&argument[0]);
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// The signals a started program takes at their default disposition: all
+// that can be caught or ignored. Every one, not only the ignored ones: no
+// handler of the host's may run in the child once its mask opens.
+sigset_t signalsAtDefault()
+{
+  sigset_t signals;
+  sigfillset(&signals);
+  sigdelset(&signals, SIGKILL);
+  sigdelset(&signals, SIGSTOP);
+  return signals;
+}
+
+// Runs in the started program's process between fork and exec: only
+// async-signal-safe calls. The program (a browser, alive for hours) starts
+// clean: no signal blocked or ignored (hosts ignore SIGPIPE), and of the
+// host's descriptors only 0, 1 and 2, so it holds no device, socket or file
+// of the host open. The error pipe moves to 3, still close-on-exec, so a
+// failed exec is still reported.
+[[noreturn]] void execWithNothingInherited(char* const* argv, const sigset_t& atDefault, int errorPipe, int limit)
+{
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  for (int signal = 1; signal < NSIG; ++signal)
+    if (sigismember(&atDefault, signal) == 1)
+      (void)sigaction(signal, &byDefault, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  (void)sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  constexpr int kPipe = 3;
+  int failed = 0;
+  if (errorPipe != kPipe && dup3(errorPipe, kPipe, O_CLOEXEC) < 0) {
+    failed = errno;
+  } else {
+    // close_range came with Linux 5.9; before it, every number in turn.
+    if (syscall(SYS_close_range, kPipe + 1, ~0U, 0) != 0)
+      for (int fd = kPipe + 1; fd < limit; ++fd)
+        close(fd);
+    execv(argv[0], argv);
+    failed = errno;
+    errorPipe = kPipe;
+  }
+  (void)!write(errorPipe, &failed, sizeof failed);
+  _exit(127);
+}
+
+} // namespace
 
 bool findProgramOnPath(const char* name, std::string& found)
 {
@@ -41,10 +120,9 @@ bool startDetachedProgram(const std::vector<std::string>& command, int& error)
   // Everything the children need is made here: between fork and exec only
   // async-signal-safe calls may run in a process with other threads.
   std::vector<std::string> arguments = command;
-  std::vector<char*> argv;
-  for (std::string& argument : arguments)
-    argv.push_back(&argument[0]);
-  argv.push_back(nullptr);
+  const std::vector<char*> argv = argumentVector(arguments);
+  const int limit = descriptorLimit();
+  const sigset_t atDefault = signalsAtDefault();
   // The exec's failure comes back through the pipe; a successful exec
   // closes the child's end (close-on-exec), so the read sees its end.
   int fds[2] = {-1, -1};
@@ -61,12 +139,8 @@ bool startDetachedProgram(const std::vector<std::string>& command, int& error)
   }
   if (middle == 0) {
     const pid_t program = fork();
-    if (program == 0) {
-      execv(argv[0], argv.data());
-      const int failed = errno;
-      (void)!write(fds[1], &failed, sizeof failed);
-      _exit(127);
-    }
+    if (program == 0)
+      execWithNothingInherited(argv.data(), atDefault, fds[1], limit);
     if (program < 0) {
       const int failed = errno;
       (void)!write(fds[1], &failed, sizeof failed);
@@ -87,6 +161,33 @@ bool startDetachedProgram(const std::vector<std::string>& command, int& error)
     return false;
   }
   return true;
+}
+
+int spawnProgram(const std::vector<std::string>& command, int output, pid_t& pid)
+{
+  if (command.empty())
+    return EINVAL;
+  std::vector<std::string> arguments = command;
+  const std::vector<char*> argv = argumentVector(arguments);
+
+  // What execWithNothingInherited does by hand, done by the spawn itself.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  const sigset_t atDefault = signalsAtDefault();
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &atDefault);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, output, 1);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return spawned;
 }
 
 } // namespace zan

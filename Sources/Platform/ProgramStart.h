@@ -5,6 +5,7 @@
 // literal argument. Main thread only.
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace zan {
@@ -15,9 +16,17 @@ bool findProgramOnPath(const char* name, std::string& found);
 
 // Starts command[0] (a path) with the rest as its arguments, detached: an
 // intermediate child that ends at once leaves it to init, so nothing of ours
-// waits for it, reaps it or outlives the module with it. True once the
-// program is running (its exec succeeded); false with error (an errno
-// value) when it could not be started.
+// waits for it, reaps it or outlives the module with it. It inherits no
+// blocked or ignored signal and, of our descriptors, only 0, 1 and 2. True
+// once the program is running (its exec succeeded); false with error (an
+// errno value) when it could not be started.
 bool startDetachedProgram(const std::vector<std::string>& command, int& error);
+
+// Starts command[0] (a path) with the rest as its arguments as a child of
+// ours, to be reaped by the caller: it reads /dev/null, writes its standard
+// output to output and, as a detached program, inherits no blocked or
+// ignored signal and no other descriptor but 2. 0 with pid once it runs;
+// else an errno value (its exec's too).
+int spawnProgram(const std::vector<std::string>& command, int output, pid_t& pid);
 
 } // namespace zan

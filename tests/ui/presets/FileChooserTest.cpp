@@ -3,6 +3,7 @@
 // requester, choosers that never end, and none at all.
 
 #include "tests/core/TempFolder.h"
+#include "tests/ui/HostLikeProcess.h"
 #include "tests/ui/presets/FileDialogTestUtil.h"
 
 #include "Sources/Platform/DesktopFileChooser.h"
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -56,6 +58,11 @@ public:
                                                          "exit $s\n");
     chmod(script.c_str(), 0755);
   }
+  // The stand-in that reports what it inherited, as program.
+  bool installReport(const char* program)
+  {
+    return symlink(ZAN_INHERITANCE_REPORT, (folder.path() + "/" + program).c_str()) == 0;
+  }
   void setAnswer(const std::string& answer, int status)
   {
     folder.writeFile("answer", answer);
@@ -74,10 +81,6 @@ public:
   }
   pid_t pid() const { return pid_t(atoi(read("pid").c_str())); }
   bool exists(const char* name) const { return access((folder.path() + "/" + name).c_str(), F_OK) == 0; }
-
-  zantest::TempFolder folder;
-
-private:
   std::string read(const char* name) const
   {
     std::ifstream in(folder.path() + "/" + name, std::ios::binary);
@@ -86,6 +89,9 @@ private:
     return s.str();
   }
 
+  zantest::TempFolder folder;
+
+private:
   std::string mOldPath;
 };
 
@@ -189,6 +195,45 @@ TEST(DesktopFileChooser, ZenityIsPreferredAndWithoutEitherNothingStarts)
   standIns.install("zenity");
   ASSERT_TRUE(CDesktopFileChooser::commandFor(r, command));
   EXPECT_EQ(command.at(0), standIns.folder.path() + "/zenity");
+}
+
+// InheritanceReport's report without the C library's own signals (those
+// below SIGRTMIN): glibc's posix_spawn leaves them ignored in every child it
+// starts, and a glibc program sets its handlers before it uses them.
+std::string withoutLibcSignals(std::string report)
+{
+  const size_t at = report.find("SigIgn:\t");
+  if (at == std::string::npos)
+    return report;
+  const size_t start = at + 8;
+  uint64_t ignored = std::stoull(report.substr(start, 16), nullptr, 16);
+  for (int signal = 32; signal < SIGRTMIN; ++signal)
+    ignored &= ~(uint64_t(1) << (signal - 1));
+  char hex[17];
+  snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(ignored));
+  return report.replace(start, 16, hex);
+}
+
+// A chooser stays open for as long as the user takes: it must not hold the
+// host's blocked signals, ignored signals (hosts ignore SIGPIPE) or
+// descriptors.
+TEST(DesktopFileChooser, TheChooserInheritsNoBlockedOrIgnoredSignalAndNoDescriptorOfOurs)
+{
+  StandIns standIns;
+  ASSERT_TRUE(standIns.installReport("zenity"));
+  zan::CMainLoop loop;
+  CDesktopFileChooser chooser;
+  Answers answers;
+  std::string failure;
+  bool started = false;
+  {
+    const zantest::HostLikeProcess host;
+    ASSERT_GE(host.hostFile, 0);
+    started = chooser.start(1, request(CFileChooserRequest::kOpen, "/", ""), &Answers::keep, &answers, failure);
+  }
+  ASSERT_TRUE(started) << failure;
+  ASSERT_TRUE(loop.runUntil(&Answers::any, &answers, kTimeoutNs));
+  EXPECT_EQ(withoutLibcSignals(standIns.read("log")), zantest::kInheritedNothing);
 }
 
 TEST(DesktopFileChooser, ChildrenOfALoopThatClosedAreWatchedFromTheNextOne)

@@ -2,6 +2,7 @@
 // and whether it started.
 
 #include "tests/core/ObjectTestUtil.h"
+#include "tests/ui/HostLikeProcess.h"
 
 #include "Sources/UI/Window/UrlOpener.h"
 
@@ -137,6 +138,23 @@ TEST_F(UrlOpenerTest, AStarterStillRunningLeavesNoThreadOrChildOfOurs)
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD) << "the starter is not our child";
   unlink(started.c_str());
+}
+
+// The browser outlives the call by hours: it must not keep the host's
+// blocked signals, ignored signals (hosts ignore SIGPIPE) or descriptors.
+TEST_F(UrlOpenerTest, TheStarterInheritsNoBlockedOrIgnoredSignalAndNoDescriptorOfOurs)
+{
+  const std::string script = dir + "/xdg-open";
+  unlink(script.c_str());
+  ASSERT_EQ(symlink(ZAN_INHERITANCE_REPORT, script.c_str()), 0);
+  bool started = false;
+  {
+    const zantest::HostLikeProcess host;
+    ASSERT_GE(host.hostFile, 0);
+    started = zan::CURLOpener::launchBrowser("https://x.org/");
+  }
+  EXPECT_TRUE(started);
+  EXPECT_EQ(waitForLog(), zantest::kInheritedNothing);
 }
 
 // Whether the browser starter started is the opener's answer: a starter
