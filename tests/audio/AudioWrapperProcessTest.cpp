@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
@@ -514,6 +515,93 @@ TEST_F(WrapperConversionTest, WithTheGuardInputsCarryTinyNoise)
   // The next channel of the next call takes the following noise.
   effect->readInputs(planar, 64, 0, false, false, 0, 1);
   EXPECT_NE(slot(0, 64), silent);
+  effect->inputLink->releaseBuffers();
+}
+
+// Two channels of host samples in one of the forms readInputs takes.
+struct HostSamples
+{
+  HostSamples(const std::vector<double> (&channels)[2], bool interleaved, bool is64)
+  {
+    const size_t frames = channels[0].size();
+    for (size_t i = 0; i < frames; ++i)
+      for (size_t c = 0; c < 2; ++c) {
+        const double x = channels[c][i];
+        if (interleaved) {
+          wide[0].push_back(x);
+          narrow[0].push_back(float(x));
+        } else {
+          wide[c].push_back(x);
+          narrow[c].push_back(float(x));
+        }
+      }
+    for (size_t c = 0; c < 2; ++c)
+      pointers[c] = is64 ? static_cast<const void*>(wide[c].data()) : static_cast<const void*>(narrow[c].data());
+  }
+  std::vector<double> wide[2];
+  std::vector<float> narrow[2];
+  const void* pointers[2] = {};
+};
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// A NaN or an infinity enters the graph as 0 in every form a host sends,
+// the guard's noise added as to a 0 there: both slots equal those of the
+// same input with that sample set to 0, to the bit.
+TEST_F(WrapperConversionTest, SamplesThatAreNotFiniteEnterTheGraphAsZeros)
+{
+  setProject("use-denorm", "true");
+  start();
+  run(16); // two input slots
+  constexpr uint32_t kFrames = 6;
+  constexpr uint32_t kPosition = 1;
+  constexpr uint32_t kBad = 3; // a frame read, not the first
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Form
+  {
+    const char* name;
+    bool interleaved;
+    bool is64;
+  };
+  const Form forms[] = {{"planar 32-bit", false, false},
+                        {"planar 64-bit", false, true},
+                        {"interleaved 32-bit", true, false},
+                        {"interleaved 64-bit", true, true}};
+  const std::vector<uint32_t> channelSets[] = {{0}, {1}, {0, 1}};
+  for (bool guard : {false, true}) {
+    effect->useDenorm = guard;
+    for (const Form& form : forms)
+      for (double bad : {std::nan(""), inf, -inf})
+        for (const std::vector<uint32_t>& set : channelSets) {
+          SCOPED_TRACE(::testing::Message() << form.name << ", " << bad << " in " << set.size() << " channel(s) from "
+                                            << set[0] << (guard ? ", with the guard" : ""));
+          std::vector<double> clean[2];
+          for (uint32_t c = 0; c < 2; ++c)
+            for (uint32_t i = 0; i < kFrames + kPosition; ++i)
+              clean[c].push_back((c ? -0.125 : 0.25) * double(i + 1));
+          std::vector<double> poisoned[2] = {clean[0], clean[1]};
+          for (uint32_t c : set) {
+            poisoned[c][kBad] = bad;
+            clean[c][kBad] = 0.0;
+          }
+          const zan::CMokHash noise = effect->noiseState;
+          const HostSamples sent(poisoned, form.interleaved, form.is64);
+          effect->readInputs(sent.pointers, kFrames, kPosition, form.interleaved, form.is64, 0, 2);
+          const std::vector<double> got[2] = {slot(0, kFrames), slot(1, kFrames)};
+          effect->noiseState = noise;
+          const HostSamples zeroed(clean, form.interleaved, form.is64);
+          effect->readInputs(zeroed.pointers, kFrames, kPosition, form.interleaved, form.is64, 0, 2);
+          for (uint32_t c = 0; c < 2; ++c) {
+            EXPECT_TRUE(sameBits(got[c], slot(c, kFrames)))
+                << "channel " << c << ": " << ::testing::PrintToString(got[c]);
+            for (double x : got[c])
+              EXPECT_TRUE(std::isfinite(x)) << "channel " << c;
+          }
+        }
+  }
   effect->inputLink->releaseBuffers();
 }
 

@@ -6,7 +6,7 @@
 // saved state, rendered as the graph host renders it, to the same end; the
 // files a user names wrongly, each named in one line by both tools; with
 // the dry path muted, two fresh processes render each program to the same
-// bytes.
+// bytes; a NaN or an infinity from the host renders as a 0 there.
 
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/core/ProgramRun.h"
@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -154,8 +155,9 @@ TEST(ProductModuleRender, SixtyFourBitsRoundToTheThirtyTwoBitRender)
   EXPECT_EQ(renders[0], renders[1]);
 }
 
-// A stereo file of noise bursts and clicks, half a second, float samples.
-void writeInput(const std::string& path, double rate = double(kRate))
+// Noise bursts on the left and clicks on the right, half a second, as
+// floats.
+std::vector<std::vector<double>> burstsAndClicks(double rate = double(kRate))
 {
   const size_t frames = size_t(rate) / 2;
   std::vector<std::vector<double>> samples(2, std::vector<double>(frames, 0.0));
@@ -166,6 +168,13 @@ void writeInput(const std::string& path, double rate = double(kRate))
     samples[0][i] = double(float(burst * (double(x >> 8) / 8388608.0 - 1.0)));
     samples[1][i] = i % 6000 == 0 ? 0.5 : 0.0;
   }
+  return samples;
+}
+
+// Planar samples as a float WAV file.
+void writeWave(const std::string& path, const std::vector<std::vector<double>>& samples, double rate = double(kRate))
+{
+  const size_t frames = samples[0].size();
   zan::CWaveFile file;
   file.setFormat(rate, 2, 32, 32, true);
   zan::CError* e = file.createFile(zan::CString(path.c_str()));
@@ -175,6 +184,12 @@ void writeInput(const std::string& path, double rate = double(kRate))
   if (!e)
     e = file.finishFile();
   ASSERT_EQ(e, nullptr) << zan::takeFirstLine(e);
+}
+
+// burstsAndClicks at rate as a file.
+void writeInput(const std::string& path, double rate = double(kRate))
+{
+  writeWave(path, burstsAndClicks(rate), rate);
 }
 
 // How far two renders are apart: samples that differ at all, and the
@@ -452,6 +467,97 @@ TEST(ProductModuleRender, BothToolsRenderTheTailUntilItIsQuiet)
     expectQuietEnd(samples, kRate / 2);
     const Apart fromGraph = apart(samples, readWave(viaGraph));
     EXPECT_LE(fromGraph.steps, 1);
+  }
+}
+
+// A NaN or an infinity from the host enters the effect as 0: the render
+// stays finite and equals the render of the same input with that sample
+// set to 0, to the bit, in both sample sizes, on either channel or both,
+// and with the effect bypassed at the bad sample and switched on again
+// later (the bypass fades inside the graph). The input's end and the tail
+// show that nothing stays behind.
+TEST(ProductModuleRender, SamplesThatAreNotFiniteEnterTheEffectAsZeros)
+{
+  constexpr Vst::ParamID kBypass = 0;
+  constexpr int64_t kBad = 1000; // inside a host block, not at its start
+  const int64_t frames = kRate; // half a second of input, as much of tail
+  IPtr<zan::CHostApplication> host = owned(new zan::CHostApplication);
+  zan::CVst3Module module;
+  zan::CError* e = module.load(ZAN_PRODUCT_BUNDLE, host->unknownCast());
+  ASSERT_EQ(e, nullptr) << zan::takeFirstLine(e);
+  auto render = [&](const std::vector<std::vector<double>>& input, int32 sampleSize, bool bypass) {
+    zan::CRenderPlan plan;
+    plan.sampleSize = sampleSize;
+    if (bypass)
+      plan.points = {{kBypass, kBad, 1.0}, {kBypass, kBad + kRate / 10, 0.0}};
+    zan::CVst3Instance instance;
+    zan::CError* failed = zan::startFirstEffect(module, host->unknownCast(), instance, plan);
+    zan::CMemorySource source(input);
+    zan::CMemorySink sink;
+    if (!failed)
+      failed = zan::renderThroughInstance(instance, plan, source, frames, sink);
+    EXPECT_EQ(failed, nullptr) << zan::takeFirstLine(failed);
+    instance.destroy();
+    return sink.samples;
+  };
+  std::vector<std::vector<double>> clean = burstsAndClicks();
+  clean[0][kBad] = 0.0;
+  clean[1][kBad] = 0.0;
+  const double inf = std::numeric_limits<double>::infinity();
+  for (bool bypass : {false, true})
+    for (int32 sampleSize : {Vst::kSample32, Vst::kSample64}) {
+      const auto expected = render(clean, sampleSize, bypass);
+      ASSERT_EQ(expected.size(), 2u);
+      ASSERT_EQ(int64_t(expected[0].size()), frames);
+      EXPECT_GT(peakOf(expected, kBad, kBad + kRate / 10), 1e-3) << "the effect answers the input";
+      for (double bad : {std::nan(""), inf, -inf})
+        for (const std::vector<size_t>& channels : {std::vector<size_t>{0}, {1}, {0, 1}}) {
+          SCOPED_TRACE(::testing::Message() << bad << " on channel(s) from " << channels[0] << " of "
+                                            << channels.size() << ", " << (sampleSize == Vst::kSample64 ? 64 : 32)
+                                            << "-bit" << (bypass ? ", bypassed at it" : ""));
+          std::vector<std::vector<double>> poisoned = clean;
+          for (size_t c : channels)
+            poisoned[c][kBad] = bad;
+          const auto got = render(poisoned, sampleSize, bypass);
+          ASSERT_EQ(got.size(), 2u);
+          int64_t notFinite = 0;
+          for (const auto& channel : got)
+            notFinite += std::count_if(channel.begin(), channel.end(), [](double x) { return !std::isfinite(x); });
+          EXPECT_EQ(notFinite, 0);
+          EXPECT_EQ(std::memcmp(got[0].data(), expected[0].data(), got[0].size() * sizeof(double)), 0);
+          EXPECT_EQ(std::memcmp(got[1].data(), expected[1].data(), got[1].size() * sizeof(double)), 0);
+        }
+    }
+  module.unload();
+}
+
+// Both tools render a file holding a NaN as the file with 0 there, and say
+// so as a success.
+TEST(ProductModuleRender, BothToolsRenderAFileWithANaNAsWithAZero)
+{
+  zantest::TempFolder folder;
+  std::vector<std::vector<double>> samples = burstsAndClicks();
+  samples[0][1000] = 0.0;
+  const std::string clean = folder.path() + "/in-zero.wav";
+  writeWave(clean, samples);
+  samples[0][1000] = std::nan("");
+  const std::string poisoned = folder.path() + "/in-nan.wav";
+  writeWave(poisoned, samples);
+  for (const char* tool : {ZAN_VST3HOST_PATH, ZAN_RENDER_PATH}) {
+    SCOPED_TRACE(tool);
+    auto render = [&](const std::string& input, const std::string& name) {
+      const std::string out = folder.path() + "/" + name + ".wav";
+      std::vector<std::string> words = {"--input=" + input, "--tail=0.5", out};
+      if (tool == std::string(ZAN_VST3HOST_PATH))
+        words = {"render", ZAN_PRODUCT_BUNDLE, out, "--input=" + input, "--tail=0.5"};
+      const zantest::ProgramRun run = zantest::runProgram(tool, words);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out.rfind("Rendered ", 0), 0u) << run.out;
+      return fileBytes(out);
+    };
+    const std::string expected = render(clean, "clean");
+    EXPECT_GT(expected.size(), 44u);
+    EXPECT_TRUE(render(poisoned, "nan") == expected) << "the renders differ";
   }
 }
 

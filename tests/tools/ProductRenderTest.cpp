@@ -154,7 +154,7 @@ TEST_F(ProductRender, RenderToolWritesFloatFilesOfInputAndTail)
   zan::CRenderSummary summary;
   ASSERT_EQ(firstLine(zan::renderFile(options, &summary)), "");
   EXPECT_EQ(summary.frames, 36000);
-  EXPECT_GT(summary.peak, 0.0);
+  EXPECT_GT(summary.written.peak(), 0.0);
 
   zan::CWaveFile impulse;
   impulse.setFormat(44100.0, 1, 32, 32, true);

@@ -4,13 +4,16 @@
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/core/TempFolder.h"
 #include "tools/common/QuietTail.h"
+#include "tools/common/RenderedSamples.h"
 #include "tools/common/UserFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,31 @@ std::string waveSized(uint32_t riff, uint32_t data, size_t held)
 {
   const std::string format = bytes({1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0});
   return "RIFF" + le32(riff) + "WAVEfmt " + le32(16) + format + "data" + le32(data) + std::string(held * 2, '\x01');
+}
+
+// The first sample that is not finite as a float is found across chunks
+// and channels; the peak is of the finite ones.
+TEST(RenderedSamples, CountsSamplesThatAreNotFiniteFromTheirFirstFrame)
+{
+  zan::CRenderedSamples written;
+  const double left1[] = {0.5, -0.75, 0.25};
+  const double right1[] = {0.0, 0.125, 0.0};
+  const double* first[] = {left1, right1};
+  written.take(first, 2, 3);
+  EXPECT_EQ(written.failure("out.wav"), "");
+  EXPECT_EQ(written.firstNonFiniteFrame(), -1);
+  // Frame 4 on the right comes before frame 5 on the left; a double past
+  // the float range is an infinity in the file.
+  const double left2[] = {0.0, 0.0, std::nan(""), 1e300};
+  const double right2[] = {0.0, -std::numeric_limits<double>::infinity(), 0.0, 0.0};
+  const double* second[] = {left2, right2};
+  written.take(second, 2, 4);
+  EXPECT_EQ(written.peak(), 0.75);
+  EXPECT_EQ(written.nonFinite(), 3);
+  EXPECT_EQ(written.firstNonFiniteFrame(), 4);
+  EXPECT_EQ(written.failure("out.wav"),
+            "the render in out.wav is not usable: 3 samples are not a finite number (NaN or infinite), the first at "
+            "frame 4");
 }
 
 // The audio reader's refusal of a file, named as the user named it: a file

@@ -5,6 +5,7 @@
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
+#include "tools/common/RenderedSamples.h"
 #include "tools/vst3host/CheckProcess.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/HostText.h"
@@ -48,6 +49,19 @@ ProgramRun runHost(const std::vector<std::string>& words)
 }
 
 using Planar = std::vector<std::vector<double>>;
+
+// Planar samples as a float WAV file.
+void writeFloatWave(const std::string& path, double rate, const Planar& channels)
+{
+  zan::CWaveFile file;
+  file.setFormat(rate, int32_t(channels.size()), 32, 32, true);
+  EXPECT_EQ(file.createFile(zan::CString(path.c_str())), nullptr);
+  std::vector<const double*> planes;
+  for (const auto& channel : channels)
+    planes.push_back(channel.data());
+  EXPECT_EQ(file.writeSamples(planes.data(), int32_t(channels[0].size())), nullptr);
+  EXPECT_EQ(file.finishFile(), nullptr);
+}
 
 TEST(Vst3Render, PointsParseAsIdFrameValueAndNothingElse)
 {
@@ -202,8 +216,8 @@ TEST(Vst3Render, PointsLandOnTheirFramesWhateverTheBlocksAndSampleSize)
     ASSERT_EQ(zan::startRendering(gain.instance, plan), nullptr);
     zan::CMemorySource source(input);
     zan::CMemorySink sink;
-    double peak = -1.0;
-    ASSERT_EQ(zan::renderThroughInstance(gain.instance, plan, source, frames, sink, &peak), nullptr);
+    zan::CRenderedSamples written;
+    ASSERT_EQ(zan::renderThroughInstance(gain.instance, plan, source, frames, sink, &written), nullptr);
     ASSERT_EQ(sink.samples.size(), 2u);
     double loudest = 0.0;
     for (size_t ch = 0; ch < 2; ++ch) {
@@ -216,7 +230,7 @@ TEST(Vst3Render, PointsLandOnTheirFramesWhateverTheBlocksAndSampleSize)
         loudest = std::max(loudest, std::fabs(expected));
       }
     }
-    EXPECT_EQ(peak, loudest);
+    EXPECT_EQ(written.peak(), loudest);
   }
 }
 
@@ -230,14 +244,7 @@ TEST(Vst3Render, TheCommandWritesInputAndTailAsFloatWave)
   std::vector<double> ramp(441);
   for (size_t i = 0; i < ramp.size(); ++i)
     ramp[i] = double(i) / 1024.0;
-  {
-    zan::CWaveFile file;
-    file.setFormat(44100.0, 1, 32, 32, true);
-    ASSERT_EQ(file.createFile(zan::CString(in.c_str())), nullptr);
-    const double* channels[] = {ramp.data()};
-    ASSERT_EQ(file.writeSamples(channels, int32_t(ramp.size())), nullptr);
-    ASSERT_EQ(file.finishFile(), nullptr);
-  }
+  writeFloatWave(in, 44100.0, {ramp});
   const std::string out = folder.path() + "/out.wav";
   const ProgramRun run =
       runHost({"render", kGain, out, "--input=" + in, "--tail=0.01", "--block=random", "--param", "0@100=1",
@@ -369,6 +376,55 @@ std::vector<std::string> temporaryFiles(const std::string& folder)
   return left;
 }
 
+// A render whose output holds a sample that is not finite as the file
+// stores it (32-bit float) is no success: one line naming the file, the
+// count and the first frame, answer 1. The gain passes a NaN or an infinity
+// through, and doubles a sample near the float range past it.
+TEST(Vst3Render, AnOutputThatIsNotFiniteIsAFailedRender)
+{
+  zantest::TempFolder folder;
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nearTop = 3.0e38; // a float; twice it is not
+  struct Case
+  {
+    const char* what;
+    double sample; // at frame `frame` of a mono input of 0.25s
+    int64_t frame;
+    std::vector<std::string> words;
+    const char* says; // null: a success
+  };
+  const Case cases[] = {
+      {"NaN, 32-bit", std::nan(""), 10, {"--bits=32"},
+       "2 samples are not a finite number (NaN or infinite), the first at frame 10"},
+      {"-inf, 64-bit", -inf, 5, {"--bits=64"},
+       "2 samples are not a finite number (NaN or infinite), the first at frame 5"},
+      {"doubled past the float range, 32-bit", nearTop, 7, {"--param=0@0=1"}, "the first at frame 7"},
+      {"doubled past the float range, 64-bit", nearTop, 7, {"--param=0@0=1", "--bits=64"}, "the first at frame 7"},
+      {"near the float range, unchanged", nearTop, 7, {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string in = folder.path() + "/in.wav";
+    std::vector<double> samples(64, 0.25);
+    samples[size_t(c.frame)] = c.sample;
+    writeFloatWave(in, 48000.0, {samples});
+    const std::string out = folder.path() + "/out.wav";
+    std::vector<std::string> words = {"render", kGain, out, "--input=" + in, "--tail=0"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const ProgramRun run = runHost(words);
+    if (!c.says) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out.rfind("Rendered ", 0), 0u) << run.out;
+      continue;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("vst3host: the render in " + out + " is not usable: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
 // An output never replaces what the command reads, a link or a device:
 // the same file as an input, however it is named, is refused before
 // anything is read or written, as are FIFOs, sockets and devices; a link is
@@ -384,15 +440,7 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
   const std::string module = bundle + "/Contents/x86_64-linux/Zan Gain.so";
   ASSERT_TRUE(std::filesystem::exists(module));
   const std::string in = base + "/in.wav";
-  {
-    zan::CWaveFile file;
-    file.setFormat(48000.0, 1, 32, 32, true);
-    ASSERT_EQ(file.createFile(zan::CString(in.c_str())), nullptr);
-    const std::vector<double> ramp = {0.25, 0.5, 0.75};
-    const double* channels[] = {ramp.data()};
-    ASSERT_EQ(file.writeSamples(channels, 3), nullptr);
-    ASSERT_EQ(file.finishFile(), nullptr);
-  }
+  writeFloatWave(in, 48000.0, {{0.25, 0.5, 0.75}});
   const std::string state = base + "/state.bin";
   ASSERT_EQ(runHost({"state", "save", bundle, state}).status, 0);
   std::filesystem::create_directory(base + "/sub");
@@ -544,14 +592,7 @@ TEST(Vst3Render, TheCommandRefusesWhatItCannotDo)
   zantest::TempFolder folder;
   auto wave = [&folder](const char* name, const Planar& channels) {
     const std::string path = folder.path() + "/" + name;
-    zan::CWaveFile file;
-    file.setFormat(48000.0, int32_t(channels.size()), 32, 32, true);
-    EXPECT_EQ(file.createFile(zan::CString(path.c_str())), nullptr);
-    std::vector<const double*> planes;
-    for (const auto& channel : channels)
-      planes.push_back(channel.data());
-    EXPECT_EQ(file.writeSamples(planes.data(), int32_t(channels[0].size())), nullptr);
-    EXPECT_EQ(file.finishFile(), nullptr);
+    writeFloatWave(path, 48000.0, channels);
     return path;
   };
   const std::vector<double> sound(480, 0.5);

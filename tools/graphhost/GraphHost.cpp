@@ -2,6 +2,7 @@
 
 #include "Sources/Audio/Graph/AudioBufferPool.h"
 #include "Sources/Audio/Graph/AudioProcessDefBase.h"
+#include "Sources/Audio/Graph/FiniteSamples.h"
 #include "Sources/Audio/Interface/AudioInterfaceBase.h"
 #include "Sources/Audio/Interface/AudioVizCollector.h"
 #include "Sources/Audio/Params/AudioCCTable.h"
@@ -189,7 +190,7 @@ void CGraphHost::feedInput(const double* const* in, uint32_t n)
   for (uint32_t c = 0; c < mChannels; ++c) {
     auto* block = static_cast<double*>(mPool->alloc(int32_t(n * sizeof(double))));
     if (block)
-      std::memcpy(block, in[c], n * sizeof(double));
+      takeFiniteSamples(in[c], 1, block, n); // as the wrapper takes a host's samples
     mInputLink->record(c).buffer = block; // null: the graph reads silence
   }
   mInputLink->blockLength = n;

@@ -182,7 +182,7 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
   for (auto& b : buffers)
     b.resize(kChunk);
   double* channels[kChannels] = {buffers[0].data(), buffers[1].data()};
-  double peak = 0.0;
+  CRenderedSamples written;
   for (int64_t done = 0; done < total;) {
     const uint32_t n = uint32_t(std::min<int64_t>(kChunk, total - done));
     if (CError* e = input.read(channels, n)) {
@@ -196,9 +196,7 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
       host.process(in, out, length);
     }
     const uint32_t kept = end ? uint32_t(end->keep(channels, int32_t(kChannels), int32_t(n))) : n;
-    for (uint32_t c = 0; c < kChannels; ++c)
-      for (uint32_t i = 0; i < kept; ++i)
-        peak = std::max(peak, std::fabs(channels[c][i]));
+    written.take(channels, int32_t(kChannels), int32_t(kept));
     if (CError* e = output.writeSamples(channels, int32_t(kept))) {
       failed = ERenderFile::kOutput;
       return ZAN_ERROR_PASS(e, CString(kLocation));
@@ -217,7 +215,7 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
     summary->rate = input.rate();
     summary->frames = total;
     summary->latency = host.latency();
-    summary->peak = peak;
+    summary->written = written;
   }
   return nullptr;
 }
@@ -305,8 +303,13 @@ int runRenderTool(int argc, const char* const* argv)
     std::fprintf(stderr, "render: %s\n", line.c_str());
     return 1;
   }
+  if (const std::string unusable = summary.written.failure(outputPath); !unusable.empty()) {
+    std::fprintf(stderr, "render: %s\n", unusable.c_str());
+    return 1;
+  }
   std::printf("Rendered %lld frames at %.0f Hz with program %d (latency %u, peak %.3f) to %s\n",
-              static_cast<long long>(summary.frames), summary.rate, options.program, summary.latency, summary.peak,
+              static_cast<long long>(summary.frames), summary.rate, options.program, summary.latency,
+              summary.written.peak(),
               utf8Text(options.output).c_str());
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/String.h"
+#include "tools/common/RenderedSamples.h"
 
 #include <cstdint>
 #include <vector>
@@ -36,7 +37,8 @@ struct CRenderSummary
   double rate = 0.0;
   int64_t frames = 0;
   uint32_t latency = 0;
-  double peak = 0.0;
+  // The output as written: its peak, samples that are not finite.
+  CRenderedSamples written;
   // The product's programs, once its instance is made.
   int32_t programs = 0;
 };

@@ -7,6 +7,7 @@
 #include "tools/common/InterruptCleanup.h"
 #include "tools/common/QuietTail.h"
 #include "tools/common/RenderLimits.h"
+#include "tools/common/RenderedSamples.h"
 #include "tools/common/UserFiles.h"
 #include "tools/vst3host/Commands.h"
 #include "tools/vst3host/HostApplication.h"
@@ -415,7 +416,7 @@ int64_t tailFrames(CVst3Instance& instance, double seconds, double rate)
 }
 
 CError* renderThroughInstance(CVst3Instance& instance, const CRenderPlan& plan, CRenderSource& source, int64_t frames,
-                              CRenderSink& sink, double* peak, CQuietTail* end)
+                              CRenderSink& sink, CRenderedSamples* written, CQuietTail* end)
 {
   ZAN_CHECK_RETURN(instance.isProcessing(),
                    ZAN_ERROR_NEW(gEmptyString, "@zanstr_CRender_NotStarted The instance is not processing."));
@@ -466,7 +467,6 @@ CError* renderThroughInstance(CVst3Instance& instance, const CRenderPlan& plan, 
   CMokHash sizes;
   sizes.start(plan.seed);
   size_t nextPoint = 0;
-  double loudest = 0.0;
   for (int64_t done = 0; done < frames;) {
     const int32_t wanted = plan.block > 0 ? plan.block : int32_t(1 + sizes.step() % uint64_t(kMaxRandomBlock));
     const int32_t n = int32_t(std::min<int64_t>(wanted, frames - done));
@@ -503,17 +503,14 @@ CError* renderThroughInstance(CVst3Instance& instance, const CRenderPlan& plan, 
           outWide[size_t(c)][i] = double(from[i]);
       }
     const int32_t kept = end ? end->keep(outWide.data(), outChannels, n) : n;
-    for (int32_t c = 0; c < outChannels; ++c)
-      for (int32_t i = 0; i < kept; ++i)
-        loudest = std::max(loudest, std::fabs(outWide[size_t(c)][i]));
+    if (written)
+      written->take(outWide.data(), outChannels, kept);
     if (CError* e = sink.write(outWide.data(), outChannels, kept))
       return e;
     done += n;
     if (end && end->ended())
       break;
   }
-  if (peak)
-    *peak = loudest;
   return nullptr;
 }
 
@@ -782,14 +779,14 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
       renderedWith = "program " + std::to_string(plan.program) +
                      (size_t(plan.program) < names.size() ? " \"" + names[size_t(plan.program)] + "\"" : "");
     }
-    double peak = 0.0;
+    CRenderedSamples written;
     CFileSink sink;
     if (going()) {
       e = sink.create(args.wordOf(output), plan.rate, outputs[0]);
       removeOnInterrupt(sink.temporaryPath());
     }
     if (going())
-      e = renderThroughInstance(instance, plan, *source, total, sink, &peak, end.get());
+      e = renderThroughInstance(instance, plan, *source, total, sink, &written, end.get());
     if (going())
       e = sink.finish();
     removeOnInterrupt(CString());
@@ -804,6 +801,8 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
       answer = failed(outputFailure(outputPath, e));
     } else if (e) {
       answer = failCommand(e, err);
+    } else if (const std::string unusable = written.failure(outputPath); !unusable.empty()) {
+      answer = failed(unusable);
     } else {
       std::fprintf(out,
                    "Rendered %lld frames (%lld of input, %lld of tail) at %.0f Hz, %s blocks, %d-bit, %s, peak %.6f, "
@@ -811,7 +810,7 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
                    static_cast<long long>(total), static_cast<long long>(source->frames()),
                    static_cast<long long>(total - source->frames()), plan.rate,
                    plan.block > 0 ? std::to_string(plan.block).c_str() : "random", bits->intValue(),
-                   modeName.c_str(), peak, renderedWith.c_str(), outputPath.c_str());
+                   modeName.c_str(), written.peak(), renderedWith.c_str(), outputPath.c_str());
       std::fflush(out);
     }
   }

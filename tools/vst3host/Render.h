@@ -18,6 +18,7 @@
 namespace zan {
 
 class CQuietTail;
+class CRenderedSamples;
 class CVst3Instance;
 class CVst3Module;
 
@@ -182,11 +183,12 @@ constexpr double kMaxTailSeconds = 60.0;
 // (other input busses silent), output bus 0 to the sink, one process call
 // per block with the plan's points of that block at their offsets in it. A
 // call that does not answer kResultOk stops the render with a report naming
-// its frame. *peak, when given, gets the largest magnitude written. With an
-// end, frames is the most and the render stops where end says; the sink
-// gets only the frames it keeps (end->frames()).
+// its frame. *written, when given, takes every frame the sink gets (its
+// peak, samples that are not finite). With an end, frames is the most and
+// the render stops where end says; the sink gets only the frames it keeps
+// (end->frames()).
 [[nodiscard]] CError* renderThroughInstance(CVst3Instance& instance, const CRenderPlan& plan, CRenderSource& source,
-                                            int64_t frames, CRenderSink& sink, double* peak = nullptr,
+                                            int64_t frames, CRenderSink& sink, CRenderedSamples* written = nullptr,
                                             CQuietTail* end = nullptr);
 
 // The frames a render adds after its input: seconds at rate when seconds is

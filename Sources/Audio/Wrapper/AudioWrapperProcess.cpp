@@ -6,6 +6,7 @@
 
 #include "Sources/Audio/Graph/AudioBufferPool.h"
 #include "Sources/Audio/Graph/AudioBufferPoolSet.h"
+#include "Sources/Audio/Graph/FiniteSamples.h"
 #include "Sources/Audio/Graph/FlushToZeroScope.h"
 #include "Sources/Audio/Interface/AudioInterfaceBase.h"
 #include "Sources/Audio/Interface/AudioVizCollector.h"
@@ -25,14 +26,6 @@ namespace zan {
 namespace {
 
 constexpr uint32_t kAllClients = CAudioInterfaceBase::kNone;
-
-// Channel k of an interleaved block of `stride` channels, widened.
-template <class Sample>
-void deinterleave(const Sample* frames, uint32_t stride, uint32_t k, double* out, uint32_t length)
-{
-  for (uint32_t i = 0; i < length; ++i)
-    out[i] = double(frames[size_t(i) * stride + k]);
-}
 
 template <class Sample>
 void storeSamples(const double* in, Sample* out, uint32_t stride, uint32_t n)
@@ -390,30 +383,18 @@ void CAudioWrapper::readInputs(const void* const* buffers, uint32_t length, uint
         fillDenormNoise(noiseState, buffer, n);
       else
         std::memset(buffer, 0, length * sizeof(double));
-    } else if (stride == 1) {
-      if (is64) {
-        const double* from = static_cast<const double*>(source) + position;
-        if (useDenorm)
-          addDenormNoise64(noiseState, from, buffer, n);
-        else
-          std::memcpy(buffer, from, length * sizeof(double));
-      } else {
-        const float* from = static_cast<const float*>(source) + position;
-        if (useDenorm)
-          addDenormNoise32(noiseState, from, buffer, n);
-        else
-          for (uint32_t i = 0; i < length; ++i)
-            buffer[i] = double(from[i]);
-      }
-    } else {
-      const size_t frame = size_t(position) * stride;
-      if (is64)
-        deinterleave(static_cast<const double*>(source) + frame, stride, k, buffer, length);
-      else
-        deinterleave(static_cast<const float*>(source) + frame, stride, k, buffer, length);
-      if (useDenorm)
-        addDenormNoise64(noiseState, buffer, buffer, n);
+      continue;
     }
+    // Interleaved frames hold channel k at offset k; a planar channel (or
+    // the one channel of an interleaved block) starts at its own pointer.
+    const size_t first = size_t(position) * stride + (stride > 1 ? k : 0);
+    if (is64)
+      takeFiniteSamples(static_cast<const double*>(source) + first, stride, buffer, length);
+    else
+      takeFiniteSamples(static_cast<const float*>(source) + first, stride, buffer, length);
+    // After the check: noise added to a NaN would leave it one.
+    if (useDenorm)
+      addDenormNoise64(noiseState, buffer, buffer, n);
   }
   inputLink->blockLength = length;
 }
