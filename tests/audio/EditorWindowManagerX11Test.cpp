@@ -9,7 +9,8 @@
 // editor at any edge of it; a text field of such a window takes the keys;
 // the editor's windows leave the screen with the host's window and come
 // back with it; a knob dragged out of the window shows its hover only
-// while the pointer is on it.
+// while the pointer is on it; a knob's drag cut off by the host's window
+// leaving the screen ends there.
 
 #include "tests/audio/ProductEditorX11Util.h"
 
@@ -562,6 +563,72 @@ TEST_F(EditorWindowManagerX11, AKnobDraggedOutOfTheWindowShowsItsHoverOnlyUnderT
   zan::CKnob* other = lastKnob(main);
   ASSERT_NE(other, knob);
   ASSERT_NO_FATAL_FAILURE(dragOutAndBack(knob, other, 700, 900));
+}
+
+// Ardour's way of closing the plug-in window with the button held on a
+// knob: the host's window leaves the screen in the middle of the drag and
+// the release comes while it is away (X gives it to no window of ours).
+// The drag ends as the window goes, with its gesture, and nothing stays
+// hovered; back on the screen, moves without a button across the knob and
+// onto another change nothing, and the hover follows the pointer.
+TEST_F(EditorWindowManagerX11, ADragCutOffByHidingTheHostsWindowEndsThere)
+{
+  IPtr<zan::CRecordingComponentHandler> handler = owned(new zan::CRecordingComponentHandler);
+  ASSERT_EQ(effect->setComponentHandler(handler.get()), kResultOk);
+  ASSERT_NO_FATAL_FAILURE(openInHostAt(200, 300));
+  zan::CKnob* knob = firstLabelledKnob(main);
+  ASSERT_NE(knob, nullptr);
+  zan::CKnob* other = lastKnob(main);
+  ASSERT_NE(other, knob);
+  double x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(screenRectOf(knob, x, y, w, h));
+  const int overX = int(x + w / 2), overY = int(y + h / 2);
+  using Call = zan::CRecordingComponentHandler::CCall;
+  auto count = [&](Call::EKind kind) {
+    int n = 0;
+    for (const Call& c : handler->calls())
+      n += c.kind == kind ? 1 : 0;
+    return n;
+  };
+
+  pointerTo(overX, overY);
+  ASSERT_TRUE(pumpUntil([&] { return knob->isHovered(); }));
+  const double before = knob->value();
+  button1(true);
+  ASSERT_TRUE(pumpUntil([&] { return knob->dragMode() != 0; }));
+  for (int i = 1; i <= 4; ++i)
+    pointerTo(overX, overY - 10 * i);
+  ASSERT_TRUE(pumpUntil([&] { return knob->value() != before; })) << "the drag did not move the knob";
+
+  XWithdrawWindow(host, parent, DefaultScreen(host));
+  XSync(host, False);
+  EXPECT_TRUE(pumpUntil([&] { return !isShown(parent) && knob->dragMode() == 0; }))
+      << "the drag goes on after the host's window left the screen";
+  button1(false);
+  EXPECT_TRUE(pumpUntil([&] { return count(Call::kEndEdit) == count(Call::kBeginEdit); }))
+      << count(Call::kBeginEdit) << " beginEdit, " << count(Call::kEndEdit) << " endEdit";
+  EXPECT_FALSE(isHovered(knob));
+  EXPECT_FALSE(knob->isHovered());
+
+  XMapWindow(host, parent);
+  XSync(host, False);
+  ASSERT_NO_FATAL_FAILURE(waitUntilFramed(parent));
+  // Where the frame put it back: the knob's centre again.
+  ASSERT_TRUE(screenRectOf(knob, x, y, w, h));
+  const int backX = int(x + w / 2), backY = int(y + h / 2);
+  ASSERT_TRUE(screenRectOf(other, x, y, w, h));
+  const int otherBackX = int(x + w / 2), otherBackY = int(y + h / 2);
+  const double cut = knob->value();
+  const int edits = count(Call::kPerformEdit);
+  for (int i = -2; i <= 2; ++i)
+    pointerTo(backX + 5 * i, backY - 8 * i);
+  pointerTo(otherBackX, otherBackY);
+  EXPECT_TRUE(pumpUntil([&] { return isHovered(other) && other->isHovered(); }));
+  EXPECT_EQ(knob->value(), cut);
+  EXPECT_EQ(count(Call::kPerformEdit), edits);
+  EXPECT_EQ(count(Call::kEndEdit), count(Call::kBeginEdit));
+  EXPECT_FALSE(isHovered(knob));
+  EXPECT_FALSE(knob->isHovered());
 }
 
 // Undecorated, a managed window still takes the keys: a tone typed into

@@ -261,6 +261,11 @@ public:
   // The host's wheel: "mouse-wheel" of -1 or +1 at the last pointer
   // position; a failure is printed. Always true.
   static bool postMouseWheel(CWindowRenderer* window, bool isNegative);
+  // Ends the held press whose release cannot come as one released
+  // elsewhere: the press and capture end and the press view (else the
+  // capture view) gets "mouse-cancel" or "mouse-cancel-r", so a drag closes
+  // its undo step and gesture. Nothing when no button is held.
+  [[nodiscard]] static CError* cancelPress(CWindowSharedData& shared);
 
   // Pointer units of a warp that the next motion record at its target must
   // not turn into a move (a warp moves no pointer by itself).

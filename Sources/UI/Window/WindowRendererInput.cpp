@@ -109,6 +109,21 @@ void pointerInView(CWindowRenderer* window, CView* view, const CHIDInfo& input, 
   list.findOrInsert("y")->value.setDouble((input.y - window->contentOriginY()) * scale - box.y);
 }
 
+// The move's button flags show the held press's button up: its release
+// went to another window or none (a hidden window, a grab that ended). The
+// flags are what the window system reports now; a move without them tells
+// nothing. A simulated right press holds the left button, not the right.
+bool isPressReleasedElsewhere(const CWindowSharedData& shared, CAttrList& params)
+{
+  const char* flag = nullptr;
+  if (shared.pressedButton == kPointerLeft || (shared.pressedButton == kPointerRight && shared.isRightClickSimulated))
+    flag = "is-button-l";
+  else if (shared.pressedButton == kPointerRight)
+    flag = "is-button-r";
+  CAttrList::Node* held = flag ? paramNode(params, flag) : nullptr;
+  return held && held->value.getInt() == 0;
+}
+
 } // namespace
 
 // Buttons ------------------------------------------------------------------------------
@@ -257,6 +272,9 @@ CError* CWindowRenderer::onMouseMove(CAttrList& params)
   if (!shared)
     return nullptr;
   const double delta = inputDoubleParam(params, "delta");
+  if (delta == 0.0 && isPressReleasedElsewhere(*shared, params))
+    if (CError* e = cancelPress(*shared))
+      return ZAN_ERROR_PASS(e, getFullName());
   bool warped = false;
   if (isWarpPending && delta == 0.0) {
     isWarpPending = false;
@@ -370,6 +388,23 @@ bool CWindowRenderer::postMouseWheel(CWindowRenderer* window, bool isNegative)
   return true;
 }
 
+CError* CWindowRenderer::cancelPress(CWindowSharedData& shared)
+{
+  const int32_t button = shared.pressedButton;
+  if (button == CWindowSharedData::kNoButton)
+    return nullptr;
+  CView* pressed = viewNamed(&shared, shared.pressViewPath);
+  if (!pressed)
+    pressed = viewNamed(&shared, shared.captureViewPath);
+  shared.pressedButton = CWindowSharedData::kNoButton;
+  shared.captureViewPath = CString();
+  shared.pressViewPath = CString();
+  if (pressed && !CWindowSharedData::isViewDisabled(pressed))
+    if (CError* e = pressed->runEvent(CString(button == kPointerLeft ? "mouse-cancel" : "mouse-cancel-r")))
+      return ZAN_ERROR_PASS(e, shared.getFullName());
+  return nullptr;
+}
+
 CError* CWindowRenderer::onMouseExit(CAttrList& params)
 {
   CWindowSharedData* shared = sharedDataOfRoot();
@@ -380,18 +415,9 @@ CError* CWindowRenderer::onMouseExit(CAttrList& params)
   if (held && intParam(params, "is-pointer-taken") == 0 && viewNamed(this, shared->captureViewPath))
     return nullptr; // a drag goes on outside the window; its release ends the hover
   if (held && intParam(params, "is-pointer-taken") != 0) {
-    // Another client's grab took the pointer: the release will not come, so
-    // the press ends here as one released elsewhere.
-    const int32_t button = shared->pressedButton;
-    CView* pressed = viewNamed(this, shared->pressViewPath);
-    if (!pressed)
-      pressed = viewNamed(this, shared->captureViewPath);
-    shared->pressedButton = CWindowSharedData::kNoButton;
-    shared->captureViewPath = CString();
-    shared->pressViewPath = CString();
-    if (pressed && !CWindowSharedData::isViewDisabled(pressed))
-      if (CError* e = pressed->runEvent(CString(button == kPointerLeft ? "mouse-cancel" : "mouse-cancel-r")))
-        return ZAN_ERROR_PASS(e, getFullName());
+    // Another client's grab took the pointer: the release will not come.
+    if (CError* e = cancelPress(*shared))
+      return ZAN_ERROR_PASS(e, getFullName());
   } else if (!held) {
     shared->captureViewPath = CString(); // a capture without its press holds nothing
   }

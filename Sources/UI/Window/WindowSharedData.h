@@ -96,7 +96,8 @@ public:
   [[nodiscard]] CError* updateWindowScale(int32_t mode);
   CWindowRenderer* getMainWindow();
   void setMainWindow(CWindowRenderer* renderer);
-  // The host hid (false) or showed (true) the embedded editor. Hidden, the
+  // The host hid (false) or showed (true) the embedded editor. Hidden, a
+  // held press ends as a cancel, every window's hover and hint end, the
   // active popup closes (a list is a menu: it does not come back) and every
   // other own window of the editor hides; shown, those come back, as do
   // those that opened meanwhile. X tells our windows nothing of it: they

@@ -223,6 +223,18 @@ CError* CWindowSharedData::setHostShown(bool shown)
     }
     return nullptr;
   }
+  // The pointer leaves with the editor: a press there gets no release (X
+  // ends its grab on the hidden window) and nothing stays hovered.
+  if (CError* e = CWindowRenderer::cancelPress(*this))
+    return ZAN_ERROR_PASS(e, getFullName());
+  // By name: a view's exit may take windows with it.
+  const CStringArray names(windowList);
+  for (int32_t i = 0; i < names.count(); ++i)
+    if (auto* window = dynamic_cast<CWindowRenderer*>(findObject(names[i]))) {
+      CAttrList none;
+      if (CError* e = window->onMouseExit(none))
+        return ZAN_ERROR_PASS(e, getFullName());
+    }
   if (CWindowRenderer* popup = getActivePopupWindow())
     if (CError* e = popup->runEvent("close-window"))
       return ZAN_ERROR_PASS(e, getFullName());

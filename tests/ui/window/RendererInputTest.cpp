@@ -281,6 +281,60 @@ TEST_F(RendererInputTest, LeavingTheWindowEndsItsHoverAndHint)
   EXPECT_EQ(routed(), (Lines{"knob:mouse-move", "knob:mouse-press", "knob:mouse-move", "knob:mouse-release"}));
 }
 
+// A move whose button flags show the held press's button up (its release
+// went to a hidden window, or to none) ends the press as a cancel and is
+// routed as a move without a press; the flag of another button says nothing
+// of it, and a simulated right press holds the left button.
+TEST_F(RendererInputTest, AMoveShowingThePressedButtonUpCancelsThePress)
+{
+  iview(main, "knob", 320, 200, 40, 40, {{"is-intercepting", "1"}});
+  lay(main);
+  takeEvents();
+  struct Case
+  {
+    const char* name;
+    int button;
+    bool simulated;
+    int left, right; // the move's flags
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"left up", 'L', false, 0, 0, {"knob:mouse-press", "knob:mouse-cancel", "b:mouse-move"}},
+      {"left up, right down", 'L', false, 0, 1, {"knob:mouse-press", "knob:mouse-cancel", "b:mouse-move"}},
+      {"left held", 'L', false, 1, 0, {"knob:mouse-press", "knob:mouse-move"}},
+      {"right up, left down", 'R', false, 1, 0, {"knob:mouse-press-r", "knob:mouse-cancel-r", "b:mouse-move"}},
+      {"right held", 'R', false, 0, 1, {"knob:mouse-press-r", "knob:mouse-move"}},
+      {"simulated right, left held", 'R', true, 1, 0, {"knob:mouse-press-r", "knob:mouse-move"}},
+      {"simulated right, left up", 'R', true, 0, 0, {"knob:mouse-press-r", "knob:mouse-cancel-r", "b:mouse-move"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CAttrList press;
+    press.findOrInsert("button")->value.setInt(c.button);
+    press.findOrInsert("is-button-down")->value.setInt(1);
+    if (c.simulated)
+      press.findOrInsert("is-right-click-simulated")->value.setInt(1);
+    press.findOrInsert("x")->value.setDouble(330);
+    press.findOrInsert("y")->value.setDouble(210);
+    ASSERT_EQ(firstLine(win->runEvent("mouse-button", press)), "");
+    CAttrList moved;
+    moved.findOrInsert("x")->value.setDouble(220);
+    moved.findOrInsert("y")->value.setDouble(50);
+    moved.findOrInsert("is-button-l")->value.setInt(c.left);
+    moved.findOrInsert("is-button-r")->value.setInt(c.right);
+    ASSERT_EQ(firstLine(win->runEvent("mouse-move", moved)), "");
+    EXPECT_EQ(routed(), c.expected);
+    const bool held = c.expected.back() == "knob:mouse-move";
+    EXPECT_EQ(shared->pressedButton != zan::CWindowSharedData::kNoButton, held);
+    EXPECT_EQ(shared->captureViewPath.isEmpty(), !held);
+    // Then the real release: the one the press waited for, or nothing.
+    ASSERT_EQ(button(c.simulated ? 'L' : c.button, false, 220, 50), "");
+    EXPECT_EQ(routed(), held ? Lines{c.button == 'L' ? "knob:mouse-release" : "knob:mouse-release-r"} : Lines{});
+    EXPECT_EQ(shared->pressedButton, zan::CWindowSharedData::kNoButton);
+    EXPECT_EQ(shared->captureViewPath, zan::CString());
+  }
+}
+
 TEST_F(RendererInputTest, PopupClosesOnAPressOutsideWhichIsStillDelivered)
 {
   makePopup(a);
