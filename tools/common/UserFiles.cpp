@@ -81,10 +81,11 @@ uint32_t loadLE32(const unsigned char* p)
 
 // How a writer left a RIFF or RF64 file's sizes, in the user's words: a
 // streaming writer's placeholders (a RIFF size of 0 or 0xFFFFFFFF, a data
-// size of 0xFFFFFFFF outside RF64, or of 0x7FFFF000 and more in a file that
-// holds less, as sox writes to a pipe), or a data chunk claiming more frames
-// than the file holds (cut). Empty for anything else, and when the chunks before
-// the data do not fit in the first bytes read.
+// size of 0xFFFFFFFF outside RF64, or, in a file that holds less, the whole
+// frames up to 0x7FFFF000 bytes or more, as sox writes to a pipe), or a data
+// chunk claiming more frames than the file holds (cut). Empty for anything
+// else, and when the chunks before the data do not fit in the first bytes
+// read.
 std::string unfinishedWave(const std::string& path)
 {
   constexpr size_t kHead = 65536;
@@ -107,8 +108,12 @@ std::string unfinishedWave(const std::string& path)
     if (std::memcmp(head.data() + at, "fmt ", 4) == 0 && size >= 16 && at + 8 + 14 <= got)
       blockAlign = uint32_t(head[at + 8 + 12]) | uint32_t(head[at + 8 + 13]) << 8;
     if (std::memcmp(head.data() + at, "data", 4) == 0) {
-            const uint64_t held = uint64_t(status.st_size) > at + 8 ? uint64_t(status.st_size) - (at + 8) : 0;
-      if (!rf64 && (size == 0xFFFFFFFFu || (size >= 0x7FFFF000u && held < size)))
+      const uint64_t held = uint64_t(status.st_size) > at + 8 ? uint64_t(status.st_size) - (at + 8) : 0;
+      // sox rounds its placeholder down to whole frames (24-bit frames do
+      // not divide 0x7FFFF000).
+      constexpr uint32_t kSoxPlaceholder = 0x7FFFF000u;
+      const uint32_t placeholder = kSoxPlaceholder - (blockAlign > 0 ? kSoxPlaceholder % blockAlign : 0);
+      if (!rf64 && (size == 0xFFFFFFFFu || (size >= placeholder && held < size)))
         return unfilled;
       // RF64's size is in "ds64"; its cut is left to the reader.
       if (rf64 || blockAlign == 0 || held >= size)
