@@ -5,6 +5,7 @@
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
+#include "tests/tools/StarStreamCheck.h"
 #include "tools/vst3host/CheckProcess.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/HostText.h"
@@ -505,6 +506,30 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
     EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
     EXPECT_FALSE(std::filesystem::exists(out));
   }
+}
+
+// "*" is the standard stream as a file the render seeks in: a pipe is
+// refused before a byte moves, a file gives the bytes a named file gets.
+TEST(Vst3Render, StarIsTheStandardStreamOnlyAsAFile)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string in = folder.path() + "/in.wav";
+  {
+    zan::CWaveFile file;
+    file.setFormat(48000.0, 2, 16, 16, false);
+    ASSERT_EQ(file.createFile(zan::CString(in.c_str())), nullptr);
+    const std::vector<double> ramp = {0.25, 0.5, 0.75, -0.5};
+    const double* channels[] = {ramp.data(), ramp.data()};
+    ASSERT_EQ(file.writeSamples(channels, int32_t(ramp.size())), nullptr);
+    ASSERT_EQ(file.finishFile(), nullptr);
+  }
+  zantest::expectStarIsAStreamOnlyAsAFile(
+      ZAN_VST3HOST_PATH, "vst3host",
+      [](const std::string& output, const std::string& input) {
+        return std::vector<std::string>{"render", kGain, output, "--input=" + input, "--tail=0.01"};
+      },
+      in, folder.path());
 }
 
 // Points the render would not send, as the command judges them against the

@@ -4,7 +4,6 @@
 #include "Sources/Core/Runtime/String.h"
 #include "Sources/Core/Runtime/System.h"
 #include "tools/common/CommandLine.h"
-#include "tools/common/SameFile.h"
 
 #include <cctype>
 #include <cerrno>
@@ -47,6 +46,13 @@ bool isAudioContainer(const unsigned char* head, size_t size)
   if (size >= 12 && std::memcmp(head, "FORM", 4) == 0)
     return std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0;
   return size >= 40 && std::memcmp(head, kWave64Riff, 16) == 0 && std::memcmp(head + 24, kWave64Wave, 16) == 0;
+}
+
+// The file path names, or descriptor fd's when path is "*" (the standard
+// stream); false when there is none.
+bool fileOf(const std::string& path, int fd, struct stat& status)
+{
+  return path == "*" ? ::fstat(fd, &status) == 0 : ::stat(path.c_str(), &status) == 0;
 }
 
 // Up to size first bytes of path into head; false (errno set) when the file
@@ -126,6 +132,23 @@ std::string unfinishedWave(const std::string& path)
   return std::string();
 }
 
+// Why standard stream fd cannot stand for "*"; empty for a regular file.
+std::string standardStreamRefusal(int fd)
+{
+  const std::string stream = fd == STDIN_FILENO ? "the standard input" : "the standard output";
+  struct stat status{};
+  if (::fstat(fd, &status) != 0)
+    return stream + " is closed: * needs a file";
+  if (S_ISREG(status.st_mode))
+    return std::string();
+  const char* kind = S_ISFIFO(status.st_mode) ? "a pipe"
+                     : S_ISSOCK(status.st_mode) ? "a socket"
+                     : ::isatty(fd)             ? "a terminal"
+                     : S_ISDIR(status.st_mode)  ? "a folder"
+                                                : "a device";
+  return stream + " is " + kind + ": * needs a file";
+}
+
 // The reader's message as the middle of a tool's line.
 std::string readerReason(CError* report)
 {
@@ -171,25 +194,37 @@ std::string unwritableReason(const std::string& path)
 std::string refusedOutput(const std::string& path, const std::vector<CToolInput>& inputs)
 {
   struct stat output{};
-  if (path == "*" || ::stat(path.c_str(), &output) != 0)
+  if (path != "*" && ::stat(path.c_str(), &output) != 0)
     return std::string();
-  if (S_ISFIFO(output.st_mode))
-    return "it is a FIFO, not a file (* writes to the standard output)";
-  if (S_ISSOCK(output.st_mode))
+  if (path != "*" && S_ISFIFO(output.st_mode))
+    return "it is a FIFO, not a file (* writes to the standard output when it is a file)";
+  if (path != "*" && S_ISSOCK(output.st_mode))
     return "it is a socket, not a file";
-  if (S_ISCHR(output.st_mode) || S_ISBLK(output.st_mode))
-    return "it is a device, not a file (* writes to the standard output)";
+  if (path != "*" && (S_ISCHR(output.st_mode) || S_ISBLK(output.st_mode)))
+    return "it is a device, not a file (* writes to the standard output when it is a file)";
   return replacedInput(path, inputs);
 }
 
 std::string replacedInput(const std::string& path, const std::vector<CToolInput>& inputs)
 {
-  if (path == "*")
+  struct stat output{};
+  if (!fileOf(path, STDOUT_FILENO, output))
     return std::string();
-  for (const CToolInput& input : inputs)
-    if (!input.path.empty() && input.path != "*" && isSameFile(input.path, path))
+  for (const CToolInput& input : inputs) {
+    struct stat source{};
+    if (!input.path.empty() && fileOf(input.path, STDIN_FILENO, source) && source.st_dev == output.st_dev &&
+        source.st_ino == output.st_ino)
       return "it is " + input.role + " " + input.path + " itself, which the output would replace";
+  }
   return std::string();
+}
+
+std::string refusedStandardStreams(const std::string& output, const std::string& input)
+{
+  if (output == "*")
+    if (std::string refusal = standardStreamRefusal(STDOUT_FILENO); !refusal.empty())
+      return refusal;
+  return input == "*" ? standardStreamRefusal(STDIN_FILENO) : std::string();
 }
 
 std::string inputFailure(const std::string& path, CError* report)
