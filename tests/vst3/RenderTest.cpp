@@ -463,6 +463,25 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
   }
+  // The editor's picture is checked as a render's output, before a display
+  // is asked for: none is needed to refuse it, and a FIFO is never opened
+  // (that would wait for a reader).
+  const std::string nowhere = base + "/none/editor.png";
+  const Case pictures[] = {
+      {{fifo}, 2, "vst3host: cannot write " + fifo + ": it is a FIFO, not a file"},
+      {{socketPath}, 2, "vst3host: cannot write " + socketPath + ": it is a socket, not a file\n"},
+      {{"/dev/null"}, 2, "vst3host: cannot write /dev/null: it is a device, not a file"},
+      {{nowhere}, 1, "vst3host: cannot write " + nowhere + ": No such file or directory\n"},
+  };
+  for (const Case& c : pictures) {
+    SCOPED_TRACE(c.words[0]);
+    const ProgramRun run = zantest::runProgram(
+        "/usr/bin/env", {"-u", "DISPLAY", ZAN_VST3HOST_PATH, "editor", bundle, "--screenshot=" + c.words[0]});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err.rfind(c.says, 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  }
   ::close(listener);
 
   // A link is written through: its target becomes the file (made when it
