@@ -225,8 +225,8 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
 
 int runRenderTool(int argc, const char* const* argv)
 {
-  CArguments args(kToolsHeader, "Renders a WAV file, or a generated signal, through the product's audio graph with "
-                                 "a factory program into a 32-bit float WAV file.");
+  CArguments args(kToolsHeader, "Renders an audio file, or a generated signal, through the product's audio graph "
+                                 "with a factory program into a 32-bit float WAV file.");
   const auto* input = args.addOption("i", "input", CArguments::kFileOrEmpty,
                                      "The audio file to render (WAV, RF64, WAVE64, AIFF or AIFF-C; mono or stereo, "
                                      "8 to 768 kHz); * reads the standard input, which must be a file; without it, a "

@@ -535,10 +535,10 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   }
 
   CArguments args(kCommandHeader,
-                  "Loads a VST3 bundle as a host does and renders a WAV file, or a built-in signal, through its first "
-                  "audio effect (in the state it starts in, or with the program or state given) into a 32-bit float "
-                  "WAV file that includes the tail. The signal feeds input bus 0 (a mono one every channel); output "
-                  "bus 0 is written.");
+                  "Loads a VST3 bundle as a host does and renders an audio file, or a built-in signal, through its "
+                  "first audio effect (in the state it starts in, or with the program or state given) into a 32-bit "
+                  "float WAV file that includes the tail. The signal feeds input bus 0 (a mono one every channel); "
+                  "output bus 0 is written.");
   const auto* bundle = args.addPositional("bundle", CArguments::kFolder, "The bundle, a folder <name>.vst3.");
   const auto* output = args.addPositional("output", CArguments::kFile,
                                           "The WAV file to write; * writes it to the standard output, which must be a "
