@@ -193,15 +193,18 @@ std::string unwritableReason(const std::string& path)
 
 std::string refusedOutput(const std::string& path, const std::vector<CToolInput>& inputs)
 {
-  struct stat output{};
-  if (path != "*" && ::stat(path.c_str(), &output) != 0)
-    return std::string();
-  if (path != "*" && S_ISFIFO(output.st_mode))
-    return "it is a FIFO, not a file (* writes to the standard output when it is a file)";
-  if (path != "*" && S_ISSOCK(output.st_mode))
-    return "it is a socket, not a file";
-  if (path != "*" && (S_ISCHR(output.st_mode) || S_ISBLK(output.st_mode)))
-    return "it is a device, not a file (* writes to the standard output when it is a file)";
+  // What the standard output is, is refusedStandardStreams'.
+  if (path != "*") {
+    struct stat output{};
+    if (::stat(path.c_str(), &output) != 0)
+      return std::string();
+    if (S_ISFIFO(output.st_mode))
+      return "it is a FIFO, not a file (* writes to the standard output when it is a file)";
+    if (S_ISSOCK(output.st_mode))
+      return "it is a socket, not a file";
+    if (S_ISCHR(output.st_mode) || S_ISBLK(output.st_mode))
+      return "it is a device, not a file (* writes to the standard output when it is a file)";
+  }
   return replacedInput(path, inputs);
 }
 

@@ -37,7 +37,7 @@ struct CToolInput
 // of it), since the render would replace what it reads. An input not there
 // is left to its reader. "*" stands for the file of the standard output
 // (of the standard input among inputs); what that stream is, is
-// refusedStandardStream's.
+// refusedStandardStreams'.
 std::string refusedOutput(const std::string& path, const std::vector<CToolInput>& inputs);
 
 // The same-file part of refusedOutput alone, for a writer that may write
