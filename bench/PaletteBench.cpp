@@ -72,6 +72,14 @@ public:
     return palette;
   }
 
+  // At exit: the stores write what they hold before their folder goes.
+  ~World()
+  {
+    zan::destroyAppDataStores();
+    std::error_code ignored;
+    std::filesystem::remove_all(mFolder, ignored);
+  }
+
   void stop(zan::CDynamicPalette* palette) { zan::CObject::destroyObject(palette->parent->parent); }
 
   const zan::CByteBuffer& blob() const { return mBlob; }

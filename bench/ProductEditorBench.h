@@ -2,7 +2,7 @@
 // The product's editor built from its real definition for an initialised
 // effect on the headless window system, for the benchmarks that work on
 // the product's own windows. Start-up runs once per program with a private
-// configuration folder.
+// configuration folder, torn down and removed at exit.
 
 #include "bench/BenchObjects.h"
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
@@ -27,11 +27,18 @@ inline void startProductOnce()
   if (started)
     return;
   started = true;
-  const std::filesystem::path folder =
+  static const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("zan-bench-product-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-  zan::runStartup([](void (*)()) {});
+  // The exit list runs in reverse: the start-up's teardowns, as the module's
+  // dlclose runs them (the stores' writer stops and writes what it holds),
+  // then the folder goes.
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  });
+  zan::runStartup([](void (*teardown)()) { std::atexit(teardown); });
 }
 
 class ProductEditor

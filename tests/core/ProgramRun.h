@@ -1,6 +1,6 @@
 #pragma once
 // Runs a program of the build with words, its standard output and errors
-// caught in files, and waits for it.
+// caught in files (or its streams as the test gives them), and waits for it.
 
 #include "tests/core/TempFolder.h"
 
@@ -34,14 +34,53 @@ inline std::string readAll(int fd)
   return text;
 }
 
-inline ProgramRun runProgram(const std::string& path, const std::vector<std::string>& words)
+// Where a program's standard input and output go. By default it reads this
+// process's input and its output is caught in a file. A descriptor given
+// becomes the stream (the caller keeps its own copy); outputPipe catches
+// the output through a pipe instead, read to its end while the program runs.
+struct ProgramStreams
+{
+  int input = -1;
+  int output = -1;
+  bool outputPipe = false;
+};
+
+// The reading end of a pipe that holds bytes (at most a pipe's 64 KiB) and
+// whose writing end is closed, for ProgramStreams::input; -1 when it could
+// not be made.
+inline int pipeHolding(const std::string& bytes)
+{
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0)
+    return -1;
+  const bool written = ::write(ends[1], bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  ::close(ends[1]);
+  if (!written) {
+    ::close(ends[0]);
+    return -1;
+  }
+  return ends[0];
+}
+
+inline ProgramRun runProgram(const std::string& path, const std::vector<std::string>& words,
+                             const ProgramStreams& streams = {})
 {
   TempFolder folder;
   const std::string outPath = folder.path() + "/out";
   const std::string errPath = folder.path() + "/err";
+  int outPipe[2] = {-1, -1};
+  if (streams.outputPipe && ::pipe2(outPipe, O_CLOEXEC) != 0)
+    return ProgramRun();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (streams.input >= 0)
+    posix_spawn_file_actions_adddup2(&actions, streams.input, 0);
+  if (streams.outputPipe)
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  else if (streams.output >= 0)
+    posix_spawn_file_actions_adddup2(&actions, streams.output, 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<std::string> all{path};
   all.insert(all.end(), words.begin(), words.end());
@@ -51,13 +90,22 @@ inline ProgramRun runProgram(const std::string& path, const std::vector<std::str
   argv.push_back(nullptr);
   ProgramRun run;
   pid_t child = -1;
-  if (posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+  const bool started = posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+  if (streams.outputPipe) {
+    ::close(outPipe[1]);
+    if (started)
+      run.out = readAll(outPipe[0]);
+    ::close(outPipe[0]);
+  }
+  if (started) {
     int status = 0;
     waitpid(child, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
   for (auto [file, text] : {std::pair{outPath, &run.out}, std::pair{errPath, &run.err}}) {
+    if (text == &run.out && (streams.outputPipe || streams.output >= 0))
+      continue;
     const int fd = ::open(file.c_str(), O_RDONLY);
     if (fd >= 0) {
       *text = readAll(fd);

@@ -237,8 +237,10 @@ TEST_F(EditorCommand, ScaleGivesThatSizeAndLeavesTheUsersSettingsAlone)
 // Without a display the command says so and fails; it never hangs.
 TEST_F(EditorCommand, WithoutDisplayFailsWithOneLine)
 {
-  const zantest::ProgramRun run = zantest::runProgram(
-      "/usr/bin/env", {"-u", "DISPLAY", ZAN_VST3HOST_PATH, "editor", ZAN_PRODUCT_BUNDLE, "--screenshot=/dev/null"});
+  zantest::TempFolder folder;
+  const zantest::ProgramRun run =
+      zantest::runProgram("/usr/bin/env", {"-u", "DISPLAY", ZAN_VST3HOST_PATH, "editor", ZAN_PRODUCT_BUNDLE,
+                                           "--screenshot=" + folder.path() + "/editor.png"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "vst3host: no X11 display (is DISPLAY set?)\n");
 }

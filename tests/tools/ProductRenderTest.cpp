@@ -10,6 +10,7 @@
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
 #include "tests/tools/ProductTestUtil.h"
+#include "tests/tools/StarStreamCheck.h"
 #include "tools/render/Render.h"
 
 #include <cmath>
@@ -190,6 +191,20 @@ TEST_F(ProductRender, RenderToolWritesFloatFilesOfInputAndTail)
   std::filesystem::remove_all(base, ignored);
 }
 
+// A short mono input of the test's own; its path.
+std::string writeShortInput(const TempFolder& folder)
+{
+  const std::string in = folder.path() + "/in.wav";
+  zan::CWaveFile file;
+  file.setFormat(48000.0, 1, 32, 32, true);
+  EXPECT_EQ(firstLine(file.createFile(in.c_str())), "");
+  const std::vector<double> samples(480, 0.25);
+  const double* channels[1] = {samples.data()};
+  EXPECT_EQ(firstLine(file.writeSamples(channels, 480)), "");
+  EXPECT_EQ(firstLine(file.finishFile()), "");
+  return in;
+}
+
 // The program's command line: every number checked against the limits
 // vst3host keeps before anything is allocated, an output that would replace
 // its input or is no file, and unreadable inputs, each refused with one line
@@ -199,16 +214,7 @@ TEST_F(ProductRender, RenderToolRefusesWithOneLine)
   TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   const std::string base = folder.path();
-  const std::string in = base + "/in.wav";
-  {
-    zan::CWaveFile file;
-    file.setFormat(48000.0, 1, 32, 32, true);
-    ASSERT_EQ(firstLine(file.createFile(in.c_str())), "");
-    const std::vector<double> samples(480, 0.25);
-    const double* channels[1] = {samples.data()};
-    ASSERT_EQ(firstLine(file.writeSamples(channels, 480)), "");
-    ASSERT_EQ(firstLine(file.finishFile()), "");
-  }
+  const std::string in = writeShortInput(folder);
   const std::string wholeIn = readFile(in);
   std::filesystem::create_symlink(in, base + "/link.wav");
   const std::string fifo = base + "/fifo.wav";
@@ -238,7 +244,9 @@ TEST_F(ProductRender, RenderToolRefusesWithOneLine)
        "render: cannot write " + in + ": it is the input " + in + " itself, which the output would replace\n"},
       {{"--input=" + in, base + "/link.wav"}, 2,
        "render: cannot write " + base + "/link.wav: it is the input " + in + " itself, which the output would replace\n"},
-      {{fifo}, 2, "render: cannot write " + fifo + ": it is a FIFO, not a file (* writes to the standard output)\n"},
+      {{fifo}, 2,
+       "render: cannot write " + fifo +
+           ": it is a FIFO, not a file (* writes to the standard output when it is a file)\n"},
       {{"--input=" + cut, out}, 1,
        "render: cannot read " + cut + " as audio: the file ends after 380 of the 480 frames its header claims\n"},
   };
@@ -253,6 +261,40 @@ TEST_F(ProductRender, RenderToolRefusesWithOneLine)
   const ProgramRun version = runProgram(ZAN_RENDER_PATH, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "render 1.7.0\n");
+}
+
+// "*" is the standard stream as a file the render seeks in, as vst3host's.
+TEST_F(ProductRender, RenderToolTakesStarOnlyAsAFile)
+{
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  expectStarIsAStreamOnlyAsAFile(
+      ZAN_RENDER_PATH, "render",
+      [](const std::string& output, const std::string& input) {
+        return std::vector<std::string>{"--input=" + input, "--tail=0.01", output};
+      },
+      writeShortInput(folder), folder.path());
+}
+
+// A full disk is named as such, with the output as the user gave it (never
+// the temporary file): the line is made while the unfinished file still
+// fills the disk. The disk is a tmpfs of 64 KiB in a mount namespace of
+// the render's own; skipped where none can be made (no privilege).
+TEST_F(ProductRender, RenderToolNamesAFullDisk)
+{
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string in = writeShortInput(folder);
+  std::filesystem::create_directory(folder.path() + "/small");
+  const ProgramRun run =
+      runProgram("/usr/bin/unshare", {"-m", "/bin/sh", "-c",
+                                      "mount -t tmpfs -o size=64k tmpfs \"$1/small\" || exit 77; cd \"$1\" && "
+                                      "exec \"$2\" --input=\"$3\" --tail=1 small/new.wav",
+                                      "sh", folder.path(), ZAN_RENDER_PATH, in});
+  if (run.status == 77 || run.status < 0 || run.err.rfind("unshare:", 0) == 0)
+    GTEST_SKIP() << "no tmpfs of the test's own: " << run.err;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "render: cannot write small/new.wav: No space left on device\n");
 }
 
 } // namespace

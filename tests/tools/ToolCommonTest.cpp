@@ -90,6 +90,35 @@ std::string le32(uint32_t v)
   return bytes({int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24)});
 }
 
+std::string le16(uint32_t v)
+{
+  return bytes({int(v & 0xFF), int((v >> 8) & 0xFF)});
+}
+
+// The header sox writes to a pipe, then `held` frames of silence: the data
+// size is the whole frames up to 0x7FFFF000 bytes (not all of them for
+// 24-bit frames), the RIFF size that plus the header; integers above 16
+// bits in the extensible form and floats with an 18-byte format, both with
+// a fact chunk.
+std::string soxPiped(int channels, int bits, bool isFloat, size_t held)
+{
+  const uint32_t align = uint32_t(channels * bits / 8);
+  const uint32_t data = 0x7FFFF000u / align * align;
+  const bool extensible = !isFloat && bits > 16;
+  std::string format = le16(extensible ? 0xFFFE : isFloat ? 3 : 1) + le16(uint32_t(channels)) + le32(48000) +
+                       le32(48000 * align) + le16(align) + le16(uint32_t(bits));
+  if (extensible)
+    format += le16(22) + le16(uint32_t(bits)) + le32(channels == 1 ? 4 : 3) +
+              bytes({1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71});
+  else if (isFloat)
+    format += le16(0);
+  std::string chunks = "fmt " + le32(uint32_t(format.size())) + format;
+  if (extensible || isFloat)
+    chunks += "fact" + le32(4) + le32(data / align);
+  chunks += "data" + le32(data);
+  return "RIFF" + le32(data + 4 + uint32_t(chunks.size())) + "WAVE" + chunks + std::string(held * align, '\0');
+}
+
 // A mono 16-bit WAV file of `held` frames whose header gives the sizes
 // riff and data, as a streaming writer or a cut leaves them.
 std::string waveSized(uint32_t riff, uint32_t data, size_t held)
@@ -162,7 +191,7 @@ TEST(UserFiles, AnAudioInputTheReaderRefusedIsNamedWithItsReason)
       {"other.w64", true, riffGuid + wave64Size + "W" + waveGuid.substr(1), notAudio},
       {"no-sizes.wav", true, waveSized(0, 0, 100), damaged + kUnfilled},
       {"riff-ffff.wav", true, waveSized(0xFFFFFFFF, 200, 100), damaged + kUnfilled},
-            {"data-ffff.wav", true, waveSized(36 + 200, 0xFFFFFFFF, 100), damaged + kUnfilled},
+      {"data-ffff.wav", true, waveSized(36 + 200, 0xFFFFFFFF, 100), damaged + kUnfilled},
       {"piped.wav", true, waveSized(0x7FFFFFFF, 0x7FFFF000, 100), damaged + kUnfilled}, // as sox writes to a pipe
       // Cut inside the data, a chunk after it: the walk fails at its header.
       {"cut.wav", true, waveSized(36 + 2000 + 12, 2000, 381),
@@ -191,6 +220,28 @@ TEST(UserFiles, AnAudioInputTheReaderRefusedIsNamedWithItsReason)
   ASSERT_EQ(opened.openFile(zan::CString(cut.c_str())), nullptr);
   EXPECT_EQ(zan::cutAudioInput(cut), "cannot read " + cut + " as audio: the file ends after 381 of the 1000 frames its header claims");
   EXPECT_EQ(zan::cutAudioInput(folder.writeFile("whole.wav", waveSized(36 + 2000, 2000, 1000))), "");
+
+  // Every width sox writes to a pipe, mono and stereo: unfilled sizes,
+  // whether the reader refuses the file or opens it (then asked before the
+  // output is written).
+  struct SoxCase
+  {
+    int bits;
+    bool isFloat;
+  };
+  const SoxCase widths[] = {{8, false}, {16, false}, {24, false}, {32, false}, {32, true}, {64, true}};
+  for (const SoxCase& w : widths)
+    for (int channels : {1, 2}) {
+      const std::string name = "sox-" + std::to_string(w.bits) + (w.isFloat ? "f-" : "-") + std::to_string(channels);
+      SCOPED_TRACE(name);
+      const std::string path = folder.writeFile(name + ".wav", soxPiped(channels, w.bits, w.isFloat, 100));
+      const std::string expected = "cannot read " + path + " as audio: " + kUnfilled;
+      zan::CWaveFile file;
+      if (zan::CError* refusal = file.openFile(zan::CString(path.c_str()))) {
+        EXPECT_EQ(zan::audioInputFailure(path, refusal), expected);
+      }
+      EXPECT_EQ(zan::cutAudioInput(path), expected);
+    }
 }
 
 // Where no output can be made, the reason comes from trying as the writers

@@ -5,6 +5,7 @@
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
+#include "tests/tools/StarStreamCheck.h"
 #include "tools/common/RenderedSamples.h"
 #include "tools/vst3host/CheckProcess.h"
 #include "tools/vst3host/HostApplication.h"
@@ -510,6 +511,25 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
   }
+  // The editor's picture is checked as a render's output, before a display
+  // is asked for: none is needed to refuse it, and a FIFO is never opened
+  // (that would wait for a reader).
+  const std::string nowhere = base + "/none/editor.png";
+  const Case pictures[] = {
+      {{fifo}, 2, "vst3host: cannot write " + fifo + ": it is a FIFO, not a file"},
+      {{socketPath}, 2, "vst3host: cannot write " + socketPath + ": it is a socket, not a file\n"},
+      {{"/dev/null"}, 2, "vst3host: cannot write /dev/null: it is a device, not a file"},
+      {{nowhere}, 1, "vst3host: cannot write " + nowhere + ": No such file or directory\n"},
+  };
+  for (const Case& c : pictures) {
+    SCOPED_TRACE(c.words[0]);
+    const ProgramRun run = zantest::runProgram(
+        "/usr/bin/env", {"-u", "DISPLAY", ZAN_VST3HOST_PATH, "editor", bundle, "--screenshot=" + c.words[0]});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err.rfind(c.says, 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  }
   ::close(listener);
 
   // A link is written through: its target becomes the file (made when it
@@ -553,6 +573,30 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
     EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
     EXPECT_FALSE(std::filesystem::exists(out));
   }
+}
+
+// "*" is the standard stream as a file the render seeks in: a pipe is
+// refused before a byte moves, a file gives the bytes a named file gets.
+TEST(Vst3Render, StarIsTheStandardStreamOnlyAsAFile)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string in = folder.path() + "/in.wav";
+  {
+    zan::CWaveFile file;
+    file.setFormat(48000.0, 2, 16, 16, false);
+    ASSERT_EQ(file.createFile(zan::CString(in.c_str())), nullptr);
+    const std::vector<double> ramp = {0.25, 0.5, 0.75, -0.5};
+    const double* channels[] = {ramp.data(), ramp.data()};
+    ASSERT_EQ(file.writeSamples(channels, int32_t(ramp.size())), nullptr);
+    ASSERT_EQ(file.finishFile(), nullptr);
+  }
+  zantest::expectStarIsAStreamOnlyAsAFile(
+      ZAN_VST3HOST_PATH, "vst3host",
+      [](const std::string& output, const std::string& input) {
+        return std::vector<std::string>{"render", kGain, output, "--input=" + input, "--tail=0.01"};
+      },
+      in, folder.path());
 }
 
 // Points the render would not send, as the command judges them against the

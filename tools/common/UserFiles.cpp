@@ -4,7 +4,6 @@
 #include "Sources/Core/Runtime/String.h"
 #include "Sources/Core/Runtime/System.h"
 #include "tools/common/CommandLine.h"
-#include "tools/common/SameFile.h"
 
 #include <cctype>
 #include <cerrno>
@@ -49,6 +48,13 @@ bool isAudioContainer(const unsigned char* head, size_t size)
   return size >= 40 && std::memcmp(head, kWave64Riff, 16) == 0 && std::memcmp(head + 24, kWave64Wave, 16) == 0;
 }
 
+// The file path names, or descriptor fd's when path is "*" (the standard
+// stream); false when there is none.
+bool fileOf(const std::string& path, int fd, struct stat& status)
+{
+  return path == "*" ? ::fstat(fd, &status) == 0 : ::stat(path.c_str(), &status) == 0;
+}
+
 // Up to size first bytes of path into head; false (errno set) when the file
 // cannot be opened or read.
 bool readHead(const std::string& path, unsigned char* head, size_t size, size_t& got)
@@ -81,10 +87,11 @@ uint32_t loadLE32(const unsigned char* p)
 
 // How a writer left a RIFF or RF64 file's sizes, in the user's words: a
 // streaming writer's placeholders (a RIFF size of 0 or 0xFFFFFFFF, a data
-// size of 0xFFFFFFFF outside RF64, or of 0x7FFFF000 and more in a file that
-// holds less, as sox writes to a pipe), or a data chunk claiming more frames
-// than the file holds (cut). Empty for anything else, and when the chunks before
-// the data do not fit in the first bytes read.
+// size of 0xFFFFFFFF outside RF64, or, in a file that holds less, the whole
+// frames up to 0x7FFFF000 bytes or more, as sox writes to a pipe), or a data
+// chunk claiming more frames than the file holds (cut). Empty for anything
+// else, and when the chunks before the data do not fit in the first bytes
+// read.
 std::string unfinishedWave(const std::string& path)
 {
   constexpr size_t kHead = 65536;
@@ -107,8 +114,12 @@ std::string unfinishedWave(const std::string& path)
     if (std::memcmp(head.data() + at, "fmt ", 4) == 0 && size >= 16 && at + 8 + 14 <= got)
       blockAlign = uint32_t(head[at + 8 + 12]) | uint32_t(head[at + 8 + 13]) << 8;
     if (std::memcmp(head.data() + at, "data", 4) == 0) {
-            const uint64_t held = uint64_t(status.st_size) > at + 8 ? uint64_t(status.st_size) - (at + 8) : 0;
-      if (!rf64 && (size == 0xFFFFFFFFu || (size >= 0x7FFFF000u && held < size)))
+      const uint64_t held = uint64_t(status.st_size) > at + 8 ? uint64_t(status.st_size) - (at + 8) : 0;
+      // sox rounds its placeholder down to whole frames (24-bit frames do
+      // not divide 0x7FFFF000).
+      constexpr uint32_t kSoxPlaceholder = 0x7FFFF000u;
+      const uint32_t placeholder = kSoxPlaceholder - (blockAlign > 0 ? kSoxPlaceholder % blockAlign : 0);
+      if (!rf64 && (size == 0xFFFFFFFFu || (size >= placeholder && held < size)))
         return unfilled;
       // RF64's size is in "ds64"; its cut is left to the reader.
       if (rf64 || blockAlign == 0 || held >= size)
@@ -119,6 +130,23 @@ std::string unfinishedWave(const std::string& path)
     at += 8 + uint64_t(size) + (size & 1);
   }
   return std::string();
+}
+
+// Why standard stream fd cannot stand for "*"; empty for a regular file.
+std::string standardStreamRefusal(int fd)
+{
+  const std::string stream = fd == STDIN_FILENO ? "the standard input" : "the standard output";
+  struct stat status{};
+  if (::fstat(fd, &status) != 0)
+    return stream + " is closed: * needs a file";
+  if (S_ISREG(status.st_mode))
+    return std::string();
+  const char* kind = S_ISFIFO(status.st_mode) ? "a pipe"
+                     : S_ISSOCK(status.st_mode) ? "a socket"
+                     : ::isatty(fd)             ? "a terminal"
+                     : S_ISDIR(status.st_mode)  ? "a folder"
+                                                : "a device";
+  return stream + " is " + kind + ": * needs a file";
 }
 
 // The reader's message as the middle of a tool's line.
@@ -165,26 +193,41 @@ std::string unwritableReason(const std::string& path)
 
 std::string refusedOutput(const std::string& path, const std::vector<CToolInput>& inputs)
 {
-  struct stat output{};
-  if (path == "*" || ::stat(path.c_str(), &output) != 0)
-    return std::string();
-  if (S_ISFIFO(output.st_mode))
-    return "it is a FIFO, not a file (* writes to the standard output)";
-  if (S_ISSOCK(output.st_mode))
-    return "it is a socket, not a file";
-  if (S_ISCHR(output.st_mode) || S_ISBLK(output.st_mode))
-    return "it is a device, not a file (* writes to the standard output)";
+  // What the standard output is, is refusedStandardStreams'.
+  if (path != "*") {
+    struct stat output{};
+    if (::stat(path.c_str(), &output) != 0)
+      return std::string();
+    if (S_ISFIFO(output.st_mode))
+      return "it is a FIFO, not a file (* writes to the standard output when it is a file)";
+    if (S_ISSOCK(output.st_mode))
+      return "it is a socket, not a file";
+    if (S_ISCHR(output.st_mode) || S_ISBLK(output.st_mode))
+      return "it is a device, not a file (* writes to the standard output when it is a file)";
+  }
   return replacedInput(path, inputs);
 }
 
 std::string replacedInput(const std::string& path, const std::vector<CToolInput>& inputs)
 {
-  if (path == "*")
+  struct stat output{};
+  if (!fileOf(path, STDOUT_FILENO, output))
     return std::string();
-  for (const CToolInput& input : inputs)
-    if (!input.path.empty() && input.path != "*" && isSameFile(input.path, path))
+  for (const CToolInput& input : inputs) {
+    struct stat source{};
+    if (!input.path.empty() && fileOf(input.path, STDIN_FILENO, source) && source.st_dev == output.st_dev &&
+        source.st_ino == output.st_ino)
       return "it is " + input.role + " " + input.path + " itself, which the output would replace";
+  }
   return std::string();
+}
+
+std::string refusedStandardStreams(const std::string& output, const std::string& input)
+{
+  if (output == "*")
+    if (std::string refusal = standardStreamRefusal(STDOUT_FILENO); !refusal.empty())
+      return refusal;
+  return input == "*" ? standardStreamRefusal(STDIN_FILENO) : std::string();
 }
 
 std::string inputFailure(const std::string& path, CError* report)

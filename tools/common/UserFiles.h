@@ -30,18 +30,28 @@ struct CToolInput
 };
 
 // Why path may not be the output whatever its folder allows, in words; empty
-// when nothing stands in the way. "*" (the standard output) and a file not
-// there yet are never refused; a FIFO, a socket or a device is (a device is
-// not written through: the writers replace a file whole); so is the file of
-// one of inputs (the same device and inode, links followed: a link, a hard
-// link or another spelling of it), since the render would replace what it
-// reads. An input not there is left to its reader.
+// when nothing stands in the way. A file not there yet is never refused; a
+// FIFO, a socket or a device is (a device is not written through: the
+// writers replace a file whole); so is the file of one of inputs (the same
+// device and inode, links followed: a link, a hard link or another spelling
+// of it), since the render would replace what it reads. An input not there
+// is left to its reader. "*" stands for the file of the standard output
+// (of the standard input among inputs); what that stream is, is
+// refusedStandardStreams'.
 std::string refusedOutput(const std::string& path, const std::vector<CToolInput>& inputs);
 
 // The same-file part of refusedOutput alone, for a writer that may write
 // into a FIFO or a device: "it is <role> <path> itself, …" when path is the
 // file of one of inputs; else empty.
 std::string replacedInput(const std::string& path, const std::vector<CToolInput>& inputs);
+
+// Why "*" as a render's output (the standard output) or input (the
+// standard input) cannot be used, in words: the audio files are read and
+// written with seeks, so the stream must be a regular file; "the standard
+// output is a pipe: * needs a file" for a pipe, a socket, a terminal, a
+// device or a closed stream. Empty when neither is "*" or each "*" is a
+// file. Asked before anything is read or written.
+std::string refusedStandardStreams(const std::string& output, const std::string& input);
 
 // The line for a file that could not be read (the report, destroyed):
 // "cannot read PATH: <reason>", the reason from unreadableReason, else the

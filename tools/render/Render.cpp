@@ -167,11 +167,16 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
   }
 
   CWaveFile output;
-  output.setFormat(input.rate(), int32_t(kChannels), 32, 32, true);
-  if (CError* e = output.createFile(options.output)) {
+  // The output's line is made while its unfinished file is still there: on
+  // a full disk it takes the room whose lack the line names.
+  auto outputFailed = [&](CError* e) {
     failed = ERenderFile::kOutput;
-    return ZAN_ERROR_PASS(e, CString(kLocation));
-  }
+    const std::string line = outputFailure(utf8Text(options.output), e);
+    return ZAN_ERROR_NEW(CString(kLocation), "%1", CString(line.c_str()));
+  };
+  output.setFormat(input.rate(), int32_t(kChannels), 32, 32, true);
+  if (CError* e = output.createFile(options.output))
+    return outputFailed(e);
   removeOnInterrupt(output.temporaryPath());
 
   std::unique_ptr<CQuietTail> end;
@@ -197,20 +202,16 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
     }
     const uint32_t kept = end ? uint32_t(end->keep(channels, int32_t(kChannels), int32_t(n))) : n;
     written.take(channels, int32_t(kChannels), int32_t(kept));
-    if (CError* e = output.writeSamples(channels, int32_t(kept))) {
-      failed = ERenderFile::kOutput;
-      return ZAN_ERROR_PASS(e, CString(kLocation));
-    }
+    if (CError* e = output.writeSamples(channels, int32_t(kept)))
+      return outputFailed(e);
     done += kept;
     if (end && end->ended())
       total = done;
   }
   CError* finished = output.finishFile();
   removeOnInterrupt(CString());
-  if (finished) {
-    failed = ERenderFile::kOutput;
-    return ZAN_ERROR_PASS(finished, CString(kLocation));
-  }
+  if (finished)
+    return outputFailed(finished);
   if (summary) {
     summary->rate = input.rate();
     summary->frames = total;
@@ -222,11 +223,17 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
 
 int runRenderTool(int argc, const char* const* argv)
 {
-  CArguments args(kToolsHeader, "Renders a WAV file, or a generated signal, through the product's audio graph with "
-                                 "a factory program into a 32-bit float WAV file.");
+  CArguments args(kToolsHeader, "Renders an audio file, or a generated signal, through the product's audio graph "
+                                 "with a factory program into a 32-bit float WAV file.");
   const auto* input = args.addOption("i", "input", CArguments::kFileOrEmpty,
-                                     "The WAV file to render (mono or stereo); without it, a generated signal.", "");
-  const auto* program = args.addOption("p", "program", CArguments::kInt, "The factory program.", "0");
+                                     "The audio file to render (WAV, RF64, WAVE64, AIFF or AIFF-C; mono or stereo, "
+                                     "8 to 768 kHz); * reads the standard input, which must be a file; without it, a "
+                                     "generated signal.",
+                                     "");
+  const auto* program = args.addOption("p", "program", CArguments::kInt,
+                                       "The factory program, by its number as vst3host programs lists them; its "
+                                       "values play from the first sample.",
+                                       "0");
   const auto* tail = args.addOption("t", "tail", 0,
                                     "Seconds rendered after the input, or \"quiet\": until the output has stayed 96 dB "
                                     "below its peak for 100 ms (at most 60 s after the input and the latency).",
@@ -234,7 +241,9 @@ int runRenderTool(int argc, const char* const* argv)
   const auto* length = args.addOption("l", "length", 0, "Seconds of the generated signal.", "3");
   const auto* rate = args.addOption("r", "rate", 0, "Sample rate of the generated signal.", "48000");
   const auto* block = args.addOption("b", "block", 0, "Frames per host block.", "512");
-  const auto* output = args.addPositional("output", CArguments::kFile, "The WAV file to write.");
+  const auto* output = args.addPositional("output", CArguments::kFile,
+                                          "The WAV file to write; * writes it to the standard output, which must be a "
+                                          "file (not a pipe or a terminal): the header's sizes are written last.");
   const int bare = answerBareCommandLine(argc, argv, "render", "[options] <output.wav>", stdout, stderr);
   if (bare >= 0)
     return bare;
@@ -269,6 +278,8 @@ int runRenderTool(int argc, const char* const* argv)
   // Before the product starts and a long render runs: an output that would
   // replace the input, or that is no file.
   const std::string outputPath = utf8Text(options.output);
+  if (const std::string stream = refusedStandardStreams(outputPath, utf8Text(options.input)); !stream.empty())
+    return wrong(stream);
   const std::string clash = refusedOutput(outputPath, {{"the input", utf8Text(options.input)}});
   if (!clash.empty())
     return wrong("cannot write " + outputPath + ": " + clash);
@@ -297,9 +308,8 @@ int runRenderTool(int argc, const char* const* argv)
       CError::destroy(e);
       return wrong(refusedProgramNumber(options.program, summary.programs));
     }
-    const std::string line = failedFile == ERenderFile::kInput    ? audioInputFailure(utf8Text(options.input), e)
-                             : failedFile == ERenderFile::kOutput ? outputFailure(outputPath, e)
-                                                                  : takeFirstLine(e);
+    const std::string line =
+        failedFile == ERenderFile::kInput ? audioInputFailure(utf8Text(options.input), e) : takeFirstLine(e);
     std::fprintf(stderr, "render: %s\n", line.c_str());
     return 1;
   }
@@ -307,10 +317,11 @@ int runRenderTool(int argc, const char* const* argv)
     std::fprintf(stderr, "render: %s\n", unusable.c_str());
     return 1;
   }
-  std::printf("Rendered %lld frames at %.0f Hz with program %d (latency %u, peak %.3f) to %s\n",
-              static_cast<long long>(summary.frames), summary.rate, options.program, summary.latency,
-              summary.written.peak(),
-              utf8Text(options.output).c_str());
+  // Kept off a standard output the render wrote.
+  std::fprintf(outputPath == "*" ? stderr : stdout,
+               "Rendered %lld frames at %.0f Hz with program %d (latency %u, peak %.3f) to %s\n",
+               static_cast<long long>(summary.frames), summary.rate, options.program, summary.latency,
+               summary.written.peak(), outputPath.c_str());
   return 0;
 }
 

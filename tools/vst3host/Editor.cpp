@@ -220,14 +220,21 @@ int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     return 2;
   }
   const std::string bundlePath = commandText(args.wordOf(bundle));
-  // Before anything is loaded: the picture must not replace the module it
-  // shows.
-  const std::string clash =
-      shotPath.empty() ? std::string()
-                       : replacedInput(shotPath, {{"the bundle's module", CVst3Module::libraryPathOf(bundlePath)}});
-  if (!clash.empty()) {
-    std::fprintf(err, "vst3host: cannot write %s: %s\n", shotPath.c_str(), clash.c_str());
-    return 2;
+  // Before the display opens or anything is loaded, as the renders check
+  // theirs: a picture that would replace the module it shows, or that is no
+  // file (opening a FIFO would wait for a reader), or cannot be made.
+  if (!shotPath.empty()) {
+    const std::string clash =
+        refusedOutput(shotPath, {{"the bundle's module", CVst3Module::libraryPathOf(bundlePath)}});
+    if (!clash.empty()) {
+      std::fprintf(err, "vst3host: cannot write %s: %s\n", shotPath.c_str(), clash.c_str());
+      return 2;
+    }
+    const std::string unwritable = unwritableReason(shotPath);
+    if (!unwritable.empty()) {
+      std::fprintf(err, "vst3host: cannot write %s: %s\n", shotPath.c_str(), unwritable.c_str());
+      return 1;
+    }
   }
   CScaledConfiguration configuration;
   if (uiScale != 0.0 && !configuration.create(uiScale)) {

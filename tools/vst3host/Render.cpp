@@ -532,14 +532,18 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   }
 
   CArguments args(kCommandHeader,
-                  "Loads a VST3 bundle as a host does and renders a WAV file, or a built-in signal, through its first "
-                  "audio effect (in the state it starts in, or with the program or state given) into a 32-bit float "
-                  "WAV file that includes the tail. The signal feeds input bus 0 (a mono one every channel); output "
-                  "bus 0 is written.");
+                  "Loads a VST3 bundle as a host does and renders an audio file, or a built-in signal, through its "
+                  "first audio effect (in the state it starts in, or with the program or state given) into a 32-bit "
+                  "float WAV file that includes the tail. The signal feeds input bus 0 (a mono one every channel); "
+                  "output bus 0 is written.");
   const auto* bundle = args.addPositional("bundle", CArguments::kFolder, "The bundle, a folder <name>.vst3.");
-  const auto* output = args.addPositional("output", CArguments::kFile, "The WAV file to write.");
+  const auto* output = args.addPositional("output", CArguments::kFile,
+                                          "The WAV file to write; * writes it to the standard output, which must be a "
+                                          "file (not a pipe or a terminal): the header's sizes are written last.");
   const auto* input = args.addOption("i", "input", CArguments::kFileOrEmpty,
-                                     "The WAV file to render; without it, the built-in signal.", "");
+                                     "The audio file to render (WAV, RF64, WAVE64, AIFF or AIFF-C); * reads the "
+                                     "standard input, which must be a file; without it, the built-in signal.",
+                                     "");
   const auto* signal = args.addOption("s", "signal", 0, "The built-in signal: impulse, clicks or sweep.", "clicks");
   const auto* length = args.addOption("l", "length", 0, "Seconds of the built-in signal.", "2");
   const auto* rate = args.addOption("r", "rate", 0, "Sample rate; 0: the input file's, or 48000 for a built-in signal.",
@@ -564,15 +568,18 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   const auto* program = args.addOption("p", "program", 0,
                                        "The program to render with, by its number or its name (letter case "
                                        "ignored) as vst3host programs lists them, selected through the "
-                                       "program-change parameter; -1: the state the effect starts in.",
+                                       "program-change parameter before the render, so its values play from the "
+                                       "first sample; -1: the state the effect starts in.",
                                        "-1");
   const auto* state = args.addOption("", "state", CArguments::kFileOrEmpty,
                                      "A state file (vst3host state save writes one) given to the effect before the "
-                                     "render.",
+                                     "render, so its values play from the first sample.",
                                      "");
   args.addOption("", "param", 0,
                  "A parameter point id@frame=value: the normalised value for the parameter id at the frame counted "
-                 "from the start. May be given many times.",
+                 "from the start. The effect may glide to it over the parameter's smoothing time (Brindlehall Plus: "
+                 "about 15 ms for the gains); for a value from the first sample, use --program or --state. May be "
+                 "given many times.",
                  "");
   args.setWords(int(words.size()), words.data());
   if (CError* e = args.check())
@@ -646,6 +653,10 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   // Before anything is read or written: an output that would replace what
   // the render reads, or that is no file.
   const std::string outputPath = commandText(args.wordOf(output));
+  if (const std::string stream = refusedStandardStreams(outputPath, inputPath); !stream.empty())
+    return wrong(stream);
+  // The command's own lines keep off a standard output the render writes.
+  std::FILE* const said = outputPath == "*" ? err : out;
   const std::string clash = refusedOutput(outputPath, {{"the input", inputPath},
                                                        {"the state file", statePath},
                                                        {"the bundle's module", CVst3Module::libraryPathOf(bundlePath)}});
@@ -720,7 +731,7 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
       std::string counts;
       for (int32_t count : adapted)
         counts += (counts.empty() ? "" : ",") + std::to_string(count);
-      std::fprintf(out, "The effect adapted the arrangement to %s\n", counts.c_str());
+      std::fprintf(said, "The effect adapted the arrangement to %s\n", counts.c_str());
     }
     std::vector<int32_t> inputs;
     std::vector<int32_t> outputs;
@@ -804,14 +815,14 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     } else if (const std::string unusable = written.failure(outputPath); !unusable.empty()) {
       answer = failed(unusable);
     } else {
-      std::fprintf(out,
+      std::fprintf(said,
                    "Rendered %lld frames (%lld of input, %lld of tail) at %.0f Hz, %s blocks, %d-bit, %s, peak %.6f, "
                    "with %s, to %s\n",
                    static_cast<long long>(total), static_cast<long long>(source->frames()),
                    static_cast<long long>(total - source->frames()), plan.rate,
                    plan.block > 0 ? std::to_string(plan.block).c_str() : "random", bits->intValue(),
                    modeName.c_str(), written.peak(), renderedWith.c_str(), outputPath.c_str());
-      std::fflush(out);
+      std::fflush(said);
     }
   }
   module.unload();

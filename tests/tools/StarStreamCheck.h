@@ -1,0 +1,86 @@
+#pragma once
+// "*" as a render tool's output and input: the standard stream, used as the
+// file the writer and reader seek in. Shared by the tests of both tools.
+
+#include "tests/core/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace zantest {
+
+// The words that render input into output.
+using RenderWords = std::function<std::vector<std::string>(const std::string& output, const std::string& input)>;
+
+inline std::string bytesOf(const std::string& path)
+{
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return std::string();
+  std::string bytes = readAll(fd);
+  ::close(fd);
+  return bytes;
+}
+
+// A pipe as either stream is refused with one line and answer 2 before
+// anything is written or read: nothing reaches the output pipe, the input
+// pipe still holds every byte (it must be under 64 KiB), no output is made.
+// The standard output opened onto the input is refused; regular files as
+// both streams give the bytes named files give. tool is the name
+// the tool's lines start with; folder is the test's own.
+inline void expectStarIsAStreamOnlyAsAFile(const std::string& program, const std::string& tool,
+                                           const RenderWords& words, const std::string& in, const std::string& folder)
+{
+  const std::string named = folder + "/named.wav";
+  const ProgramRun reference = runProgram(program, words(named, in));
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const std::string expected = bytesOf(named);
+  const std::string input = bytesOf(in);
+  ASSERT_LT(input.size(), 65536u);
+
+  ProgramStreams outPipe;
+  outPipe.outputPipe = true;
+  const ProgramRun toPipe = runProgram(program, words("*", in), outPipe);
+  EXPECT_EQ(toPipe.status, 2);
+  EXPECT_EQ(toPipe.err, tool + ": the standard output is a pipe: * needs a file\n");
+  EXPECT_EQ(toPipe.out.size(), 0u);
+
+  const std::string unmade = folder + "/from-pipe.wav";
+  ProgramStreams inPipe;
+  inPipe.input = pipeHolding(input);
+  ASSERT_GE(inPipe.input, 0);
+  const ProgramRun fromPipe = runProgram(program, words(unmade, "*"), inPipe);
+  EXPECT_EQ(fromPipe.status, 2);
+  EXPECT_EQ(fromPipe.err, tool + ": the standard input is a pipe: * needs a file\n");
+  EXPECT_EQ(readAll(inPipe.input), input);
+  ::close(inPipe.input);
+  EXPECT_NE(::access(unmade.c_str(), F_OK), 0);
+
+  // The standard output opened onto the input (">> in.wav"): refused as a
+  // named output would be.
+  ProgramStreams ontoInput;
+  ontoInput.output = ::open(in.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  const ProgramRun appended = runProgram(program, words("*", in), ontoInput);
+  ::close(ontoInput.output);
+  EXPECT_EQ(appended.status, 2);
+  EXPECT_EQ(appended.err,
+            tool + ": cannot write *: it is the input " + in + " itself, which the output would replace\n");
+  EXPECT_EQ(bytesOf(in), input);
+
+  const std::string starred = folder + "/starred.wav";
+  ProgramStreams files;
+  files.input = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+  files.output = ::open(starred.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const ProgramRun fromFile = runProgram(program, words("*", "*"), files);
+  ::close(files.input);
+  ::close(files.output);
+  EXPECT_EQ(fromFile.status, 0) << fromFile.err;
+  EXPECT_TRUE(bytesOf(starred) == expected) << bytesOf(starred).size() << " bytes against " << expected.size();
+}
+
+} // namespace zantest
