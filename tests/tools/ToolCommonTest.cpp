@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -263,21 +265,43 @@ TEST(FileReplacement, AReplacedFileKeepsItsModeAndAProtectedOneIsRefused)
   EXPECT_EQ(contentOf(folder.path() + "/other-name"), "old");
   ::umask(previousMask);
 
+  // A read-only file of the user's own, in a folder the user may write.
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
   const std::string readOnly = folder.writeFile("read-only", "old");
   ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
-  zan::CError* report = replaceWith(readOnly, "new");
-  if (::geteuid() == 0) {
-    // The refusal itself runs unprivileged in the tools' tests.
-    EXPECT_EQ(report, nullptr);
-    EXPECT_EQ(contentOf(readOnly), "new");
-    EXPECT_EQ(zan::unwritableReason(readOnly), "");
-  } else {
-    EXPECT_NE(report, nullptr);
-    zan::CError::destroy(report);
-    EXPECT_EQ(contentOf(readOnly), "old");
-    EXPECT_EQ(zan::unwritableReason(readOnly), "Permission denied");
-    EXPECT_EQ(zan::refusedOutput(readOnly, {}), "Permission denied");
+  const bool root = ::geteuid() == 0;
+  // Root's file that others may write, without its owner's write bit:
+  // nobody replaces it, its group's bits go (nobody cannot keep the group).
+  const std::string othersWrite = folder.writeFile("others-write", "old");
+  ASSERT_EQ(::chmod(othersWrite.c_str(), 0466), 0);
+  if (root) {
+    ASSERT_EQ(::chown(readOnly.c_str(), 65534, 65534), 0);
+    const std::string rootsOwn = folder.writeFile("roots-own", "old");
+    ASSERT_EQ(::chmod(rootsOwn.c_str(), 0444), 0);
+    EXPECT_EQ(zan::unwritableReason(rootsOwn), "");
+    ASSERT_EQ(replaceWith(rootsOwn, "new"), nullptr);
+    EXPECT_EQ(contentOf(rootsOwn), "new");
+    EXPECT_EQ(modeOf(rootsOwn), mode_t(0444));
   }
+  // Root's override dropped in a process of its own: nobody's.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (root && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(100);
+    zan::CError* report = replaceWith(readOnly, "new");
+    const bool refused = report != nullptr;
+    zan::CError::destroy(report);
+    const bool othersReplaced = !root || (replaceWith(othersWrite, "new") == nullptr && modeOf(othersWrite) == 0406);
+    ::_exit((refused ? 0 : 1) | (zan::unwritableReason(readOnly) == "Permission denied" ? 0 : 2) |
+            (zan::refusedOutput(readOnly, {}) == "Permission denied" ? 0 : 4) | (othersReplaced ? 0 : 8));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaced; 2: unwritableReason, 4: refusedOutput not \"Permission denied\"; "
+                                         "8: root's 0466 file not replaced with mode 0406";
+  EXPECT_EQ(contentOf(readOnly), "old");
   EXPECT_EQ(modeOf(readOnly), mode_t(0444));
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path()))

@@ -11,6 +11,17 @@
 
 namespace zan {
 
+namespace {
+
+CError* modeError(const CString& temporary, const CString& target, int error)
+{
+  return ZAN_ERROR_NEW(gEmptyString,
+                       "@zanstr_CFileReplacement_ModeError Unable to give file '%1' the mode of '%2' (error %3).",
+                       temporary, target, CString::fromInt(error));
+}
+
+} // namespace
+
 bool CFileReplacement::isProtected(const CString& path)
 {
   const CByteBuffer name = CSystem::getFileSystemPath(path);
@@ -48,19 +59,23 @@ CError* CFileReplacement::beginAt(const CString& target, const CString& temporar
                          "@zanstr_CFileReplacement_begin_CreateError Unable to open file '%1' for rewriting (error %2).",
                          temporary, CString::fromInt(errno));
   bool kept = true;
+  mLateMode = -1;
   if (there) {
     mode_t mode = status.st_mode & 0777;
     if (::fchown(fd, status.st_uid, status.st_gid) != 0 && ::fchown(fd, uid_t(-1), status.st_gid) != 0)
       mode &= ~mode_t(070);
-    kept = ::fchmod(fd, mode) == 0;
+    // A file the user may write without being its owner's writer (another
+    // user's file with group or other write): the writer must still open
+    // this one, so its owner's write bit goes only once it is whole.
+    kept = ::fchmod(fd, mode | S_IWUSR) == 0;
+    if ((mode & S_IWUSR) == 0)
+      mLateMode = int(mode);
   }
   const int error = errno;
   ::close(fd);
   if (!kept) {
     ::unlink(made.chars());
-    return ZAN_ERROR_NEW(gEmptyString,
-                         "@zanstr_CFileReplacement_begin_ModeError Unable to give file '%1' the mode of '%2' (error %3).",
-                         temporary, target, CString::fromInt(error));
+    return modeError(temporary, target, error);
   }
   mTarget = target;
   mTemporary = temporary;
@@ -71,6 +86,11 @@ CError* CFileReplacement::commit()
 {
   if (mTemporary.isEmpty())
     return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFileReplacement_commit_NotBegun No file is being replaced.");
+  if (mLateMode >= 0 && ::chmod(CSystem::getFileSystemPath(mTemporary).chars(), mode_t(mLateMode)) != 0) {
+    CError* failure = modeError(mTemporary, mTarget, errno);
+    abandon();
+    return failure;
+  }
   if (!CSystem::renameFile(mTemporary, mTarget)) {
     const int error = errno;
     abandon();

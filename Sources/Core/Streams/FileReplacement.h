@@ -60,6 +60,9 @@ public:
 private:
   CString mTarget;
   CString mTemporary;
+  // The replaced file's mode when it lacks its owner's write bit, given
+  // once the file is written; else -1.
+  int mLateMode = -1;
 };
 
 } // namespace zan
