@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -141,6 +142,29 @@ TEST_F(DataSetFiles, SaveReplacesTheFileWhole)
   CPayloadSet back;
   ASSERT_EQ(back.load(CString(path.c_str())), nullptr);
   EXPECT_EQ(back.payload, set.payload);
+}
+
+// A data set saved again keeps the file's mode: a private file stays
+// private, through a link too, and the link stays.
+TEST_F(DataSetFiles, SaveKeepsTheModeOfTheFileItReplaces)
+{
+  struct stat status{};
+  for (mode_t mode : {mode_t(0600), mode_t(0640)}) {
+    SCOPED_TRACE(mode);
+    const std::string path = folder + "/set-" + std::to_string(mode) + ".bin";
+    writeFile(path, Bytes{1});
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    const std::string link = path + ".link";
+    ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+    for (const std::string& named : {path, link}) {
+      ASSERT_EQ(sample().save(CString(named.c_str())), nullptr);
+      ASSERT_EQ(::stat(path.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, mode) << named;
+      EXPECT_NE(fileBytes(path), Bytes{1}) << named;
+    }
+    ASSERT_EQ(::lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+  }
 }
 
 TEST_F(DataSetFiles, FailedSaveKeepsTheEarlierFile)

@@ -25,6 +25,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +90,28 @@ TEST_F(EditorCommand, ScreenshotIsTheHeadlessFirstFrame)
   // It says where the file went.
   EXPECT_EQ(run.out, "Wrote the editor's first frame (" + std::to_string(image.width) + " x " +
                          std::to_string(image.height) + ") to " + out + "\n");
+  // A picture replaces the file whole, as the tools' other outputs do: a
+  // private file stays private, and another hard link to it keeps what it
+  // held.
+  const std::string kept = folder.path() + "/kept.png";
+  zantest::writeFileBytes(kept, {'x'});
+  ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+  const std::string otherName = folder.path() + "/other-name.png";
+  std::filesystem::create_hard_link(kept, otherName);
+  const zantest::ProgramRun replaced =
+      zantest::runProgram(ZAN_VST3HOST_PATH, {"editor", ZAN_PRODUCT_BUNDLE, "--screenshot=" + kept});
+  ASSERT_EQ(replaced.status, 0) << replaced.err;
+  struct stat status{};
+  ASSERT_EQ(::stat(kept.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, mode_t(0640));
+  std::vector<uint8_t> picture;
+  ASSERT_TRUE(zantest::readFileBytes(kept, picture));
+  zantest::PngImage keptImage;
+  EXPECT_TRUE(zantest::decodePng(picture, keptImage, why)) << why;
+  std::vector<uint8_t> held;
+  ASSERT_TRUE(zantest::readFileBytes(otherName, held));
+  EXPECT_EQ(held, std::vector<uint8_t>{'x'});
+
   // A screenshot it cannot write: one line with the reason, nothing made.
   const std::string nowhere = folder.path() + "/none/editor.png";
   const zantest::ProgramRun refused =

@@ -258,6 +258,34 @@ TEST_F(ProductRender, RenderToolRefusesWithOneLine)
     EXPECT_EQ(readFile(in), wholeIn);
     EXPECT_FALSE(std::filesystem::exists(out));
   }
+  // A replaced file keeps its mode; one the user may not write is refused
+  // with nothing written, as cp refuses it. Root may replace it (as cp
+  // does): as root the program runs as nobody, in a folder nobody may write.
+  for (mode_t mode : {mode_t(0600), mode_t(0640)}) {
+    const std::string kept = folder.writeFile("kept.wav", "x");
+    ASSERT_EQ(::chmod(kept.c_str(), mode), 0);
+    const ProgramRun run = runProgram(ZAN_RENDER_PATH, {"--length=0.1", "--tail=0", kept});
+    EXPECT_EQ(run.status, 0) << run.err;
+    struct stat status{};
+    ASSERT_EQ(::stat(kept.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode);
+    EXPECT_NE(readFile(kept), "x");
+  }
+  const bool root = ::geteuid() == 0;
+  ASSERT_EQ(::chmod(base.c_str(), 0777), 0);
+  const std::string readOnly = folder.writeFile("read-only.wav", "x");
+  ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+  if (root) {
+    ASSERT_EQ(::chown(readOnly.c_str(), 65534, 65534), 0);
+  }
+  const ProgramRun refused =
+      root ? runProgram("/usr/bin/setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", ZAN_RENDER_PATH,
+                                             "--length=0.1", "--tail=0", readOnly})
+           : runProgram(ZAN_RENDER_PATH, {"--length=0.1", "--tail=0", readOnly});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "render: cannot write " + readOnly + ": Permission denied\n");
+  EXPECT_TRUE(readFile(readOnly) == "x") << "the file was replaced";
+
   const ProgramRun version = runProgram(ZAN_RENDER_PATH, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "render 1.7.0\n");

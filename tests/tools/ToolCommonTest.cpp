@@ -1,6 +1,8 @@
 // What both tools share: the default end of a render's tail, and the lines
 // naming a file the user gave that a tool could not use.
 
+#include "Sources/Core/Streams/FileReplacement.h"
+#include "Sources/Core/Streams/FileWriter.h"
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/core/TempFolder.h"
 #include "tools/common/QuietTail.h"
@@ -12,10 +14,16 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -279,6 +287,106 @@ TEST(UserFiles, AnOutputThatCannotBeMadeIsNamedWithItsReason)
     left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"file", "sub"}));
+}
+
+mode_t modeOf(const std::string& path)
+{
+  struct stat status{};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+std::string contentOf(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+zan::CError* replaceWith(const std::string& path, const std::string& bytes)
+{
+  return zan::CFileReplacement::replaceWhole(zan::CString(path.c_str()), [&bytes](zan::CFileWriter& file) {
+    return file.write(bytes.data(), int32_t(bytes.size()));
+  });
+}
+
+// The writer every tool and the plug-in replace files with: the new file
+// keeps the replaced one's mode whatever the umask (through a link, the
+// mode of its target), a new file gets what the umask leaves of 0666, and
+// another hard link keeps the old content. A file the user may not write is
+// refused before anything is made; root replaces it, as cp does.
+TEST(FileReplacement, AReplacedFileKeepsItsModeAndAProtectedOneIsRefused)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const mode_t previousMask = ::umask(022);
+  for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0604), mode_t(0666)}) {
+    SCOPED_TRACE(mode);
+    const std::string path = folder.writeFile("kept-" + std::to_string(mode), "old");
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    ASSERT_EQ(replaceWith(path, "new"), nullptr);
+    EXPECT_EQ(modeOf(path), mode);
+    EXPECT_EQ(contentOf(path), "new");
+  }
+  const std::string made = folder.path() + "/made";
+  ASSERT_EQ(replaceWith(made, "new"), nullptr);
+  EXPECT_EQ(modeOf(made), mode_t(0644));
+
+  const std::string target = folder.writeFile("target", "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  std::filesystem::create_symlink(target, folder.path() + "/link");
+  ASSERT_EQ(replaceWith(folder.path() + "/link", "new"), nullptr);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() + "/link"));
+  EXPECT_EQ(modeOf(target), mode_t(0600));
+  EXPECT_EQ(contentOf(target), "new");
+
+  const std::string linked = folder.writeFile("linked", "old");
+  std::filesystem::create_hard_link(linked, folder.path() + "/other-name");
+  ASSERT_EQ(replaceWith(linked, "new"), nullptr);
+  EXPECT_EQ(contentOf(folder.path() + "/other-name"), "old");
+  ::umask(previousMask);
+
+  // A read-only file of the user's own, in a folder the user may write.
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+  const std::string readOnly = folder.writeFile("read-only", "old");
+  ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+  const bool root = ::geteuid() == 0;
+  // Root's file that others may write, without its owner's write bit:
+  // nobody replaces it, its group's bits go (nobody cannot keep the group).
+  const std::string othersWrite = folder.writeFile("others-write", "old");
+  ASSERT_EQ(::chmod(othersWrite.c_str(), 0466), 0);
+  if (root) {
+    ASSERT_EQ(::chown(readOnly.c_str(), 65534, 65534), 0);
+    const std::string rootsOwn = folder.writeFile("roots-own", "old");
+    ASSERT_EQ(::chmod(rootsOwn.c_str(), 0444), 0);
+    EXPECT_EQ(zan::unwritableReason(rootsOwn), "");
+    ASSERT_EQ(replaceWith(rootsOwn, "new"), nullptr);
+    EXPECT_EQ(contentOf(rootsOwn), "new");
+    EXPECT_EQ(modeOf(rootsOwn), mode_t(0444));
+  }
+  // Root's override dropped in a process of its own: nobody's.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (root && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(100);
+    zan::CError* report = replaceWith(readOnly, "new");
+    const bool refused = report != nullptr;
+    zan::CError::destroy(report);
+    const bool othersReplaced = !root || (replaceWith(othersWrite, "new") == nullptr && modeOf(othersWrite) == 0406);
+    ::_exit((refused ? 0 : 1) | (zan::unwritableReason(readOnly) == "Permission denied" ? 0 : 2) |
+            (zan::refusedOutput(readOnly, {}) == "Permission denied" ? 0 : 4) | (othersReplaced ? 0 : 8));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaced; 2: unwritableReason, 4: refusedOutput not \"Permission denied\"; "
+                                         "8: root's 0466 file not replaced with mode 0406";
+  EXPECT_EQ(contentOf(readOnly), "old");
+  EXPECT_EQ(modeOf(readOnly), mode_t(0444));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+      left.push_back(entry.path().string());
+  EXPECT_EQ(left, std::vector<std::string>());
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -546,6 +547,56 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
   ASSERT_EQ(runHost({"state", "save", bundle, base + "/to-other.bin"}).status, 0);
   EXPECT_TRUE(std::filesystem::is_symlink(base + "/to-other.bin"));
   EXPECT_EQ(fileBytes(other), wholeState);
+
+  // A replaced file keeps its mode: a private one stays private.
+  for (mode_t mode : {mode_t(0600), mode_t(0640)})
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"render", bundle, base + "/kept.wav", "--length=0.1", "--tail=0"},
+          std::vector<std::string>{"state", "save", bundle, base + "/kept.wav"}}) {
+      SCOPED_TRACE(words[0] + " " + std::to_string(mode));
+      const std::string kept = folder.writeFile("kept.wav", "x");
+      ASSERT_EQ(::chmod(kept.c_str(), mode), 0);
+      const ProgramRun run = runHost(words);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_NE(fileBytes(kept), "x");
+      struct stat status{};
+      ASSERT_EQ(::stat(kept.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, mode);
+    }
+
+  // A file the user may not write is refused before anything is written, as
+  // cp refuses it. Root may replace it (as cp does): as root the commands run
+  // as nobody, in a folder nobody may write, on a read-only file of nobody's.
+  {
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
+    const std::string open = base + "/open";
+    std::filesystem::create_directory(open);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    const std::string readOnly = open + "/read-only.wav";
+    std::ofstream(readOnly) << "x";
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    if (root) {
+      ASSERT_EQ(::chown(readOnly.c_str(), 65534, 65534), 0);
+    }
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"render", bundle, readOnly, "--length=0.1", "--tail=0"},
+          std::vector<std::string>{"state", "save", bundle, readOnly}}) {
+      SCOPED_TRACE(words[0]);
+      std::vector<std::string> unprivileged = {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                               ZAN_VST3HOST_PATH};
+      unprivileged.insert(unprivileged.end(), words.begin(), words.end());
+      const ProgramRun run = root ? zantest::runProgram("/usr/bin/setpriv", unprivileged) : runHost(words);
+      EXPECT_EQ(run.status, 2) << run.err;
+      EXPECT_EQ(run.err, "vst3host: cannot write " + readOnly + ": Permission denied\n");
+      EXPECT_TRUE(fileBytes(readOnly) == "x") << "the file was replaced";
+      struct stat status{};
+      ASSERT_EQ(::stat(readOnly.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, mode_t(0444));
+      EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
+    }
+    std::filesystem::remove_all(open);
+  }
 
   // Ctrl-C or SIGTERM in the middle of a long render: no temporary file.
   for (int signal : {SIGINT, SIGTERM}) {

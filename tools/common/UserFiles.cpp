@@ -3,6 +3,7 @@
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/String.h"
 #include "Sources/Core/Runtime/System.h"
+#include "Sources/Core/Streams/FileReplacement.h"
 #include "tools/common/CommandLine.h"
 
 #include <cctype>
@@ -182,6 +183,8 @@ std::string unwritableReason(const std::string& path)
     CError::destroy(e);
     return "it is a FIFO, socket or device, not a file";
   }
+  if (CFileReplacement::isProtected(target))
+    return errorText(EACCES);
   const CByteBuffer probe = CSystem::temporaryPathFor(target).toUTF8();
   const int fd = ::open(probe.chars(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0)
@@ -205,7 +208,10 @@ std::string refusedOutput(const std::string& path, const std::vector<CToolInput>
     if (S_ISCHR(output.st_mode) || S_ISBLK(output.st_mode))
       return "it is a device, not a file (* writes to the standard output when it is a file)";
   }
-  return replacedInput(path, inputs);
+  const std::string clash = replacedInput(path, inputs);
+  if (!clash.empty() || path == "*" || !CFileReplacement::isProtected(CString(path.c_str())))
+    return clash;
+  return errorText(EACCES);
 }
 
 std::string replacedInput(const std::string& path, const std::vector<CToolInput>& inputs)

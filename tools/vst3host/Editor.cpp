@@ -4,6 +4,8 @@
 #include "Sources/Core/Runtime/Arguments.h"
 #include "Sources/Core/Runtime/BuildInfo.h"
 #include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Streams/FileReplacement.h"
+#include "Sources/Core/Streams/FileWriter.h"
 #include "Sources/Platform/MainLoop.h"
 #include "tests/ui/PngImage.h"
 #include "tools/common/UserFiles.h"
@@ -99,6 +101,15 @@ bool showsContent(const std::vector<uint8_t>& rgba)
     if (std::memcmp(&rgba[i], rgba.data(), 4) != 0)
       return true;
   return false;
+}
+
+// Replaced whole, as every output of the tools: a link's target, keeping
+// its mode.
+CError* writePicture(const std::string& path, const std::vector<uint8_t>& png)
+{
+  return CFileReplacement::replaceWhole(CString(path.c_str()), [&png](CFileWriter& file) {
+    return file.write(png.data(), int32_t(png.size()));
+  });
 }
 
 constexpr int64_t kFirstFrameBoundMs = 60000;
@@ -314,7 +325,9 @@ int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
         if (!waitForFirstFrame(*frame.get(), display, window, width, height, redirected, rgba)) {
           std::fprintf(err, "vst3host: the editor showed no steady frame within %d s\n", int(kFirstFrameBoundMs / 1000));
           answer = 1;
-        } else if (!zantest::writeFileBytes(shotPath, zantest::encodePng(rgba.data(), width, height, width * 4))) {
+        } else if (CError* unwritten =
+                       writePicture(shotPath, zantest::encodePng(rgba.data(), width, height, width * 4))) {
+          CError::destroy(unwritten);
           const std::string reason = unwritableReason(shotPath);
           std::fprintf(err, "vst3host: cannot write %s%s%s\n", shotPath.c_str(), reason.empty() ? "" : ": ",
                        reason.c_str());

@@ -4,6 +4,7 @@
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/System.h"
 #include "Sources/Core/Streams/FileReader.h"
+#include "Sources/Core/Streams/FileReplacement.h"
 #include "Sources/Core/Streams/FileWriter.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/InterruptCleanup.h"
@@ -36,29 +37,19 @@ CError* saveState(CVst3Instance& instance, std::vector<uint8_t>& bytes)
   return nullptr;
 }
 
-// A temporary file beside the target (a link's target: the link stays),
-// renamed over it once whole.
+// Replaced whole (a link's target: the link stays), keeping its mode.
 CError* writeFile(const CString& path, const std::vector<uint8_t>& bytes)
 {
-  CString target;
-  if (CError* e = CSystem::findWriteTarget(path, target))
-    return e;
-  const CString temporary = CSystem::temporaryPathFor(target);
-  // Named before it is made: a signal in between finds nothing to remove.
-  removeOnInterrupt(temporary);
-  CError* e = nullptr;
-  {
-    CFileWriter file;
-    e = file.open(temporary, false);
-    if (!e)
-      e = file.write(bytes.data(), int32_t(bytes.size()));
-    if (!e)
-      e = file.flush();
-  }
-  if (!e && !CSystem::renameFile(temporary, target))
-    e = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CState_Rename Cannot move the state into '%1'.", path);
-  if (e)
-    (void)CSystem::removeFile(temporary);
+  CFileReplacement replacement;
+  CError* e = replacement.begin(path);
+  // Signals wait until the file is named (InterruptCleanup.h).
+  removeOnInterrupt(replacement.temporaryPath());
+  if (!e)
+    e = replacement.write([&bytes](CFileWriter& file) -> CError* {
+      if (CError* failure = file.write(bytes.data(), int32_t(bytes.size())))
+        return failure;
+      return file.flush();
+    });
   removeOnInterrupt(CString());
   return e;
 }

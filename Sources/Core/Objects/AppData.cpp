@@ -4,6 +4,7 @@
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/MemPool.h"
 #include "Sources/Core/Streams/FileReader.h"
+#include "Sources/Core/Streams/FileReplacement.h"
 #include "Sources/Core/Streams/FileWriter.h"
 #include "Sources/Core/Streams/MemoryReader.h"
 #include "Sources/Core/Streams/ResourceReader.h"
@@ -53,25 +54,6 @@ CString fromUtf8(const std::string& text)
 void consume(CError* report)
 {
   CError::destroy(report);
-}
-
-// Closes first so that a failed close (data lost) fails the write.
-CError* writeWhole(const CString& path, const CWriteSeqBuffer& block)
-{
-  CFileWriter file;
-  if (CError* e = file.open(path, false))
-    return ZAN_ERROR_PASS(e, gEmptyString);
-  CError* failure = block.writeTo(&file);
-  if (!failure)
-    failure = file.flush();
-  CError* closing = file.close();
-  if (failure) {
-    CError::destroy(closing);
-    return ZAN_ERROR_PASS(failure, gEmptyString);
-  }
-  if (closing)
-    return ZAN_ERROR_PASS(closing, gEmptyString);
-  return nullptr;
 }
 
 // A writer killed mid-write leaves its temporary file beside the item: the
@@ -317,14 +299,17 @@ CError* CAppData::writeItem(const CString& name, const CByteBuffer& data, uint32
     return ZAN_ERROR_PASS(e, gEmptyString);
 
   removeDeadWritersFiles(mPrimaryPath, name);
-  const CString target = mPrimaryPath + name;
-  const CString temporary = CSystem::temporaryPathFor(mPrimaryPath + "." + name);
-  CError* failure = writeWhole(temporary, block);
-  if (!failure && std::rename(utf8(temporary).c_str(), utf8(target).c_str()) != 0)
-    failure = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CAppData_writeItem_RenameError Unable to replace file '%1' (error %2).",
-                            target, CString::fromInt(errno));
-  if (failure)
-    ::unlink(utf8(temporary).c_str());
+  // The temporary file stays in the settings folder, hidden, where the
+  // cleanup above finds it.
+  CFileReplacement replacement;
+  CError* failure =
+      replacement.beginAt(mPrimaryPath + name, CSystem::temporaryPathFor(mPrimaryPath + "." + name));
+  if (!failure)
+    failure = replacement.write([&block](CFileWriter& file) -> CError* {
+      if (CError* written = block.writeTo(&file))
+        return written;
+      return file.flush();
+    });
   if (CError* e = lockFile.close()) {
     if (failure)
       CError::destroy(e);

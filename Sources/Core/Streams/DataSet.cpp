@@ -1,16 +1,12 @@
 #include "Sources/Core/Streams/DataSet.h"
 
 #include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Streams/FileReplacement.h"
 #include "Sources/Core/Streams/FileWriter.h"
 #include "Sources/Core/Streams/MemoryReader.h"
 #include "Sources/Core/Streams/OutputBufStream.h"
 #include "Sources/Core/Streams/ResourceReader.h"
-#include "Sources/Core/Runtime/System.h"
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
-
-#include <cerrno>
-#include <cstdio>
-#include <unistd.h>
 
 namespace zan {
 
@@ -34,35 +30,15 @@ CError* CDataSet::loadFromMemory(const CByteBuffer& buffer)
 
 CError* CDataSet::save(const CString& path)
 {
-  const CString temporary = CSystem::temporaryPathFor(path);
-  CError* failure = nullptr;
-  {
-    CFileWriter file;
-    if (CError* e = file.open(temporary, false))
+  CError* failure = CFileReplacement::replaceWhole(path, [this](CFileWriter& file) -> CError* {
+    COutputBufStream buffered;
+    if (CError* e = buffered.open(&file))
       return ZAN_ERROR_PASS(e, gEmptyString);
-    {
-      COutputBufStream buffered;
-      if (CError* e = buffered.open(&file))
-        failure = ZAN_ERROR_PASS(e, gEmptyString);
-      else if (CError* e = write(&buffered))
-        failure = ZAN_ERROR_PASS(e, gEmptyString);
-      else if (CError* e = buffered.flush())
-        failure = ZAN_ERROR_PASS(e, gEmptyString);
-    }
-    // A failed close may have lost data: it fails the save here.
-    if (CError* e = file.close()) {
-      if (failure)
-        CError::destroy(e);
-      else
-        failure = ZAN_ERROR_PASS(e, gEmptyString);
-    }
-  }
-  if (!failure && std::rename(temporary.toUTF8().chars(), path.toUTF8().chars()) != 0)
-    failure = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CDataSet_save_RenameError Unable to replace file '%1' (error %2).",
-                            path, CString::fromInt(errno));
-  if (failure)
-    ::unlink(temporary.toUTF8().chars());
-  return failure;
+    if (CError* e = write(&buffered))
+      return ZAN_ERROR_PASS(e, gEmptyString);
+    return buffered.flush();
+  });
+  return failure ? ZAN_ERROR_PASS(failure, gEmptyString) : nullptr;
 }
 
 CError* CDataSet::saveToBuffer(CByteBuffer& buffer)

@@ -29,8 +29,8 @@ public:
   [[nodiscard]] CError* load(const CString& name);
   // The buffer may be freed afterwards: nothing points into it.
   [[nodiscard]] CError* loadFromMemory(const CByteBuffer& buffer);
-  // Written to a temporary file in the same folder, which then replaces the
-  // target: a failed save leaves any earlier file whole.
+  // Replaces the target whole (CFileReplacement): a failed save leaves any
+  // earlier file whole, a replaced file keeps its mode.
   [[nodiscard]] CError* save(const CString& path);
   // On failure the buffer is unchanged.
   [[nodiscard]] CError* saveToBuffer(CByteBuffer& buffer);

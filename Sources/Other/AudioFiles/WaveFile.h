@@ -26,6 +26,7 @@
 #include "Sources/Core/Runtime/OwnedPtr.h"
 #include "Sources/Core/Runtime/String.h"
 #include "Sources/Core/Streams/FileReader.h"
+#include "Sources/Core/Streams/FileReplacement.h"
 #include "Sources/Core/Streams/FileWriter.h"
 
 #include <cstdint>
@@ -198,14 +199,15 @@ public:
 
   // Checks the format and writes the headers to a temporary file beside
   // path ("*" writes to the standard output directly); a symbolic link is
-  // followed, so the rename replaces its target and the link stays. A FIFO,
-  // socket or device is refused (CSystem::findWriteTarget). A file still
+  // followed, so the rename replaces its target and the link stays; the
+  // replaced file's mode is kept, and a file the user may not write, a FIFO,
+  // a socket or a device is refused (CFileReplacement). A file still
   // open from an earlier createFile is abandoned first. Nothing is created
   // when the format is refused; a failure after the file was made removes it.
   [[nodiscard]] CError* createFile(const CString& path);
   // The temporary file being written (empty when none, or for "*"), for a
   // program that removes it when a signal ends it.
-  const CString& temporaryPath() const { return mTemporaryPath; }
+  const CString& temporaryPath() const { return mReplacement.temporaryPath(); }
   // Stores count frames, samples[c][0 … count − 1] for each channel c;
   // blocks of kBlockFrames reach the file as they fill. Allocates nothing.
   // After a failure the frames stay buffered and the next call writes them
@@ -423,10 +425,9 @@ protected:
   uint32_t mBufferFrames = 0;
   uint32_t mBufferPos = 0;
   CFileWriter mFileWriter;
-  // The file being written, its temporary name (empty for the standard
-  // output) and whether it is open and unfinished.
-  CString mTargetPath;
-  CString mTemporaryPath;
+  // The file being replaced (none begun for the standard output) and
+  // whether it is open and unfinished.
+  CFileReplacement mReplacement;
   uint8_t mWriting = 0;
   CArray<CMokHash, 2> mDitherStates;
   double mDitherScale = 0.0;

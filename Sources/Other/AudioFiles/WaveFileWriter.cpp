@@ -6,12 +6,10 @@
 
 #include "Sources/Core/Runtime/Console.h"
 #include "Sources/Core/Runtime/Rounding.h"
-#include "Sources/Core/Runtime/System.h"
 #include "Sources/Core/Streams/ByteOrder.h"
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -207,9 +205,7 @@ void CWaveFile::abandonFile()
     CError::print(e);
     CError::destroy(e);
   }
-  if (!mTemporaryPath.isEmpty())
-    CSystem::removeFile(mTemporaryPath);
-  mTemporaryPath = "";
+  mReplacement.abandon();
 }
 
 // Format and metadata ------------------------------------------------------------
@@ -323,14 +319,11 @@ CError* CWaveFile::createFile(const CString& path)
   if (CError* e = checkWriteFormat())
     return ZAN_ERROR_PASS(e, gEmptyString);
   const bool direct = path == "*";
-  // A link stays a link: its target is what the rename replaces.
-  mTargetPath = path;
   if (!direct)
-    if (CError* e = CSystem::findWriteTarget(path, mTargetPath))
+    if (CError* e = mReplacement.begin(path))
       return ZAN_ERROR_PASS(e, gEmptyString);
-  mTemporaryPath = direct ? CString() : CSystem::temporaryPathFor(mTargetPath);
-  if (CError* e = mFileWriter.open(direct ? path : mTemporaryPath, false)) {
-    mTemporaryPath = "";
+  if (CError* e = mFileWriter.open(direct ? path : mReplacement.temporaryPath(), false)) {
+    mReplacement.abandon();
     return ZAN_ERROR_PASS(e, gEmptyString);
   }
   mWriting = 1;
@@ -492,16 +485,10 @@ CError* CWaveFile::finishFile()
   if (CError* e = mFileWriter.close())
     return ZAN_ERROR_PASS(e, gEmptyString);
   mWriting = 0;
-  if (mTemporaryPath.isEmpty())
+  if (mReplacement.temporaryPath().isEmpty())
     return nullptr;
-  const CString temporary = mTemporaryPath;
-  mTemporaryPath = "";
-  if (!CSystem::renameFile(temporary, mTargetPath)) {
-    const int error = errno;
-    CSystem::removeFile(temporary);
-    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CWaveFile_finishFile_RenameError Unable to replace file '%1' (error %2).",
-                         mTargetPath, CString::fromInt(error));
-  }
+  if (CError* e = mReplacement.commit())
+    return ZAN_ERROR_PASS(e, gEmptyString);
   return nullptr;
 }
 

@@ -1,11 +1,10 @@
 #include "Sources/UI/Presets/PresetFiles.h"
 
-#include "Sources/Core/Runtime/System.h"
+#include "Sources/Core/Streams/FileReplacement.h"
 #include "Sources/Core/Streams/FileWriter.h"
 #include "Sources/Core/Streams/MemoryReader.h"
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -57,28 +56,9 @@ bool parseDecimal(const std::string& text, size_t& at, int32_t& value)
 
 CError* CPresetFiles::writeBlockFile(const CString& path, const CByteBuffer& record, uint32_t id)
 {
-  const CString temporary = CSystem::temporaryPathFor(path);
-  CError* failure = nullptr;
-  {
-    CFileWriter file;
-    if (CError* e = file.open(temporary, false))
-      return ZAN_ERROR_PASS(e, gEmptyString);
-    if (CError* e = file.writeCompressedData(record, id))
-      failure = ZAN_ERROR_PASS(e, gEmptyString);
-    // A failed close may have lost data: it fails the write.
-    if (CError* e = file.close()) {
-      if (failure)
-        CError::destroy(e);
-      else
-        failure = ZAN_ERROR_PASS(e, gEmptyString);
-    }
-  }
-  if (!failure && !CSystem::renameFile(temporary, path))
-    failure = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CPresetFiles_writeBlockFile_RenameError Unable to replace file '%1' (error %2).",
-                            path, CString::fromInt(errno));
-  if (failure)
-    CSystem::removeFile(temporary);
-  return failure;
+  CError* e = CFileReplacement::replaceWhole(
+      path, [&](CFileWriter& file) { return file.writeCompressedData(record, id); });
+  return e ? ZAN_ERROR_PASS(e, gEmptyString) : nullptr;
 }
 
 CError* CPresetFiles::writePresetFile(const CString& path, const CAudioPreset& preset)

@@ -21,8 +21,9 @@ public:
   static constexpr uint32_t kBankBlockId = makeBlockId("abnk");
   static constexpr uint32_t kBankListBlockId = makeBlockId("alst");
 
-  // record as one zlib block with id, written beside path and renamed over
-  // it, so a failed write keeps the earlier file.
+  // record as one zlib block with id, replacing path whole
+  // (CFileReplacement): a failed write keeps the earlier file, a replaced
+  // file its mode, and a file the user may not write is refused.
   [[nodiscard]] static CError* writeBlockFile(const CString& path, const CByteBuffer& record, uint32_t id);
   [[nodiscard]] static CError* writePresetFile(const CString& path, const CAudioPreset& preset);
   [[nodiscard]] static CError* writeBankFile(const CString& path, const CAudioPresetBank& bank);

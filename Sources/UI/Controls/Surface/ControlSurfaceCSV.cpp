@@ -5,8 +5,8 @@
 #include "Sources/UI/Controls/Surface/ControlSurfaceEditing.h"
 
 #include "Sources/Core/Runtime/Error.h"
-#include "Sources/Core/Runtime/System.h"
 #include "Sources/Core/Streams/FileReader.h"
+#include "Sources/Core/Streams/FileReplacement.h"
 #include "Sources/Core/Streams/FileWriter.h"
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
 #include "Sources/Other/CSVTable.h"
@@ -252,28 +252,11 @@ CError* CControlSurfaceEditing::onPerformCsvSave(CAttrList& parameters)
   CWriteSeqBuffer buffer;
   table.write(buffer);
 
-  // Written beside the target and renamed over it, so a failed write
-  // leaves the earlier file as it was.
-  const CString temporary = CSystem::temporaryPathFor(path);
-  CError* failure = nullptr;
-  {
-    CFileWriter file;
-    failure = file.open(temporary, false);
-    if (!failure)
-      failure = buffer.writeTo(&file);
-    if (CError* e = file.close()) {
-      if (failure)
-        CError::destroy(e);
-      else
-        failure = e;
-    }
-  }
-  if (!failure && !CSystem::renameFile(temporary, path))
-    failure = ZAN_ERROR_NEW(gEmptyString, "@zanstr_CControlSurface_saveCsv_RenameError Unable to replace file '%1'.", path);
+  // Replaced whole: a failed write leaves the earlier file as it was.
+  CError* failure = CFileReplacement::replaceWhole(path, [&](CFileWriter& file) { return buffer.writeTo(&file); });
   if (!failure)
     return nullptr;
   CError::destroy(failure);
-  CSystem::removeFile(temporary);
   if (CError* e = runCommand(CString("error-csv-save"), nullptr))
     return ZAN_ERROR_PASS(e, getFullName());
   return nullptr;
