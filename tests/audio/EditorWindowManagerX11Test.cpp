@@ -609,6 +609,15 @@ TEST_F(EditorWindowManagerX11, ADragCutOffByHidingTheHostsWindowEndsThere)
       << count(Call::kBeginEdit) << " beginEdit, " << count(Call::kEndEdit) << " endEdit";
   EXPECT_FALSE(isHovered(knob));
   EXPECT_FALSE(knob->isHovered());
+  // A release puts the pointer back on the knob; with the editor gone it
+  // stays where the user left it.
+  (void)pumpUntil([] { return false; }, 300);
+  Window root = 0, child = 0;
+  int px = -1, py = -1, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(host, DefaultRootWindow(host), &root, &child, &px, &py, &wx, &wy, &mask);
+  EXPECT_EQ(px, overX);
+  EXPECT_EQ(py, overY - 40) << "the cancelled drag moved the pointer";
 
   XMapWindow(host, parent);
   XSync(host, False);

@@ -613,7 +613,9 @@ CError* CWindowRenderer::onAutoClickTimer()
 CError* CWindowRenderer::onMoveMouseCursor(CAttrList& params)
 {
   CWindowSharedData* shared = sharedDataOfRoot();
-  if (!shared)
+  // Hidden by the host, the editor no longer owns the pointer: a drag it
+  // cancelled must not pull the pointer onto whatever now lies there.
+  if (!shared || shared->isHostHidden())
     return nullptr;
   CHIDInfo& input = shared->hidInfo;
   const double x = inputDoubleParam(params, "x");
