@@ -1,6 +1,8 @@
 // What both tools share: the default end of a render's tail, and the lines
 // naming a file the user gave that a tool could not use.
 
+#include "Sources/Core/Runtime/ByteBuffer.h"
+#include "Sources/Core/Runtime/System.h"
 #include "Sources/Core/Streams/FileReplacement.h"
 #include "Sources/Core/Streams/FileWriter.h"
 #include "Sources/Other/AudioFiles/WaveFile.h"
@@ -342,6 +344,22 @@ TEST(FileReplacement, AReplacedFileKeepsItsModeAndAProtectedOneIsRefused)
   std::filesystem::create_hard_link(linked, folder.path() + "/other-name");
   ASSERT_EQ(replaceWith(linked, "new"), nullptr);
   EXPECT_EQ(contentOf(folder.path() + "/other-name"), "old");
+
+  // The next temporary names taken, as a killed writer with our process
+  // number leaves them: the replacement takes a free one.
+  const std::string busy = folder.writeFile("busy", "old");
+  const std::string probe =
+      zan::CSystem::getFileSystemPath(zan::CSystem::temporaryPathFor(zan::CString(busy.c_str()))).chars();
+  const std::string stem = probe.substr(0, probe.rfind('-') + 1);
+  const long next = std::stol(probe.substr(stem.size())) + 1;
+  for (long k = next; k < next + 3; ++k)
+    folder.writeFile(std::filesystem::path(stem + std::to_string(k)).filename().string(), "stale");
+  ASSERT_EQ(replaceWith(busy, "new"), nullptr);
+  EXPECT_EQ(contentOf(busy), "new");
+  for (long k = next; k < next + 3; ++k)
+    EXPECT_EQ(contentOf(stem + std::to_string(k)), "stale");
+  for (long k = next; k < next + 3; ++k)
+    ::unlink((stem + std::to_string(k)).c_str());
   ::umask(previousMask);
 
   // A read-only file of the user's own, in a folder the user may write.

@@ -303,7 +303,7 @@ CError* CAppData::writeItem(const CString& name, const CByteBuffer& data, uint32
   // cleanup above finds it.
   CFileReplacement replacement;
   CError* failure =
-      replacement.beginAt(mPrimaryPath + name, CSystem::temporaryPathFor(mPrimaryPath + "." + name));
+      replacement.beginAt(mPrimaryPath + name, mPrimaryPath + "." + name);
   if (!failure)
     failure = replacement.write([&block](CFileWriter& file) -> CError* {
       if (CError* written = block.writeTo(&file))

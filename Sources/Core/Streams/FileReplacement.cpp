@@ -36,10 +36,10 @@ CError* CFileReplacement::begin(const CString& path)
   CString target;
   if (CError* e = CSystem::findWriteTarget(path, target))
     return ZAN_ERROR_PASS(e, gEmptyString);
-  return beginAt(target, CSystem::temporaryPathFor(target));
+  return beginAt(target, target);
 }
 
-CError* CFileReplacement::beginAt(const CString& target, const CString& temporary)
+CError* CFileReplacement::beginAt(const CString& target, const CString& temporaryBase)
 {
   abandon();
   if (isProtected(target))
@@ -48,12 +48,23 @@ CError* CFileReplacement::beginAt(const CString& target, const CString& temporar
                          "(error %2).",
                          target, CString::fromInt(EACCES));
   const CByteBuffer replaced = CSystem::getFileSystemPath(target);
-  const CByteBuffer made = CSystem::getFileSystemPath(temporary);
   struct stat status{};
   const bool there = ::stat(replaced.chars(), &status) == 0 && S_ISREG(status.st_mode);
   // Private until its mode is set: the umask must not widen or narrow a
-  // mode the user chose, and nobody may open it in between.
-  const int fd = ::open(made.chars(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, there ? 0600 : 0666);
+  // mode the user chose, and nobody may open it in between. A name taken
+  // (left by a killed writer whose process number came back) gives way to
+  // the next.
+  constexpr int kNames = 100;
+  CString temporary;
+  CByteBuffer made;
+  int fd = -1;
+  for (int tries = 0; tries < kNames && fd < 0; ++tries) {
+    temporary = CSystem::temporaryPathFor(temporaryBase);
+    made = CSystem::getFileSystemPath(temporary);
+    fd = ::open(made.chars(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, there ? 0600 : 0666);
+    if (fd < 0 && errno != EEXIST)
+      break;
+  }
   if (fd < 0)
     return ZAN_ERROR_NEW(gEmptyString,
                          "@zanstr_CFileReplacement_begin_CreateError Unable to open file '%1' for rewriting (error %2).",

@@ -32,9 +32,10 @@ public:
   // beside the file reached. An earlier replacement not committed is
   // abandoned first.
   [[nodiscard]] CError* begin(const CString& path);
-  // target as given, no link followed; the temporary file at temporary,
-  // which must lie on target's file system.
-  [[nodiscard]] CError* beginAt(const CString& target, const CString& temporary);
+  // target as given, no link followed; the temporary file is named after
+  // temporaryBase (CSystem::temporaryPathFor), which must lie on target's
+  // file system.
+  [[nodiscard]] CError* beginAt(const CString& target, const CString& temporaryBase);
 
   // The file to write (empty without a replacement begun); a writer opening
   // it for rewriting keeps its mode.
