@@ -11,12 +11,16 @@
 
 namespace zan {
 
+inline bool isSameFile(const struct stat& first, const struct stat& second)
+{
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 // False when either is not there (a file not made yet replaces nothing).
 inline bool isSameFile(const std::string& a, const std::string& b)
 {
   struct stat first{}, second{};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && isSameFile(first, second);
 }
 
 // For a build tool that writes output from input: one line on stderr and

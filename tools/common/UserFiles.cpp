@@ -5,6 +5,7 @@
 #include "Sources/Core/Runtime/System.h"
 #include "Sources/Core/Streams/FileReplacement.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/SameFile.h"
 
 #include <cctype>
 #include <cerrno>
@@ -221,8 +222,7 @@ std::string replacedInput(const std::string& path, const std::vector<CToolInput>
     return std::string();
   for (const CToolInput& input : inputs) {
     struct stat source{};
-    if (!input.path.empty() && fileOf(input.path, STDIN_FILENO, source) && source.st_dev == output.st_dev &&
-        source.st_ino == output.st_ino)
+    if (!input.path.empty() && fileOf(input.path, STDIN_FILENO, source) && isSameFile(source, output))
       return "it is " + input.role + " " + input.path + " itself, which the output would replace";
   }
   return std::string();
