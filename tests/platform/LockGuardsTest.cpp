@@ -243,11 +243,38 @@ TEST(LockRefusedPriorityInheritance, WaitersGetTheLockAfterItsReleaseAndNoIncrem
         const std::string what = std::string(kind) + " lock, " + error + " for " +
                                  (std::string(refused) == "lock" ? "FUTEX_LOCK_PI" : "every PI call");
         SCOPED_TRACE(what);
-        const ChildResult r = runChild({ZAN_PI_REFUSED_CHILD, kind, error, refused});
+        const ChildResult r = runChild({ZAN_PI_REFUSED_CHILD, "exclusion", kind, error, refused});
         if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 77)
           GTEST_SKIP() << r.output;
         EXPECT_EQ(describe(r.status), "exit status 0") << r.output;
       }
+}
+
+// Refused, a host's real-time audio thread waiting for the editor's thread on
+// its own core must still sleep, or the holder runs only when the kernel's
+// real-time throttling stops the waiter, a second later. The row without a
+// policy is the priority-inheriting path, for comparison.
+TEST(LockRefusedPriorityInheritance, ARealTimeWaiterOnTheHoldersCoreGetsTheLockSoonAfterItsRelease)
+{
+  struct Case
+  {
+    const char* kind;
+    const char* error;
+  };
+  const Case cases[] = {{"unfair", "ENOSYS"}, {"unfair", "EPERM"}, {"unfair", "none"},
+                        {"recursive", "ENOSYS"}, {"recursive", "EPERM"}};
+  for (const Case& c : cases) {
+    const std::string error = c.error;
+    const std::string what =
+        std::string(c.kind) + " lock, " + (error == "none" ? "no policy" : error + " for every PI call");
+    SCOPED_TRACE(what);
+    const ChildResult r = runChild({ZAN_PI_REFUSED_CHILD, "realtime", c.kind, c.error, "all"});
+    if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 77)
+      GTEST_SKIP() << r.output;
+    EXPECT_EQ(describe(r.status), "exit status 0") << r.output;
+    if (r.status == 0)
+      std::printf("%s: %s", what.c_str(), r.output.c_str());
+  }
 }
 
 } // namespace

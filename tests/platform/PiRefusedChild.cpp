@@ -1,9 +1,14 @@
 // A test program for LockGuardsTest: installs a seccomp policy that refuses
-// the kernel's priority-inheriting futex calls before anything takes a lock,
-// then checks that a lock still excludes and hands over:
-//   pi_refused_child <unfair|recursive> <ENOSYS|EPERM> <lock|all>
-// lock refuses FUTEX_LOCK_PI alone, all every call on a PI futex. Prints
-// its failure and exits 1; exits 77 where the policy cannot be installed.
+// the kernel's priority-inheriting futex calls, then checks a lock under it:
+//   pi_refused_child <check> <unfair|recursive> <ENOSYS|EPERM|none> <lock|all>
+// lock refuses FUTEX_LOCK_PI alone, all every call on a PI futex; none
+// installs no policy. check is one of
+//   exclusion  a lock still excludes and hands over (policy from the start,
+//              before anything takes a lock);
+//   realtime   a SCHED_FIFO waiter on the core of a normal holder gets the
+//              lock soon after each release (policy from the start).
+// Prints its failure and exits 1; exits 77, saying why, where the policy or
+// SCHED_FIFO is not to be had.
 #include "Sources/Platform/RecursiveMutex.h"
 #include "Sources/Platform/UnfairLock.h"
 
@@ -11,14 +16,20 @@
 #include <linux/filter.h>
 #include <linux/futex.h>
 #include <linux/seccomp.h>
+#include <pthread.h>
+#include <sched.h>
+#include <semaphore.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -123,14 +134,136 @@ bool checkExclusion(const Lock& lock)
   return false;
 }
 
+bool pinThisThread(int cpu)
+{
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  return pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
+}
+
+int64_t nowNs()
+{
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// sem_timedwait against the clock it takes, which is the real-time one.
+bool waitUpTo(sem_t* semaphore, int seconds)
+{
+  timespec until;
+  clock_gettime(CLOCK_REALTIME, &until);
+  until.tv_sec += seconds;
+  int result;
+  while ((result = sem_timedwait(semaphore, &until)) != 0 && errno == EINTR) {
+  }
+  return result == 0;
+}
+
+int contendedLocks = 0; // the waiter's own, through the spin lock's wait watch
+
+// A host's audio thread (SCHED_FIFO) waits for a lock the editor's thread
+// (normal priority) holds 1 ms, both on one core: unless the waiter sleeps,
+// the holder gets to release it only when the kernel's real-time throttling
+// stops the waiter, about a second later. So each round's wait counts from
+// when the release was due, 1 ms after the holder took the lock, and must
+// stay far below that second. Prints the figures.
+int checkRealTimeWaiter(const Lock& lock, bool watched)
+{
+  constexpr int kRounds = 20;
+  constexpr int64_t kBoundNs = 50000000;
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+    giveUp("no processor set");
+  int cpu = 0;
+  while (cpu < CPU_SETSIZE - 1 && !CPU_ISSET(cpu, &allowed))
+    ++cpu;
+  if (!pinThisThread(cpu))
+    giveUp("the holder could not be pinned");
+
+  sem_t ready, held, done;
+  sem_init(&ready, 0, 0);
+  sem_init(&held, 0, 0);
+  sem_init(&done, 0, 0);
+  int setUpError = 0;
+  std::atomic<int> trying{0};
+  int64_t dueNs = 0; // set before the waiter is let go
+  int64_t waits[kRounds] = {};
+  std::thread waiter([&] {
+    sched_param priority{};
+    priority.sched_priority = 10;
+    setUpError = pinThisThread(cpu) ? pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) : -1;
+    sem_post(&ready);
+    if (setUpError != 0)
+      return;
+    if (watched)
+      zan::CUnfairLock::watchThisThread(nullptr, [](const zan::CUnfairLock*, int64_t) { ++contendedLocks; });
+    for (int round = 0; round < kRounds; ++round) {
+      if (!waitUpTo(&held, 10))
+        giveUp("the holder did not take the lock within 10 s");
+      trying = round + 1;
+      lock.lock();
+      waits[round] = nowNs() - dueNs;
+      lock.unlock();
+      sem_post(&done);
+    }
+    zan::CUnfairLock::watchThisThread(nullptr);
+  });
+  if (!waitUpTo(&ready, 30))
+    giveUp("the waiter did not start within 30 s");
+  if (setUpError != 0) {
+    waiter.join();
+    std::fprintf(stderr, "SCHED_FIFO not allowed here: %s\n",
+                 setUpError < 0 ? "the waiter could not be pinned" : std::strerror(setUpError));
+    return 77;
+  }
+  // The kernel's real-time throttling of an earlier stall lasts about a
+  // second and would let this holder run however the waiter waits.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+
+  for (int round = 0; round < kRounds; ++round) {
+    lock.lock();
+    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(1);
+    dueNs = std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
+    sem_post(&held); // the waiter, of higher priority on this core, runs at once
+    for (int i = 0; i < 1000 && trying.load() != round + 1; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (trying.load() != round + 1)
+      giveUp("the waiter did not try to take the lock within a second");
+    std::this_thread::sleep_until(due);
+    lock.unlock();
+    if (!waitUpTo(&done, 10))
+      giveUp("the real-time waiter did not get the lock within 10 s");
+    if (waits[round] > kBoundNs) {
+      std::fprintf(stderr,
+                   "round %d of %d: the real-time waiter got the lock %.1f ms after its release was due "
+                   "(at most %.0f ms)\n",
+                   round + 1, kRounds, double(waits[round]) / 1e6, double(kBoundNs) / 1e6);
+      _exit(1);
+    }
+  }
+  waiter.join();
+  sem_destroy(&ready);
+  sem_destroy(&held);
+  sem_destroy(&done);
+  if (watched && contendedLocks != kRounds) {
+    std::fprintf(stderr, "the wait watch saw %d contended waits in %d rounds\n", contendedLocks, kRounds);
+    return 1;
+  }
+  std::sort(waits, waits + kRounds);
+  std::fprintf(stderr, "waits from the due release: longest %.3f ms, median %.3f ms over %d rounds\n",
+               double(waits[kRounds - 1]) / 1e6, double(waits[kRounds / 2]) / 1e6, kRounds);
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-  if (argc != 4)
+  if (argc != 5)
     return 2;
-  const std::string kind = argv[1], error = argv[2], which = argv[3];
-  if (!refusePiFutexes(error == "EPERM" ? EPERM : ENOSYS, which == "lock")) {
+  const std::string check = argv[1], kind = argv[2], error = argv[3], which = argv[4];
+  const int errorNumber = error == "EPERM" ? EPERM : ENOSYS;
+  if (error != "none" && !refusePiFutexes(errorNumber, which == "lock")) {
     std::fprintf(stderr, "no seccomp policy here: %s\n", std::strerror(errno));
     return 77;
   }
@@ -143,9 +276,14 @@ int main(int argc, char** argv)
     zan::initRecursiveMutex(&mutex, "refused recursive mutex");
     lock = {[&] { pthread_mutex_lock(&mutex); }, [&] { pthread_mutex_unlock(&mutex); }};
   }
-  checkHandOver(lock);
-  const bool excluded = checkExclusion(lock);
+  int result;
+  if (check == "realtime") {
+    result = checkRealTimeWaiter(lock, kind == "unfair");
+  } else {
+    checkHandOver(lock);
+    result = checkExclusion(lock) ? 0 : 1;
+  }
   if (kind != "unfair")
     zan::destroyMutex(&mutex);
-  return excluded ? 0 : 1;
+  return result;
 }
