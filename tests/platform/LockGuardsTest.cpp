@@ -277,4 +277,22 @@ TEST(LockRefusedPriorityInheritance, ARealTimeWaiterOnTheHoldersCoreGetsTheLockS
   }
 }
 
+// The refusal learned while the lock works through the kernel (a policy
+// installed after the probe): a waiter asleep in the kernel's PI wait where
+// the unlock is still allowed, and one that meets the refusal and sleeps
+// behind it on the same word, both get the lock; then it excludes and hands
+// over as usual.
+TEST(LockRefusedPriorityInheritance, ARefusalLearnedLateLeavesNoWaiterAsleep)
+{
+  for (const char* error : {"ENOSYS", "EPERM"})
+    for (const char* refused : {"lock", "all"}) {
+      SCOPED_TRACE(std::string(error) + " for " +
+                   (std::string(refused) == "lock" ? "FUTEX_LOCK_PI" : "every PI call"));
+      const ChildResult r = runChild({ZAN_PI_REFUSED_CHILD, "late", "unfair", error, refused});
+      if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 77)
+        GTEST_SKIP() << r.output;
+      EXPECT_EQ(describe(r.status), "exit status 0") << r.output;
+    }
+}
+
 } // namespace

@@ -6,9 +6,13 @@
 //   exclusion  a lock still excludes and hands over (policy from the start,
 //              before anything takes a lock);
 //   realtime   a SCHED_FIFO waiter on the core of a normal holder gets the
-//              lock soon after each release (policy from the start).
+//              lock soon after each release (policy from the start);
+//   late       the policy arrives while the lock works through the kernel:
+//              the waiters asleep there and those that meet the refusal all
+//              get the lock, which then still excludes and hands over.
 // Prints its failure and exits 1; exits 77, saying why, where the policy or
 // SCHED_FIFO is not to be had.
+#include "Sources/Platform/PiFutex.h"
 #include "Sources/Platform/RecursiveMutex.h"
 #include "Sources/Platform/UnfairLock.h"
 
@@ -43,7 +47,8 @@ namespace {
 #define FUTEX_LOCK_PI2 13
 #endif
 
-bool refusePiFutexes(int error, bool lockAlone)
+// allThreads: also on the threads already running (the late check).
+bool refusePiFutexes(int error, bool lockAlone, bool allThreads)
 {
   std::vector<unsigned> refused{FUTEX_LOCK_PI};
   if (!lockAlone)
@@ -70,7 +75,7 @@ bool refusePiFutexes(int error, bool lockAlone)
   const sock_fprog filter = {static_cast<unsigned short>(program.size()), program.data()};
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
     return false;
-  return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+  return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, allThreads ? SECCOMP_FILTER_FLAG_TSYNC : 0, &filter) == 0;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -255,6 +260,92 @@ int checkRealTimeWaiter(const Lock& lock, bool watched)
   return 0;
 }
 
+pid_t threadId()
+{
+  return pid_t(syscall(SYS_gettid));
+}
+
+// Sleeping (state S in its stat line), polled up to a second.
+bool waitUntilAsleep(pid_t thread)
+{
+  const std::string path = "/proc/self/task/" + std::to_string(thread) + "/stat";
+  for (int i = 0; i < 1000; ++i) {
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+      char line[512] = {};
+      const size_t n = std::fread(line, 1, sizeof line - 1, f);
+      std::fclose(f);
+      line[n] = 0;
+      const char* p = std::strrchr(line, ')');
+      if (p && p[1] == ' ' && p[2] == 'S')
+        return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+struct LateWaiter
+{
+  std::atomic<pid_t> thread{0};
+  std::atomic<bool> hasIt{false};
+  std::thread running;
+
+  void start(zan::CUnfairLock& lock)
+  {
+    running = std::thread([this, &lock] {
+      thread = threadId();
+      lock.lock();
+      hasIt = true;
+      lock.unlock();
+    });
+    for (int i = 0; i < 1000 && thread.load() == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (thread.load() == 0 || !waitUntilAsleep(thread.load()))
+      giveUp("a waiter did not go to sleep within a second");
+  }
+};
+
+// The policy arrives while the lock works through the kernel, with a waiter
+// asleep in the kernel's PI wait. Where the unlock is still allowed, the
+// kernel hands it the lock; where it is refused too, nothing can wake it (it
+// is left there). A waiter that meets the refusal sleeps on the same word
+// behind it and gets the lock either way. Then a lock still excludes and
+// hands over in this mode.
+int checkLateRefusal(int error, bool lockAlone)
+{
+  if (zan::CPiFutex::refused()) {
+    std::fprintf(stderr, "the kernel refuses priority-inheriting futexes before any policy\n");
+    return 77;
+  }
+  zan::CUnfairLock spin{"late refused spin lock"};
+  spin.lock();
+  LateWaiter inKernel, refused;
+  inKernel.start(spin);
+  if (!refusePiFutexes(error, lockAlone, true)) {
+    std::fprintf(stderr, "no seccomp policy here: %s\n", std::strerror(errno));
+    return 77;
+  }
+  refused.start(spin);
+  if (!zan::CPiFutex::refused())
+    giveUp("the waiter that met the refusal did not record it");
+  spin.unlock();
+  for (int i = 0; i < 5000 && !(refused.hasIt && (inKernel.hasIt || !lockAlone)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (lockAlone && !inKernel.hasIt)
+    giveUp("the waiter asleep in the kernel's PI wait did not get the lock within 5 s of its release");
+  if (!refused.hasIt)
+    giveUp("the waiter that met the refusal did not get the lock within 5 s of its release");
+  if (lockAlone)
+    inKernel.running.join();
+  else
+    inKernel.running.detach();
+  refused.running.join();
+  zan::CUnfairLock fresh{"late refused fresh spin lock"};
+  const Lock lock = {[&] { fresh.lock(); }, [&] { fresh.unlock(); }};
+  checkHandOver(lock);
+  return checkExclusion(lock) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -263,7 +354,9 @@ int main(int argc, char** argv)
     return 2;
   const std::string check = argv[1], kind = argv[2], error = argv[3], which = argv[4];
   const int errorNumber = error == "EPERM" ? EPERM : ENOSYS;
-  if (error != "none" && !refusePiFutexes(errorNumber, which == "lock")) {
+  if (check == "late")
+    return kind == "unfair" ? checkLateRefusal(errorNumber, which == "lock") : 2;
+  if (error != "none" && !refusePiFutexes(errorNumber, which == "lock", false)) {
     std::fprintf(stderr, "no seccomp policy here: %s\n", std::strerror(errno));
     return 77;
   }
