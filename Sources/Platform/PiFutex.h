@@ -1,9 +1,10 @@
 #pragma once
 // The kernel's priority-inheriting futex calls, and whether this process may
 // use them: a seccomp policy, an emulation layer or a kernel built without
-// them answers ENOSYS or EPERM. Once refused, the locks wait in user space
-// (UnfairLock.cpp) and new recursive mutexes are made without priority
-// inheritance (RecursiveMutex.cpp), for the rest of the process.
+// them answers ENOSYS or EPERM. Once refused, the spin locks' waiters sleep
+// on plain futexes (UnfairLock.cpp) and new recursive mutexes are made
+// without priority inheritance (RecursiveMutex.cpp), for the rest of the
+// process.
 
 #include <atomic>
 #include <cerrno>
@@ -20,9 +21,15 @@ public:
     State state = sState.load(std::memory_order_relaxed);
     if (state == kUnknown)
       state = probe();
-    return state == kRefused;
+    return state >= kRefused;
   }
-  static void refuse() { sState.store(kRefused, std::memory_order_relaxed); }
+  // Called when a call the probe found working is refused after all (a
+  // policy installed since).
+  static void refuse() { sState.store(kRefusedLate, std::memory_order_relaxed); }
+  // Whether a waiter may sleep in the kernel's PI wait: all but where the
+  // probe found the calls refused. After a refusal learned later, one may
+  // still sleep there, ahead of plain waiters on the same word.
+  static bool mayHavePiWaiters() { return sState.load(std::memory_order_relaxed) != kRefused; }
   // Other errors belong to one call (a lock held across fork, a self-deadlock).
   static bool isRefusal(int error) { return error == ENOSYS || error == EPERM; }
 
@@ -35,7 +42,8 @@ private:
   {
     kUnknown,
     kWorks,
-    kRefused
+    kRefused,
+    kRefusedLate
   };
   static State probe();
 

@@ -4,7 +4,8 @@
 // with one compare-and-swap each while nobody waits; a thread that finds it
 // taken spins briefly, then sleeps in the kernel as a priority-inheriting
 // futex waiter (UnfairLock.cpp), so a preempted holder runs at the waiter's
-// priority and the highest-priority waiter gets it next.
+// priority and the highest-priority waiter gets it next; where the kernel
+// refuses that futex, as a plain futex waiter on the same word.
 
 #include "Sources/Platform/HeldLocks.h"
 
@@ -78,6 +79,7 @@ private:
       watch(this, mName);
   }
   void lockContended();
+  void sleepUntilTaken();
   void unlockContended();
   static uint32_t threadId()
   {

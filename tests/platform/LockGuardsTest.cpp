@@ -243,11 +243,56 @@ TEST(LockRefusedPriorityInheritance, WaitersGetTheLockAfterItsReleaseAndNoIncrem
         const std::string what = std::string(kind) + " lock, " + error + " for " +
                                  (std::string(refused) == "lock" ? "FUTEX_LOCK_PI" : "every PI call");
         SCOPED_TRACE(what);
-        const ChildResult r = runChild({ZAN_PI_REFUSED_CHILD, kind, error, refused});
+        const ChildResult r = runChild({ZAN_PI_REFUSED_CHILD, "exclusion", kind, error, refused});
         if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 77)
           GTEST_SKIP() << r.output;
         EXPECT_EQ(describe(r.status), "exit status 0") << r.output;
       }
+}
+
+// Refused, a host's real-time audio thread waiting for the editor's thread on
+// its own core must still sleep, or the holder runs only when the kernel's
+// real-time throttling stops the waiter, a second later. The row without a
+// policy is the priority-inheriting path, for comparison.
+TEST(LockRefusedPriorityInheritance, ARealTimeWaiterOnTheHoldersCoreGetsTheLockSoonAfterItsRelease)
+{
+  struct Case
+  {
+    const char* kind;
+    const char* error;
+  };
+  const Case cases[] = {{"unfair", "ENOSYS"}, {"unfair", "EPERM"}, {"unfair", "none"},
+                        {"recursive", "ENOSYS"}, {"recursive", "EPERM"}};
+  for (const Case& c : cases) {
+    const std::string error = c.error;
+    const std::string what =
+        std::string(c.kind) + " lock, " + (error == "none" ? "no policy" : error + " for every PI call");
+    SCOPED_TRACE(what);
+    const ChildResult r = runChild({ZAN_PI_REFUSED_CHILD, "realtime", c.kind, c.error, "all"});
+    if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 77)
+      GTEST_SKIP() << r.output;
+    EXPECT_EQ(describe(r.status), "exit status 0") << r.output;
+    if (r.status == 0)
+      std::printf("%s: %s", what.c_str(), r.output.c_str());
+  }
+}
+
+// The refusal learned while the lock works through the kernel (a policy
+// installed after the probe): a waiter asleep in the kernel's PI wait where
+// the unlock is still allowed, and one that meets the refusal and sleeps
+// behind it on the same word, both get the lock; then it excludes and hands
+// over as usual.
+TEST(LockRefusedPriorityInheritance, ARefusalLearnedLateLeavesNoWaiterAsleep)
+{
+  for (const char* error : {"ENOSYS", "EPERM"})
+    for (const char* refused : {"lock", "all"}) {
+      SCOPED_TRACE(std::string(error) + " for " +
+                   (std::string(refused) == "lock" ? "FUTEX_LOCK_PI" : "every PI call"));
+      const ChildResult r = runChild({ZAN_PI_REFUSED_CHILD, "late", "unfair", error, refused});
+      if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 77)
+        GTEST_SKIP() << r.output;
+      EXPECT_EQ(describe(r.status), "exit status 0") << r.output;
+    }
 }
 
 } // namespace

@@ -1,9 +1,18 @@
 // A test program for LockGuardsTest: installs a seccomp policy that refuses
-// the kernel's priority-inheriting futex calls before anything takes a lock,
-// then checks that a lock still excludes and hands over:
-//   pi_refused_child <unfair|recursive> <ENOSYS|EPERM> <lock|all>
-// lock refuses FUTEX_LOCK_PI alone, all every call on a PI futex. Prints
-// its failure and exits 1; exits 77 where the policy cannot be installed.
+// the kernel's priority-inheriting futex calls, then checks a lock under it:
+//   pi_refused_child <check> <unfair|recursive> <ENOSYS|EPERM|none> <lock|all>
+// lock refuses FUTEX_LOCK_PI alone, all every call on a PI futex; none
+// installs no policy. check is one of
+//   exclusion  a lock still excludes and hands over (policy from the start,
+//              before anything takes a lock);
+//   realtime   a SCHED_FIFO waiter on the core of a normal holder gets the
+//              lock soon after each release (policy from the start);
+//   late       the policy arrives while the lock works through the kernel:
+//              the waiters asleep there and those that meet the refusal all
+//              get the lock, which then still excludes and hands over.
+// Prints its failure and exits 1; exits 77, saying why, where the policy or
+// SCHED_FIFO is not to be had.
+#include "Sources/Platform/PiFutex.h"
 #include "Sources/Platform/RecursiveMutex.h"
 #include "Sources/Platform/UnfairLock.h"
 
@@ -11,14 +20,20 @@
 #include <linux/filter.h>
 #include <linux/futex.h>
 #include <linux/seccomp.h>
+#include <pthread.h>
+#include <sched.h>
+#include <semaphore.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -32,7 +47,8 @@ namespace {
 #define FUTEX_LOCK_PI2 13
 #endif
 
-bool refusePiFutexes(int error, bool lockAlone)
+// allThreads: also on the threads already running (the late check).
+bool refusePiFutexes(int error, bool lockAlone, bool allThreads)
 {
   std::vector<unsigned> refused{FUTEX_LOCK_PI};
   if (!lockAlone)
@@ -59,7 +75,7 @@ bool refusePiFutexes(int error, bool lockAlone)
   const sock_fprog filter = {static_cast<unsigned short>(program.size()), program.data()};
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
     return false;
-  return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+  return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, allThreads ? SECCOMP_FILTER_FLAG_TSYNC : 0, &filter) == 0;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -123,14 +139,224 @@ bool checkExclusion(const Lock& lock)
   return false;
 }
 
+bool pinThisThread(int cpu)
+{
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  return pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
+}
+
+int64_t nowNs()
+{
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// sem_timedwait against the clock it takes, which is the real-time one.
+bool waitUpTo(sem_t* semaphore, int seconds)
+{
+  timespec until;
+  clock_gettime(CLOCK_REALTIME, &until);
+  until.tv_sec += seconds;
+  int result;
+  while ((result = sem_timedwait(semaphore, &until)) != 0 && errno == EINTR) {
+  }
+  return result == 0;
+}
+
+int contendedLocks = 0; // the waiter's own, through the spin lock's wait watch
+
+// A host's audio thread (SCHED_FIFO) waits for a lock the editor's thread
+// (normal priority) holds 1 ms, both on one core: unless the waiter sleeps,
+// the holder gets to release it only when the kernel's real-time throttling
+// stops the waiter, about a second later. So each round's wait counts from
+// when the release was due, 1 ms after the holder took the lock, and must
+// stay far below that second. Prints the figures.
+int checkRealTimeWaiter(const Lock& lock, bool watched)
+{
+  constexpr int kRounds = 20;
+  constexpr int64_t kBoundNs = 50000000;
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+    giveUp("no processor set");
+  int cpu = 0;
+  while (cpu < CPU_SETSIZE - 1 && !CPU_ISSET(cpu, &allowed))
+    ++cpu;
+  if (!pinThisThread(cpu))
+    giveUp("the holder could not be pinned");
+
+  sem_t ready, held, done;
+  sem_init(&ready, 0, 0);
+  sem_init(&held, 0, 0);
+  sem_init(&done, 0, 0);
+  int setUpError = 0;
+  std::atomic<int> trying{0};
+  int64_t dueNs = 0; // set before the waiter is let go
+  int64_t waits[kRounds] = {};
+  std::thread waiter([&] {
+    sched_param priority{};
+    priority.sched_priority = 10;
+    setUpError = pinThisThread(cpu) ? pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) : -1;
+    sem_post(&ready);
+    if (setUpError != 0)
+      return;
+    if (watched)
+      zan::CUnfairLock::watchThisThread(nullptr, [](const zan::CUnfairLock*, int64_t) { ++contendedLocks; });
+    for (int round = 0; round < kRounds; ++round) {
+      if (!waitUpTo(&held, 10))
+        giveUp("the holder did not take the lock within 10 s");
+      trying = round + 1;
+      lock.lock();
+      waits[round] = nowNs() - dueNs;
+      lock.unlock();
+      sem_post(&done);
+    }
+    zan::CUnfairLock::watchThisThread(nullptr);
+  });
+  if (!waitUpTo(&ready, 30))
+    giveUp("the waiter did not start within 30 s");
+  if (setUpError != 0) {
+    waiter.join();
+    std::fprintf(stderr, "SCHED_FIFO not allowed here: %s\n",
+                 setUpError < 0 ? "the waiter could not be pinned" : std::strerror(setUpError));
+    return 77;
+  }
+  // The kernel's real-time throttling of an earlier stall lasts about a
+  // second and would let this holder run however the waiter waits.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+
+  for (int round = 0; round < kRounds; ++round) {
+    lock.lock();
+    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(1);
+    dueNs = std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
+    sem_post(&held); // the waiter, of higher priority on this core, runs at once
+    for (int i = 0; i < 1000 && trying.load() != round + 1; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (trying.load() != round + 1)
+      giveUp("the waiter did not try to take the lock within a second");
+    std::this_thread::sleep_until(due);
+    lock.unlock();
+    if (!waitUpTo(&done, 10))
+      giveUp("the real-time waiter did not get the lock within 10 s");
+    if (waits[round] > kBoundNs) {
+      std::fprintf(stderr,
+                   "round %d of %d: the real-time waiter got the lock %.1f ms after its release was due "
+                   "(at most %.0f ms)\n",
+                   round + 1, kRounds, double(waits[round]) / 1e6, double(kBoundNs) / 1e6);
+      _exit(1);
+    }
+  }
+  waiter.join();
+  sem_destroy(&ready);
+  sem_destroy(&held);
+  sem_destroy(&done);
+  if (watched && contendedLocks != kRounds) {
+    std::fprintf(stderr, "the wait watch saw %d contended waits in %d rounds\n", contendedLocks, kRounds);
+    return 1;
+  }
+  std::sort(waits, waits + kRounds);
+  std::fprintf(stderr, "waits from the due release: longest %.3f ms, median %.3f ms over %d rounds\n",
+               double(waits[kRounds - 1]) / 1e6, double(waits[kRounds / 2]) / 1e6, kRounds);
+  return 0;
+}
+
+pid_t threadId()
+{
+  return pid_t(syscall(SYS_gettid));
+}
+
+// Sleeping (state S in its stat line), polled up to a second.
+bool waitUntilAsleep(pid_t thread)
+{
+  const std::string path = "/proc/self/task/" + std::to_string(thread) + "/stat";
+  for (int i = 0; i < 1000; ++i) {
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+      char line[512] = {};
+      const size_t n = std::fread(line, 1, sizeof line - 1, f);
+      std::fclose(f);
+      line[n] = 0;
+      const char* p = std::strrchr(line, ')');
+      if (p && p[1] == ' ' && p[2] == 'S')
+        return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+struct LateWaiter
+{
+  std::atomic<pid_t> thread{0};
+  std::atomic<bool> hasIt{false};
+  std::thread running;
+
+  void start(zan::CUnfairLock& lock)
+  {
+    running = std::thread([this, &lock] {
+      thread = threadId();
+      lock.lock();
+      hasIt = true;
+      lock.unlock();
+    });
+    for (int i = 0; i < 1000 && thread.load() == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (thread.load() == 0 || !waitUntilAsleep(thread.load()))
+      giveUp("a waiter did not go to sleep within a second");
+  }
+};
+
+// The policy arrives while the lock works through the kernel, with a waiter
+// asleep in the kernel's PI wait. Where the unlock is still allowed, the
+// kernel hands it the lock; where it is refused too, nothing can wake it (it
+// is left there). A waiter that meets the refusal sleeps on the same word
+// behind it and gets the lock either way. Then a lock still excludes and
+// hands over in this mode.
+int checkLateRefusal(int error, bool lockAlone)
+{
+  if (zan::CPiFutex::refused()) {
+    std::fprintf(stderr, "the kernel refuses priority-inheriting futexes before any policy\n");
+    return 77;
+  }
+  zan::CUnfairLock spin{"late refused spin lock"};
+  spin.lock();
+  LateWaiter inKernel, refused;
+  inKernel.start(spin);
+  if (!refusePiFutexes(error, lockAlone, true)) {
+    std::fprintf(stderr, "no seccomp policy here: %s\n", std::strerror(errno));
+    return 77;
+  }
+  refused.start(spin);
+  if (!zan::CPiFutex::refused())
+    giveUp("the waiter that met the refusal did not record it");
+  spin.unlock();
+  for (int i = 0; i < 5000 && !(refused.hasIt && (inKernel.hasIt || !lockAlone)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (lockAlone && !inKernel.hasIt)
+    giveUp("the waiter asleep in the kernel's PI wait did not get the lock within 5 s of its release");
+  if (!refused.hasIt)
+    giveUp("the waiter that met the refusal did not get the lock within 5 s of its release");
+  if (lockAlone)
+    inKernel.running.join();
+  else
+    inKernel.running.detach();
+  refused.running.join();
+  zan::CUnfairLock fresh{"late refused fresh spin lock"};
+  const Lock lock = {[&] { fresh.lock(); }, [&] { fresh.unlock(); }};
+  checkHandOver(lock);
+  return checkExclusion(lock) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-  if (argc != 4)
+  if (argc != 5)
     return 2;
-  const std::string kind = argv[1], error = argv[2], which = argv[3];
-  if (!refusePiFutexes(error == "EPERM" ? EPERM : ENOSYS, which == "lock")) {
+  const std::string check = argv[1], kind = argv[2], error = argv[3], which = argv[4];
+  const int errorNumber = error == "EPERM" ? EPERM : ENOSYS;
+  if (check == "late")
+    return kind == "unfair" ? checkLateRefusal(errorNumber, which == "lock") : 2;
+  if (error != "none" && !refusePiFutexes(errorNumber, which == "lock", false)) {
     std::fprintf(stderr, "no seccomp policy here: %s\n", std::strerror(errno));
     return 77;
   }
@@ -143,9 +369,14 @@ int main(int argc, char** argv)
     zan::initRecursiveMutex(&mutex, "refused recursive mutex");
     lock = {[&] { pthread_mutex_lock(&mutex); }, [&] { pthread_mutex_unlock(&mutex); }};
   }
-  checkHandOver(lock);
-  const bool excluded = checkExclusion(lock);
+  int result;
+  if (check == "realtime") {
+    result = checkRealTimeWaiter(lock, kind == "unfair");
+  } else {
+    checkHandOver(lock);
+    result = checkExclusion(lock) ? 0 : 1;
+  }
   if (kind != "unfair")
     zan::destroyMutex(&mutex);
-  return excluded ? 0 : 1;
+  return result;
 }
