@@ -31,6 +31,7 @@ function(zan_add_test name)
   # over large arrays are what makes them slow.
   if(NOT "slow" IN_LIST T_LABELS AND NOT "bigmem" IN_LIST T_LABELS)
     target_compile_options(${name} PRIVATE -O0)
+    _zan_use_test_pch(${name})
   endif()
   # Coverage feedback serves the fuzz targets; a test only pays for it.
   if(ZAN_BUILD_FUZZ)
@@ -52,6 +53,26 @@ function(zan_add_test name)
       set_tests_properties(${name} PROPERTIES RUN_SERIAL ON)
     endif()
   endif()
+endfunction()
+
+# Every unoptimised test program of a clang build takes GoogleTest and the
+# common standard headers from one precompiled header, made by a target of
+# the same flags; parsing them again per program was a third of a test's
+# compile.
+function(_zan_use_test_pch name)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  if(NOT TARGET zan_test_pch)
+    add_library(zan_test_pch OBJECT ${CMAKE_SOURCE_DIR}/tests/PrecompiledTestHeaders.cpp)
+    target_link_libraries(zan_test_pch PRIVATE GTest::gtest Threads::Threads)
+    target_compile_options(zan_test_pch PRIVATE -O0)
+    if(ZAN_BUILD_FUZZ)
+      target_compile_options(zan_test_pch PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
+    target_precompile_headers(zan_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/tests/PrecompiledTestHeaders.h)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM zan_test_pch)
 endfunction()
 
 # zan_add_bench(name SOURCES a.cpp ... LIBS lib ...)
