@@ -66,7 +66,10 @@ function(_zan_use_test_pch name)
   if(NOT TARGET zan_test_pch)
     add_library(zan_test_pch OBJECT ${CMAKE_SOURCE_DIR}/tests/PrecompiledTestHeaders.cpp)
     target_link_libraries(zan_test_pch PRIVATE GTest::gtest Threads::Threads)
-    target_compile_options(zan_test_pch PRIVATE -O0)
+    # Compiled as the programs are: clang refuses a header made for a
+    # library's position-independent code in an executable.
+    set_target_properties(zan_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(zan_test_pch PRIVATE -O0 -fPIE)
     if(ZAN_BUILD_FUZZ)
       target_compile_options(zan_test_pch PRIVATE -fno-sanitize=fuzzer-no-link)
     endif()
