@@ -1,11 +1,12 @@
 # Helpers shared by every folder's CMakeLists.
 
-# zan_add_test(name SOURCES a.cpp ... LIBS lib ... [LABELS threaded slow bigmem ...] [TIMEOUT s] [SHARDS n])
+# zan_add_test(name SOURCES a.cpp ... LIBS lib ... [LABELS threaded slow bigmem ...] [TIMEOUT s] [SHARDS n]
+#              [OPTIMISED])
 # One GoogleTest executable registered as one CTest test, or as n (name/1 … name/n, GoogleTest's
 # sharding: each runs every n-th case, so a long program shares the machine and each part keeps
 # well within the time-out); the target zan_tests builds them all.
 function(zan_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT;SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "OPTIMISED" "TIMEOUT;SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
   if(ZAN_ONLY_THREADED_TESTS AND NOT "threaded" IN_LIST T_LABELS)
     return()
   endif()
@@ -36,8 +37,10 @@ function(zan_add_test name)
   # A test's own code is compiled without optimisation: the optimiser spent
   # most of a build on the test sources' expanded assertions, and the
   # libraries keep their level. The slow tests keep it too: their own loops
-  # over large arrays are what makes them slow.
-  if(NOT "slow" IN_LIST T_LABELS AND NOT "bigmem" IN_LIST T_LABELS)
+  # over large arrays are what makes them slow; so do those marked
+  # OPTIMISED, whose reference computations (a direct convolution, a
+  # long-double transform) took most of their run.
+  if(NOT "slow" IN_LIST T_LABELS AND NOT "bigmem" IN_LIST T_LABELS AND NOT T_OPTIMISED)
     target_compile_options(${name} PRIVATE -O0)
     _zan_use_test_pch(${name})
   endif()
