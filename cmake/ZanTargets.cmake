@@ -68,6 +68,7 @@ function(zan_add_test name)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
+  set_property(GLOBAL PROPERTY ZAN_TESTS_OF_${name} ${tests})
   set_tests_properties(${tests} PROPERTIES TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
     set_tests_properties(${tests} PROPERTIES LABELS "${T_LABELS}")
@@ -99,6 +100,14 @@ function(_zan_use_test_pch name)
     target_precompile_headers(zan_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/tests/PrecompiledTestHeaders.h)
   endif()
   target_precompile_headers(${name} REUSE_FROM zan_test_pch)
+endfunction()
+
+# zan_test_property(name [APPEND] PROPERTY prop value...): set_property on the
+# CTest test of program name, or on each of its shards (APPEND keeps their
+# shard settings in ENVIRONMENT).
+function(zan_test_property name)
+  get_property(tests GLOBAL PROPERTY ZAN_TESTS_OF_${name})
+  set_property(TEST ${tests} ${ARGN})
 endfunction()
 
 # zan_add_bench(name SOURCES a.cpp ... LIBS lib ...)
