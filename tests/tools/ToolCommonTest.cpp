@@ -6,7 +6,9 @@
 #include "Sources/Core/Streams/FileReplacement.h"
 #include "Sources/Core/Streams/FileWriter.h"
 #include "Sources/Other/AudioFiles/WaveFile.h"
+#include "tests/core/FileSystemFixtures.h"
 #include "tests/core/TempFolder.h"
+#include "tools/common/CommandLine.h"
 #include "tools/common/QuietTail.h"
 #include "tools/common/RenderedSamples.h"
 #include "tools/common/UserFiles.h"
@@ -262,6 +264,8 @@ TEST(UserFiles, AnOutputThatCannotBeMadeIsNamedWithItsReason)
   ASSERT_FALSE(folder.path().empty());
   std::filesystem::create_directory(folder.path() + "/sub");
   folder.writeFile("file", "x");
+  zantest::makeLinkLoop(folder.path() + "/sub", "loop");
+  zantest::makeLinkChain(folder.path() + "/sub", "chain", 41, "../file");
   struct Case
   {
     std::string path;
@@ -274,6 +278,8 @@ TEST(UserFiles, AnOutputThatCannotBeMadeIsNamedWithItsReason)
       {folder.path() + "/none/out.wav", "No such file or directory"},
       {folder.path() + "/sub", "Is a directory"},
       {folder.path() + "/file/out.wav", "Not a directory"},
+      {folder.path() + "/sub/loop", "Too many levels of symbolic links"},
+      {folder.path() + "/sub/chain", "Too many levels of symbolic links"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -405,6 +411,45 @@ TEST(FileReplacement, AReplacedFileKeepsItsModeAndAProtectedOneIsRefused)
     if (entry.path().filename().string().find(".tmp-") != std::string::npos)
       left.push_back(entry.path().string());
   EXPECT_EQ(left, std::vector<std::string>());
+}
+
+// The names in folder, a link shown as "name -> what it names".
+std::vector<std::string> entriesOf(const std::string& folder)
+{
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string() +
+                    (entry.is_symlink() ? " -> " + std::filesystem::read_symlink(entry.path()).string() : ""));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A loop of symbolic links, or a chain longer than the system follows, is
+// refused before anything is made, as opening it fails: the rename would
+// replace the last link reached with a file. The links stay as they were.
+TEST(FileReplacement, ALoopOfLinksOrAChainTooLongIsRefused)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string base = folder.path();
+  folder.writeFile("end", "old");
+  zantest::makeLinkLoop(base, "loop");
+  std::filesystem::create_symlink("self", base + "/self");
+  zantest::makeLinkChain(base, "chain", 41, "end");
+  zantest::makeLinkChain(base, "forty", 40, "end");
+  const std::vector<std::string> made = entriesOf(base);
+  for (const char* name : {"loop", "loop-back", "self", "chain"}) {
+    SCOPED_TRACE(name);
+    const std::string path = base + "/" + name;
+    EXPECT_EQ(zan::takeFirstLine(replaceWith(path, "new")),
+              "'" + path + "' leads through too many levels of symbolic links (error 40).");
+    EXPECT_EQ(entriesOf(base), made);
+    EXPECT_EQ(contentOf(base + "/end"), "old");
+  }
+  // The system's own limit is 40: a chain of 40 is written through.
+  ASSERT_EQ(replaceWith(base + "/forty", "new"), nullptr);
+  EXPECT_EQ(contentOf(base + "/end"), "new");
+  EXPECT_EQ(entriesOf(base), made);
 }
 
 } // namespace

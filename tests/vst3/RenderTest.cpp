@@ -3,6 +3,7 @@
 // sample of a render is known in advance, whatever the blocks.
 
 #include "Sources/Other/AudioFiles/WaveFile.h"
+#include "tests/core/FileSystemFixtures.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
 #include "tests/tools/StarStreamCheck.h"
@@ -467,6 +468,13 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
   const std::string wholeIn = fileBytes(in);
   const std::string cut = folder.writeFile("cut.wav", wholeIn.substr(0, wholeIn.size() - 4));
   const std::string out = base + "/out.wav";
+  // Links no lookup gets through: two naming each other, and one more
+  // than the system follows.
+  const std::string loop = base + "/loop.wav";
+  zantest::makeLinkLoop(base, "loop.wav");
+  const std::string chain = base + "/chain.wav";
+  zantest::makeLinkChain(base, "chain.wav", 41, "end.wav");
+  const std::string tooMany = ": Too many levels of symbolic links\n";
 
   struct Case
   {
@@ -490,6 +498,9 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
       {{"render", bundle, fifo}, 2, "vst3host: cannot write " + fifo + ": it is a FIFO, not a file"},
       {{"render", bundle, socketPath}, 2, "vst3host: cannot write " + socketPath + ": it is a socket, not a file\n"},
       {{"render", bundle, "/dev/null"}, 2, "vst3host: cannot write /dev/null: it is a device, not a file"},
+      {{"render", bundle, loop}, 2, "vst3host: cannot write " + loop + tooMany},
+      {{"render", bundle, chain, "--input=" + in}, 2, "vst3host: cannot write " + chain + tooMany},
+      {{"state", "save", bundle, loop}, 2, "vst3host: cannot write " + loop + tooMany},
       {{"render", bundle, out, "--input=" + streamed}, 1,
        "vst3host: cannot read " + streamed +
            " as audio: the header's sizes were not filled in (the file was written by a streaming program)\n"},
@@ -509,6 +520,8 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
     EXPECT_EQ(fileBytes(module), wholeModule);
     EXPECT_TRUE(std::filesystem::is_symlink(base + "/link.wav"));
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_symlink(loop));
+    EXPECT_TRUE(std::filesystem::is_symlink(chain));
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
   }
@@ -521,6 +534,7 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
       {{socketPath}, 2, "vst3host: cannot write " + socketPath + ": it is a socket, not a file\n"},
       {{"/dev/null"}, 2, "vst3host: cannot write /dev/null: it is a device, not a file"},
       {{nowhere}, 1, "vst3host: cannot write " + nowhere + ": No such file or directory\n"},
+      {{loop}, 2, "vst3host: cannot write " + loop + tooMany},
   };
   for (const Case& c : pictures) {
     SCOPED_TRACE(c.words[0]);
@@ -530,6 +544,7 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
     EXPECT_EQ(run.err.rfind(c.says, 0), 0u) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_symlink(loop));
   }
   ::close(listener);
 

@@ -176,7 +176,10 @@ std::string unwritableReason(const std::string& path)
   if (path == "*")
     return std::string();
   struct stat status{};
-  if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+  const bool there = ::stat(path.c_str(), &status) == 0;
+  if (!there && errno == ELOOP)
+    return errorText(ELOOP);
+  if (there && S_ISDIR(status.st_mode))
     return errorText(EISDIR);
   // The writers make their file beside the target first.
   CString target;
@@ -201,7 +204,7 @@ std::string refusedOutput(const std::string& path, const std::vector<CToolInput>
   if (path != "*") {
     struct stat output{};
     if (::stat(path.c_str(), &output) != 0)
-      return std::string();
+      return errno == ELOOP ? errorText(ELOOP) : std::string();
     if (S_ISFIFO(output.st_mode))
       return "it is a FIFO, not a file (* writes to the standard output when it is a file)";
     if (S_ISSOCK(output.st_mode))
