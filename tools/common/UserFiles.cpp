@@ -213,9 +213,13 @@ std::string refusedOutput(const std::string& path, const std::vector<CToolInput>
       return "it is a device, not a file (* writes to the standard output when it is a file)";
   }
   const std::string clash = replacedInput(path, inputs);
-  if (!clash.empty() || path == "*" || !CFileReplacement::isProtected(CString(path.c_str())))
+  if (!clash.empty() || path == "*")
     return clash;
-  return errorText(EACCES);
+  if (CFileReplacement::isProtected(CString(path.c_str())))
+    return errorText(EACCES);
+  if (CFileReplacement::losesAcl(CString(path.c_str())))
+    return "its access ACL cannot be carried over to a file of another owner or group";
+  return std::string();
 }
 
 std::string replacedInput(const std::string& path, const std::vector<CToolInput>& inputs)

@@ -40,7 +40,9 @@ struct CToolInput
 // device and inode, links followed: a link, a hard link or another spelling
 // of it), since the render would replace what it reads; and, as cp refuses
 // it, a file the user could not open for writing ("Permission denied"; root
-// replaces it). An input not there is left to its reader. "*" stands for the
+// replaces it), or one whose access ACL the replacement could not keep (it
+// would be the user's file, or lack its group). An input not there is left
+// to its reader. "*" stands for the
 // file of the standard output (of the standard input among inputs); what
 // that stream is, is refusedStandardStreams'.
 std::string refusedOutput(const std::string& path, const std::vector<CToolInput>& inputs);
