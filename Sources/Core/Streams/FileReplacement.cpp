@@ -134,8 +134,8 @@ CError* CFileReplacement::beginAt(const CString& target, const CString& temporar
     if (acl.size() > 0 && (::fstat(fd, &held) != 0 || held.st_uid != status.st_uid || held.st_gid != status.st_gid))
       failure = ZAN_ERROR_NEW(gEmptyString,
                               "@zanstr_CFileReplacement_begin_AclOwner Unable to replace file '%1': its access ACL "
-                              "cannot be carried over to a file of another owner or group.",
-                              target);
+                              "cannot be carried over to a file of another owner or group (error %2).",
+                              target, CString::fromInt(EPERM));
     // The ACL before the mode bits: the mode then only sets the owner's,
     // the mask's and the others' bits (those of the ACL), while the other
     // order would let an ACL inherited from the folder through in between.
