@@ -3,6 +3,7 @@
 // sample of a render is known in advance, whatever the blocks.
 
 #include "Sources/Other/AudioFiles/WaveFile.h"
+#include "tests/core/FileSystemFixtures.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
 #include "tests/tools/StarStreamCheck.h"
@@ -467,6 +468,13 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
   const std::string wholeIn = fileBytes(in);
   const std::string cut = folder.writeFile("cut.wav", wholeIn.substr(0, wholeIn.size() - 4));
   const std::string out = base + "/out.wav";
+  // Links no lookup gets through: two naming each other, and one more
+  // than the system follows.
+  const std::string loop = base + "/loop.wav";
+  zantest::makeLinkLoop(base, "loop.wav");
+  const std::string chain = base + "/chain.wav";
+  zantest::makeLinkChain(base, "chain.wav", 41, "end.wav");
+  const std::string tooMany = ": Too many levels of symbolic links\n";
 
   struct Case
   {
@@ -490,6 +498,9 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
       {{"render", bundle, fifo}, 2, "vst3host: cannot write " + fifo + ": it is a FIFO, not a file"},
       {{"render", bundle, socketPath}, 2, "vst3host: cannot write " + socketPath + ": it is a socket, not a file\n"},
       {{"render", bundle, "/dev/null"}, 2, "vst3host: cannot write /dev/null: it is a device, not a file"},
+      {{"render", bundle, loop}, 2, "vst3host: cannot write " + loop + tooMany},
+      {{"render", bundle, chain, "--input=" + in}, 2, "vst3host: cannot write " + chain + tooMany},
+      {{"state", "save", bundle, loop}, 2, "vst3host: cannot write " + loop + tooMany},
       {{"render", bundle, out, "--input=" + streamed}, 1,
        "vst3host: cannot read " + streamed +
            " as audio: the header's sizes were not filled in (the file was written by a streaming program)\n"},
@@ -509,6 +520,8 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
     EXPECT_EQ(fileBytes(module), wholeModule);
     EXPECT_TRUE(std::filesystem::is_symlink(base + "/link.wav"));
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_symlink(loop));
+    EXPECT_TRUE(std::filesystem::is_symlink(chain));
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
   }
@@ -521,6 +534,7 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
       {{socketPath}, 2, "vst3host: cannot write " + socketPath + ": it is a socket, not a file\n"},
       {{"/dev/null"}, 2, "vst3host: cannot write /dev/null: it is a device, not a file"},
       {{nowhere}, 1, "vst3host: cannot write " + nowhere + ": No such file or directory\n"},
+      {{loop}, 2, "vst3host: cannot write " + loop + tooMany},
   };
   for (const Case& c : pictures) {
     SCOPED_TRACE(c.words[0]);
@@ -530,6 +544,7 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
     EXPECT_EQ(run.err.rfind(c.says, 0), 0u) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_symlink(loop));
   }
   ::close(listener);
 
@@ -548,25 +563,38 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
   EXPECT_TRUE(std::filesystem::is_symlink(base + "/to-other.bin"));
   EXPECT_EQ(fileBytes(other), wholeState);
 
-  // A replaced file keeps its mode: a private one stays private.
-  for (mode_t mode : {mode_t(0600), mode_t(0640)})
+  // A replaced file keeps its mode and its access ACL: a private one stays
+  // private; a user the ACL names keeps access, its group gains none.
+  const bool acls = zantest::aclRefusal(base).empty();
+  const std::string namedUser = "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---";
+  std::vector<std::pair<mode_t, std::string>> kinds = {{0600, ""}, {0640, ""}};
+  if (acls)
+    kinds.emplace_back(0640, namedUser);
+  for (const auto& [mode, acl] : kinds)
     for (const std::vector<std::string>& words :
          {std::vector<std::string>{"render", bundle, base + "/kept.wav", "--length=0.1", "--tail=0"},
           std::vector<std::string>{"state", "save", bundle, base + "/kept.wav"}}) {
-      SCOPED_TRACE(words[0] + " " + std::to_string(mode));
+      SCOPED_TRACE(words[0] + " " + std::to_string(mode) + " " + acl);
       const std::string kept = folder.writeFile("kept.wav", "x");
       ASSERT_EQ(::chmod(kept.c_str(), mode), 0);
+      if (!acl.empty())
+        ASSERT_TRUE(zantest::setAccessAcl(kept, acl));
+      struct stat before{};
+      ASSERT_EQ(::stat(kept.c_str(), &before), 0);
       const ProgramRun run = runHost(words);
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_NE(fileBytes(kept), "x");
       struct stat status{};
       ASSERT_EQ(::stat(kept.c_str(), &status), 0);
-      EXPECT_EQ(status.st_mode & 07777, mode);
+      EXPECT_EQ(status.st_mode & 07777, before.st_mode & 07777);
+      EXPECT_EQ(zantest::accessAclOf(kept), acl);
     }
 
   // A file the user may not write is refused before anything is written, as
   // cp refuses it. Root may replace it (as cp does): as root the commands run
-  // as nobody, in a folder nobody may write, on a read-only file of nobody's.
+  // as nobody, in a folder nobody may write, on a read-only file of nobody's;
+  // and on root's file whose ACL lets nobody write: the new file would be
+  // nobody's, which its ACL cannot follow (root only: nobody else's file).
   {
     const bool root = ::geteuid() == 0;
     ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
@@ -579,22 +607,36 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
     if (root) {
       ASSERT_EQ(::chown(readOnly.c_str(), 65534, 65534), 0);
     }
-    for (const std::vector<std::string>& words :
-         {std::vector<std::string>{"render", bundle, readOnly, "--length=0.1", "--tail=0"},
-          std::vector<std::string>{"state", "save", bundle, readOnly}}) {
-      SCOPED_TRACE(words[0]);
-      std::vector<std::string> unprivileged = {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                               ZAN_VST3HOST_PATH};
-      unprivileged.insert(unprivileged.end(), words.begin(), words.end());
-      const ProgramRun run = root ? zantest::runProgram("/usr/bin/setpriv", unprivileged) : runHost(words);
-      EXPECT_EQ(run.status, 2) << run.err;
-      EXPECT_EQ(run.err, "vst3host: cannot write " + readOnly + ": Permission denied\n");
-      EXPECT_TRUE(fileBytes(readOnly) == "x") << "the file was replaced";
-      struct stat status{};
-      ASSERT_EQ(::stat(readOnly.c_str(), &status), 0);
-      EXPECT_EQ(status.st_mode & 07777, mode_t(0444));
-      EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
+    std::vector<std::pair<std::string, std::string>> refused = {{readOnly, "Permission denied"}};
+    if (root && acls) {
+      const std::string shared = open + "/shared.wav";
+      std::ofstream(shared) << "x";
+      ASSERT_EQ(::chmod(shared.c_str(), 0640), 0);
+      ASSERT_TRUE(zantest::setAccessAcl(shared, namedUser));
+      refused.emplace_back(shared, "its access ACL cannot be carried over to a file of another owner or group");
     }
+    for (const auto& [file, reason] : refused)
+      for (const std::vector<std::string>& words :
+           {std::vector<std::string>{"render", bundle, file, "--length=0.1", "--tail=0"},
+            std::vector<std::string>{"state", "save", bundle, file}}) {
+        SCOPED_TRACE(words[0] + " " + file);
+        struct stat before{};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        const std::string acl = zantest::accessAclOf(file);
+        std::vector<std::string> unprivileged = {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                                 ZAN_VST3HOST_PATH};
+        unprivileged.insert(unprivileged.end(), words.begin(), words.end());
+        const ProgramRun run = root ? zantest::runProgram("/usr/bin/setpriv", unprivileged) : runHost(words);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_EQ(run.err, "vst3host: cannot write " + file + ": " + reason + "\n");
+        EXPECT_TRUE(fileBytes(file) == "x") << "the file was replaced";
+        struct stat status{};
+        ASSERT_EQ(::stat(file.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, before.st_mode & 07777);
+        EXPECT_EQ(status.st_uid, before.st_uid);
+        EXPECT_EQ(zantest::accessAclOf(file), acl);
+        EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
+      }
     std::filesystem::remove_all(open);
   }
 

@@ -176,7 +176,10 @@ std::string unwritableReason(const std::string& path)
   if (path == "*")
     return std::string();
   struct stat status{};
-  if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+  const bool there = ::stat(path.c_str(), &status) == 0;
+  if (!there && errno == ELOOP)
+    return errorText(ELOOP);
+  if (there && S_ISDIR(status.st_mode))
     return errorText(EISDIR);
   // The writers make their file beside the target first.
   CString target;
@@ -201,7 +204,7 @@ std::string refusedOutput(const std::string& path, const std::vector<CToolInput>
   if (path != "*") {
     struct stat output{};
     if (::stat(path.c_str(), &output) != 0)
-      return std::string();
+      return errno == ELOOP ? errorText(ELOOP) : std::string();
     if (S_ISFIFO(output.st_mode))
       return "it is a FIFO, not a file (* writes to the standard output when it is a file)";
     if (S_ISSOCK(output.st_mode))
@@ -210,9 +213,13 @@ std::string refusedOutput(const std::string& path, const std::vector<CToolInput>
       return "it is a device, not a file (* writes to the standard output when it is a file)";
   }
   const std::string clash = replacedInput(path, inputs);
-  if (!clash.empty() || path == "*" || !CFileReplacement::isProtected(CString(path.c_str())))
+  if (!clash.empty() || path == "*")
     return clash;
-  return errorText(EACCES);
+  if (CFileReplacement::isProtected(CString(path.c_str())))
+    return errorText(EACCES);
+  if (CFileReplacement::losesAcl(CString(path.c_str())))
+    return "its access ACL cannot be carried over to a file of another owner or group";
+  return std::string();
 }
 
 std::string replacedInput(const std::string& path, const std::vector<CToolInput>& inputs)

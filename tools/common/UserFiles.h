@@ -16,10 +16,11 @@ namespace zan {
 std::string unreadableReason(const std::string& path);
 
 // Why no file can be written at path, in words, found by doing what a writer
-// does: path is a folder, a file the user may not write (root may), or no
-// file can be made beside it (beside the target of a link; a probe made and
-// removed at once). Empty when nothing stands in the way. "*" (the standard
-// output) is never refused.
+// does: path is a folder, a loop of symbolic links or a chain longer than
+// the system follows ("Too many levels of symbolic links"), a file the user
+// may not write (root may), or no file can be made beside it (beside the
+// target of a link; a probe made and removed at once). Empty when nothing
+// stands in the way. "*" (the standard output) is never refused.
 std::string unwritableReason(const std::string& path);
 
 // A file a tool reads that its output must not replace: what it is to the
@@ -32,12 +33,16 @@ struct CToolInput
 
 // Why path may not be the output whatever its folder allows, in words; empty
 // when nothing stands in the way. A file not there yet is never refused; a
-// FIFO, a socket or a device is (a device is not written through: the
-// writers replace a file whole); so is the file of one of inputs (the same
+// loop of symbolic links or a chain too long is ("Too many levels of
+// symbolic links": the rename would replace a link); a FIFO, a socket or a
+// device is (a device is not written through: the writers replace a file
+// whole); so is the file of one of inputs (the same
 // device and inode, links followed: a link, a hard link or another spelling
 // of it), since the render would replace what it reads; and, as cp refuses
 // it, a file the user could not open for writing ("Permission denied"; root
-// replaces it). An input not there is left to its reader. "*" stands for the
+// replaces it), or one whose access ACL the replacement could not keep (it
+// would be the user's file, or lack its group). An input not there is left
+// to its reader. "*" stands for the
 // file of the standard output (of the standard input among inputs); what
 // that stream is, is refusedStandardStreams'.
 std::string refusedOutput(const std::string& path, const std::vector<CToolInput>& inputs);
