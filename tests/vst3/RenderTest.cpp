@@ -513,13 +513,11 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
     EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
   }
   // The editor's picture is checked as a render's output, before a display
-  // is asked for: none is needed to refuse it, and a FIFO is never opened
-  // (that would wait for a reader).
+  // is asked for: none is needed to refuse it (its FIFO and device:
+  // StarIsAFileNameWhereNoStreamIsWritten).
   const std::string nowhere = base + "/none/editor.png";
   const Case pictures[] = {
-      {{fifo}, 2, "vst3host: cannot write " + fifo + ": it is a FIFO, not a file"},
       {{socketPath}, 2, "vst3host: cannot write " + socketPath + ": it is a socket, not a file\n"},
-      {{"/dev/null"}, 2, "vst3host: cannot write /dev/null: it is a device, not a file"},
       {{nowhere}, 1, "vst3host: cannot write " + nowhere + ": No such file or directory\n"},
   };
   for (const Case& c : pictures) {
@@ -623,6 +621,45 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
     EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+// Where * is no stream (the state file, the editor's picture), it is a
+// file of that name: a FIFO or a device there is refused without the
+// renders' hint that * writes to the standard output, and a FIFO named *
+// is refused as any other, before the module loads or a display is asked
+// for.
+TEST(Vst3Render, StarIsAFileNameWhereNoStreamIsWritten)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string base = folder.path();
+  const std::string fifo = base + "/fifo.bin";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((base + "/*").c_str(), 0600), 0);
+  const std::string screenshot = "--screenshot=";
+  struct Case
+  {
+    std::vector<std::string> words; // run in base, without DISPLAY
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"state", "save", kGain, fifo}, "vst3host: cannot write " + fifo + ": it is a FIFO, not a file\n"},
+      {{"state", "save", kGain, "/dev/null"}, "vst3host: cannot write /dev/null: it is a device, not a file\n"},
+      {{"state", "save", kGain, "*"}, "vst3host: cannot write *: it is a FIFO, not a file\n"},
+      {{"editor", kGain, screenshot + fifo}, "vst3host: cannot write " + fifo + ": it is a FIFO, not a file\n"},
+      {{"editor", kGain, screenshot + "/dev/null"}, "vst3host: cannot write /dev/null: it is a device, not a file\n"},
+      {{"editor", kGain, screenshot + "*"}, "vst3host: cannot write *: it is a FIFO, not a file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0] + " " + c.words.back());
+    std::vector<std::string> words = {"-c", "cd \"$1\" && shift && exec /usr/bin/env -u DISPLAY \"$@\"", "sh", base,
+                                      ZAN_VST3HOST_PATH};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const ProgramRun run = zantest::runProgram("/bin/sh", words);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_TRUE(std::filesystem::is_fifo(base + "/*"));
   }
 }
 

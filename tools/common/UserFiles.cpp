@@ -50,11 +50,11 @@ bool isAudioContainer(const unsigned char* head, size_t size)
   return size >= 40 && std::memcmp(head, kWave64Riff, 16) == 0 && std::memcmp(head + 24, kWave64Wave, 16) == 0;
 }
 
-// The file path names, or descriptor fd's when path is "*" (the standard
-// stream); false when there is none.
-bool fileOf(const std::string& path, int fd, struct stat& status)
+// The file path names, or descriptor fd's when path is "*" standing for a
+// standard stream; false when there is none.
+bool fileOf(const std::string& path, bool starIsStream, int fd, struct stat& status)
 {
-  return path == "*" ? ::fstat(fd, &status) == 0 : ::stat(path.c_str(), &status) == 0;
+  return path == "*" && starIsStream ? ::fstat(fd, &status) == 0 : ::stat(path.c_str(), &status) == 0;
 }
 
 // Up to size first bytes of path into head; false (errno set) when the file
@@ -171,9 +171,9 @@ std::string unreadableReason(const std::string& path)
   return readHead(path, &byte, 1, got) ? std::string() : errorText(errno);
 }
 
-std::string unwritableReason(const std::string& path)
+std::string unwritableReason(const std::string& path, EStar star)
 {
-  if (path == "*")
+  if (path == "*" && star == EStar::kStandardOutput)
     return std::string();
   struct stat status{};
   if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
@@ -195,34 +195,38 @@ std::string unwritableReason(const std::string& path)
   return std::string();
 }
 
-std::string refusedOutput(const std::string& path, const std::vector<CToolInput>& inputs)
+std::string refusedOutput(const std::string& path, const std::vector<CToolInput>& inputs, EStar star)
 {
   // What the standard output is, is refusedStandardStreams'.
-  if (path != "*") {
+  const bool standardOutput = path == "*" && star == EStar::kStandardOutput;
+  if (!standardOutput) {
     struct stat output{};
     if (::stat(path.c_str(), &output) != 0)
       return std::string();
+    // Where * is a file's name, the hint would make one.
+    const std::string hint =
+        star == EStar::kStandardOutput ? " (* writes to the standard output when it is a file)" : "";
     if (S_ISFIFO(output.st_mode))
-      return "it is a FIFO, not a file (* writes to the standard output when it is a file)";
+      return "it is a FIFO, not a file" + hint;
     if (S_ISSOCK(output.st_mode))
       return "it is a socket, not a file";
     if (S_ISCHR(output.st_mode) || S_ISBLK(output.st_mode))
-      return "it is a device, not a file (* writes to the standard output when it is a file)";
+      return "it is a device, not a file" + hint;
   }
-  const std::string clash = replacedInput(path, inputs);
-  if (!clash.empty() || path == "*" || !CFileReplacement::isProtected(CString(path.c_str())))
+  const std::string clash = replacedInput(path, inputs, star);
+  if (!clash.empty() || standardOutput || !CFileReplacement::isProtected(CString(path.c_str())))
     return clash;
   return errorText(EACCES);
 }
 
-std::string replacedInput(const std::string& path, const std::vector<CToolInput>& inputs)
+std::string replacedInput(const std::string& path, const std::vector<CToolInput>& inputs, EStar star)
 {
   struct stat output{};
-  if (!fileOf(path, STDOUT_FILENO, output))
+  if (!fileOf(path, star == EStar::kStandardOutput, STDOUT_FILENO, output))
     return std::string();
   for (const CToolInput& input : inputs) {
     struct stat source{};
-    if (!input.path.empty() && fileOf(input.path, STDIN_FILENO, source) && isSameFile(source, output))
+    if (!input.path.empty() && fileOf(input.path, true, STDIN_FILENO, source) && isSameFile(source, output))
       return "it is " + input.role + " " + input.path + " itself, which the output would replace";
   }
   return std::string();
@@ -273,9 +277,9 @@ std::string cutAudioInput(const std::string& path)
   return unfinished.empty() ? std::string() : "cannot read " + path + " as audio: " + unfinished;
 }
 
-std::string outputFailure(const std::string& path, CError* report)
+std::string outputFailure(const std::string& path, CError* report, EStar star)
 {
-  std::string reason = unwritableReason(path);
+  std::string reason = unwritableReason(path, star);
   struct statvfs space{};
   if (reason.empty() && ::statvfs(folderOf(path).c_str(), &space) == 0 && space.f_bavail == 0)
     reason = errorText(ENOSPC);

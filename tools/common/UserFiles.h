@@ -12,15 +12,23 @@
 
 namespace zan {
 
+// What "*" names as an output: the standard output (a render's output), or
+// a file of that name (state save, the editor's picture).
+enum class EStar
+{
+  kStandardOutput,
+  kFileName,
+};
+
 // Why path cannot be read, in words; empty when its first byte reads.
 std::string unreadableReason(const std::string& path);
 
 // Why no file can be written at path, in words, found by doing what a writer
 // does: path is a folder, a file the user may not write (root may), or no
 // file can be made beside it (beside the target of a link; a probe made and
-// removed at once). Empty when nothing stands in the way. "*" (the standard
-// output) is never refused.
-std::string unwritableReason(const std::string& path);
+// removed at once). Empty when nothing stands in the way. "*" as the standard
+// output is never refused.
+std::string unwritableReason(const std::string& path, EStar star);
 
 // A file a tool reads that its output must not replace: what it is to the
 // user ("the input", "the state file", "the bundle's module") and its path.
@@ -37,15 +45,17 @@ struct CToolInput
 // device and inode, links followed: a link, a hard link or another spelling
 // of it), since the render would replace what it reads; and, as cp refuses
 // it, a file the user could not open for writing ("Permission denied"; root
-// replaces it). An input not there is left to its reader. "*" stands for the
-// file of the standard output (of the standard input among inputs); what
-// that stream is, is refusedStandardStreams'.
-std::string refusedOutput(const std::string& path, const std::vector<CToolInput>& inputs);
+// replaces it). An input not there is left to its reader. "*" among inputs
+// is the standard input's file; as the output it is the standard output's
+// file (then what that stream is, is refusedStandardStreams') or a file of
+// that name, as star says. Only a render's refusals of a FIFO or a device
+// add that * writes to the standard output.
+std::string refusedOutput(const std::string& path, const std::vector<CToolInput>& inputs, EStar star);
 
 // The same-file part of refusedOutput alone, for a writer that may write
 // into a FIFO or a device: "it is <role> <path> itself, …" when path is the
 // file of one of inputs; else empty.
-std::string replacedInput(const std::string& path, const std::vector<CToolInput>& inputs);
+std::string replacedInput(const std::string& path, const std::vector<CToolInput>& inputs, EStar star);
 
 // Why "*" as a render's output (the standard output) or input (the
 // standard input) cannot be used, in words: the audio files are read and
@@ -80,6 +90,6 @@ std::string cutAudioInput(const std::string& path);
 // The line for an output that could not be written (the report, destroyed):
 // "cannot write PATH: <reason>", the reason from unwritableReason or a full
 // disk, else the report's message.
-std::string outputFailure(const std::string& path, CError* report);
+std::string outputFailure(const std::string& path, CError* report, EStar star);
 
 } // namespace zan

@@ -171,7 +171,7 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
   // a full disk it takes the room whose lack the line names.
   auto outputFailed = [&](CError* e) {
     failed = ERenderFile::kOutput;
-    const std::string line = outputFailure(utf8Text(options.output), e);
+    const std::string line = outputFailure(utf8Text(options.output), e, EStar::kStandardOutput);
     return ZAN_ERROR_NEW(CString(kLocation), "%1", CString(line.c_str()));
   };
   output.setFormat(input.rate(), int32_t(kChannels), 32, 32, true);
@@ -280,10 +280,11 @@ int runRenderTool(int argc, const char* const* argv)
   const std::string outputPath = utf8Text(options.output);
   if (const std::string stream = refusedStandardStreams(outputPath, utf8Text(options.input)); !stream.empty())
     return wrong(stream);
-  const std::string clash = refusedOutput(outputPath, {{"the input", utf8Text(options.input)}});
+  const std::string clash =
+      refusedOutput(outputPath, {{"the input", utf8Text(options.input)}}, EStar::kStandardOutput);
   if (!clash.empty())
     return wrong("cannot write " + outputPath + ": " + clash);
-  const std::string unwritable = unwritableReason(outputPath);
+  const std::string unwritable = unwritableReason(outputPath, EStar::kStandardOutput);
   if (!unwritable.empty()) {
     std::fprintf(stderr, "render: cannot write %s: %s\n", outputPath.c_str(), unwritable.c_str());
     return 1;

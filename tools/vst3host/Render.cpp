@@ -657,12 +657,14 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     return wrong(stream);
   // The command's own lines keep off a standard output the render writes.
   std::FILE* const said = outputPath == "*" ? err : out;
-  const std::string clash = refusedOutput(outputPath, {{"the input", inputPath},
-                                                       {"the state file", statePath},
-                                                       {"the bundle's module", CVst3Module::libraryPathOf(bundlePath)}});
+  const std::string clash = refusedOutput(outputPath,
+                                          {{"the input", inputPath},
+                                           {"the state file", statePath},
+                                           {"the bundle's module", CVst3Module::libraryPathOf(bundlePath)}},
+                                          EStar::kStandardOutput);
   if (!clash.empty())
     return wrong("cannot write " + outputPath + ": " + clash);
-  const std::string unwritable = unwritableReason(outputPath);
+  const std::string unwritable = unwritableReason(outputPath, EStar::kStandardOutput);
   if (!unwritable.empty())
     return failed("cannot write " + outputPath + ": " + unwritable);
   std::vector<uint8_t> stateBytes;
@@ -809,7 +811,7 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     } else if (!refused.empty()) {
       answer = failed(refused);
     } else if (e && sink.failed()) {
-      answer = failed(outputFailure(outputPath, e));
+      answer = failed(outputFailure(outputPath, e, EStar::kStandardOutput));
     } else if (e) {
       answer = failCommand(e, err);
     } else if (const std::string unusable = written.failure(outputPath); !unusable.empty()) {
