@@ -81,6 +81,53 @@ inline void expectStarIsAStreamOnlyAsAFile(const std::string& program, const std
   ::close(files.output);
   EXPECT_EQ(fromFile.status, 0) << fromFile.err;
   EXPECT_TRUE(bytesOf(starred) == expected) << bytesOf(starred).size() << " bytes against " << expected.size();
+
+  // A file as the stream, but not one the render can use whole: the writer
+  // puts the header's sizes at the start of its file last, the reader reads
+  // its file from the start. Refused with one line and answer 2 before
+  // anything is written; the stream's file keeps its bytes.
+  struct StreamCase
+  {
+    const char* what;
+    bool output;         // the stream is the standard output, else the input
+    std::string content; // its file's bytes
+    int flags;           // how the stream's file is open
+    off_t at;            // the stream's offset
+    std::string says;    // after "<tool>: "
+  };
+  const std::string empty = ": * needs an empty file (>)\n";
+  const StreamCase streams[] = {
+      {">> onto an empty file", true, "", O_WRONLY | O_APPEND, 0, "the standard output appends (>>)" + empty},
+      {">> onto a file", true, "earlier bytes", O_WRONLY | O_APPEND, 0, "the standard output appends (>>)" + empty},
+      {"( printf junk; tool ) > f", true, "junk", O_WRONLY, 4,
+       "the standard output is at byte 4 of its file" + empty},
+      {"1<> onto a longer file", true, std::string(1000, 'x'), O_RDWR, 0,
+       "the standard output's file holds 1000 bytes already" + empty},
+      {"1< an empty file", true, "", O_RDONLY, 0, "the standard output is open for reading only" + empty},
+      {"the input read from byte 10", false, input, O_RDONLY, 10,
+       "the standard input is at byte 10 of its file: * reads a file from its start\n"},
+      {"the input open for writing only", false, input, O_WRONLY, 0,
+       "the standard input is open for writing only: * needs a file to read\n"},
+  };
+  for (const StreamCase& c : streams) {
+    SCOPED_TRACE(c.what);
+    const std::string file = folder + "/stream.wav";
+    const int made = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(made, 0);
+    ASSERT_EQ(::write(made, c.content.data(), c.content.size()), ssize_t(c.content.size()));
+    ::close(made);
+    const int stream = ::open(file.c_str(), c.flags | O_CLOEXEC);
+    ASSERT_GE(stream, 0);
+    ASSERT_EQ(::lseek(stream, c.at, SEEK_SET), c.at);
+    ProgramStreams given;
+    (c.output ? given.output : given.input) = stream;
+    const ProgramRun run = runProgram(program, c.output ? words("*", in) : words(unmade, "*"), given);
+    ::close(stream);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, tool + ": " + c.says);
+    EXPECT_TRUE(bytesOf(file) == c.content) << "the stream's file changed: " << bytesOf(file).size() << " bytes";
+    EXPECT_NE(::access(unmade.c_str(), F_OK), 0);
+  }
 }
 
 } // namespace zantest

@@ -134,21 +134,46 @@ std::string unfinishedWave(const std::string& path)
   return std::string();
 }
 
-// Why standard stream fd cannot stand for "*"; empty for a regular file.
+// Why standard stream fd cannot stand for "*"; empty for a regular file
+// the tool can use as its input or its output, as fd says.
 std::string standardStreamRefusal(int fd)
 {
-  const std::string stream = fd == STDIN_FILENO ? "the standard input" : "the standard output";
+  const bool input = fd == STDIN_FILENO;
+  const std::string stream = input ? "the standard input" : "the standard output";
   struct stat status{};
   if (::fstat(fd, &status) != 0)
     return stream + " is closed: * needs a file";
-  if (S_ISREG(status.st_mode))
+  if (!S_ISREG(status.st_mode)) {
+    const char* kind = S_ISFIFO(status.st_mode) ? "a pipe"
+                       : S_ISSOCK(status.st_mode) ? "a socket"
+                       : ::isatty(fd)             ? "a terminal"
+                       : S_ISDIR(status.st_mode)  ? "a folder"
+                                                  : "a device";
+    return stream + " is " + kind + ": * needs a file";
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (input) {
+    if (flags >= 0 && (flags & O_ACCMODE) == O_WRONLY)
+      return stream + " is open for writing only: * needs a file to read";
+    // The reader seeks from the start of its file, not of the stream.
+    if (at > 0)
+      return stream + " is at byte " + std::to_string(at) + " of its file: * reads a file from its start";
     return std::string();
-  const char* kind = S_ISFIFO(status.st_mode) ? "a pipe"
-                     : S_ISSOCK(status.st_mode) ? "a socket"
-                     : ::isatty(fd)             ? "a terminal"
-                     : S_ISDIR(status.st_mode)  ? "a folder"
-                                                : "a device";
-  return stream + " is " + kind + ": * needs a file";
+  }
+  // The writer goes back to the start of its file for the header's sizes:
+  // appended, they would land after the data; written at a later byte,
+  // over the bytes before it; a longer file would keep its tail.
+  const std::string empty = ": * needs an empty file (>)";
+  if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY)
+    return stream + " is open for reading only" + empty;
+  if (flags >= 0 && (flags & O_APPEND) != 0)
+    return stream + " appends (>>)" + empty;
+  if (at > 0)
+    return stream + " is at byte " + std::to_string(at) + " of its file" + empty;
+  if (status.st_size > 0)
+    return stream + "'s file holds " + std::to_string(status.st_size) + " bytes already" + empty;
+  return std::string();
 }
 
 // The reader's message as the middle of a tool's line.

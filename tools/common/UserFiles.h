@@ -58,11 +58,18 @@ std::string refusedOutput(const std::string& path, const std::vector<CToolInput>
 std::string replacedInput(const std::string& path, const std::vector<CToolInput>& inputs, EStar star);
 
 // Why "*" as a render's output (the standard output) or input (the
-// standard input) cannot be used, in words: the audio files are read and
-// written with seeks, so the stream must be a regular file; "the standard
+// standard input) cannot be used, in words. The audio files are read and
+// written with seeks, so the stream must be a regular file: "the standard
 // output is a pipe: * needs a file" for a pipe, a socket, a terminal, a
-// device or a closed stream. Empty when neither is "*" or each "*" is a
-// file. Asked before anything is read or written.
+// device or a closed stream. The writer puts the header's sizes at the
+// start of its file last, so the standard output must be an empty file at
+// its start open for writing (the shell's ">"): one open for reading only,
+// for appending (">>"), at another byte or holding bytes ("1<>" keeps them)
+// is refused. The reader takes a whole file from its start: a standard
+// input at another byte or open for writing only is refused. Empty when
+// neither is "*" or each "*" is such a file. Asked before anything is read
+// or written, after refusedOutput (a standard output appending to the input
+// is named as the input).
 std::string refusedStandardStreams(const std::string& output, const std::string& input);
 
 // The line for a file that could not be read (the report, destroyed):
