@@ -304,6 +304,19 @@ TEST_F(ProductRender, RenderToolTakesStarOnlyAsAFile)
       writeShortInput(folder), folder.path());
 }
 
+// An input that is no file is refused before it is opened, as vst3host's.
+TEST_F(ProductRender, RenderToolRefusesAnInputThatIsNoFileAtOnce)
+{
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  expectAnInputThatIsNoFileRefused(
+      ZAN_RENDER_PATH, "render",
+      [](const std::string& output, const std::string& input) {
+        return std::vector<std::string>{"--input=" + input, "--tail=0", output};
+      },
+      writeShortInput(folder), folder.path());
+}
+
 // A full disk is named as such, with the output as the user gave it (never
 // the temporary file): the line is made while the unfinished file still
 // fills the disk. The disk is a tmpfs of 64 KiB in a mount namespace of

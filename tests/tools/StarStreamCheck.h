@@ -1,14 +1,19 @@
 #pragma once
 // "*" as a render tool's output and input: the standard stream, used as the
-// file the writer and reader seek in. Shared by the tests of both tools.
+// file the writer and reader seek in; and an input that is no file. Shared
+// by the tests of both tools.
 
 #include "tests/core/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -128,6 +133,60 @@ inline void expectStarIsAStreamOnlyAsAFile(const std::string& program, const std
     EXPECT_TRUE(bytesOf(file) == c.content) << "the stream's file changed: " << bytesOf(file).size() << " bytes";
     EXPECT_NE(::access(unmade.c_str(), F_OK), 0);
   }
+}
+
+// An input that is no file is refused at once with one line and answer 2,
+// before it is opened: a FIFO (whose open would wait for a writer; the run
+// is bounded so that a wait fails), a pipe as a shell's <(…) names it, a
+// socket, a device. The pipe keeps every byte; no output is made.
+inline void expectAnInputThatIsNoFileRefused(const std::string& program, const std::string& tool,
+                                             const RenderWords& words, const std::string& in,
+                                             const std::string& folder)
+{
+  const std::string fifo = folder + "/fifo.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socketPath = folder + "/socket.wav";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string input = bytesOf(in);
+  ASSERT_LT(input.size(), 65536u);
+  const std::string out = folder + "/out.wav";
+  struct Case
+  {
+    std::string path;
+    bool piped; // the standard input a pipe holding the input's bytes
+    std::string kind;
+  };
+  const Case cases[] = {
+      {fifo, false, "a FIFO"},
+      {"/dev/fd/0", true, "a pipe"},
+      {socketPath, false, "a socket"},
+      {"/dev/null", false, "a device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ProgramStreams streams;
+    if (c.piped) {
+      streams.input = pipeHolding(input);
+      ASSERT_GE(streams.input, 0);
+    }
+    std::vector<std::string> bounded = {"-s", "KILL", "60", program};
+    for (const std::string& word : words(out, c.path))
+      bounded.push_back(word);
+    const ProgramRun run = runProgram("/usr/bin/timeout", bounded, streams);
+    EXPECT_EQ(run.status, 2) << "137: still waiting after 60 s";
+    EXPECT_EQ(run.err, tool + ": " + c.path + " is " + c.kind + ": the input needs a file\n");
+    if (c.piped) {
+      EXPECT_TRUE(readAll(streams.input) == input) << "the pipe was read";
+      ::close(streams.input);
+    }
+    EXPECT_NE(::access(out.c_str(), F_OK), 0);
+  }
+  ::close(listener);
 }
 
 } // namespace zantest

@@ -687,6 +687,32 @@ TEST(Vst3Render, StarIsTheStandardStreamOnlyAsAFile)
       in, folder.path());
 }
 
+// An input that is no file is refused before it is opened; a state is read
+// whole, so a pipe gives one as a file does.
+TEST(Vst3Render, AnInputThatIsNoFileIsRefusedAtOnce)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string in = folder.path() + "/in.wav";
+  writeFloatWave(in, 48000.0, {{0.25, 0.5, 0.75}});
+  zantest::expectAnInputThatIsNoFileRefused(
+      ZAN_VST3HOST_PATH, "vst3host",
+      [](const std::string& output, const std::string& input) {
+        return std::vector<std::string>{"render", kGain, output, "--input=" + input, "--tail=0"};
+      },
+      in, folder.path());
+
+  const std::string state = folder.path() + "/state.bin";
+  ASSERT_EQ(runHost({"state", "save", kGain, state}).status, 0);
+  zantest::ProgramStreams piped;
+  piped.input = zantest::pipeHolding(fileBytes(state));
+  ASSERT_GE(piped.input, 0);
+  const ProgramRun run = zantest::runProgram(
+      ZAN_VST3HOST_PATH, {"render", kGain, folder.path() + "/out.wav", "--input=" + in, "--state=/dev/fd/0"}, piped);
+  ::close(piped.input);
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
 // Points the render would not send, as the command judges them against the
 // effect's parameters and the frames it renders.
 TEST(Vst3Render, PointsTheRenderWouldNotSendAreNamed)

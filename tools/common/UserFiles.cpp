@@ -13,7 +13,9 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -263,6 +265,23 @@ std::string refusedStandardStreams(const std::string& output, const std::string&
     if (std::string refusal = standardStreamRefusal(STDOUT_FILENO); !refusal.empty())
       return refusal;
   return input == "*" ? standardStreamRefusal(STDIN_FILENO) : std::string();
+}
+
+std::string refusedInput(const std::string& path)
+{
+  struct stat status{};
+  if (path == "*" || ::stat(path.c_str(), &status) != 0)
+    return std::string();
+  if (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))
+    return std::string();
+  // A FIFO lies in a folder of its own file system; a shell's <(…) names a
+  // pipe, of the kernel's pipe file system, through /dev/fd.
+  struct statfs system{};
+  const bool pipe = ::statfs(path.c_str(), &system) == 0 && system.f_type == PIPEFS_MAGIC;
+  const char* kind = S_ISFIFO(status.st_mode) ? (pipe ? "a pipe" : "a FIFO")
+                     : S_ISSOCK(status.st_mode) ? "a socket"
+                                                : "a device";
+  return path + " is " + kind + ": the input needs a file";
 }
 
 std::string inputFailure(const std::string& path, CError* report)

@@ -72,6 +72,14 @@ std::string replacedInput(const std::string& path, const std::vector<CToolInput>
 // is named as the input).
 std::string refusedStandardStreams(const std::string& output, const std::string& input);
 
+// Why path cannot be a render's input whatever it holds, in words: a FIFO
+// (its open would wait for a writer), a pipe (a shell's <(…)), a socket or a
+// device, none of which the reader can seek in: "PATH is a FIFO: the input
+// needs a file". Asked before the input is opened; empty for "*"
+// (refusedStandardStreams'), a file, a folder or a path not there (left to
+// the reader).
+std::string refusedInput(const std::string& path);
+
 // The line for a file that could not be read (the report, destroyed):
 // "cannot read PATH: <reason>", the reason from unreadableReason, else the
 // report's message.

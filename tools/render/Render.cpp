@@ -227,8 +227,8 @@ int runRenderTool(int argc, const char* const* argv)
                                  "with a factory program into a 32-bit float WAV file.");
   const auto* input = args.addOption("i", "input", CArguments::kFileOrEmpty,
                                      "The audio file to render (WAV, RF64, WAVE64, AIFF or AIFF-C; mono or stereo, "
-                                     "8 to 768 kHz); * reads the standard input, which must be a file read from its "
-                                     "start; without it, a generated signal.",
+                                     "8 to 768 kHz), not a FIFO or a pipe; * reads the standard input, which must be a "
+                                     "file read from its start; without it, a generated signal.",
                                      "");
   const auto* program = args.addOption("p", "program", CArguments::kInt,
                                        "The factory program, by its number as vst3host programs lists them; its "
@@ -277,7 +277,7 @@ int runRenderTool(int argc, const char* const* argv)
   options.hostBlock = uint32_t(hostBlock);
 
   // Before the product starts and a long render runs: an output that would
-  // replace the input, or that is no file; streams it cannot use.
+  // replace the input, or that is no file; streams and inputs it cannot use.
   const std::string outputPath = utf8Text(options.output);
   const std::string inputPath = utf8Text(options.input);
   const std::string clash = refusedOutput(outputPath, {{"the input", inputPath}}, EStar::kStandardOutput);
@@ -285,6 +285,8 @@ int runRenderTool(int argc, const char* const* argv)
     return wrong("cannot write " + outputPath + ": " + clash);
   if (const std::string stream = refusedStandardStreams(outputPath, inputPath); !stream.empty())
     return wrong(stream);
+  if (const std::string unusable = refusedInput(inputPath); !unusable.empty())
+    return wrong(unusable);
   const std::string unwritable = unwritableReason(outputPath, EStar::kStandardOutput);
   if (!unwritable.empty()) {
     std::fprintf(stderr, "render: cannot write %s: %s\n", outputPath.c_str(), unwritable.c_str());

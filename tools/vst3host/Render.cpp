@@ -542,9 +542,9 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
                                           "empty file (>; not >>, a pipe or a terminal): the header's sizes are "
                                           "written at its start last.");
   const auto* input = args.addOption("i", "input", CArguments::kFileOrEmpty,
-                                     "The audio file to render (WAV, RF64, WAVE64, AIFF or AIFF-C); * reads the "
-                                     "standard input, which must be a file read from its start; without it, the "
-                                     "built-in signal.",
+                                     "The audio file to render (WAV, RF64, WAVE64, AIFF or AIFF-C), not a FIFO or a "
+                                     "pipe; * reads the standard input, which must be a file read from its start; "
+                                     "without it, the built-in signal.",
                                      "");
   const auto* signal = args.addOption("s", "signal", 0, "The built-in signal: impulse, clicks or sweep.", "clicks");
   const auto* length = args.addOption("l", "length", 0, "Seconds of the built-in signal.", "2");
@@ -653,7 +653,7 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   const std::string inputPath = commandText(input->text());
   const std::string bundlePath = commandText(args.wordOf(bundle));
   // Before anything is read or written: an output that would replace what
-  // the render reads, or that is no file; streams it cannot use.
+  // the render reads, or that is no file; streams and inputs it cannot use.
   const std::string outputPath = commandText(args.wordOf(output));
   // The command's own lines keep off a standard output the render writes.
   std::FILE* const said = outputPath == "*" ? err : out;
@@ -666,6 +666,8 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     return wrong("cannot write " + outputPath + ": " + clash);
   if (const std::string stream = refusedStandardStreams(outputPath, inputPath); !stream.empty())
     return wrong(stream);
+  if (const std::string unusable = refusedInput(inputPath); !unusable.empty())
+    return wrong(unusable);
   const std::string unwritable = unwritableReason(outputPath, EStar::kStandardOutput);
   if (!unwritable.empty())
     return failed("cannot write " + outputPath + ": " + unwritable);
