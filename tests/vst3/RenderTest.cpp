@@ -5,6 +5,7 @@
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
+#include "tests/tools/InterruptCheck.h"
 #include "tests/tools/StarStreamCheck.h"
 #include "tools/common/RenderedSamples.h"
 #include "tools/vst3host/CheckProcess.h"
@@ -17,15 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/socket.h>
@@ -40,6 +38,7 @@ using namespace Steinberg::Vst;
 using zan::CRenderPlan;
 using zan::CRenderPoint;
 using zantest::ProgramRun;
+using zantest::temporaryFiles;
 
 const std::string kBundles = ZAN_TEST_BUNDLES;
 const std::string kGain = kBundles + "/Zan Gain.vst3";
@@ -368,16 +367,6 @@ std::string fileBytes(const std::string& path)
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Names in folder holding ".tmp-": a writer's temporary file left behind.
-std::vector<std::string> temporaryFiles(const std::string& folder)
-{
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-    if (entry.path().filename().string().find(".tmp-") != std::string::npos)
-      left.push_back(entry.path().string());
-  return left;
-}
-
 // A render whose output holds a sample that is not finite as the file
 // stores it (32-bit float) is no success: one line naming the file, the
 // count and the first frame, answer 1. The gain passes a NaN or an infinity
@@ -430,7 +419,7 @@ TEST(Vst3Render, AnOutputThatIsNotFiniteIsAFailedRender)
 // An output never replaces what the command reads, a link or a device:
 // the same file as an input, however it is named, is refused before
 // anything is read or written, as are FIFOs, sockets and devices; a link is
-// written through; an interrupted render leaves no temporary file.
+// written through.
 TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
 {
   zantest::TempFolder folder;
@@ -595,33 +584,6 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
     }
     std::filesystem::remove_all(open);
   }
-
-  // Ctrl-C or SIGTERM in the middle of a long render: no temporary file.
-  for (int signal : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(signal);
-    std::vector<std::string> words = {ZAN_VST3HOST_PATH, "render", bundle, out, "--length=3600", "--tail=0"};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-      argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t child = -1;
-    ASSERT_EQ(posix_spawn(&child, words[0].c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (temporaryFiles(base).empty() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const bool writing = !temporaryFiles(base).empty();
-    ::kill(child, signal);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(writing) << "the render made no temporary file within 60 s";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
-    EXPECT_FALSE(std::filesystem::exists(out));
-  }
 }
 
 // Where * is no stream (the state file, the editor's picture), it is a
@@ -661,6 +623,22 @@ TEST(Vst3Render, StarIsAFileNameWhereNoStreamIsWritten)
     EXPECT_EQ(run.err, c.err);
     EXPECT_TRUE(std::filesystem::is_fifo(base + "/*"));
   }
+}
+
+// Ctrl-C, SIGTERM, a closed terminal or a reader gone in the middle of a
+// render: no temporary file; ignored from the start, the render goes on.
+TEST(Vst3Render, SignalsEndARenderWithoutItsTemporaryFile)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  zantest::expectSignalsEndARenderWithoutItsTemporaryFile(
+      [](const std::string& out) {
+        return std::vector<std::string>{ZAN_VST3HOST_PATH, "render", kGain, out, "--length=3600", "--tail=0"};
+      },
+      [](const std::string& out) {
+        return std::vector<std::string>{ZAN_VST3HOST_PATH, "render", kGain, out, "--length=60", "--tail=0"};
+      },
+      60 * 48000, folder.path());
 }
 
 // "*" is the standard stream as a file the render seeks in: a pipe is
