@@ -10,6 +10,7 @@
 #include "tests/core/FileSystemFixtures.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
+#include "tests/tools/InterruptCheck.h"
 #include "tests/tools/ProductTestUtil.h"
 #include "tests/tools/StarStreamCheck.h"
 #include "tools/render/Render.h"
@@ -311,6 +312,30 @@ TEST_F(ProductRender, RenderToolTakesStarOnlyAsAFile)
         return std::vector<std::string>{"--input=" + input, "--tail=0.01", output};
       },
       writeShortInput(folder), folder.path());
+}
+
+// An input that is no file is refused before it is opened, as vst3host's.
+TEST_F(ProductRender, RenderToolRefusesAnInputThatIsNoFileAtOnce)
+{
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  expectAnInputThatIsNoFileRefused(
+      ZAN_RENDER_PATH, "render",
+      [](const std::string& output, const std::string& input) {
+        return std::vector<std::string>{"--input=" + input, "--tail=0", output};
+      },
+      writeShortInput(folder), folder.path());
+}
+
+// Signals end a render without its temporary file, as vst3host's.
+TEST_F(ProductRender, SignalsEndARenderWithoutItsTemporaryFile)
+{
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  expectSignalsEndARenderWithoutItsTemporaryFile(
+      [](const std::string& out) { return std::vector<std::string>{ZAN_RENDER_PATH, "--length=3600", "--tail=0", out}; },
+      [](const std::string& out) { return std::vector<std::string>{ZAN_RENDER_PATH, "--length=10", "--tail=0", out}; },
+      10 * 48000, folder.path());
 }
 
 // A full disk is named as such, with the output as the user gave it (never

@@ -283,11 +283,11 @@ TEST(UserFiles, AnOutputThatCannotBeMadeIsNamedWithItsReason)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(zan::unwritableReason(c.path), c.reason);
+    EXPECT_EQ(zan::unwritableReason(c.path, zan::EStar::kStandardOutput), c.reason);
     if (c.reason.empty())
       continue;
     zan::CError* report = ZAN_ERROR_NEW(zan::gEmptyString, "@zanstr_Test_Write Unable to open file 'x.tmp-1-0' (error 2).");
-    EXPECT_EQ(zan::outputFailure(c.path, report), "cannot write " + c.path + ": " + c.reason);
+    EXPECT_EQ(zan::outputFailure(c.path, report, zan::EStar::kStandardOutput), "cannot write " + c.path + ": " + c.reason);
   }
   // The probes are gone: only what the test made is there.
   std::vector<std::string> left;
@@ -381,7 +381,7 @@ TEST(FileReplacement, AReplacedFileKeepsItsModeAndAProtectedOneIsRefused)
     ASSERT_EQ(::chown(readOnly.c_str(), 65534, 65534), 0);
     const std::string rootsOwn = folder.writeFile("roots-own", "old");
     ASSERT_EQ(::chmod(rootsOwn.c_str(), 0444), 0);
-    EXPECT_EQ(zan::unwritableReason(rootsOwn), "");
+    EXPECT_EQ(zan::unwritableReason(rootsOwn, zan::EStar::kFileName), "");
     ASSERT_EQ(replaceWith(rootsOwn, "new"), nullptr);
     EXPECT_EQ(contentOf(rootsOwn), "new");
     EXPECT_EQ(modeOf(rootsOwn), mode_t(0444));
@@ -396,8 +396,8 @@ TEST(FileReplacement, AReplacedFileKeepsItsModeAndAProtectedOneIsRefused)
     const bool refused = report != nullptr;
     zan::CError::destroy(report);
     const bool othersReplaced = !root || (replaceWith(othersWrite, "new") == nullptr && modeOf(othersWrite) == 0406);
-    ::_exit((refused ? 0 : 1) | (zan::unwritableReason(readOnly) == "Permission denied" ? 0 : 2) |
-            (zan::refusedOutput(readOnly, {}) == "Permission denied" ? 0 : 4) | (othersReplaced ? 0 : 8));
+    ::_exit((refused ? 0 : 1) | (zan::unwritableReason(readOnly, zan::EStar::kFileName) == "Permission denied" ? 0 : 2) |
+            (zan::refusedOutput(readOnly, {}, zan::EStar::kFileName) == "Permission denied" ? 0 : 4) | (othersReplaced ? 0 : 8));
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -500,7 +500,7 @@ TEST(FileReplacement, AReplacedFileKeepsExactlyItsAccessAcl)
       if (child == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
           ::_exit(100);
-        const bool asked = zan::refusedOutput(file, {}) == reason;
+        const bool asked = zan::refusedOutput(file, {}, zan::EStar::kStandardOutput) == reason;
         zan::CError* report = replaceWith(file, "new");
         ::_exit((report ? 1 : 0) | (asked ? 0 : 2));
       }
@@ -510,7 +510,7 @@ TEST(FileReplacement, AReplacedFileKeepsExactlyItsAccessAcl)
       EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "refusedOutput is not \"" << reason << "\"";
       replaced = (WEXITSTATUS(status) & 1) == 0;
     } else {
-      EXPECT_EQ(zan::refusedOutput(file, {}), reason);
+      EXPECT_EQ(zan::refusedOutput(file, {}, zan::EStar::kStandardOutput), reason);
       zan::CError* report = replaceWith(file, "new");
       replaced = report == nullptr;
       zan::CError::destroy(report);
