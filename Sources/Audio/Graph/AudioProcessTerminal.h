@@ -215,11 +215,15 @@ private:
   void endFade(CModuleRecord* record);
   void mixFade(CModuleRecord* record);
   void setAllFlags(CAudioModule* module, uint8_t value);
+  // A prepare that takes every parameter, as for an instance put in service.
+  void prepareEveryParam(CAudioModule* module);
   // Group, slot, rate, latency, channels, lane sources and streams.
   void copyService(CAudioModule* to, const CAudioModule* from);
   void rebuildOutputLayout();
   void rebuildChannelTable();
   void rebuildRunList();
+  // What prepare and reset marked dirty, then the pass-all note.
+  void rebuildWhatChanged();
   void notePassAll();
   // One block of the modules into the output records.
   void runModules();
