@@ -758,11 +758,30 @@ void CAudioProcessTerminalBase::reset()
   clearTimers();
   for (CModuleRecord* r : mRecords)
     r->current->reset();
-  for (CModuleRecord* r : mFading)
+  for (CModuleRecord* r : mFading) {
+    const bool waiting = r->prepareAgain;
     endFade(r);
+    // The current instance holds the target of the fade cut short; the
+    // change that waited for that fade's end is newer, and with nothing
+    // heard it is made at once.
+    if (waiting)
+      prepareAfterReset(r->current);
+  }
   mFading.clear();
   mRunListDirty = 1;
   rebuildWhatChanged();
+}
+
+void CAudioProcessTerminalBase::prepareAfterReset(CAudioModule* module)
+{
+  CAudioModule::CStream before[CAudioModule::kMaxChannels];
+  std::copy(module->streams, module->streams + module->channelCount, before);
+  prepareEveryParam(module);
+  for (uint32_t c = 0; c < module->channelCount; ++c) {
+    const CAudioModule::CStream& s = module->streams[c];
+    if (s.id != before[c].id || s.group != before[c].group || s.latency != before[c].latency)
+      mOutputLayoutDirty = 1;
+  }
 }
 
 } // namespace zan
