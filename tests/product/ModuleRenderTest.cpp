@@ -6,8 +6,9 @@
 // saved state, rendered as the graph host renders it, to the same end; the
 // files a user names wrongly, each named in one line by both tools; with
 // the dry path muted, two fresh processes render each program to the same
-// bytes; a NaN or an infinity from the host renders as a 0 there; after a
-// reset the effect plays the last value it received.
+// bytes; a NaN, an infinity or a 64-bit sample beyond the float range from
+// the host renders as a 0 there; after a reset the effect plays the last
+// value it received.
 
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/core/ProgramRun.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -175,12 +177,13 @@ std::vector<std::vector<double>> burstsAndClicks(double rate = double(kRate))
   return samples;
 }
 
-// Planar samples as a float WAV file.
-void writeWave(const std::string& path, const std::vector<std::vector<double>>& samples, double rate = double(kRate))
+// Planar samples as a float WAV file of 32 or 64 bits.
+void writeWave(const std::string& path, const std::vector<std::vector<double>>& samples, double rate = double(kRate),
+               uint32_t bits = 32)
 {
   const size_t frames = samples[0].size();
   zan::CWaveFile file;
-  file.setFormat(rate, 2, 32, 32, true);
+  file.setFormat(rate, 2, bits, bits, true);
   zan::CError* e = file.createFile(zan::CString(path.c_str()));
   ASSERT_EQ(e, nullptr) << zan::takeFirstLine(e);
   const double* channels[2] = {samples[0].data(), samples[1].data()};
@@ -474,12 +477,13 @@ TEST(ProductModuleRender, BothToolsRenderTheTailUntilItIsQuiet)
   }
 }
 
-// A NaN or an infinity from the host enters the effect as 0: the render
-// stays finite and equals the render of the same input with that sample
-// set to 0, to the bit, in both sample sizes, on either channel or both,
-// and with the effect bypassed at the bad sample and switched on again
-// later (the bypass fades inside the graph). The input's end and the tail
-// show that nothing stays behind.
+// A NaN or an infinity from the host, or a 64-bit sample beyond the float
+// range, enters the effect as 0: the render stays finite and equals the
+// render of the same input with that sample set to 0, to the bit, in both
+// sample sizes, on either channel or both, and with the effect bypassed at
+// the bad sample and switched on again later (the bypass fades inside the
+// graph). The input's end and the tail show that nothing stays behind. A
+// sample just inside the float range is heard, and stays finite.
 TEST(ProductModuleRender, SamplesThatAreNotFiniteEnterTheEffectAsZeros)
 {
   constexpr Vst::ParamID kBypass = 0;
@@ -508,14 +512,28 @@ TEST(ProductModuleRender, SamplesThatAreNotFiniteEnterTheEffectAsZeros)
   clean[0][kBad] = 0.0;
   clean[1][kBad] = 0.0;
   const double inf = std::numeric_limits<double>::infinity();
+  struct Sample
+  {
+    double value;
+    bool zeroed;
+    // Beyond the float range, or so near its end that the output passes
+    // it: 64 bits only.
+    bool wideOnly;
+  };
+  const Sample samples[] = {{std::nan(""), true, false}, {inf, true, false},     {-inf, true, false},
+                            {1e300, true, true},         {-1e300, true, true},   {1e39, true, true},
+                            {DBL_MAX, true, true},       {3e38, false, true}};
   for (bool bypass : {false, true})
     for (int32 sampleSize : {Vst::kSample32, Vst::kSample64}) {
       const auto expected = render(clean, sampleSize, bypass);
       ASSERT_EQ(expected.size(), 2u);
       ASSERT_EQ(int64_t(expected[0].size()), frames);
       EXPECT_GT(peakOf(expected, kBad, kBad + kRate / 10), 1e-3) << "the effect answers the input";
-      for (double bad : {std::nan(""), inf, -inf})
+      for (const Sample& sample : samples)
         for (const std::vector<size_t>& channels : {std::vector<size_t>{0}, {1}, {0, 1}}) {
+          if (sample.wideOnly && sampleSize != Vst::kSample64)
+            continue;
+          const double bad = sample.value;
           SCOPED_TRACE(::testing::Message() << bad << " on channel(s) from " << channels[0] << " of "
                                             << channels.size() << ", " << (sampleSize == Vst::kSample64 ? 64 : 32)
                                             << "-bit" << (bypass ? ", bypassed at it" : ""));
@@ -528,40 +546,51 @@ TEST(ProductModuleRender, SamplesThatAreNotFiniteEnterTheEffectAsZeros)
           for (const auto& channel : got)
             notFinite += std::count_if(channel.begin(), channel.end(), [](double x) { return !std::isfinite(x); });
           EXPECT_EQ(notFinite, 0);
-          EXPECT_EQ(std::memcmp(got[0].data(), expected[0].data(), got[0].size() * sizeof(double)), 0);
-          EXPECT_EQ(std::memcmp(got[1].data(), expected[1].data(), got[1].size() * sizeof(double)), 0);
+          const bool same = std::memcmp(got[0].data(), expected[0].data(), got[0].size() * sizeof(double)) == 0 &&
+                            std::memcmp(got[1].data(), expected[1].data(), got[1].size() * sizeof(double)) == 0;
+          EXPECT_EQ(same, sample.zeroed) << (same ? "taken as 0" : "not taken as 0");
         }
     }
   module.unload();
 }
 
-// Both tools render a file holding a NaN as the file with 0 there, and say
-// so as a success.
+// Both tools render a file holding a NaN, or in 64 bits a sample beyond
+// the float range, as the file with 0 there, and say so as a success.
 TEST(ProductModuleRender, BothToolsRenderAFileWithANaNAsWithAZero)
 {
   zantest::TempFolder folder;
-  std::vector<std::vector<double>> samples = burstsAndClicks();
-  samples[0][1000] = 0.0;
-  const std::string clean = folder.path() + "/in-zero.wav";
-  writeWave(clean, samples);
-  samples[0][1000] = std::nan("");
-  const std::string poisoned = folder.path() + "/in-nan.wav";
-  writeWave(poisoned, samples);
-  for (const char* tool : {ZAN_VST3HOST_PATH, ZAN_RENDER_PATH}) {
-    SCOPED_TRACE(tool);
-    auto render = [&](const std::string& input, const std::string& name) {
-      const std::string out = folder.path() + "/" + name + ".wav";
-      std::vector<std::string> words = {"--input=" + input, "--tail=0.5", out};
-      if (tool == std::string(ZAN_VST3HOST_PATH))
-        words = {"render", ZAN_PRODUCT_BUNDLE, out, "--input=" + input, "--tail=0.5"};
-      const zantest::ProgramRun run = zantest::runProgram(tool, words);
-      EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_EQ(run.out.rfind("Rendered ", 0), 0u) << run.out;
-      return fileBytes(out);
-    };
-    const std::string expected = render(clean, "clean");
-    EXPECT_GT(expected.size(), 44u);
-    EXPECT_TRUE(render(poisoned, "nan") == expected) << "the renders differ";
+  struct Row
+  {
+    const char* name;
+    double bad;
+    uint32_t bits; // of the file, and of the effect's samples
+  };
+  for (const Row& row : {Row{"nan", std::nan(""), 32}, Row{"huge", 1e300, 64}}) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::vector<double>> samples = burstsAndClicks();
+    samples[0][1000] = 0.0;
+    const std::string clean = folder.path() + "/in-zero.wav";
+    writeWave(clean, samples, double(kRate), row.bits);
+    samples[0][1000] = row.bad;
+    const std::string poisoned = folder.path() + "/in-" + row.name + ".wav";
+    writeWave(poisoned, samples, double(kRate), row.bits);
+    for (const char* tool : {ZAN_VST3HOST_PATH, ZAN_RENDER_PATH}) {
+      SCOPED_TRACE(tool);
+      auto render = [&](const std::string& input, const std::string& name) {
+        const std::string out = folder.path() + "/" + name + ".wav";
+        std::vector<std::string> words = {"--input=" + input, "--tail=0.5", out};
+        if (tool == std::string(ZAN_VST3HOST_PATH))
+          words = {"render", ZAN_PRODUCT_BUNDLE, out, "--input=" + input, "--tail=0.5",
+                   "--bits=" + std::to_string(row.bits)};
+        const zantest::ProgramRun run = zantest::runProgram(tool, words);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.rfind("Rendered ", 0), 0u) << run.out;
+        return fileBytes(out);
+      };
+      const std::string expected = render(clean, "clean");
+      EXPECT_GT(expected.size(), 44u);
+      EXPECT_TRUE(render(poisoned, row.name) == expected) << "the renders differ";
+    }
   }
 }
 
