@@ -1,6 +1,7 @@
 // Terminal processes over the scale module of TerminalTestUtil.h: crossfade
 // length and weights, the
-// delayed fade, changes during a fade, records per lane or whole, group
+// delayed fade, changes during a fade (one of them made by a reset),
+// records per lane or whole, group
 // masks, spares, an index the definition does not allocate, input links
 // changed without a change of layout, and stacked copies that come and go
 // while the stack sounds.
@@ -280,6 +281,25 @@ TEST_F(TerminalTest, ResetEndsTheFadeAndResetsTheModules)
   setParam("plugin.t.level", 0.5);
   EXPECT_EQ(block(4).lanes[0], (std::vector<double>(4, 0.5)));
   EXPECT_EQ(terminal->fadingCount(), 0);
+
+  // A change that waits for a fade's end is made by the reset that ends the
+  // fade early: the instance heard next holds the last values, its latency
+  // published, with no fade and no instance made.
+  setParam("plugin.t.level", 0.0);
+  block(4);
+  collector->findParam("plugin.t.latency")->setValue(0, nullptr, nullptr, 3.0);
+  setParam("plugin.t.level", 0.25);
+  block(4);
+  ASSERT_EQ(terminal->fadingCount(), 1);
+  ASSERT_EQ(terminal->record(0).prepareAgain, 1) << "the second change waits for the fade";
+  const int created = ScaleModule::created;
+  terminal->reset();
+  EXPECT_EQ(terminal->fadingCount(), 0);
+  EXPECT_EQ(terminal->runList()[1], nullptr);
+  EXPECT_EQ(block(4).lanes[0], (std::vector<double>(4, 0.25)));
+  EXPECT_EQ(out->port(0).slots[0].record.latency, 3u);
+  EXPECT_EQ(terminal->fadingCount(), 0);
+  EXPECT_EQ(ScaleModule::created, created);
 }
 
 // Between blocks the terminal's input link goes and another of the very
