@@ -333,7 +333,9 @@ bool CAudioProcessTerminalBase::startCrossfade(CModuleRecord* record)
   }
   CAudioModule* m = obtainModule(record);
   if (!m) {
-    // No instance to fade to: the old one takes the change at once.
+    // No instance to fade to: the old one takes the change at once. Only a
+    // new change gets here, its flags set: one that waited for a fade gets
+    // the instance that fade retired above.
     old->prepare();
     record->fading = 0;
     return false;
