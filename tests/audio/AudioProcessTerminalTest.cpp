@@ -1,6 +1,7 @@
 // Terminal processes over the scale module of TerminalTestUtil.h: crossfade
 // length and weights, the
-// delayed fade, changes during a fade, records per lane or whole, group
+// delayed fade, changes during a fade (one of them made by a reset), changes
+// when no instance can be made, records per lane or whole, group
 // masks, spares, an index the definition does not allocate, input links
 // changed without a change of layout, and stacked copies that come and go
 // while the stack sounds.
@@ -33,6 +34,7 @@ protected:
     TerminalWorld::SetUp();
     ASSERT_EQ(firstLine(zan::CCreatorRegistry::registerCreators(kScaleTypes)), "");
     ScaleModule::created = 0;
+    ScaleModule::createLimit = -1;
   }
 
   // "plugin.t" with level (index 0) and latency (index 1) parameters.
@@ -177,6 +179,53 @@ TEST_F(TerminalTest, AChangeDuringAFadeWaitsForItsEnd)
   EXPECT_EQ(ScaleModule::created, 2) << "both fades ran on the one spare";
 }
 
+// No instance can be made (memory exhausted): a smooth change must still
+// reach the instance heard. Without a spare the sounding instance takes it at
+// once, its state kept; with the one spare fading in, a change that waits for
+// that fade's end must be played once it ends, not lost.
+TEST_F(TerminalTest, WithNoInstanceToMakeTheNewestValuePlays)
+{
+  const struct
+  {
+    const char* name;
+    int instances; // creation fails past this many
+    bool changeDuringFade;
+    uint8_t initial; // the last prepare of the instance heard
+  } cases[] = {
+      {"nospare", 1, false, 0},
+      {"waiting", 2, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScaleModule::created = 0;
+    ScaleModule::createLimit = c.instances;
+    make({{"xfade-length", "0.001"}, {"is-smooth-update", "true"}}, "1", {}, c.name);
+    open({{0}}, 8000.0);
+    block(4);
+    const std::string level = std::string("plugin.") + c.name + ".level";
+    ASSERT_EQ(terminal->spareCount(), c.instances - 1);
+    if (c.changeDuringFade) {
+      setParam(level.c_str(), 0.0);
+      block(4);
+      ASSERT_EQ(terminal->fadingCount(), 1);
+      ASSERT_EQ(terminal->spareCount(), 0) << "the one spare is fading in";
+    }
+    setParam(level.c_str(), 0.5);
+    ReadBlock last = block(4);
+    if (!c.changeDuringFade)
+      EXPECT_EQ(last.lanes[0], std::vector<double>(4, 0.5)) << "made at once";
+    for (int b = 0; b < 12; ++b)
+      last = block(4);
+    EXPECT_EQ(last.lanes[0], std::vector<double>(4, 0.5)) << "the newest value plays";
+    EXPECT_EQ(terminal->fadingCount(), 0);
+    EXPECT_EQ(module(0)->gain, 0.5);
+    EXPECT_EQ(module(0)->sawLevelChanged, 1);
+    EXPECT_EQ(module(0)->sawInitial, c.initial);
+    EXPECT_EQ(ScaleModule::created, c.instances);
+  }
+  ScaleModule::createLimit = -1;
+}
+
 TEST_F(TerminalTest, RecordsPerLaneOrWholeAndRemovedLanesBecomeSpares)
 {
   make({});
@@ -280,6 +329,25 @@ TEST_F(TerminalTest, ResetEndsTheFadeAndResetsTheModules)
   setParam("plugin.t.level", 0.5);
   EXPECT_EQ(block(4).lanes[0], (std::vector<double>(4, 0.5)));
   EXPECT_EQ(terminal->fadingCount(), 0);
+
+  // A change that waits for a fade's end is made by the reset that ends the
+  // fade early: the instance heard next holds the last values, its latency
+  // published, with no fade and no instance made.
+  setParam("plugin.t.level", 0.0);
+  block(4);
+  collector->findParam("plugin.t.latency")->setValue(0, nullptr, nullptr, 3.0);
+  setParam("plugin.t.level", 0.25);
+  block(4);
+  ASSERT_EQ(terminal->fadingCount(), 1);
+  ASSERT_EQ(terminal->record(0).prepareAgain, 1) << "the second change waits for the fade";
+  const int created = ScaleModule::created;
+  terminal->reset();
+  EXPECT_EQ(terminal->fadingCount(), 0);
+  EXPECT_EQ(terminal->runList()[1], nullptr);
+  EXPECT_EQ(block(4).lanes[0], (std::vector<double>(4, 0.25)));
+  EXPECT_EQ(out->port(0).slots[0].record.latency, 3u);
+  EXPECT_EQ(terminal->fadingCount(), 0);
+  EXPECT_EQ(ScaleModule::created, created);
 }
 
 // Between blocks the terminal's input link goes and another of the very

@@ -14,6 +14,7 @@
 #include "tools/vst3host/ProcessBuffers.h"
 #include "vst3/helpers/IPtr.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -518,7 +519,8 @@ TEST_F(WrapperConversionTest, WithTheGuardInputsCarryTinyNoise)
   effect->inputLink->releaseBuffers();
 }
 
-// Two channels of host samples in one of the forms readInputs takes.
+// Two channels of host samples in one of the forms readInputs takes (only
+// that one: a double beyond the float range has no float).
 struct HostSamples
 {
   HostSamples(const std::vector<double> (&channels)[2], bool interleaved, bool is64)
@@ -527,13 +529,11 @@ struct HostSamples
     for (size_t i = 0; i < frames; ++i)
       for (size_t c = 0; c < 2; ++c) {
         const double x = channels[c][i];
-        if (interleaved) {
-          wide[0].push_back(x);
-          narrow[0].push_back(float(x));
-        } else {
-          wide[c].push_back(x);
-          narrow[c].push_back(float(x));
-        }
+        const size_t to = interleaved ? 0 : c;
+        if (is64)
+          wide[to].push_back(x);
+        else
+          narrow[to].push_back(float(x));
       }
     for (size_t c = 0; c < 2; ++c)
       pointers[c] = is64 ? static_cast<const void*>(wide[c].data()) : static_cast<const void*>(narrow[c].data());
@@ -548,9 +548,10 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
-// A NaN or an infinity enters the graph as 0 in every form a host sends,
-// the guard's noise added as to a 0 there: both slots equal those of the
-// same input with that sample set to 0, to the bit.
+// A NaN, an infinity or a 64-bit sample beyond the float range enters the
+// graph as 0 in every form a host sends, the guard's noise added as to a 0
+// there: both slots equal those of the same input with that sample set to
+// 0, to the bit. The float range's ends pass unchanged.
 TEST_F(WrapperConversionTest, SamplesThatAreNotFiniteEnterTheGraphAsZeros)
 {
   setProject("use-denorm", "true");
@@ -570,12 +571,31 @@ TEST_F(WrapperConversionTest, SamplesThatAreNotFiniteEnterTheGraphAsZeros)
                         {"planar 64-bit", false, true},
                         {"interleaved 32-bit", true, false},
                         {"interleaved 64-bit", true, true}};
+  struct Sample
+  {
+    double value;
+    bool zeroed;
+    bool wideOnly; // beyond the float range: only 64-bit forms carry it
+  };
+  const Sample samples[] = {{std::nan(""), true, false},
+                            {inf, true, false},
+                            {-inf, true, false},
+                            {1e300, true, true},
+                            {-1e300, true, true},
+                            {1e39, true, true},
+                            {DBL_MAX, true, true},
+                            {3e38, false, false},
+                            {FLT_MAX, false, false},
+                            {-FLT_MAX, false, false}};
   const std::vector<uint32_t> channelSets[] = {{0}, {1}, {0, 1}};
   for (bool guard : {false, true}) {
     effect->useDenorm = guard;
     for (const Form& form : forms)
-      for (double bad : {std::nan(""), inf, -inf})
+      for (const Sample& sample : samples)
         for (const std::vector<uint32_t>& set : channelSets) {
+          if (sample.wideOnly && !form.is64)
+            continue;
+          const double bad = sample.value;
           SCOPED_TRACE(::testing::Message() << form.name << ", " << bad << " in " << set.size() << " channel(s) from "
                                             << set[0] << (guard ? ", with the guard" : ""));
           std::vector<double> clean[2];
@@ -585,7 +605,7 @@ TEST_F(WrapperConversionTest, SamplesThatAreNotFiniteEnterTheGraphAsZeros)
           std::vector<double> poisoned[2] = {clean[0], clean[1]};
           for (uint32_t c : set) {
             poisoned[c][kBad] = bad;
-            clean[c][kBad] = 0.0;
+            clean[c][kBad] = sample.zeroed ? 0.0 : bad;
           }
           const zan::CMokHash noise = effect->noiseState;
           const HostSamples sent(poisoned, form.interleaved, form.is64);
@@ -600,6 +620,12 @@ TEST_F(WrapperConversionTest, SamplesThatAreNotFiniteEnterTheGraphAsZeros)
             for (double x : got[c])
               EXPECT_TRUE(std::isfinite(x)) << "channel " << c;
           }
+          // As sent, the guard's noise far below its last bit.
+          const double asSent = form.is64 ? bad : double(float(bad));
+          if (!sample.zeroed)
+            for (uint32_t c : set)
+              EXPECT_TRUE(sameBits({got[c][kBad - kPosition]}, {asSent}))
+                  << "channel " << c << ": " << got[c][kBad - kPosition];
         }
   }
   effect->inputLink->releaseBuffers();

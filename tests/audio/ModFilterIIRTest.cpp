@@ -1,9 +1,10 @@
 // The IIR filter module over the equaliser's generator array (0 Off,
 // 1 Magnus peaking, 2 and 3 RBJ shelves, 4 and 5 RBJ passes): sections from
 // the array, pass-through where no section runs, a type change restarting
-// from silence, a value step gliding through the blocks' fade, values a
-// generator cannot realise keeping the previous filter, the product's
-// default bands, and a "gen-array" naming nothing.
+// from silence, a value step gliding through the blocks' fade, a type
+// change cut short by a reset, values a generator cannot realise keeping
+// the previous filter, the product's default bands, and a "gen-array"
+// naming nothing.
 
 #include "Sources/Audio/Filters/AudioFilterGenArray.h"
 #include "Sources/Audio/Processes/ModFilterIIR.h"
@@ -59,12 +60,19 @@ protected:
     TestLeaf* out;
   };
 
-  // "gain" is linear here, as the generators read it.
+  // "gain" is linear here, as the generators read it. fadedTypes: a type
+  // change fades between two prepared copies of the band, as in the product.
   Band band(const std::string& name, const char* type, const char* freq, const char* gain, const char* bw,
-            double rate = 48000.0, const char* genArray = kEqualiserArray)
+            double rate = 48000.0, const char* genArray = kEqualiserArray, bool fadedTypes = false)
   {
-    zan::CObject* def = definition("audio:modFilterIIR", name.c_str(), {{"gen-array", genArray}});
-    param(def, 0, "index", type);
+    DefAttrs attributes = {{"gen-array", genArray}};
+    DefAttrs typeAlloc;
+    if (fadedTypes) {
+      attributes.emplace_back("xfade-length", "0.015");
+      typeAlloc.emplace_back("is-smooth-update", "true");
+    }
+    zan::CObject* def = definition("audio:modFilterIIR", name.c_str(), attributes);
+    param(def, 0, "index", type, typeAlloc);
     param(def, 1, "freq", freq);
     param(def, 2, "gain", gain);
     param(def, 3, "bw", bw);
@@ -247,6 +255,28 @@ TEST_F(FilterIIRTest, AfterAResetAValueChangeIsAtOnce)
   const ReadBlock b = block(256);
   for (int i = 0; i < 256; ++i)
     ASSERT_NEAR(b.lanes[0][i], now.step(x[i]), 1e-12) << i;
+}
+
+// A type change that comes while the last one still fades waits for that
+// fade's end; a reset ends it early and makes the waiting change: the band
+// heard next is the last type, from silence.
+TEST_F(FilterIIRTest, AfterAResetTheTypeThatWaitedForAFadeIsHeard)
+{
+  const Band b = band("eqt", "1", "1000", "2", "1", 48000, kEqualiserArray, true);
+  eq = b.process;
+  in = b.in;
+  out = b.out;
+  block(256);
+  setParam("plugin.eqt.index", 2.0); // the low shelf, fading in
+  block(256);
+  setParam("plugin.eqt.index", 3.0); // the high shelf, waiting
+  block(64);
+  eq->reset();
+  ModelBiquad now(designed(3, 1000, 2, 1));
+  const std::vector<double> x = nextSignal(256);
+  const ReadBlock r = block(256);
+  for (int i = 0; i < 256; ++i)
+    ASSERT_NEAR(r.lanes[0][i], now.step(x[i]), 1e-12) << i;
 }
 
 // The product's default bands in series, at 0 dB (gain 1): the shelves at

@@ -1,7 +1,7 @@
 // Blocks of a smoothly updated stereo terminal on the audio thread: after the
 // first prepare, parameter changes start crossfades (and changes during a
-// fade wait for its end) without taking memory from the system, waiting on
-// a mutex or doing I/O. Parameter changes are made between probed stretches,
+// fade wait for its end, or are made by a reset) without taking memory from
+// the system, waiting on a mutex or doing I/O. Parameter changes are made between probed stretches,
 // as another thread would make them.
 
 #include "Sources/Audio/Graph/AudioProcessTerminal.h"
@@ -31,6 +31,8 @@ protected:
     for (size_t i = 0; i < names.size(); ++i)
       param(def, int32_t(i), names[i], i == changing ? "1" : "0.5");
     zan::CAudioProcessBase* terminal = create(def, "plugin.mod");
+    auto* faded = dynamic_cast<zan::CAudioProcessTerminalBase*>(terminal);
+    ASSERT_NE(faded, nullptr);
     const char* name = names[changing];
     zan::CAudioProcessLink* input = terminal->addInputLink(0, 0);
     setLanes(input, {{0}, {1}}, 44100.0);
@@ -73,6 +75,21 @@ protected:
       total.allocations += counted * w.allocations;
       total.waits += counted * w.waits;
       total.io += counted * w.io;
+      // Once more a change waiting for a fade, and a reset (some hosts reset
+      // on the audio thread), which makes it at once.
+      changed->setValue(0, nullptr, nullptr, round % 2 ? 0.75 : 0.25);
+      block(64);
+      changed->setValue(0, nullptr, nullptr, round % 2 ? 0.0 : 1.0);
+      block(64);
+      for (int32_t r = 0; r < faded->recordCount(); ++r)
+        ASSERT_EQ(faded->record(r).prepareAgain, 1) << type << ", round " << round;
+      RealtimeProbe resetting;
+      terminal->reset();
+      block(64);
+      const RealtimeViolations x = resetting.stop();
+      total.allocations += counted * x.allocations;
+      total.waits += counted * x.waits;
+      total.io += counted * x.io;
     }
     expectNoViolations(total, type);
   }

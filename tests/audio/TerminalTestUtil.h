@@ -117,6 +117,8 @@ inline void setLanes(zan::CAudioProcessLink* link, const std::vector<LaneSpec>& 
 
 // A module that scales its input by "level" (index 0) and adds "latency"
 // (index 1) samples to its streams; it counts what the terminal calls.
+// Past createLimit instances (-1: none) ScaleTerminal makes no more, as when
+// memory runs out.
 class ScaleModule : public zan::CAudioModule
 {
 public:
@@ -151,6 +153,7 @@ public:
   void reset() override { ++resets; }
 
   static inline int created = 0;
+  static inline int createLimit = -1;
   const zan::CAudioParamStorage* level = nullptr;
   const zan::CAudioParamStorage* latency = nullptr;
   uint8_t levelChanged = 0;
@@ -163,7 +166,16 @@ public:
   int resets = 0;
 };
 
-using ScaleTerminal = zan::CAudioProcessTerminal<ScaleModule>;
+class ScaleTerminal : public zan::CAudioProcessTerminal<ScaleModule>
+{
+public:
+  zan::CAudioModule* createModule(CModuleRecord* record) override
+  {
+    if (ScaleModule::createLimit >= 0 && ScaleModule::created >= ScaleModule::createLimit)
+      return nullptr;
+    return CAudioProcessTerminal::createModule(record);
+  }
+};
 
 // "test:scale-def": makes a ScaleTerminal.
 class ScaleDef : public zan::CAudioProcessDefBase

@@ -4,10 +4,12 @@
 
 #include "tests/core/AppDataTestUtil.h"
 
+#include "tests/core/FileSystemFixtures.h"
 #include "tests/core/ObjectTestUtil.h"
 #include "Sources/Core/Streams/FileReader.h"
 
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -243,6 +245,89 @@ TEST_F(AppDataTest, AWriteRemovesTemporaryFilesOfDeadWriters)
   gAppDataLocal->writeData("ccmap", bytes("map-2"), nullptr, kAppDataRawId);
   EXPECT_EQ(fileItem(localFolder() / "ccmap"), "map-2");
   EXPECT_EQ(folderEntries(localFolder()), (std::vector<std::string>{".ccmap.lock", liveFile, otherFile, "ccmap"}));
+}
+
+// An item behind a symbolic link (a settings file kept in a folder of the
+// user's own) is written through it, as every writer does: the link stays,
+// its target is replaced keeping its mode, owner, group and ACL, and the
+// temporary file goes beside the target. A loop of links is refused:
+// nothing is written and nobody is told.
+TEST_F(AppDataTest, AnItemBehindALinkIsWrittenThroughToItsTarget)
+{
+  ItemListener item;
+  const CString name("frames-per-second");
+  item.setNotifier(gAppDataGlobal, uint64_t(uintptr_t(&name)));
+  const fs::path own = base / "realdir";
+  fs::create_directories(own);
+  fs::create_directories(globalFolder());
+  const fs::path link = globalFolder() / "frames-per-second";
+  const bool acls = zantest::aclRefusal(own.string()).empty();
+  const bool root = geteuid() == 0;
+  const mode_t mask = umask(022);
+  umask(mask);
+  struct Case
+  {
+    const char* what;
+    std::string names; // what the link names
+    fs::path target;   // the file reached; empty: a loop
+    mode_t mode;       // the target's before, 0: none there
+    std::string acl;
+  };
+  const Case cases[] = {
+      {"relative", "../../realdir/fps-real", own / "fps-real", 0640, ""},
+      {"absolute, private, with an ACL", (own / "fps-real").string(), own / "fps-real", 0600,
+       acls ? "u::rw-,u:65534:r--,g::---,m::r--,o::---" : ""},
+      {"to a file not there yet", (own / "fps-new").string(), own / "fps-new", 0, ""},
+      {"a loop through the user's folder", (own / "loop").string(), fs::path(), 0, ""},
+  };
+  size_t told = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(own))
+      fs::remove(entry.path());
+    fs::remove(link);
+    fs::create_symlink(c.names, link);
+    if (c.target.empty())
+      fs::create_symlink(link, own / "loop");
+    struct stat before{};
+    if (c.mode != 0) {
+      const auto block = zantest::compressedBlock(zantest::stringPayload("25"), kAppDataStringId);
+      zantest::writeFile(c.target, std::string(block.begin(), block.end()));
+      ASSERT_EQ(chmod(c.target.c_str(), c.mode), 0);
+      if (root)
+        ASSERT_EQ(chown(c.target.c_str(), 65534, 65534), 0);
+      if (!c.acl.empty())
+        ASSERT_TRUE(zantest::setAccessAcl(c.target.string(), c.acl));
+      ASSERT_EQ(stat(c.target.c_str(), &before), 0);
+    }
+    console.lines.clear();
+    gAppDataGlobal->setString(name, "30", nullptr);
+
+    EXPECT_EQ(fs::is_symlink(link) ? fs::read_symlink(link).string() : "<no link>", c.names);
+    EXPECT_EQ(folderEntries(globalFolder()), (std::vector<std::string>{".frames-per-second.lock", "frames-per-second"}));
+    if (c.target.empty()) {
+      EXPECT_EQ(item.seen.size(), told);
+      EXPECT_TRUE(fs::is_symlink(own / "loop"));
+      EXPECT_EQ(folderEntries(own), std::vector<std::string>{"loop"});
+      EXPECT_NE(std::find_if(console.lines.begin(), console.lines.end(),
+                             [](const std::string& line) {
+                               return line.find("too many levels of symbolic links") != std::string::npos;
+                             }),
+                console.lines.end());
+      continue;
+    }
+    EXPECT_EQ(item.seen.size(), ++told);
+    EXPECT_EQ(fileItem(c.target, kAppDataStringId), zantest::stringPayload("30"));
+    EXPECT_EQ(folderEntries(own), std::vector<std::string>{c.target.filename().string()});
+    struct stat after{};
+    EXPECT_EQ(stat(c.target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.mode != 0 ? (before.st_mode & 07777) : (0666 & ~mask));
+    if (c.mode != 0) {
+      EXPECT_EQ(after.st_uid, before.st_uid);
+      EXPECT_EQ(after.st_gid, before.st_gid);
+    }
+    EXPECT_EQ(zantest::accessAclOf(c.target.string()), c.acl);
+  }
 }
 
 TEST_F(AppDataTest, ItemNamesThatLeaveTheFolderAreRefused)

@@ -6,7 +6,9 @@
 // saved state, rendered as the graph host renders it, to the same end; the
 // files a user names wrongly, each named in one line by both tools; with
 // the dry path muted, two fresh processes render each program to the same
-// bytes; a NaN or an infinity from the host renders as a 0 there.
+// bytes; a NaN, an infinity or a 64-bit sample beyond the float range from
+// the host renders as a 0 there; after a reset the effect plays the last
+// value it received.
 
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/core/ProgramRun.h"
@@ -15,18 +17,22 @@
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/HostText.h"
 #include "tools/vst3host/Instance.h"
+#include "tools/vst3host/MemoryStream.h"
 #include "tools/vst3host/Module.h"
 #include "tools/vst3host/Render.h"
+#include "tools/vst3host/State.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -171,12 +177,13 @@ std::vector<std::vector<double>> burstsAndClicks(double rate = double(kRate))
   return samples;
 }
 
-// Planar samples as a float WAV file.
-void writeWave(const std::string& path, const std::vector<std::vector<double>>& samples, double rate = double(kRate))
+// Planar samples as a float WAV file of 32 or 64 bits.
+void writeWave(const std::string& path, const std::vector<std::vector<double>>& samples, double rate = double(kRate),
+               uint32_t bits = 32)
 {
   const size_t frames = samples[0].size();
   zan::CWaveFile file;
-  file.setFormat(rate, 2, 32, 32, true);
+  file.setFormat(rate, 2, bits, bits, true);
   zan::CError* e = file.createFile(zan::CString(path.c_str()));
   ASSERT_EQ(e, nullptr) << zan::takeFirstLine(e);
   const double* channels[2] = {samples[0].data(), samples[1].data()};
@@ -470,12 +477,13 @@ TEST(ProductModuleRender, BothToolsRenderTheTailUntilItIsQuiet)
   }
 }
 
-// A NaN or an infinity from the host enters the effect as 0: the render
-// stays finite and equals the render of the same input with that sample
-// set to 0, to the bit, in both sample sizes, on either channel or both,
-// and with the effect bypassed at the bad sample and switched on again
-// later (the bypass fades inside the graph). The input's end and the tail
-// show that nothing stays behind.
+// A NaN or an infinity from the host, or a 64-bit sample beyond the float
+// range, enters the effect as 0: the render stays finite and equals the
+// render of the same input with that sample set to 0, to the bit, in both
+// sample sizes, on either channel or both, and with the effect bypassed at
+// the bad sample and switched on again later (the bypass fades inside the
+// graph). The input's end and the tail show that nothing stays behind. A
+// sample just inside the float range is heard, and stays finite.
 TEST(ProductModuleRender, SamplesThatAreNotFiniteEnterTheEffectAsZeros)
 {
   constexpr Vst::ParamID kBypass = 0;
@@ -504,14 +512,28 @@ TEST(ProductModuleRender, SamplesThatAreNotFiniteEnterTheEffectAsZeros)
   clean[0][kBad] = 0.0;
   clean[1][kBad] = 0.0;
   const double inf = std::numeric_limits<double>::infinity();
+  struct Sample
+  {
+    double value;
+    bool zeroed;
+    // Beyond the float range, or so near its end that the output passes
+    // it: 64 bits only.
+    bool wideOnly;
+  };
+  const Sample samples[] = {{std::nan(""), true, false}, {inf, true, false},     {-inf, true, false},
+                            {1e300, true, true},         {-1e300, true, true},   {1e39, true, true},
+                            {DBL_MAX, true, true},       {3e38, false, true}};
   for (bool bypass : {false, true})
     for (int32 sampleSize : {Vst::kSample32, Vst::kSample64}) {
       const auto expected = render(clean, sampleSize, bypass);
       ASSERT_EQ(expected.size(), 2u);
       ASSERT_EQ(int64_t(expected[0].size()), frames);
       EXPECT_GT(peakOf(expected, kBad, kBad + kRate / 10), 1e-3) << "the effect answers the input";
-      for (double bad : {std::nan(""), inf, -inf})
+      for (const Sample& sample : samples)
         for (const std::vector<size_t>& channels : {std::vector<size_t>{0}, {1}, {0, 1}}) {
+          if (sample.wideOnly && sampleSize != Vst::kSample64)
+            continue;
+          const double bad = sample.value;
           SCOPED_TRACE(::testing::Message() << bad << " on channel(s) from " << channels[0] << " of "
                                             << channels.size() << ", " << (sampleSize == Vst::kSample64 ? 64 : 32)
                                             << "-bit" << (bypass ? ", bypassed at it" : ""));
@@ -524,40 +546,51 @@ TEST(ProductModuleRender, SamplesThatAreNotFiniteEnterTheEffectAsZeros)
           for (const auto& channel : got)
             notFinite += std::count_if(channel.begin(), channel.end(), [](double x) { return !std::isfinite(x); });
           EXPECT_EQ(notFinite, 0);
-          EXPECT_EQ(std::memcmp(got[0].data(), expected[0].data(), got[0].size() * sizeof(double)), 0);
-          EXPECT_EQ(std::memcmp(got[1].data(), expected[1].data(), got[1].size() * sizeof(double)), 0);
+          const bool same = std::memcmp(got[0].data(), expected[0].data(), got[0].size() * sizeof(double)) == 0 &&
+                            std::memcmp(got[1].data(), expected[1].data(), got[1].size() * sizeof(double)) == 0;
+          EXPECT_EQ(same, sample.zeroed) << (same ? "taken as 0" : "not taken as 0");
         }
     }
   module.unload();
 }
 
-// Both tools render a file holding a NaN as the file with 0 there, and say
-// so as a success.
+// Both tools render a file holding a NaN, or in 64 bits a sample beyond
+// the float range, as the file with 0 there, and say so as a success.
 TEST(ProductModuleRender, BothToolsRenderAFileWithANaNAsWithAZero)
 {
   zantest::TempFolder folder;
-  std::vector<std::vector<double>> samples = burstsAndClicks();
-  samples[0][1000] = 0.0;
-  const std::string clean = folder.path() + "/in-zero.wav";
-  writeWave(clean, samples);
-  samples[0][1000] = std::nan("");
-  const std::string poisoned = folder.path() + "/in-nan.wav";
-  writeWave(poisoned, samples);
-  for (const char* tool : {ZAN_VST3HOST_PATH, ZAN_RENDER_PATH}) {
-    SCOPED_TRACE(tool);
-    auto render = [&](const std::string& input, const std::string& name) {
-      const std::string out = folder.path() + "/" + name + ".wav";
-      std::vector<std::string> words = {"--input=" + input, "--tail=0.5", out};
-      if (tool == std::string(ZAN_VST3HOST_PATH))
-        words = {"render", ZAN_PRODUCT_BUNDLE, out, "--input=" + input, "--tail=0.5"};
-      const zantest::ProgramRun run = zantest::runProgram(tool, words);
-      EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_EQ(run.out.rfind("Rendered ", 0), 0u) << run.out;
-      return fileBytes(out);
-    };
-    const std::string expected = render(clean, "clean");
-    EXPECT_GT(expected.size(), 44u);
-    EXPECT_TRUE(render(poisoned, "nan") == expected) << "the renders differ";
+  struct Row
+  {
+    const char* name;
+    double bad;
+    uint32_t bits; // of the file, and of the effect's samples
+  };
+  for (const Row& row : {Row{"nan", std::nan(""), 32}, Row{"huge", 1e300, 64}}) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::vector<double>> samples = burstsAndClicks();
+    samples[0][1000] = 0.0;
+    const std::string clean = folder.path() + "/in-zero.wav";
+    writeWave(clean, samples, double(kRate), row.bits);
+    samples[0][1000] = row.bad;
+    const std::string poisoned = folder.path() + "/in-" + row.name + ".wav";
+    writeWave(poisoned, samples, double(kRate), row.bits);
+    for (const char* tool : {ZAN_VST3HOST_PATH, ZAN_RENDER_PATH}) {
+      SCOPED_TRACE(tool);
+      auto render = [&](const std::string& input, const std::string& name) {
+        const std::string out = folder.path() + "/" + name + ".wav";
+        std::vector<std::string> words = {"--input=" + input, "--tail=0.5", out};
+        if (tool == std::string(ZAN_VST3HOST_PATH))
+          words = {"render", ZAN_PRODUCT_BUNDLE, out, "--input=" + input, "--tail=0.5",
+                   "--bits=" + std::to_string(row.bits)};
+        const zantest::ProgramRun run = zantest::runProgram(tool, words);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.rfind("Rendered ", 0), 0u) << run.out;
+        return fileBytes(out);
+      };
+      const std::string expected = render(clean, "clean");
+      EXPECT_GT(expected.size(), 44u);
+      EXPECT_TRUE(render(poisoned, row.name) == expected) << "the renders differ";
+    }
   }
 }
 
@@ -635,4 +668,171 @@ TEST(ProductModuleRender, BadFilesAreOneLineNamingTheFile)
     EXPECT_EQ(left, fixtures);
     EXPECT_TRUE(std::filesystem::is_empty(dir + "/folder"));
   }
+}
+
+namespace {
+
+// Host parameter ids of the product.
+constexpr Vst::ParamID kBypassId = 0;
+constexpr Vst::ParamID kTimeId = 3;
+constexpr Vst::ParamID kEqLoId = 7;
+constexpr Vst::ParamID kRevGainId = 10;
+constexpr Vst::ParamID kDryGainId = 11;
+
+// The normalised value the controller reads from text.
+double normalisedOf(Vst::IEditController* controller, Vst::ParamID id, const std::string& text)
+{
+  Vst::String128 units{};
+  for (size_t i = 0; i < text.size() && i < 127; ++i)
+    units[i] = Vst::TChar(text[i]);
+  Vst::ParamValue value = -1.0;
+  EXPECT_EQ(controller->getParamValueByString(id, units, value), kResultTrue) << text;
+  return value;
+}
+
+std::vector<uint8_t> stateOf(Vst::IComponent* component)
+{
+  IPtr<zan::CMemoryStream> stream = owned(new zan::CMemoryStream);
+  EXPECT_EQ(component->getState(stream.get()), kResultOk);
+  return stream->bytes();
+}
+
+} // namespace
+
+// A change that comes while the previous change of the same parameter still
+// fades, then the processor reset as hosts reset it (setProcessing(false),
+// setActive(false), setActive(true), setProcessing(true)): afterwards the
+// effect plays the last value it received, the one its controller reports
+// and its state saves. The render after the reset, a click at frame 1000,
+// equals that of a fresh instance given that state before it started,
+// within 1e-8: one instance at a time they agree to the bit, but two
+// instances of one process may differ in the last bits (about -161 dB).
+// The gains and the bypass fade between two prepared copies of their
+// module; Time and the EQ gains glide inside one module, and guard that
+// path.
+TEST(ProductModuleRender, AfterAResetTheLastValueReceivedPlays)
+{
+  struct Change
+  {
+    const char* value; // as the controller reads text
+    int64_t frames;    // processed after it
+  };
+  struct Row
+  {
+    Vst::ParamID id;
+    const char* name;
+    std::vector<Change> changes;
+  };
+  // The sequences hosts sent both gains (three of them cut a fade short),
+  // then the bypass and the guards.
+  std::vector<Row> rows;
+  for (const auto& [id, name] : {std::pair<Vst::ParamID, const char*>{kDryGainId, "DryGain"}, {kRevGainId, "RevGain"}})
+    for (const std::vector<Change>& changes : std::vector<std::vector<Change>>{
+             {{"6", 256}},
+             {{"6", 44100}, {"3", 256}},
+             {{"6", 256}, {"3", 44100}},
+             {{"6", 256}, {"3", 256}},
+             {{"6", 256}, {"3", 256}, {"-6", 256}},
+             {{"6", 44100}, {"3", 256}, {"-6", 256}},
+         })
+      rows.push_back({id, name, changes});
+  rows.push_back({kBypassId, "Bypass", {{"1", 256}, {"0", 256}}});
+  rows.push_back({kBypassId, "Bypass", {{"1", 256}, {"0", 256}, {"1", 256}}});
+  rows.push_back({kTimeId, "Time", {{"1000", 256}, {"6000", 256}}});
+  rows.push_back({kEqLoId, "EQLo", {{"12", 256}, {"-12", 256}}});
+
+  constexpr int64_t kClick = 1000;
+  constexpr int64_t kAfter = kRate / 4;
+  IPtr<zan::CHostApplication> host = owned(new zan::CHostApplication);
+  zan::CVst3Module module;
+  zan::CError* e = module.load(ZAN_PRODUCT_BUNDLE, host->unknownCast());
+  ASSERT_EQ(e, nullptr) << zan::takeFirstLine(e);
+  TUID cid{};
+  e = zan::findFirstEffectClass(module.factory(), cid);
+  ASSERT_EQ(e, nullptr) << zan::takeFirstLine(e);
+  std::vector<std::vector<double>> click(2, std::vector<double>(size_t(kAfter), 0.0));
+  click[0][kClick] = 0.5;
+  click[1][kClick] = 0.5;
+  struct Heard
+  {
+    std::vector<std::vector<double>> samples;
+    double reported = -1.0;
+    std::vector<uint8_t> state;
+  };
+  for (int32 sampleSize : {Vst::kSample32, Vst::kSample64})
+    for (const Row& row : rows) {
+      std::string trace = std::string(row.name) + " (" + std::to_string(sampleSize == Vst::kSample64 ? 64 : 32) +
+                          "-bit):";
+      for (const Change& c : row.changes)
+        trace += std::string(" (") + c.value + ", " + std::to_string(c.frames) + ")";
+      SCOPED_TRACE(trace);
+      zan::CRenderPlan plan;
+      plan.sampleSize = sampleSize;
+      // One instance at a time: two living at once take different phase
+      // slots in their convolvers.
+      auto heard = [&](zan::CVst3Instance& instance) {
+        Heard h;
+        zan::CMemorySource source(click);
+        zan::CMemorySink sink;
+        zan::CRenderPlan after = plan;
+        after.points.clear();
+        zan::CError* failed = zan::renderThroughInstance(instance, after, source, kAfter, sink);
+        EXPECT_EQ(failed, nullptr) << zan::takeFirstLine(failed);
+        h.samples = sink.samples;
+        h.reported = instance.controller()->getParamNormalized(row.id);
+        h.state = stateOf(instance.component());
+        instance.destroy();
+        return h;
+      };
+      double last = -1.0;
+      Heard reset;
+      {
+        zan::CVst3Instance instance;
+        ASSERT_EQ(e = instance.create(module.factory(), cid, host->unknownCast()), nullptr) << zan::takeFirstLine(e);
+        int64_t frames = 0;
+        for (const Change& c : row.changes) {
+          last = normalisedOf(instance.controller(), row.id, c.value);
+          plan.points.push_back({row.id, frames, last});
+          frames += c.frames;
+        }
+        ASSERT_EQ(e = zan::startRendering(instance, plan), nullptr) << zan::takeFirstLine(e);
+        zan::CMemorySource silent(std::vector<std::vector<double>>(2, std::vector<double>(size_t(frames), 0.0)));
+        zan::CMemorySink ignored;
+        ASSERT_EQ(e = zan::renderThroughInstance(instance, plan, silent, frames, ignored), nullptr)
+            << zan::takeFirstLine(e);
+        EXPECT_EQ(instance.processor()->setProcessing(false), kResultOk);
+        EXPECT_EQ(instance.component()->setActive(false), kResultOk);
+        EXPECT_EQ(instance.component()->setActive(true), kResultOk);
+        EXPECT_EQ(instance.processor()->setProcessing(true), kResultOk);
+        reset = heard(instance);
+      }
+      // The fresh instance takes the state the other saved, as a host
+      // restores a project: what it plays is what that state holds.
+      Heard fresh;
+      {
+        zan::CVst3Instance instance;
+        ASSERT_EQ(e = instance.create(module.factory(), cid, host->unknownCast()), nullptr) << zan::takeFirstLine(e);
+        EXPECT_EQ(zan::giveStateFile(instance, reset.state, "the saved state"), "");
+        ASSERT_EQ(e = zan::startRendering(instance, plan), nullptr) << zan::takeFirstLine(e);
+        fresh = heard(instance);
+      }
+      EXPECT_EQ(reset.reported, last);
+      EXPECT_EQ(fresh.reported, last) << "the state saves another value";
+      ASSERT_EQ(reset.samples.size(), 2u);
+      ASSERT_EQ(fresh.samples.size(), 2u);
+      double worst = 0.0;
+      size_t at = 0;
+      size_t channel = 0;
+      for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < reset.samples[c].size() && i < fresh.samples[c].size(); ++i)
+          if (std::fabs(reset.samples[c][i] - fresh.samples[c][i]) > worst) {
+            worst = std::fabs(reset.samples[c][i] - fresh.samples[c][i]);
+            at = i;
+            channel = c;
+          }
+      EXPECT_LE(worst, 1e-8) << "channel " << channel << " frame " << at << ": " << reset.samples[channel][at]
+                             << " after the reset, " << fresh.samples[channel][at] << " fresh";
+      EXPECT_GT(peakOf(fresh.samples, kClick, kAfter), 1e-3) << "the effect answers the click";
+    }
+  module.unload();
 }

@@ -7,8 +7,10 @@
 #include "Sources/Audio/Params/AudioParamRegistry.h"
 #include "Sources/Core/Runtime/MokHash.h"
 #include "Sources/Other/AudioFiles/WaveFile.h"
+#include "tests/core/FileSystemFixtures.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
+#include "tests/tools/InterruptCheck.h"
 #include "tests/tools/ProductTestUtil.h"
 #include "tests/tools/StarStreamCheck.h"
 #include "tools/render/Render.h"
@@ -221,6 +223,10 @@ TEST_F(ProductRender, RenderToolRefusesWithOneLine)
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string cut = folder.writeFile("cut.wav", wholeIn.substr(0, wholeIn.size() - 400));
   const std::string out = base + "/out.wav";
+  const std::string loop = base + "/loop.wav";
+  zantest::makeLinkLoop(base, "loop.wav");
+  const std::string chain = base + "/chain.wav";
+  zantest::makeLinkChain(base, "chain.wav", 41, "end.wav");
   struct Case
   {
     std::vector<std::string> words;
@@ -240,6 +246,8 @@ TEST_F(ProductRender, RenderToolRefusesWithOneLine)
       {{"--block=0", out}, 2, "render: --block \"0\" is not a size from 1 to 65536\n"},
       {{"--tail=-1", out}, 2, "render: --tail \"-1\" is neither quiet nor seconds from 0 to 3600\n"},
       {{"--program=18", "--length=0.1", out}, 2, "render: --program 18 does not exist; the programs are 0\u201317\n"},
+      {{"--length=0.1", loop}, 2, "render: cannot write " + loop + ": Too many levels of symbolic links\n"},
+      {{"--input=" + in, chain}, 2, "render: cannot write " + chain + ": Too many levels of symbolic links\n"},
       {{"--input=" + in, in}, 2,
        "render: cannot write " + in + ": it is the input " + in + " itself, which the output would replace\n"},
       {{"--input=" + in, base + "/link.wav"}, 2,
@@ -256,6 +264,8 @@ TEST_F(ProductRender, RenderToolRefusesWithOneLine)
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(readFile(in), wholeIn);
+    EXPECT_TRUE(std::filesystem::is_symlink(loop));
+    EXPECT_TRUE(std::filesystem::is_symlink(chain));
     EXPECT_FALSE(std::filesystem::exists(out));
   }
   // A replaced file keeps its mode; one the user may not write is refused
@@ -302,6 +312,30 @@ TEST_F(ProductRender, RenderToolTakesStarOnlyAsAFile)
         return std::vector<std::string>{"--input=" + input, "--tail=0.01", output};
       },
       writeShortInput(folder), folder.path());
+}
+
+// An input that is no file is refused before it is opened, as vst3host's.
+TEST_F(ProductRender, RenderToolRefusesAnInputThatIsNoFileAtOnce)
+{
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  expectAnInputThatIsNoFileRefused(
+      ZAN_RENDER_PATH, "render",
+      [](const std::string& output, const std::string& input) {
+        return std::vector<std::string>{"--input=" + input, "--tail=0", output};
+      },
+      writeShortInput(folder), folder.path());
+}
+
+// Signals end a render without its temporary file, as vst3host's.
+TEST_F(ProductRender, SignalsEndARenderWithoutItsTemporaryFile)
+{
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  expectSignalsEndARenderWithoutItsTemporaryFile(
+      [](const std::string& out) { return std::vector<std::string>{ZAN_RENDER_PATH, "--length=3600", "--tail=0", out}; },
+      [](const std::string& out) { return std::vector<std::string>{ZAN_RENDER_PATH, "--length=10", "--tail=0", out}; },
+      10 * 48000, folder.path());
 }
 
 // A full disk is named as such, with the output as the user gave it (never

@@ -1,14 +1,19 @@
 #pragma once
 // "*" as a render tool's output and input: the standard stream, used as the
-// file the writer and reader seek in. Shared by the tests of both tools.
+// file the writer and reader seek in; and an input that is no file. Shared
+// by the tests of both tools.
 
 #include "tests/core/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -81,6 +86,107 @@ inline void expectStarIsAStreamOnlyAsAFile(const std::string& program, const std
   ::close(files.output);
   EXPECT_EQ(fromFile.status, 0) << fromFile.err;
   EXPECT_TRUE(bytesOf(starred) == expected) << bytesOf(starred).size() << " bytes against " << expected.size();
+
+  // A file as the stream, but not one the render can use whole: the writer
+  // puts the header's sizes at the start of its file last, the reader reads
+  // its file from the start. Refused with one line and answer 2 before
+  // anything is written; the stream's file keeps its bytes.
+  struct StreamCase
+  {
+    const char* what;
+    bool output;         // the stream is the standard output, else the input
+    std::string content; // its file's bytes
+    int flags;           // how the stream's file is open
+    off_t at;            // the stream's offset
+    std::string says;    // after "<tool>: "
+  };
+  const std::string empty = ": * needs an empty file (>)\n";
+  const StreamCase streams[] = {
+      {">> onto an empty file", true, "", O_WRONLY | O_APPEND, 0, "the standard output appends (>>)" + empty},
+      {">> onto a file", true, "earlier bytes", O_WRONLY | O_APPEND, 0, "the standard output appends (>>)" + empty},
+      {"( printf junk; tool ) > f", true, "junk", O_WRONLY, 4,
+       "the standard output is at byte 4 of its file" + empty},
+      {"1<> onto a longer file", true, std::string(1000, 'x'), O_RDWR, 0,
+       "the standard output's file holds 1000 bytes already" + empty},
+      {"1< an empty file", true, "", O_RDONLY, 0, "the standard output is open for reading only" + empty},
+      {"the input read from byte 10", false, input, O_RDONLY, 10,
+       "the standard input is at byte 10 of its file: * reads a file from its start\n"},
+      {"the input open for writing only", false, input, O_WRONLY, 0,
+       "the standard input is open for writing only: * needs a file to read\n"},
+  };
+  for (const StreamCase& c : streams) {
+    SCOPED_TRACE(c.what);
+    const std::string file = folder + "/stream.wav";
+    const int made = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(made, 0);
+    ASSERT_EQ(::write(made, c.content.data(), c.content.size()), ssize_t(c.content.size()));
+    ::close(made);
+    const int stream = ::open(file.c_str(), c.flags | O_CLOEXEC);
+    ASSERT_GE(stream, 0);
+    ASSERT_EQ(::lseek(stream, c.at, SEEK_SET), c.at);
+    ProgramStreams given;
+    (c.output ? given.output : given.input) = stream;
+    const ProgramRun run = runProgram(program, c.output ? words("*", in) : words(unmade, "*"), given);
+    ::close(stream);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, tool + ": " + c.says);
+    EXPECT_TRUE(bytesOf(file) == c.content) << "the stream's file changed: " << bytesOf(file).size() << " bytes";
+    EXPECT_NE(::access(unmade.c_str(), F_OK), 0);
+  }
+}
+
+// An input that is no file is refused at once with one line and answer 2,
+// before it is opened: a FIFO (whose open would wait for a writer; the run
+// is bounded so that a wait fails), a pipe as a shell's <(…) names it, a
+// socket, a device. The pipe keeps every byte; no output is made.
+inline void expectAnInputThatIsNoFileRefused(const std::string& program, const std::string& tool,
+                                             const RenderWords& words, const std::string& in,
+                                             const std::string& folder)
+{
+  const std::string fifo = folder + "/fifo.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socketPath = folder + "/socket.wav";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string input = bytesOf(in);
+  ASSERT_LT(input.size(), 65536u);
+  const std::string out = folder + "/out.wav";
+  struct Case
+  {
+    std::string path;
+    bool piped; // the standard input a pipe holding the input's bytes
+    std::string kind;
+  };
+  const Case cases[] = {
+      {fifo, false, "a FIFO"},
+      {"/dev/fd/0", true, "a pipe"},
+      {socketPath, false, "a socket"},
+      {"/dev/null", false, "a device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ProgramStreams streams;
+    if (c.piped) {
+      streams.input = pipeHolding(input);
+      ASSERT_GE(streams.input, 0);
+    }
+    std::vector<std::string> bounded = {"-s", "KILL", "60", program};
+    for (const std::string& word : words(out, c.path))
+      bounded.push_back(word);
+    const ProgramRun run = runProgram("/usr/bin/timeout", bounded, streams);
+    EXPECT_EQ(run.status, 2) << "137: still waiting after 60 s";
+    EXPECT_EQ(run.err, tool + ": " + c.path + " is " + c.kind + ": the input needs a file\n");
+    if (c.piped) {
+      EXPECT_TRUE(readAll(streams.input) == input) << "the pipe was read";
+      ::close(streams.input);
+    }
+    EXPECT_NE(::access(out.c_str(), F_OK), 0);
+  }
+  ::close(listener);
 }
 
 } // namespace zantest

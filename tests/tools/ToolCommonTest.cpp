@@ -6,7 +6,9 @@
 #include "Sources/Core/Streams/FileReplacement.h"
 #include "Sources/Core/Streams/FileWriter.h"
 #include "Sources/Other/AudioFiles/WaveFile.h"
+#include "tests/core/FileSystemFixtures.h"
 #include "tests/core/TempFolder.h"
+#include "tools/common/CommandLine.h"
 #include "tools/common/QuietTail.h"
 #include "tools/common/RenderedSamples.h"
 #include "tools/common/UserFiles.h"
@@ -262,6 +264,8 @@ TEST(UserFiles, AnOutputThatCannotBeMadeIsNamedWithItsReason)
   ASSERT_FALSE(folder.path().empty());
   std::filesystem::create_directory(folder.path() + "/sub");
   folder.writeFile("file", "x");
+  zantest::makeLinkLoop(folder.path() + "/sub", "loop");
+  zantest::makeLinkChain(folder.path() + "/sub", "chain", 41, "../file");
   struct Case
   {
     std::string path;
@@ -274,14 +278,16 @@ TEST(UserFiles, AnOutputThatCannotBeMadeIsNamedWithItsReason)
       {folder.path() + "/none/out.wav", "No such file or directory"},
       {folder.path() + "/sub", "Is a directory"},
       {folder.path() + "/file/out.wav", "Not a directory"},
+      {folder.path() + "/sub/loop", "Too many levels of symbolic links"},
+      {folder.path() + "/sub/chain", "Too many levels of symbolic links"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(zan::unwritableReason(c.path), c.reason);
+    EXPECT_EQ(zan::unwritableReason(c.path, zan::EStar::kStandardOutput), c.reason);
     if (c.reason.empty())
       continue;
     zan::CError* report = ZAN_ERROR_NEW(zan::gEmptyString, "@zanstr_Test_Write Unable to open file 'x.tmp-1-0' (error 2).");
-    EXPECT_EQ(zan::outputFailure(c.path, report), "cannot write " + c.path + ": " + c.reason);
+    EXPECT_EQ(zan::outputFailure(c.path, report, zan::EStar::kStandardOutput), "cannot write " + c.path + ": " + c.reason);
   }
   // The probes are gone: only what the test made is there.
   std::vector<std::string> left;
@@ -375,7 +381,7 @@ TEST(FileReplacement, AReplacedFileKeepsItsModeAndAProtectedOneIsRefused)
     ASSERT_EQ(::chown(readOnly.c_str(), 65534, 65534), 0);
     const std::string rootsOwn = folder.writeFile("roots-own", "old");
     ASSERT_EQ(::chmod(rootsOwn.c_str(), 0444), 0);
-    EXPECT_EQ(zan::unwritableReason(rootsOwn), "");
+    EXPECT_EQ(zan::unwritableReason(rootsOwn, zan::EStar::kFileName), "");
     ASSERT_EQ(replaceWith(rootsOwn, "new"), nullptr);
     EXPECT_EQ(contentOf(rootsOwn), "new");
     EXPECT_EQ(modeOf(rootsOwn), mode_t(0444));
@@ -390,8 +396,8 @@ TEST(FileReplacement, AReplacedFileKeepsItsModeAndAProtectedOneIsRefused)
     const bool refused = report != nullptr;
     zan::CError::destroy(report);
     const bool othersReplaced = !root || (replaceWith(othersWrite, "new") == nullptr && modeOf(othersWrite) == 0406);
-    ::_exit((refused ? 0 : 1) | (zan::unwritableReason(readOnly) == "Permission denied" ? 0 : 2) |
-            (zan::refusedOutput(readOnly, {}) == "Permission denied" ? 0 : 4) | (othersReplaced ? 0 : 8));
+    ::_exit((refused ? 0 : 1) | (zan::unwritableReason(readOnly, zan::EStar::kFileName) == "Permission denied" ? 0 : 2) |
+            (zan::refusedOutput(readOnly, {}, zan::EStar::kFileName) == "Permission denied" ? 0 : 4) | (othersReplaced ? 0 : 8));
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -405,6 +411,166 @@ TEST(FileReplacement, AReplacedFileKeepsItsModeAndAProtectedOneIsRefused)
     if (entry.path().filename().string().find(".tmp-") != std::string::npos)
       left.push_back(entry.path().string());
   EXPECT_EQ(left, std::vector<std::string>());
+}
+
+// The names in folder, a link shown as "name -> what it names".
+std::vector<std::string> entriesOf(const std::string& folder)
+{
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string() +
+                    (entry.is_symlink() ? " -> " + std::filesystem::read_symlink(entry.path()).string() : ""));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The access ACL goes with the file as its mode does: exactly the replaced
+// file's, none where it had none (not what the folder's default ACL would
+// give a new file), so nobody gains or loses access. One that cannot be
+// carried over (its owner or group would change) is refused and the file
+// left as it was. As root the ordinary user's rows run as nobody.
+TEST(FileReplacement, AReplacedFileKeepsExactlyItsAccessAcl)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  if (const std::string refusal = zantest::aclRefusal(folder.path()); !refusal.empty())
+    GTEST_SKIP() << "the file system of " << folder.path() << " keeps no ACLs: " << refusal;
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+  const bool root = ::geteuid() == 0;
+  const std::string named = "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---";
+  const std::string byDefault = "u::rwx,u:65534:rwx,g::r-x,g:65534:rwx,m::rwx,o::r-x";
+  constexpr const char* kRefused = "refused";
+  struct Case
+  {
+    const char* what;
+    mode_t mode;
+    std::string acl; // the replaced file's; empty: none
+    std::string folderDefault;
+    uid_t owner;
+    gid_t group;
+    bool byNobody; // else by root (or, not root, by the file's owner)
+    std::string after; // the ACL of the result, or kRefused
+    mode_t afterMode;
+  };
+  const Case cases[] = {
+      {"a named user's write and the group's read", 0640, named, "", 0, 0, false, named, 0660},
+      {"a named group, the mask narrower than its entry", 0640, "u::rw-,g::r--,g:65534:rw-,m::r--,o::---", "", 0, 0,
+       false, "u::rw-,g::r--,g:65534:rw-,m::r--,o::---", 0640},
+      {"none, in a folder whose default ACL a new file gets", 0640, "", byDefault, 0, 0, false, "", 0640},
+      {"its own, in a folder with a default ACL", 0640, named, byDefault, 0, 0, false, named, 0660},
+      {"without its owner's write bit (root writes it)", 0440, "u::r--,u:65534:rw-,g::r--,m::rw-,o::---", "", 0, 0,
+       false, "u::r--,u:65534:rw-,g::r--,m::rw-,o::---", 0460},
+      {"its owner, an ordinary user, writes it", 0600, "u::rw-,u:0:r--,g::---,m::r--,o::---", "", 65534, 65534, true,
+       "u::rw-,u:0:r--,g::---,m::r--,o::---", 0640},
+      {"a named user writes it: it would become theirs", 0640, named, "", 0, 0, true, kRefused, 0660},
+      {"its owner cannot keep its group", 0640, "u::rw-,g::r--,g:65534:r--,m::r--,o::---", "", 65534, 0, true, kRefused,
+       0640},
+  };
+  std::vector<std::string> skipped;
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!root && (c.byNobody || (c.mode & S_IWUSR) == 0)) {
+      skipped.push_back(c.what);
+      continue;
+    }
+    const std::string sub = folder.path() + "/" + std::to_string(row++);
+    ASSERT_TRUE(std::filesystem::create_directory(sub));
+    ASSERT_EQ(::chmod(sub.c_str(), 0777), 0);
+    const std::string file = sub + "/f";
+    std::ofstream(file) << "old";
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    if (root)
+      ASSERT_EQ(::chown(file.c_str(), c.owner, c.group), 0);
+    if (!c.acl.empty())
+      ASSERT_TRUE(zantest::setAccessAcl(file, c.acl)) << std::strerror(errno);
+    // Once the file is there: it has only its own ACL.
+    if (!c.folderDefault.empty())
+      ASSERT_TRUE(zantest::setDefaultAcl(sub, c.folderDefault)) << std::strerror(errno);
+    struct stat before{};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+    // The tools ask first (refusedOutput), then the writer refuses.
+    const std::string reason =
+        c.after == kRefused ? "its access ACL cannot be carried over to a file of another owner or group" : "";
+    bool replaced = false;
+    if (c.byNobody) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+          ::_exit(100);
+        const bool asked = zan::refusedOutput(file, {}, zan::EStar::kStandardOutput) == reason;
+        zan::CError* report = replaceWith(file, "new");
+        ::_exit((report ? 1 : 0) | (asked ? 0 : 2));
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 3) << status;
+      EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "refusedOutput is not \"" << reason << "\"";
+      replaced = (WEXITSTATUS(status) & 1) == 0;
+    } else {
+      EXPECT_EQ(zan::refusedOutput(file, {}, zan::EStar::kStandardOutput), reason);
+      zan::CError* report = replaceWith(file, "new");
+      replaced = report == nullptr;
+      zan::CError::destroy(report);
+    }
+    struct stat after{};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    if (c.after == kRefused) {
+      EXPECT_FALSE(replaced);
+      EXPECT_EQ(contentOf(file), "old");
+      EXPECT_EQ(zantest::accessAclOf(file), c.acl);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+    } else {
+      EXPECT_TRUE(replaced);
+      EXPECT_EQ(contentOf(file), "new");
+      EXPECT_EQ(zantest::accessAclOf(file), c.after);
+      EXPECT_EQ(after.st_uid, before.st_uid);
+      EXPECT_EQ(after.st_gid, before.st_gid);
+    }
+    EXPECT_EQ(after.st_mode & 07777, c.afterMode);
+    EXPECT_EQ(entriesOf(sub), std::vector<std::string>{"f"});
+  }
+  // A new file gets what the folder's default ACL gives any program's new
+  // file (the umask set aside).
+  const std::string sub = folder.path() + "/new";
+  ASSERT_TRUE(std::filesystem::create_directory(sub));
+  ASSERT_TRUE(zantest::setDefaultAcl(sub, byDefault));
+  ASSERT_EQ(replaceWith(sub + "/f", "new"), nullptr);
+  EXPECT_EQ(zantest::accessAclOf(sub + "/f"), "u::rw-,u:65534:rwx,g::r-x,g:65534:rwx,m::rw-,o::r--");
+  EXPECT_EQ(modeOf(sub + "/f"), mode_t(0664));
+  if (!skipped.empty())
+    GTEST_SKIP() << skipped.size() << " rows need root, to write as another user or as root: " << skipped.front()
+                 << ", …";
+}
+
+// A loop of symbolic links, or a chain longer than the system follows, is
+// refused before anything is made, as opening it fails: the rename would
+// replace the last link reached with a file. The links stay as they were.
+TEST(FileReplacement, ALoopOfLinksOrAChainTooLongIsRefused)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string base = folder.path();
+  folder.writeFile("end", "old");
+  zantest::makeLinkLoop(base, "loop");
+  std::filesystem::create_symlink("self", base + "/self");
+  zantest::makeLinkChain(base, "chain", 41, "end");
+  zantest::makeLinkChain(base, "forty", 40, "end");
+  const std::vector<std::string> made = entriesOf(base);
+  for (const char* name : {"loop", "loop-back", "self", "chain"}) {
+    SCOPED_TRACE(name);
+    const std::string path = base + "/" + name;
+    EXPECT_EQ(zan::takeFirstLine(replaceWith(path, "new")),
+              "'" + path + "' leads through too many levels of symbolic links (error 40).");
+    EXPECT_EQ(entriesOf(base), made);
+    EXPECT_EQ(contentOf(base + "/end"), "old");
+  }
+  // The system's own limit is 40: a chain of 40 is written through.
+  ASSERT_EQ(replaceWith(base + "/forty", "new"), nullptr);
+  EXPECT_EQ(contentOf(base + "/end"), "new");
+  EXPECT_EQ(entriesOf(base), made);
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 // sample of a render is known in advance, whatever the blocks.
 
 #include "Sources/Other/AudioFiles/WaveFile.h"
+#include "tests/core/FileSystemFixtures.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
+#include "tests/tools/InterruptCheck.h"
 #include "tests/tools/StarStreamCheck.h"
 #include "tools/common/RenderedSamples.h"
 #include "tools/vst3host/CheckProcess.h"
@@ -17,15 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/socket.h>
@@ -40,6 +39,7 @@ using namespace Steinberg::Vst;
 using zan::CRenderPlan;
 using zan::CRenderPoint;
 using zantest::ProgramRun;
+using zantest::temporaryFiles;
 
 const std::string kBundles = ZAN_TEST_BUNDLES;
 const std::string kGain = kBundles + "/Zan Gain.vst3";
@@ -368,16 +368,6 @@ std::string fileBytes(const std::string& path)
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Names in folder holding ".tmp-": a writer's temporary file left behind.
-std::vector<std::string> temporaryFiles(const std::string& folder)
-{
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-    if (entry.path().filename().string().find(".tmp-") != std::string::npos)
-      left.push_back(entry.path().string());
-  return left;
-}
-
 // A render whose output holds a sample that is not finite as the file
 // stores it (32-bit float) is no success: one line naming the file, the
 // count and the first frame, answer 1. The gain passes a NaN or an infinity
@@ -430,7 +420,7 @@ TEST(Vst3Render, AnOutputThatIsNotFiniteIsAFailedRender)
 // An output never replaces what the command reads, a link or a device:
 // the same file as an input, however it is named, is refused before
 // anything is read or written, as are FIFOs, sockets and devices; a link is
-// written through; an interrupted render leaves no temporary file.
+// written through.
 TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
 {
   zantest::TempFolder folder;
@@ -467,6 +457,13 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
   const std::string wholeIn = fileBytes(in);
   const std::string cut = folder.writeFile("cut.wav", wholeIn.substr(0, wholeIn.size() - 4));
   const std::string out = base + "/out.wav";
+  // Links no lookup gets through: two naming each other, and one more
+  // than the system follows.
+  const std::string loop = base + "/loop.wav";
+  zantest::makeLinkLoop(base, "loop.wav");
+  const std::string chain = base + "/chain.wav";
+  zantest::makeLinkChain(base, "chain.wav", 41, "end.wav");
+  const std::string tooMany = ": Too many levels of symbolic links\n";
 
   struct Case
   {
@@ -490,6 +487,9 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
       {{"render", bundle, fifo}, 2, "vst3host: cannot write " + fifo + ": it is a FIFO, not a file"},
       {{"render", bundle, socketPath}, 2, "vst3host: cannot write " + socketPath + ": it is a socket, not a file\n"},
       {{"render", bundle, "/dev/null"}, 2, "vst3host: cannot write /dev/null: it is a device, not a file"},
+      {{"render", bundle, loop}, 2, "vst3host: cannot write " + loop + tooMany},
+      {{"render", bundle, chain, "--input=" + in}, 2, "vst3host: cannot write " + chain + tooMany},
+      {{"state", "save", bundle, loop}, 2, "vst3host: cannot write " + loop + tooMany},
       {{"render", bundle, out, "--input=" + streamed}, 1,
        "vst3host: cannot read " + streamed +
            " as audio: the header's sizes were not filled in (the file was written by a streaming program)\n"},
@@ -509,18 +509,19 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
     EXPECT_EQ(fileBytes(module), wholeModule);
     EXPECT_TRUE(std::filesystem::is_symlink(base + "/link.wav"));
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_symlink(loop));
+    EXPECT_TRUE(std::filesystem::is_symlink(chain));
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
   }
   // The editor's picture is checked as a render's output, before a display
-  // is asked for: none is needed to refuse it, and a FIFO is never opened
-  // (that would wait for a reader).
+  // is asked for: none is needed to refuse it (its FIFO and device:
+  // StarIsAFileNameWhereNoStreamIsWritten).
   const std::string nowhere = base + "/none/editor.png";
   const Case pictures[] = {
-      {{fifo}, 2, "vst3host: cannot write " + fifo + ": it is a FIFO, not a file"},
       {{socketPath}, 2, "vst3host: cannot write " + socketPath + ": it is a socket, not a file\n"},
-      {{"/dev/null"}, 2, "vst3host: cannot write /dev/null: it is a device, not a file"},
       {{nowhere}, 1, "vst3host: cannot write " + nowhere + ": No such file or directory\n"},
+      {{loop}, 2, "vst3host: cannot write " + loop + tooMany},
   };
   for (const Case& c : pictures) {
     SCOPED_TRACE(c.words[0]);
@@ -530,6 +531,7 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
     EXPECT_EQ(run.err.rfind(c.says, 0), 0u) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_symlink(loop));
   }
   ::close(listener);
 
@@ -548,25 +550,38 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
   EXPECT_TRUE(std::filesystem::is_symlink(base + "/to-other.bin"));
   EXPECT_EQ(fileBytes(other), wholeState);
 
-  // A replaced file keeps its mode: a private one stays private.
-  for (mode_t mode : {mode_t(0600), mode_t(0640)})
+  // A replaced file keeps its mode and its access ACL: a private one stays
+  // private; a user the ACL names keeps access, its group gains none.
+  const bool acls = zantest::aclRefusal(base).empty();
+  const std::string namedUser = "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---";
+  std::vector<std::pair<mode_t, std::string>> kinds = {{0600, ""}, {0640, ""}};
+  if (acls)
+    kinds.emplace_back(0640, namedUser);
+  for (const auto& [mode, acl] : kinds)
     for (const std::vector<std::string>& words :
          {std::vector<std::string>{"render", bundle, base + "/kept.wav", "--length=0.1", "--tail=0"},
           std::vector<std::string>{"state", "save", bundle, base + "/kept.wav"}}) {
-      SCOPED_TRACE(words[0] + " " + std::to_string(mode));
+      SCOPED_TRACE(words[0] + " " + std::to_string(mode) + " " + acl);
       const std::string kept = folder.writeFile("kept.wav", "x");
       ASSERT_EQ(::chmod(kept.c_str(), mode), 0);
+      if (!acl.empty())
+        ASSERT_TRUE(zantest::setAccessAcl(kept, acl));
+      struct stat before{};
+      ASSERT_EQ(::stat(kept.c_str(), &before), 0);
       const ProgramRun run = runHost(words);
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_NE(fileBytes(kept), "x");
       struct stat status{};
       ASSERT_EQ(::stat(kept.c_str(), &status), 0);
-      EXPECT_EQ(status.st_mode & 07777, mode);
+      EXPECT_EQ(status.st_mode & 07777, before.st_mode & 07777);
+      EXPECT_EQ(zantest::accessAclOf(kept), acl);
     }
 
   // A file the user may not write is refused before anything is written, as
   // cp refuses it. Root may replace it (as cp does): as root the commands run
-  // as nobody, in a folder nobody may write, on a read-only file of nobody's.
+  // as nobody, in a folder nobody may write, on a read-only file of nobody's;
+  // and on root's file whose ACL lets nobody write: the new file would be
+  // nobody's, which its ACL cannot follow (root only: nobody else's file).
   {
     const bool root = ::geteuid() == 0;
     ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
@@ -579,51 +594,93 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
     if (root) {
       ASSERT_EQ(::chown(readOnly.c_str(), 65534, 65534), 0);
     }
-    for (const std::vector<std::string>& words :
-         {std::vector<std::string>{"render", bundle, readOnly, "--length=0.1", "--tail=0"},
-          std::vector<std::string>{"state", "save", bundle, readOnly}}) {
-      SCOPED_TRACE(words[0]);
-      std::vector<std::string> unprivileged = {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                               ZAN_VST3HOST_PATH};
-      unprivileged.insert(unprivileged.end(), words.begin(), words.end());
-      const ProgramRun run = root ? zantest::runProgram("/usr/bin/setpriv", unprivileged) : runHost(words);
-      EXPECT_EQ(run.status, 2) << run.err;
-      EXPECT_EQ(run.err, "vst3host: cannot write " + readOnly + ": Permission denied\n");
-      EXPECT_TRUE(fileBytes(readOnly) == "x") << "the file was replaced";
-      struct stat status{};
-      ASSERT_EQ(::stat(readOnly.c_str(), &status), 0);
-      EXPECT_EQ(status.st_mode & 07777, mode_t(0444));
-      EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
+    std::vector<std::pair<std::string, std::string>> refused = {{readOnly, "Permission denied"}};
+    if (root && acls) {
+      const std::string shared = open + "/shared.wav";
+      std::ofstream(shared) << "x";
+      ASSERT_EQ(::chmod(shared.c_str(), 0640), 0);
+      ASSERT_TRUE(zantest::setAccessAcl(shared, namedUser));
+      refused.emplace_back(shared, "its access ACL cannot be carried over to a file of another owner or group");
     }
+    for (const auto& [file, reason] : refused)
+      for (const std::vector<std::string>& words :
+           {std::vector<std::string>{"render", bundle, file, "--length=0.1", "--tail=0"},
+            std::vector<std::string>{"state", "save", bundle, file}}) {
+        SCOPED_TRACE(words[0] + " " + file);
+        struct stat before{};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        const std::string acl = zantest::accessAclOf(file);
+        std::vector<std::string> unprivileged = {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                                 ZAN_VST3HOST_PATH};
+        unprivileged.insert(unprivileged.end(), words.begin(), words.end());
+        const ProgramRun run = root ? zantest::runProgram("/usr/bin/setpriv", unprivileged) : runHost(words);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_EQ(run.err, "vst3host: cannot write " + file + ": " + reason + "\n");
+        EXPECT_TRUE(fileBytes(file) == "x") << "the file was replaced";
+        struct stat status{};
+        ASSERT_EQ(::stat(file.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, before.st_mode & 07777);
+        EXPECT_EQ(status.st_uid, before.st_uid);
+        EXPECT_EQ(zantest::accessAclOf(file), acl);
+        EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
+      }
     std::filesystem::remove_all(open);
   }
+}
 
-  // Ctrl-C or SIGTERM in the middle of a long render: no temporary file.
-  for (int signal : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(signal);
-    std::vector<std::string> words = {ZAN_VST3HOST_PATH, "render", bundle, out, "--length=3600", "--tail=0"};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-      argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t child = -1;
-    ASSERT_EQ(posix_spawn(&child, words[0].c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (temporaryFiles(base).empty() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const bool writing = !temporaryFiles(base).empty();
-    ::kill(child, signal);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(writing) << "the render made no temporary file within 60 s";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
-    EXPECT_FALSE(std::filesystem::exists(out));
+// Where * is no stream (the state file, the editor's picture), it is a
+// file of that name: a FIFO or a device there is refused without the
+// renders' hint that * writes to the standard output, and a FIFO named *
+// is refused as any other, before the module loads or a display is asked
+// for.
+TEST(Vst3Render, StarIsAFileNameWhereNoStreamIsWritten)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string base = folder.path();
+  const std::string fifo = base + "/fifo.bin";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((base + "/*").c_str(), 0600), 0);
+  const std::string screenshot = "--screenshot=";
+  struct Case
+  {
+    std::vector<std::string> words; // run in base, without DISPLAY
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"state", "save", kGain, fifo}, "vst3host: cannot write " + fifo + ": it is a FIFO, not a file\n"},
+      {{"state", "save", kGain, "/dev/null"}, "vst3host: cannot write /dev/null: it is a device, not a file\n"},
+      {{"state", "save", kGain, "*"}, "vst3host: cannot write *: it is a FIFO, not a file\n"},
+      {{"editor", kGain, screenshot + fifo}, "vst3host: cannot write " + fifo + ": it is a FIFO, not a file\n"},
+      {{"editor", kGain, screenshot + "/dev/null"}, "vst3host: cannot write /dev/null: it is a device, not a file\n"},
+      {{"editor", kGain, screenshot + "*"}, "vst3host: cannot write *: it is a FIFO, not a file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0] + " " + c.words.back());
+    std::vector<std::string> words = {"-c", "cd \"$1\" && shift && exec /usr/bin/env -u DISPLAY \"$@\"", "sh", base,
+                                      ZAN_VST3HOST_PATH};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const ProgramRun run = zantest::runProgram("/bin/sh", words);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_TRUE(std::filesystem::is_fifo(base + "/*"));
   }
+}
+
+// Ctrl-C, SIGTERM, a closed terminal or a reader gone in the middle of a
+// render: no temporary file; ignored from the start, the render goes on.
+TEST(Vst3Render, SignalsEndARenderWithoutItsTemporaryFile)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  zantest::expectSignalsEndARenderWithoutItsTemporaryFile(
+      [](const std::string& out) {
+        return std::vector<std::string>{ZAN_VST3HOST_PATH, "render", kGain, out, "--length=3600", "--tail=0"};
+      },
+      [](const std::string& out) {
+        return std::vector<std::string>{ZAN_VST3HOST_PATH, "render", kGain, out, "--length=60", "--tail=0"};
+      },
+      60 * 48000, folder.path());
 }
 
 // "*" is the standard stream as a file the render seeks in: a pipe is
@@ -648,6 +705,32 @@ TEST(Vst3Render, StarIsTheStandardStreamOnlyAsAFile)
         return std::vector<std::string>{"render", kGain, output, "--input=" + input, "--tail=0.01"};
       },
       in, folder.path());
+}
+
+// An input that is no file is refused before it is opened; a state is read
+// whole, so a pipe gives one as a file does.
+TEST(Vst3Render, AnInputThatIsNoFileIsRefusedAtOnce)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string in = folder.path() + "/in.wav";
+  writeFloatWave(in, 48000.0, {{0.25, 0.5, 0.75}});
+  zantest::expectAnInputThatIsNoFileRefused(
+      ZAN_VST3HOST_PATH, "vst3host",
+      [](const std::string& output, const std::string& input) {
+        return std::vector<std::string>{"render", kGain, output, "--input=" + input, "--tail=0"};
+      },
+      in, folder.path());
+
+  const std::string state = folder.path() + "/state.bin";
+  ASSERT_EQ(runHost({"state", "save", kGain, state}).status, 0);
+  zantest::ProgramStreams piped;
+  piped.input = zantest::pipeHolding(fileBytes(state));
+  ASSERT_GE(piped.input, 0);
+  const ProgramRun run = zantest::runProgram(
+      ZAN_VST3HOST_PATH, {"render", kGain, folder.path() + "/out.wav", "--input=" + in, "--state=/dev/fd/0"}, piped);
+  ::close(piped.input);
+  EXPECT_EQ(run.status, 0) << run.err;
 }
 
 // Points the render would not send, as the command judges them against the

@@ -13,8 +13,14 @@ namespace zan {
 
 namespace {
 
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
 char gRemovedPath[4096];
 volatile std::sig_atomic_t gArmed = 0;
+// The signals held back and taken again: those neither ignored nor held
+// back when the command began.
+sigset_t gHandled;
+bool gHandledMade = false;
 
 void removeAndEnd(int signal)
 {
@@ -24,26 +30,27 @@ void removeAndEnd(int signal)
   std::raise(signal);
 }
 
-sigset_t interrupts()
-{
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  return set;
-}
-
 } // namespace
 
 void holdInterrupts()
 {
-  struct sigaction action{};
-  action.sa_handler = &removeAndEnd;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
-  const sigset_t held = interrupts();
-  ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
+  sigset_t blocked;
+  ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+  sigemptyset(&gHandled);
+  for (int signal : kInterrupts) {
+    struct sigaction current{};
+    ::sigaction(signal, nullptr, &current);
+    if (current.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction action{};
+    action.sa_handler = &removeAndEnd;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    if (!sigismember(&blocked, signal))
+      sigaddset(&gHandled, signal);
+  }
+  gHandledMade = true;
+  ::pthread_sigmask(SIG_BLOCK, &gHandled, nullptr);
 }
 
 void removeOnInterrupt(const CString& path)
@@ -57,8 +64,8 @@ void removeOnInterrupt(const CString& path)
     std::atomic_signal_fence(std::memory_order_seq_cst);
     gArmed = 1;
   }
-  const sigset_t held = interrupts();
-  ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+  if (gHandledMade)
+    ::pthread_sigmask(SIG_UNBLOCK, &gHandled, nullptr);
 }
 
 } // namespace zan

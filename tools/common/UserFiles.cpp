@@ -13,7 +13,9 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -50,11 +52,11 @@ bool isAudioContainer(const unsigned char* head, size_t size)
   return size >= 40 && std::memcmp(head, kWave64Riff, 16) == 0 && std::memcmp(head + 24, kWave64Wave, 16) == 0;
 }
 
-// The file path names, or descriptor fd's when path is "*" (the standard
-// stream); false when there is none.
-bool fileOf(const std::string& path, int fd, struct stat& status)
+// The file path names, or descriptor fd's when path is "*" standing for a
+// standard stream; false when there is none.
+bool fileOf(const std::string& path, bool starIsStream, int fd, struct stat& status)
 {
-  return path == "*" ? ::fstat(fd, &status) == 0 : ::stat(path.c_str(), &status) == 0;
+  return path == "*" && starIsStream ? ::fstat(fd, &status) == 0 : ::stat(path.c_str(), &status) == 0;
 }
 
 // Up to size first bytes of path into head; false (errno set) when the file
@@ -134,21 +136,46 @@ std::string unfinishedWave(const std::string& path)
   return std::string();
 }
 
-// Why standard stream fd cannot stand for "*"; empty for a regular file.
+// Why standard stream fd cannot stand for "*"; empty for a regular file
+// the tool can use as its input or its output, as fd says.
 std::string standardStreamRefusal(int fd)
 {
-  const std::string stream = fd == STDIN_FILENO ? "the standard input" : "the standard output";
+  const bool input = fd == STDIN_FILENO;
+  const std::string stream = input ? "the standard input" : "the standard output";
   struct stat status{};
   if (::fstat(fd, &status) != 0)
     return stream + " is closed: * needs a file";
-  if (S_ISREG(status.st_mode))
+  if (!S_ISREG(status.st_mode)) {
+    const char* kind = S_ISFIFO(status.st_mode) ? "a pipe"
+                       : S_ISSOCK(status.st_mode) ? "a socket"
+                       : ::isatty(fd)             ? "a terminal"
+                       : S_ISDIR(status.st_mode)  ? "a folder"
+                                                  : "a device";
+    return stream + " is " + kind + ": * needs a file";
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (input) {
+    if (flags >= 0 && (flags & O_ACCMODE) == O_WRONLY)
+      return stream + " is open for writing only: * needs a file to read";
+    // The reader seeks from the start of its file, not of the stream.
+    if (at > 0)
+      return stream + " is at byte " + std::to_string(at) + " of its file: * reads a file from its start";
     return std::string();
-  const char* kind = S_ISFIFO(status.st_mode) ? "a pipe"
-                     : S_ISSOCK(status.st_mode) ? "a socket"
-                     : ::isatty(fd)             ? "a terminal"
-                     : S_ISDIR(status.st_mode)  ? "a folder"
-                                                : "a device";
-  return stream + " is " + kind + ": * needs a file";
+  }
+  // The writer goes back to the start of its file for the header's sizes:
+  // appended, they would land after the data; written at a later byte,
+  // over the bytes before it; a longer file would keep its tail.
+  const std::string empty = ": * needs an empty file (>)";
+  if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY)
+    return stream + " is open for reading only" + empty;
+  if (flags >= 0 && (flags & O_APPEND) != 0)
+    return stream + " appends (>>)" + empty;
+  if (at > 0)
+    return stream + " is at byte " + std::to_string(at) + " of its file" + empty;
+  if (status.st_size > 0)
+    return stream + "'s file holds " + std::to_string(status.st_size) + " bytes already" + empty;
+  return std::string();
 }
 
 // The reader's message as the middle of a tool's line.
@@ -171,12 +198,15 @@ std::string unreadableReason(const std::string& path)
   return readHead(path, &byte, 1, got) ? std::string() : errorText(errno);
 }
 
-std::string unwritableReason(const std::string& path)
+std::string unwritableReason(const std::string& path, EStar star)
 {
-  if (path == "*")
+  if (path == "*" && star == EStar::kStandardOutput)
     return std::string();
   struct stat status{};
-  if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+  const bool there = ::stat(path.c_str(), &status) == 0;
+  if (!there && errno == ELOOP)
+    return errorText(ELOOP);
+  if (there && S_ISDIR(status.st_mode))
     return errorText(EISDIR);
   // The writers make their file beside the target first.
   CString target;
@@ -195,34 +225,42 @@ std::string unwritableReason(const std::string& path)
   return std::string();
 }
 
-std::string refusedOutput(const std::string& path, const std::vector<CToolInput>& inputs)
+std::string refusedOutput(const std::string& path, const std::vector<CToolInput>& inputs, EStar star)
 {
   // What the standard output is, is refusedStandardStreams'.
-  if (path != "*") {
+  const bool standardOutput = path == "*" && star == EStar::kStandardOutput;
+  if (!standardOutput) {
     struct stat output{};
     if (::stat(path.c_str(), &output) != 0)
-      return std::string();
+      return errno == ELOOP ? errorText(ELOOP) : std::string();
+    // Where * is a file's name, the hint would make one.
+    const std::string hint =
+        star == EStar::kStandardOutput ? " (* writes to the standard output when it is a file)" : "";
     if (S_ISFIFO(output.st_mode))
-      return "it is a FIFO, not a file (* writes to the standard output when it is a file)";
+      return "it is a FIFO, not a file" + hint;
     if (S_ISSOCK(output.st_mode))
       return "it is a socket, not a file";
     if (S_ISCHR(output.st_mode) || S_ISBLK(output.st_mode))
-      return "it is a device, not a file (* writes to the standard output when it is a file)";
+      return "it is a device, not a file" + hint;
   }
-  const std::string clash = replacedInput(path, inputs);
-  if (!clash.empty() || path == "*" || !CFileReplacement::isProtected(CString(path.c_str())))
+  const std::string clash = replacedInput(path, inputs, star);
+  if (!clash.empty() || standardOutput)
     return clash;
-  return errorText(EACCES);
+  if (CFileReplacement::isProtected(CString(path.c_str())))
+    return errorText(EACCES);
+  if (CFileReplacement::losesAcl(CString(path.c_str())))
+    return "its access ACL cannot be carried over to a file of another owner or group";
+  return std::string();
 }
 
-std::string replacedInput(const std::string& path, const std::vector<CToolInput>& inputs)
+std::string replacedInput(const std::string& path, const std::vector<CToolInput>& inputs, EStar star)
 {
   struct stat output{};
-  if (!fileOf(path, STDOUT_FILENO, output))
+  if (!fileOf(path, star == EStar::kStandardOutput, STDOUT_FILENO, output))
     return std::string();
   for (const CToolInput& input : inputs) {
     struct stat source{};
-    if (!input.path.empty() && fileOf(input.path, STDIN_FILENO, source) && isSameFile(source, output))
+    if (!input.path.empty() && fileOf(input.path, true, STDIN_FILENO, source) && isSameFile(source, output))
       return "it is " + input.role + " " + input.path + " itself, which the output would replace";
   }
   return std::string();
@@ -234,6 +272,23 @@ std::string refusedStandardStreams(const std::string& output, const std::string&
     if (std::string refusal = standardStreamRefusal(STDOUT_FILENO); !refusal.empty())
       return refusal;
   return input == "*" ? standardStreamRefusal(STDIN_FILENO) : std::string();
+}
+
+std::string refusedInput(const std::string& path)
+{
+  struct stat status{};
+  if (path == "*" || ::stat(path.c_str(), &status) != 0)
+    return std::string();
+  if (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))
+    return std::string();
+  // A FIFO lies in a folder of its own file system; a shell's <(…) names a
+  // pipe, of the kernel's pipe file system, through /dev/fd.
+  struct statfs system{};
+  const bool pipe = ::statfs(path.c_str(), &system) == 0 && system.f_type == PIPEFS_MAGIC;
+  const char* kind = S_ISFIFO(status.st_mode) ? (pipe ? "a pipe" : "a FIFO")
+                     : S_ISSOCK(status.st_mode) ? "a socket"
+                                                : "a device";
+  return path + " is " + kind + ": the input needs a file";
 }
 
 std::string inputFailure(const std::string& path, CError* report)
@@ -273,9 +328,9 @@ std::string cutAudioInput(const std::string& path)
   return unfinished.empty() ? std::string() : "cannot read " + path + " as audio: " + unfinished;
 }
 
-std::string outputFailure(const std::string& path, CError* report)
+std::string outputFailure(const std::string& path, CError* report, EStar star)
 {
-  std::string reason = unwritableReason(path);
+  std::string reason = unwritableReason(path, star);
   struct statvfs space{};
   if (reason.empty() && ::statvfs(folderOf(path).c_str(), &space) == 0 && space.f_bavail == 0)
     reason = errorText(ENOSPC);

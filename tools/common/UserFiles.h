@@ -12,15 +12,24 @@
 
 namespace zan {
 
+// What "*" names as an output: the standard output (a render's output), or
+// a file of that name (state save, the editor's picture).
+enum class EStar
+{
+  kStandardOutput,
+  kFileName,
+};
+
 // Why path cannot be read, in words; empty when its first byte reads.
 std::string unreadableReason(const std::string& path);
 
 // Why no file can be written at path, in words, found by doing what a writer
-// does: path is a folder, a file the user may not write (root may), or no
-// file can be made beside it (beside the target of a link; a probe made and
-// removed at once). Empty when nothing stands in the way. "*" (the standard
-// output) is never refused.
-std::string unwritableReason(const std::string& path);
+// does: path is a folder, a loop of symbolic links or a chain longer than
+// the system follows ("Too many levels of symbolic links"), a file the user
+// may not write (root may), or no file can be made beside it (beside the
+// target of a link; a probe made and removed at once). Empty when nothing
+// stands in the way. "*" as the standard output is never refused.
+std::string unwritableReason(const std::string& path, EStar star);
 
 // A file a tool reads that its output must not replace: what it is to the
 // user ("the input", "the state file", "the bundle's module") and its path.
@@ -32,28 +41,49 @@ struct CToolInput
 
 // Why path may not be the output whatever its folder allows, in words; empty
 // when nothing stands in the way. A file not there yet is never refused; a
-// FIFO, a socket or a device is (a device is not written through: the
-// writers replace a file whole); so is the file of one of inputs (the same
+// loop of symbolic links or a chain too long is ("Too many levels of
+// symbolic links": the rename would replace a link); a FIFO, a socket or a
+// device is (a device is not written through: the writers replace a file
+// whole); so is the file of one of inputs (the same
 // device and inode, links followed: a link, a hard link or another spelling
 // of it), since the render would replace what it reads; and, as cp refuses
 // it, a file the user could not open for writing ("Permission denied"; root
-// replaces it). An input not there is left to its reader. "*" stands for the
-// file of the standard output (of the standard input among inputs); what
-// that stream is, is refusedStandardStreams'.
-std::string refusedOutput(const std::string& path, const std::vector<CToolInput>& inputs);
+// replaces it), or one whose access ACL the replacement could not keep (it
+// would be the user's file, or lack its group). An input not there is left
+// to its reader. "*" among inputs is the standard input's file; as the
+// output it is the standard output's file (then what that stream is, is
+// refusedStandardStreams') or a file of that name, as star says. Only a
+// render's refusals of a FIFO or a device add that * writes to the standard
+// output.
+std::string refusedOutput(const std::string& path, const std::vector<CToolInput>& inputs, EStar star);
 
 // The same-file part of refusedOutput alone, for a writer that may write
 // into a FIFO or a device: "it is <role> <path> itself, …" when path is the
 // file of one of inputs; else empty.
-std::string replacedInput(const std::string& path, const std::vector<CToolInput>& inputs);
+std::string replacedInput(const std::string& path, const std::vector<CToolInput>& inputs, EStar star);
 
 // Why "*" as a render's output (the standard output) or input (the
-// standard input) cannot be used, in words: the audio files are read and
-// written with seeks, so the stream must be a regular file; "the standard
+// standard input) cannot be used, in words. The audio files are read and
+// written with seeks, so the stream must be a regular file: "the standard
 // output is a pipe: * needs a file" for a pipe, a socket, a terminal, a
-// device or a closed stream. Empty when neither is "*" or each "*" is a
-// file. Asked before anything is read or written.
+// device or a closed stream. The writer puts the header's sizes at the
+// start of its file last, so the standard output must be an empty file at
+// its start open for writing (the shell's ">"): one open for reading only,
+// for appending (">>"), at another byte or holding bytes ("1<>" keeps them)
+// is refused. The reader takes a whole file from its start: a standard
+// input at another byte or open for writing only is refused. Empty when
+// neither is "*" or each "*" is such a file. Asked before anything is read
+// or written, after refusedOutput (a standard output appending to the input
+// is named as the input).
 std::string refusedStandardStreams(const std::string& output, const std::string& input);
+
+// Why path cannot be a render's input whatever it holds, in words: a FIFO
+// (its open would wait for a writer), a pipe (a shell's <(…)), a socket or a
+// device, none of which the reader can seek in: "PATH is a FIFO: the input
+// needs a file". Asked before the input is opened; empty for "*"
+// (refusedStandardStreams'), a file, a folder or a path not there (left to
+// the reader).
+std::string refusedInput(const std::string& path);
 
 // The line for a file that could not be read (the report, destroyed):
 // "cannot read PATH: <reason>", the reason from unreadableReason, else the
@@ -80,6 +110,6 @@ std::string cutAudioInput(const std::string& path);
 // The line for an output that could not be written (the report, destroyed):
 // "cannot write PATH: <reason>", the reason from unwritableReason or a full
 // disk, else the report's message.
-std::string outputFailure(const std::string& path, CError* report);
+std::string outputFailure(const std::string& path, CError* report, EStar star);
 
 } // namespace zan

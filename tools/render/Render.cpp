@@ -171,7 +171,7 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
   // a full disk it takes the room whose lack the line names.
   auto outputFailed = [&](CError* e) {
     failed = ERenderFile::kOutput;
-    const std::string line = outputFailure(utf8Text(options.output), e);
+    const std::string line = outputFailure(utf8Text(options.output), e, EStar::kStandardOutput);
     return ZAN_ERROR_NEW(CString(kLocation), "%1", CString(line.c_str()));
   };
   output.setFormat(input.rate(), int32_t(kChannels), 32, 32, true);
@@ -227,8 +227,8 @@ int runRenderTool(int argc, const char* const* argv)
                                  "with a factory program into a 32-bit float WAV file.");
   const auto* input = args.addOption("i", "input", CArguments::kFileOrEmpty,
                                      "The audio file to render (WAV, RF64, WAVE64, AIFF or AIFF-C; mono or stereo, "
-                                     "8 to 768 kHz); * reads the standard input, which must be a file; without it, a "
-                                     "generated signal.",
+                                     "8 to 768 kHz), not a FIFO or a pipe; * reads the standard input, which must be a "
+                                     "file read from its start; without it, a generated signal.",
                                      "");
   const auto* program = args.addOption("p", "program", CArguments::kInt,
                                        "The factory program, by its number as vst3host programs lists them; its "
@@ -242,8 +242,9 @@ int runRenderTool(int argc, const char* const* argv)
   const auto* rate = args.addOption("r", "rate", 0, "Sample rate of the generated signal.", "48000");
   const auto* block = args.addOption("b", "block", 0, "Frames per host block.", "512");
   const auto* output = args.addPositional("output", CArguments::kFile,
-                                          "The WAV file to write; * writes it to the standard output, which must be a "
-                                          "file (not a pipe or a terminal): the header's sizes are written last.");
+                                          "The WAV file to write; * writes it to the standard output, which must be an "
+                                          "empty file (>; not >>, a pipe or a terminal): the header's sizes are "
+                                          "written at its start last.");
   const int bare = answerBareCommandLine(argc, argv, "render", "[options] <output.wav>", stdout, stderr);
   if (bare >= 0)
     return bare;
@@ -276,20 +277,23 @@ int runRenderTool(int argc, const char* const* argv)
   options.hostBlock = uint32_t(hostBlock);
 
   // Before the product starts and a long render runs: an output that would
-  // replace the input, or that is no file.
+  // replace the input, or that is no file; streams and inputs it cannot use.
   const std::string outputPath = utf8Text(options.output);
-  if (const std::string stream = refusedStandardStreams(outputPath, utf8Text(options.input)); !stream.empty())
-    return wrong(stream);
-  const std::string clash = refusedOutput(outputPath, {{"the input", utf8Text(options.input)}});
+  const std::string inputPath = utf8Text(options.input);
+  const std::string clash = refusedOutput(outputPath, {{"the input", inputPath}}, EStar::kStandardOutput);
   if (!clash.empty())
     return wrong("cannot write " + outputPath + ": " + clash);
-  const std::string unwritable = unwritableReason(outputPath);
+  if (const std::string stream = refusedStandardStreams(outputPath, inputPath); !stream.empty())
+    return wrong(stream);
+  if (const std::string unusable = refusedInput(inputPath); !unusable.empty())
+    return wrong(unusable);
+  const std::string unwritable = unwritableReason(outputPath, EStar::kStandardOutput);
   if (!unwritable.empty()) {
     std::fprintf(stderr, "render: cannot write %s: %s\n", outputPath.c_str(), unwritable.c_str());
     return 1;
   }
   // A cut input fails only once the output is half written: asked now.
-  if (const std::string cut = cutAudioInput(utf8Text(options.input)); !options.input.isEmpty() && !cut.empty()) {
+  if (const std::string cut = cutAudioInput(inputPath); !inputPath.empty() && !cut.empty()) {
     std::fprintf(stderr, "render: %s\n", cut.c_str());
     return 1;
   }
@@ -309,7 +313,7 @@ int runRenderTool(int argc, const char* const* argv)
       return wrong(refusedProgramNumber(options.program, summary.programs));
     }
     const std::string line =
-        failedFile == ERenderFile::kInput ? audioInputFailure(utf8Text(options.input), e) : takeFirstLine(e);
+        failedFile == ERenderFile::kInput ? audioInputFailure(inputPath, e) : takeFirstLine(e);
     std::fprintf(stderr, "render: %s\n", line.c_str());
     return 1;
   }

@@ -235,13 +235,13 @@ int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   // theirs: a picture that would replace the module it shows, or that is no
   // file (opening a FIFO would wait for a reader), or cannot be made.
   if (!shotPath.empty()) {
-    const std::string clash =
-        refusedOutput(shotPath, {{"the bundle's module", CVst3Module::libraryPathOf(bundlePath)}});
+    const std::string clash = refusedOutput(
+        shotPath, {{"the bundle's module", CVst3Module::libraryPathOf(bundlePath)}}, EStar::kFileName);
     if (!clash.empty()) {
       std::fprintf(err, "vst3host: cannot write %s: %s\n", shotPath.c_str(), clash.c_str());
       return 2;
     }
-    const std::string unwritable = unwritableReason(shotPath);
+    const std::string unwritable = unwritableReason(shotPath, EStar::kFileName);
     if (!unwritable.empty()) {
       std::fprintf(err, "vst3host: cannot write %s: %s\n", shotPath.c_str(), unwritable.c_str());
       return 1;
@@ -328,7 +328,7 @@ int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
         } else if (CError* unwritten =
                        writePicture(shotPath, zantest::encodePng(rgba.data(), width, height, width * 4))) {
           CError::destroy(unwritten);
-          const std::string reason = unwritableReason(shotPath);
+          const std::string reason = unwritableReason(shotPath, EStar::kFileName);
           std::fprintf(err, "vst3host: cannot write %s%s%s\n", shotPath.c_str(), reason.empty() ? "" : ": ",
                        reason.c_str());
           answer = 1;

@@ -538,11 +538,13 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
                   "output bus 0 is written.");
   const auto* bundle = args.addPositional("bundle", CArguments::kFolder, "The bundle, a folder <name>.vst3.");
   const auto* output = args.addPositional("output", CArguments::kFile,
-                                          "The WAV file to write; * writes it to the standard output, which must be a "
-                                          "file (not a pipe or a terminal): the header's sizes are written last.");
+                                          "The WAV file to write; * writes it to the standard output, which must be an "
+                                          "empty file (>; not >>, a pipe or a terminal): the header's sizes are "
+                                          "written at its start last.");
   const auto* input = args.addOption("i", "input", CArguments::kFileOrEmpty,
-                                     "The audio file to render (WAV, RF64, WAVE64, AIFF or AIFF-C); * reads the "
-                                     "standard input, which must be a file; without it, the built-in signal.",
+                                     "The audio file to render (WAV, RF64, WAVE64, AIFF or AIFF-C), not a FIFO or a "
+                                     "pipe; * reads the standard input, which must be a file read from its start; "
+                                     "without it, the built-in signal.",
                                      "");
   const auto* signal = args.addOption("s", "signal", 0, "The built-in signal: impulse, clicks or sweep.", "clicks");
   const auto* length = args.addOption("l", "length", 0, "Seconds of the built-in signal.", "2");
@@ -651,18 +653,22 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   const std::string inputPath = commandText(input->text());
   const std::string bundlePath = commandText(args.wordOf(bundle));
   // Before anything is read or written: an output that would replace what
-  // the render reads, or that is no file.
+  // the render reads, or that is no file; streams and inputs it cannot use.
   const std::string outputPath = commandText(args.wordOf(output));
-  if (const std::string stream = refusedStandardStreams(outputPath, inputPath); !stream.empty())
-    return wrong(stream);
   // The command's own lines keep off a standard output the render writes.
   std::FILE* const said = outputPath == "*" ? err : out;
-  const std::string clash = refusedOutput(outputPath, {{"the input", inputPath},
-                                                       {"the state file", statePath},
-                                                       {"the bundle's module", CVst3Module::libraryPathOf(bundlePath)}});
+  const std::string clash = refusedOutput(outputPath,
+                                          {{"the input", inputPath},
+                                           {"the state file", statePath},
+                                           {"the bundle's module", CVst3Module::libraryPathOf(bundlePath)}},
+                                          EStar::kStandardOutput);
   if (!clash.empty())
     return wrong("cannot write " + outputPath + ": " + clash);
-  const std::string unwritable = unwritableReason(outputPath);
+  if (const std::string stream = refusedStandardStreams(outputPath, inputPath); !stream.empty())
+    return wrong(stream);
+  if (const std::string unusable = refusedInput(inputPath); !unusable.empty())
+    return wrong(unusable);
+  const std::string unwritable = unwritableReason(outputPath, EStar::kStandardOutput);
   if (!unwritable.empty())
     return failed("cannot write " + outputPath + ": " + unwritable);
   std::vector<uint8_t> stateBytes;
@@ -809,7 +815,7 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     } else if (!refused.empty()) {
       answer = failed(refused);
     } else if (e && sink.failed()) {
-      answer = failed(outputFailure(outputPath, e));
+      answer = failed(outputFailure(outputPath, e, EStar::kStandardOutput));
     } else if (e) {
       answer = failCommand(e, err);
     } else if (const std::string unusable = written.failure(outputPath); !unusable.empty()) {

@@ -128,8 +128,8 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
   const std::string bundlePath = commandText(args.wordOf(bundle));
   if (saving) {
     // Before anything is read or written.
-    const std::string clash =
-        refusedOutput(pathText, {{"the bundle's module", CVst3Module::libraryPathOf(bundlePath)}});
+    const std::string clash = refusedOutput(
+        pathText, {{"the bundle's module", CVst3Module::libraryPathOf(bundlePath)}}, EStar::kFileName);
     if (!clash.empty()) {
       std::fprintf(err, "vst3host: cannot write %s: %s\n", pathText.c_str(), clash.c_str());
       return 2;
@@ -184,7 +184,7 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
   std::string unwritten;
   if (!e && refused.empty() && saving)
     if (CError* written = writeFile(path, state))
-      unwritten = outputFailure(pathText, written);
+      unwritten = outputFailure(pathText, written, EStar::kFileName);
   if (e) {
     answer = failCommand(e, err);
   } else if (!refused.empty() || !unwritten.empty()) {

@@ -198,11 +198,7 @@ void CAudioProcessTerminalBase::keepSpares()
     // before a fade puts it in service on the audio thread.
     copyService(m, mRecords[mSpares.count()].current);
     m->init();
-    setAllFlags(m, 1);
-    m->initialPrepare = 1;
-    m->prepare();
-    m->initialPrepare = 0;
-    setAllFlags(m, 0);
+    prepareEveryParam(m);
     mSpares.add(m);
   }
 }
@@ -227,6 +223,17 @@ void CAudioProcessTerminalBase::setAllFlags(CAudioModule* module, uint8_t value)
     if (b.index >= 0 && b.index < module->changeFlags.count())
       if (uint8_t* f = module->changeFlags[b.index])
         *f = value;
+}
+
+void CAudioProcessTerminalBase::prepareEveryParam(CAudioModule* module)
+{
+  setAllFlags(module, 1);
+  module->initialPrepare = 1;
+  module->changed = 1;
+  module->prepare();
+  module->initialPrepare = 0;
+  module->changed = 0;
+  setAllFlags(module, 0);
 }
 
 void CAudioProcessTerminalBase::rebuildRecords()
@@ -326,7 +333,9 @@ bool CAudioProcessTerminalBase::startCrossfade(CModuleRecord* record)
   }
   CAudioModule* m = obtainModule(record);
   if (!m) {
-    // No instance to fade to: the old one takes the change at once.
+    // No instance to fade to: the old one takes the change at once. Only a
+    // new change gets here, its flags set: one that waited for a fade gets
+    // the instance that fade retired above.
     old->prepare();
     record->fading = 0;
     return false;
@@ -338,12 +347,7 @@ bool CAudioProcessTerminalBase::startCrossfade(CModuleRecord* record)
 
   copyService(m, old);
   m->init();
-  setAllFlags(m, 1);
-  m->initialPrepare = 1;
-  m->prepare();
-  m->initialPrepare = 0;
-  m->changed = 0;
-  setAllFlags(m, 0);
+  prepareEveryParam(m);
 
   bool fade = m->channelCount == old->channelCount;
   if (!fade)
@@ -458,16 +462,8 @@ void CAudioProcessTerminalBase::prepare()
     mOutputLayoutDirty = 1;
     clearTimers();
     mCrossfadeLength = uint32_t(roundHalfAwayToInt64(getSampleRate() * mCrossfadeSeconds));
-    for (CModuleRecord* r : mRecords) {
-      CAudioModule* m = r->current;
-      setAllFlags(m, 1);
-      m->initialPrepare = 1;
-      m->changed = 1;
-      m->prepare();
-      m->initialPrepare = 0;
-      m->changed = 0;
-      setAllFlags(m, 0);
-    }
+    for (CModuleRecord* r : mRecords)
+      prepareEveryParam(r->current);
     keepSpares();
   }
 
@@ -492,6 +488,11 @@ void CAudioProcessTerminalBase::prepare()
     }
   }
 
+  rebuildWhatChanged();
+}
+
+void CAudioProcessTerminalBase::rebuildWhatChanged()
+{
   if (mOutputLayoutDirty) {
     mOutputLayoutDirty = 0;
     mChannelTableDirty = 0;
@@ -759,11 +760,30 @@ void CAudioProcessTerminalBase::reset()
   clearTimers();
   for (CModuleRecord* r : mRecords)
     r->current->reset();
-  for (CModuleRecord* r : mFading)
+  for (CModuleRecord* r : mFading) {
+    const bool waiting = r->prepareAgain;
     endFade(r);
+    // The current instance holds the target of the fade cut short; the
+    // change that waited for that fade's end is newer, and with nothing
+    // heard it is made at once.
+    if (waiting)
+      prepareAfterReset(r->current);
+  }
   mFading.clear();
-  rebuildRunList();
-  notePassAll();
+  mRunListDirty = 1;
+  rebuildWhatChanged();
+}
+
+void CAudioProcessTerminalBase::prepareAfterReset(CAudioModule* module)
+{
+  CAudioModule::CStream before[CAudioModule::kMaxChannels];
+  std::copy(module->streams, module->streams + module->channelCount, before);
+  prepareEveryParam(module);
+  for (uint32_t c = 0; c < module->channelCount; ++c) {
+    const CAudioModule::CStream& s = module->streams[c];
+    if (s.id != before[c].id || s.group != before[c].group || s.latency != before[c].latency)
+      mOutputLayoutDirty = 1;
+  }
 }
 
 } // namespace zan

@@ -10,7 +10,8 @@
 // CAudioProcessTerminal<Module>, and a definition whose newProcess makes it.
 //
 // Before the first block after a reset or a layout change nothing has been
-// heard, and changes are made at once, without a fade.
+// heard, and changes are made at once, without a fade. A reset ends every
+// fade; a change that waited for one is made then.
 //
 // Threads: everything here runs on the thread that runs the graph's blocks.
 // Modules are made only when the layout changes (or no spare exists); a
@@ -215,11 +216,18 @@ private:
   void endFade(CModuleRecord* record);
   void mixFade(CModuleRecord* record);
   void setAllFlags(CAudioModule* module, uint8_t value);
+  // A prepare that takes every parameter, as for an instance put in service.
+  void prepareEveryParam(CAudioModule* module);
+  // The current instance of a record whose fade a reset ended, given the
+  // change that waited for that fade; a stream it moves dirties the layout.
+  void prepareAfterReset(CAudioModule* module);
   // Group, slot, rate, latency, channels, lane sources and streams.
   void copyService(CAudioModule* to, const CAudioModule* from);
   void rebuildOutputLayout();
   void rebuildChannelTable();
   void rebuildRunList();
+  // What prepare and reset marked dirty, then the pass-all note.
+  void rebuildWhatChanged();
   void notePassAll();
   // One block of the modules into the output records.
   void runModules();

@@ -1,9 +1,12 @@
 #pragma once
-// Host samples as the graph takes them: widened to 64 bits, a sample that is
-// not a number or infinite taken as 0. One such sample would stay in every
-// feedback path and fade of the graph for good, silencing the instance until
-// it is made again.
+// Host samples as the graph takes them: widened to 64 bits, a sample whose
+// magnitude exceeds the largest float (a NaN, an infinity, or a 64-bit one
+// past FLT_MAX) taken as 0. One such sample would stay in every feedback
+// path and fade of the graph for good, silencing the instance until it is
+// made again: a huge finite one too, once the reverb's sums overflow. Every
+// sample a float can hold passes unchanged.
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +19,8 @@ inline void takeFiniteSamples(const Sample* from, size_t stride, double* to, uin
 {
   for (uint32_t i = 0; i < n; ++i) {
     const double x = double(from[size_t(i) * stride]);
-    to[i] = std::isfinite(x) ? x : 0.0;
+    // A NaN fails the comparison as an infinity does.
+    to[i] = std::fabs(x) <= double(FLT_MAX) ? x : 0.0;
   }
 }
 

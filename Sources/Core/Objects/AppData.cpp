@@ -299,11 +299,18 @@ CError* CAppData::writeItem(const CString& name, const CByteBuffer& data, uint32
     return ZAN_ERROR_PASS(e, gEmptyString);
 
   removeDeadWritersFiles(mPrimaryPath, name);
-  // The temporary file stays in the settings folder, hidden, where the
-  // cleanup above finds it.
+  // A link is written through as every writer does: the link stays and its
+  // target is replaced, the temporary file hidden beside the target (a
+  // rename stays on one file system). The cleanup above sweeps the settings
+  // folder only: beside a link's target elsewhere a killed writer's file
+  // stays, as that folder is the user's own.
+  CString target;
+  CError* failure = CSystem::findWriteTarget(mPrimaryPath + name, target);
   CFileReplacement replacement;
-  CError* failure =
-      replacement.beginAt(mPrimaryPath + name, mPrimaryPath + "." + name);
+  if (!failure) {
+    const int32_t slash = target.findLast("/");
+    failure = replacement.beginAt(target, target.substr(0, uint32_t(slash + 1)) + "." + target.substr(slash + 1));
+  }
   if (!failure)
     failure = replacement.write([&block](CFileWriter& file) -> CError* {
       if (CError* written = block.writeTo(&file))

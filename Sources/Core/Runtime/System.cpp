@@ -443,8 +443,16 @@ CError* CSystem::findWriteTarget(const CString& path, CString& target)
     const size_t slash = current.rfind('/');
     current = named[0] == '/' || slash == std::string::npos ? std::string(named) : current.substr(0, slash + 1) + named;
   }
-    struct stat status{};
-  if (::stat(given.chars(), &status) == 0) {
+  struct stat status{};
+  const bool there = ::stat(given.chars(), &status) == 0;
+  // A loop, or a chain longer than the kernel follows: an open of the path
+  // fails, and the rename would replace the last link the walk above reached.
+  if (!there && errno == ELOOP)
+    return ZAN_ERROR_NEW(gEmptyString,
+                         "@zanstr_CSystem_findWriteTarget_Loop '%1' leads through too many levels of symbolic links "
+                         "(error %2).",
+                         path, CString::fromInt(ELOOP));
+  if (there) {
     // A link to a file that has no path of its own (a deleted file, a
     // memory file, a pipe under /proc/self/fd) leads nowhere a rename reaches.
     struct stat reached{};

@@ -79,7 +79,8 @@ public:
   // target is replaced (a link to no file yet gives the path it names). A
   // FIFO, socket or device is refused: the rename would replace the node
   // itself; so is a link to a file without a path (/proc/self/fd/N of a
-  // deleted or memory file), whose rename would land elsewhere.
+  // deleted or memory file), whose rename would land elsewhere; and a loop
+  // of links or a chain longer than the kernel follows (ELOOP).
   [[nodiscard]] static CError* findWriteTarget(const CString& path, CString& target);
   // The process that made name with temporaryPathFor(base) (both file names
   // without folder); -1 when name is not such a path.

@@ -3,12 +3,17 @@
 // interrupted write leaves the earlier file as it was. The new file keeps
 // what the user set on the one it replaces: its mode, and its owner and
 // group where the user may set them (where the group cannot be kept, its
-// permission bits go, so nobody gains access); a new target gets the mode
-// the umask leaves of 0666. A target the user could not open for writing is
-// refused before anything is made, as cp refuses it; root replaces it, as
-// cp does. Other hard links to the target keep the old content: the
-// replacement is a new file. One thread at a time; the temporary file goes
-// when the object does, unless committed.
+// permission bits go, so nobody gains access); its access ACL exactly, none
+// when it had none (an ACL inherited from the folder's default goes), given
+// before a byte is written. An ACL that cannot be carried over is refused
+// rather than widened or lost: one the new file could not be given, or one
+// whose owner or group the user cannot keep (its owner's and owning
+// group's entries would pass to others). A new target gets the mode the
+// umask leaves of 0666, or what the folder's default ACL gives it. A target
+// the user could not open for writing is refused before anything is made,
+// as cp refuses it; root replaces it, as cp does. Other hard links to the
+// target keep the old content: the replacement is a new file. One thread at
+// a time; the temporary file goes when the object does, unless committed.
 
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/String.h"
@@ -28,9 +33,9 @@ public:
   CFileReplacement& operator=(const CFileReplacement&) = delete;
 
   // path's symbolic links are followed (CSystem::findWriteTarget: the link
-  // stays; a FIFO, socket or device is refused), the temporary file is made
-  // beside the file reached. An earlier replacement not committed is
-  // abandoned first.
+  // stays; a FIFO, socket or device, a loop of links or a chain too long is
+  // refused), the temporary file is made beside the file reached. An
+  // earlier replacement not committed is abandoned first.
   [[nodiscard]] CError* begin(const CString& path);
   // target as given, no link followed; the temporary file is named after
   // temporaryBase (CSystem::temporaryPathFor), which must lie on target's
@@ -57,6 +62,10 @@ public:
   // True when path names a file this process may not replace: one there
   // that it could not open for writing, unless it runs as root.
   static bool isProtected(const CString& path);
+  // True when path names a file with an access ACL its replacement would
+  // not keep: this process is not its owner, or as its owner cannot give a
+  // file its group (root can both). begin refuses such a file.
+  static bool losesAcl(const CString& path);
 
 private:
   CString mTarget;

@@ -1,0 +1,152 @@
+#pragma once
+// File-system fixtures the writers' tests share: access ACLs set and read
+// through their extended attributes (no acl package needed), written in
+// getfacl's short form ("u::rw-,u:65534:rw-,g::r--,m::rw-,o::---"), and
+// links that no lookup gets through.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <sys/xattr.h>
+
+namespace zantest {
+
+namespace acl {
+
+// The kernel's form: a version word, then per entry a tag, the permission
+// bits and an id (undefined for the owner, owning group, mask and others).
+constexpr uint32_t kVersion = 2;
+constexpr uint32_t kNoId = 0xFFFFFFFFu;
+struct Tag
+{
+  char letter;
+  bool named;
+  uint16_t value;
+};
+constexpr Tag kTags[] = {{'u', false, 0x01}, {'u', true, 0x02}, {'g', false, 0x04},
+                         {'g', true, 0x08},  {'m', false, 0x10}, {'o', false, 0x20}};
+
+inline std::vector<uint8_t> encode(const std::string& text)
+{
+  std::vector<std::tuple<uint16_t, uint32_t, uint16_t>> entries;
+  std::stringstream list(text);
+  std::string entry;
+  while (std::getline(list, entry, ',')) {
+    const size_t first = entry.find(':');
+    const size_t second = entry.find(':', first + 1);
+    const std::string id = entry.substr(first + 1, second - first - 1);
+    uint16_t tag = 0;
+    for (const Tag& t : kTags)
+      if (t.letter == entry[0] && t.named == !id.empty())
+        tag = t.value;
+    uint16_t perm = 0;
+    for (char c : entry.substr(second + 1))
+      perm |= c == 'r' ? 4 : c == 'w' ? 2 : c == 'x' ? 1 : 0;
+    entries.emplace_back(tag, id.empty() ? kNoId : uint32_t(std::stoul(id)), perm);
+  }
+  // The kernel takes entries in tag order, then id order.
+  std::sort(entries.begin(), entries.end());
+  std::vector<uint8_t> bytes(4 + 8 * entries.size());
+  std::memcpy(bytes.data(), &kVersion, 4);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto& [tag, id, perm] = entries[i];
+    std::memcpy(bytes.data() + 4 + 8 * i, &tag, 2);
+    std::memcpy(bytes.data() + 6 + 8 * i, &perm, 2);
+    std::memcpy(bytes.data() + 8 + 8 * i, &id, 4);
+  }
+  return bytes;
+}
+
+inline std::string decode(const uint8_t* bytes, size_t size)
+{
+  std::string text;
+  for (size_t at = 4; at + 8 <= size; at += 8) {
+    uint16_t tag = 0;
+    uint16_t perm = 0;
+    uint32_t id = 0;
+    std::memcpy(&tag, bytes + at, 2);
+    std::memcpy(&perm, bytes + at + 2, 2);
+    std::memcpy(&id, bytes + at + 4, 4);
+    char letter = '?';
+    for (const Tag& t : kTags)
+      if (t.value == tag)
+        letter = t.letter;
+    text += std::string(text.empty() ? "" : ",") + letter + ":" + (id == kNoId ? "" : std::to_string(id)) + ":" +
+            (perm & 4 ? "r" : "-") + (perm & 2 ? "w" : "-") + (perm & 1 ? "x" : "-");
+  }
+  return text;
+}
+
+inline bool set(const std::string& path, const char* attribute, const std::string& text)
+{
+  const std::vector<uint8_t> bytes = encode(text);
+  return ::setxattr(path.c_str(), attribute, bytes.data(), bytes.size(), 0) == 0;
+}
+
+inline std::string get(const std::string& path, const char* attribute)
+{
+  uint8_t bytes[4096];
+  const ssize_t n = ::getxattr(path.c_str(), attribute, bytes, sizeof bytes);
+  if (n < 0)
+    return errno == ENODATA ? "" : "unreadable: " + std::string(std::strerror(errno));
+  return decode(bytes, size_t(n));
+}
+
+} // namespace acl
+
+// The file's access ACL, or the folder's default one; false (errno set) when
+// the file system refuses it.
+inline bool setAccessAcl(const std::string& path, const std::string& text)
+{
+  return acl::set(path, "system.posix_acl_access", text);
+}
+inline bool setDefaultAcl(const std::string& folder, const std::string& text)
+{
+  return acl::set(folder, "system.posix_acl_default", text);
+}
+// Empty for a file without one (its mode alone gives its rights).
+inline std::string accessAclOf(const std::string& path)
+{
+  return acl::get(path, "system.posix_acl_access");
+}
+
+// Why the file system of folder keeps no ACLs, tried on a file made and
+// removed there; empty when it keeps them.
+inline std::string aclRefusal(const std::string& folder)
+{
+  const std::string probe = folder + "/acl-probe";
+  std::error_code ignored;
+  std::filesystem::remove(probe, ignored);
+  if (FILE* made = std::fopen(probe.c_str(), "w"))
+    std::fclose(made);
+  const bool kept = setAccessAcl(probe, "u::rw-,u:65534:r--,g::---,m::r--,o::---");
+  const std::string reason = kept ? "" : std::strerror(errno);
+  std::filesystem::remove(probe, ignored);
+  return reason;
+}
+
+// name and name + "-back", each a link to the other.
+inline void makeLinkLoop(const std::string& folder, const std::string& name)
+{
+  std::filesystem::create_symlink(name + "-back", folder + "/" + name);
+  std::filesystem::create_symlink(name, folder + "/" + name + "-back");
+}
+
+// name, then name + "-1" … name + "-<links - 1>", each a link to the next,
+// the last to file (relative to folder).
+inline void makeLinkChain(const std::string& folder, const std::string& name, int links, const std::string& file)
+{
+  for (int i = 0; i < links; ++i)
+    std::filesystem::create_symlink(i + 1 < links ? name + "-" + std::to_string(i + 1) : file,
+                                    folder + "/" + (i == 0 ? name : name + "-" + std::to_string(i)));
+}
+
+} // namespace zantest
