@@ -1,12 +1,21 @@
 # Helpers shared by every folder's CMakeLists.
 
-# zan_add_test(name SOURCES a.cpp ... LIBS lib ... [LABELS threaded slow bigmem ...] [TIMEOUT s])
-# One GoogleTest executable registered as one CTest test; the target zan_tests builds them all.
+# zan_add_test(name SOURCES a.cpp ... LIBS lib ... [LABELS threaded slow bigmem ...] [TIMEOUT s] [SHARDS n]
+#              [OPTIMISED])
+# One GoogleTest executable registered as one CTest test, or as n (name/1 … name/n, GoogleTest's
+# sharding: each runs every n-th case, so a long program shares the machine and each part keeps
+# well within the time-out); the target zan_tests builds them all.
 function(zan_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "OPTIMISED" "TIMEOUT;SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
   if(ZAN_ONLY_THREADED_TESTS AND NOT "threaded" IN_LIST T_LABELS)
     return()
   endif()
+  # A configuration builds no test it does not run.
+  foreach(label IN LISTS T_LABELS)
+    if(label IN_LIST ZAN_SKIP_TEST_LABELS)
+      return()
+    endif()
+  endforeach()
   if(ZAN_TEST_LABELS)
     set(wanted OFF)
     foreach(label IN LISTS T_LABELS)
@@ -28,9 +37,12 @@ function(zan_add_test name)
   # A test's own code is compiled without optimisation: the optimiser spent
   # most of a build on the test sources' expanded assertions, and the
   # libraries keep their level. The slow tests keep it too: their own loops
-  # over large arrays are what makes them slow.
-  if(NOT "slow" IN_LIST T_LABELS AND NOT "bigmem" IN_LIST T_LABELS)
+  # over large arrays are what makes them slow; so do those marked
+  # OPTIMISED, whose reference computations (a direct convolution, a
+  # long-double transform) took most of their run.
+  if(NOT "slow" IN_LIST T_LABELS AND NOT "bigmem" IN_LIST T_LABELS AND NOT T_OPTIMISED)
     target_compile_options(${name} PRIVATE -O0)
+    _zan_use_test_pch(${name})
   endif()
   # Coverage feedback serves the fuzz targets; a test only pays for it.
   if(ZAN_BUILD_FUZZ)
@@ -40,18 +52,62 @@ function(zan_add_test name)
     add_custom_target(zan_tests)
   endif()
   add_dependencies(zan_tests ${name})
-  add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  set(tests ${name})
+  if(T_SHARDS GREATER 1)
+    set(tests "")
+    foreach(shard RANGE 1 ${T_SHARDS})
+      math(EXPR index "${shard} - 1")
+      add_test(NAME ${name}/${shard} COMMAND ${name})
+      set_tests_properties(${name}/${shard} PROPERTIES
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${index}")
+      list(APPEND tests ${name}/${shard})
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
+  set_property(GLOBAL PROPERTY ZAN_TESTS_OF_${name} ${tests})
+  set_tests_properties(${tests} PROPERTIES TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+    set_tests_properties(${tests} PROPERTIES LABELS "${T_LABELS}")
     # A big-memory test runs alone; slow ones may share the machine.
     if("bigmem" IN_LIST T_LABELS)
-      set_tests_properties(${name} PROPERTIES RUN_SERIAL ON)
+      set_tests_properties(${tests} PROPERTIES RUN_SERIAL ON)
     endif()
   endif()
+endfunction()
+
+# Every unoptimised test program of a clang build takes GoogleTest and the
+# common standard headers from one precompiled header, made by a target of
+# the same flags; parsing them again per program was a third of a test's
+# compile.
+function(_zan_use_test_pch name)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  if(NOT TARGET zan_test_pch)
+    add_library(zan_test_pch OBJECT ${CMAKE_SOURCE_DIR}/tests/PrecompiledTestHeaders.cpp)
+    target_link_libraries(zan_test_pch PRIVATE GTest::gtest Threads::Threads)
+    # Compiled as the programs are: clang refuses a header made for a
+    # library's position-independent code in an executable.
+    set_target_properties(zan_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(zan_test_pch PRIVATE -O0 -fPIE)
+    if(ZAN_BUILD_FUZZ)
+      target_compile_options(zan_test_pch PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
+    target_precompile_headers(zan_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/tests/PrecompiledTestHeaders.h)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM zan_test_pch)
+endfunction()
+
+# zan_test_property(name [APPEND] PROPERTY prop value...): set_property on the
+# CTest test of program name, or on each of its shards (APPEND keeps their
+# shard settings in ENVIRONMENT).
+function(zan_test_property name)
+  get_property(tests GLOBAL PROPERTY ZAN_TESTS_OF_${name})
+  set_property(TEST ${tests} ${ARGN})
 endfunction()
 
 # zan_add_bench(name SOURCES a.cpp ... LIBS lib ...)

@@ -26,8 +26,9 @@ plain_tests() {
 timed "plain tests" plain_tests
 
 echo "== address + undefined-behaviour sanitizers (clang-14)"
+# The slow and big-memory tests run in the plain configuration alone.
 configure asan -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 \
-  -DZAN_SANITIZE=address -DZAN_BUILD_FUZZ=ON
+  -DZAN_SANITIZE=address -DZAN_BUILD_FUZZ=ON "-DZAN_SKIP_TEST_LABELS=slow;bigmem"
 timed "asan build" build asan
 asan_tests() {
   (cd "$root/build/asan" &&
@@ -39,7 +40,7 @@ timed "fuzzing" "$root/scripts/fuzz.sh" "$root/build/asan"
 
 echo "== thread sanitizer (clang-14), threaded tests"
 configure tsan -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 \
-  -DZAN_SANITIZE=thread -DZAN_ONLY_THREADED_TESTS=ON
+  -DZAN_SANITIZE=thread -DZAN_ONLY_THREADED_TESTS=ON "-DZAN_SKIP_TEST_LABELS=slow;bigmem"
 # Only the test programs and what they need.
 timed "tsan build" build tsan zan_tests
 tsan_tests() {

@@ -56,11 +56,12 @@ protected:
   }
 
   void runCorners(const char* type, const std::vector<std::pair<const char*, const char*>>& defaults,
-                  const std::vector<Corner>& corners)
+                  const std::vector<Corner>& corners, const std::vector<double>& rates = {22050.0, 384000.0},
+                  const std::vector<uint32_t>& blocks = {512u, 1u})
   {
     int made = 0;
-    for (double rate : {22050.0, 384000.0})
-      for (uint32_t n : {512u, 1u})
+    for (double rate : rates)
+      for (uint32_t n : blocks)
         for (const Corner& c : corners) {
           const std::string what = std::string(type) + " " + c.name + " at " + std::to_string(int(rate)) +
                                    " Hz, blocks of " + std::to_string(n);
@@ -82,7 +83,14 @@ protected:
   }
 };
 
-TEST_F(ModuleCornersTest, DiffusorStaysFinite)
+// One case per rate and block length: the diffusor's corners at 384 kHz
+// take most of a minute under the sanitizers.
+class DiffusorCornersTest : public ModuleCornersTest,
+                            public ::testing::WithParamInterface<std::pair<double, uint32_t>>
+{
+};
+
+TEST_P(DiffusorCornersTest, DiffusorStaysFinite)
 {
   const std::vector<std::pair<const char*, const char*>> defaults = {
       {"band-count", "16"}, {"freqs", "1000"}, {"bw", "1"},          {"gain", "1"},           {"time", "0.042"},
@@ -97,8 +105,12 @@ TEST_F(ModuleCornersTest, DiffusorStaysFinite)
       {"low wide", {{"band-count", "64"}, {"freqs", "20"}, {"bw", "0.01"}, {"gain", "7.9433"}}},
       {"high wide dry", {{"freqs", "21000"}, {"bw", "0.01"}, {"drymix", "1"}, {"type", "3"}}},
   };
-  runCorners("audio:modDiffusor", defaults, corners);
+  runCorners("audio:modDiffusor", defaults, corners, {GetParam().first}, {GetParam().second});
 }
+
+INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, DiffusorCornersTest,
+                         ::testing::Values(std::make_pair(22050.0, 512u), std::make_pair(22050.0, 1u),
+                                           std::make_pair(384000.0, 512u), std::make_pair(384000.0, 1u)));
 
 TEST_F(ModuleCornersTest, GainStaysFinite)
 {

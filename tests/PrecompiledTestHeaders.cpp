@@ -1,0 +1,1 @@
+// The target that makes the tests' precompiled header needs a source.
