@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace zanfuzz {
 
@@ -35,6 +37,22 @@ inline const std::string& writeTempFile(const uint8_t* data, size_t size)
   if (!file || (size > 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0)
     std::abort();
   return path;
+}
+
+// A new folder under /tmp for the instance's settings, removed with what it
+// holds when the process exits, so that CI's runs leave nothing behind.
+inline const char* settingsFolderRemovedAtExit()
+{
+  static std::string folder;
+  char pattern[] = "/tmp/zan-fuzz-settings-XXXXXX";
+  if (!folder.empty() || mkdtemp(pattern) == nullptr)
+    std::abort();
+  folder = pattern;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  });
+  return folder.c_str();
 }
 
 } // namespace zanfuzz

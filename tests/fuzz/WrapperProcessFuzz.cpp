@@ -9,6 +9,7 @@
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
 #include "product/Startup.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzTempFile.h"
 #include "tests/vst3/Unowned.h"
 #include "vst3/ParameterChanges.h"
 
@@ -16,8 +17,6 @@
 #include <sanitizer/lsan_interface.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -92,9 +91,7 @@ struct World
 {
   World()
   {
-    char pattern[] = "/tmp/zan_fuzz_wrapper_XXXXXX";
-    zanfuzz::check(mkdtemp(pattern) != nullptr);
-    setenv("XDG_CONFIG_HOME", pattern, 1);
+    setenv("XDG_CONFIG_HOME", zanfuzz::settingsFolderRemovedAtExit(), 1);
     zan::runStartup(&keep);
     effect = static_cast<zan::CAudioWrapperVST3*>(
         static_cast<IAudioProcessor*>(zan::CAudioWrapperVST3::createInstance(nullptr)));

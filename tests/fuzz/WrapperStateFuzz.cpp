@@ -7,6 +7,7 @@
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
 #include "product/Startup.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/fuzz/FuzzTempFile.h"
 #include "tools/vst3host/MemoryStream.h"
 #include "vst3/helpers/IPtr.h"
 
@@ -39,9 +40,7 @@ void keep(void (*)()) {}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  char folder[] = "/tmp/zan-fuzz-state-XXXXXX";
-  check(mkdtemp(folder) != nullptr);
-  setenv("XDG_CONFIG_HOME", folder, 1);
+  setenv("XDG_CONFIG_HOME", zanfuzz::settingsFolderRemovedAtExit(), 1);
   __lsan_disable();
   zan::runStartup(&keep);
   effect = static_cast<zan::CAudioWrapperVST3*>(
