@@ -117,6 +117,8 @@ protected:
     ASSERT_NE(effect, nullptr);
     ASSERT_EQ(effect->initialize(nullptr), Steinberg::kResultOk);
     zan::headlessWindows().reset();
+    sFrameClock = &clock;
+    zan::CWindowSharedData::sClock = [] { return double(sFrameClock->nowNs()) * 1e-9; };
   }
 
   void TearDown() override
@@ -128,6 +130,7 @@ protected:
       effect->terminate();
       static_cast<Steinberg::Vst::IAudioProcessor*>(effect)->release();
     }
+    zan::CWindowSharedData::sClock = &zan::CWindowSharedData::moduleClock;
     WrapperWorld::TearDown();
   }
 
@@ -165,7 +168,7 @@ protected:
     return dynamic_cast<T*>(root->findObject(zan::CString(("ui.main-window." + path).c_str())));
   }
 
-  // Runs the loop until the surface was shown once more (about 10 s at most).
+  // Runs the loop until the surface was shown once more (10 s of its clock at most).
   bool pumpUntilPresented()
   {
     const int32_t before = surface->presentCount();
@@ -353,7 +356,11 @@ protected:
     ASSERT_EQ(effect->setComponentHandler(handler.get()), Steinberg::kResultOk);
   }
 
-  zan::CMainLoop loop;
+  // The editor's timers and fades follow a clock that moves as the loop
+  // runs, without waiting in real time: a settle costs what its paints cost.
+  static inline zan::CLoopClock* sFrameClock = nullptr;
+  zan::CVirtualClock clock;
+  zan::CMainLoop loop{&clock};
   zan::CAudioWrapperVST3* effect = nullptr;
   zan::CObject* instanceRoot = nullptr;
   zan::CObject* root = nullptr;
