@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <string>
 #include <sys/mman.h>
-#include <unistd.h>
 
 namespace zanfuzz {
 
