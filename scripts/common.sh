@@ -9,11 +9,12 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 plain_options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DZAN_BUILD_BENCH=ON
   "-DZAN_TEST_LABELS=slow;bigmem;realtime;bundle")
 
-# configure DIR [cmake options...]
+# configure DIR [cmake options...]: warnings are errors in every
+# configuration of the scripts (a plain cmake shows them and builds).
 configure() {
   local dir="$root/build/$1"
   shift
-  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S "$root" -B "$dir" -G Ninja -DZAN_WERROR=ON "$@" >/dev/null
 }
 
 # build DIR [targets...]: everything when no target is named.

@@ -212,8 +212,9 @@ TEST_F(TerminalTest, WithNoInstanceToMakeTheNewestValuePlays)
     }
     setParam(level.c_str(), 0.5);
     ReadBlock last = block(4);
-    if (!c.changeDuringFade)
+    if (!c.changeDuringFade) {
       EXPECT_EQ(last.lanes[0], std::vector<double>(4, 0.5)) << "made at once";
+    }
     for (int b = 0; b < 12; ++b)
       last = block(4);
     EXPECT_EQ(last.lanes[0], std::vector<double>(4, 0.5)) << "the newest value plays";

@@ -622,10 +622,11 @@ TEST_F(WrapperConversionTest, SamplesThatAreNotFiniteEnterTheGraphAsZeros)
           }
           // As sent, the guard's noise far below its last bit.
           const double asSent = form.is64 ? bad : double(float(bad));
-          if (!sample.zeroed)
+          if (!sample.zeroed) {
             for (uint32_t c : set)
               EXPECT_TRUE(sameBits({got[c][kBad - kPosition]}, {asSent}))
                   << "channel " << c << ": " << got[c][kBad - kPosition];
+          }
         }
   }
   effect->inputLink->releaseBuffers();

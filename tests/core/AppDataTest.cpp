@@ -294,10 +294,12 @@ TEST_F(AppDataTest, AnItemBehindALinkIsWrittenThroughToItsTarget)
       const auto block = zantest::compressedBlock(zantest::stringPayload("25"), kAppDataStringId);
       zantest::writeFile(c.target, std::string(block.begin(), block.end()));
       ASSERT_EQ(chmod(c.target.c_str(), c.mode), 0);
-      if (root)
+      if (root) {
         ASSERT_EQ(chown(c.target.c_str(), 65534, 65534), 0);
-      if (!c.acl.empty())
+      }
+      if (!c.acl.empty()) {
         ASSERT_TRUE(zantest::setAccessAcl(c.target.string(), c.acl));
+      }
       ASSERT_EQ(stat(c.target.c_str(), &before), 0);
     }
     console.lines.clear();

@@ -480,13 +480,16 @@ TEST(FileReplacement, AReplacedFileKeepsExactlyItsAccessAcl)
     const std::string file = sub + "/f";
     std::ofstream(file) << "old";
     ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
-    if (root)
+    if (root) {
       ASSERT_EQ(::chown(file.c_str(), c.owner, c.group), 0);
-    if (!c.acl.empty())
+    }
+    if (!c.acl.empty()) {
       ASSERT_TRUE(zantest::setAccessAcl(file, c.acl)) << std::strerror(errno);
+    }
     // Once the file is there: it has only its own ACL.
-    if (!c.folderDefault.empty())
+    if (!c.folderDefault.empty()) {
       ASSERT_TRUE(zantest::setDefaultAcl(sub, c.folderDefault)) << std::strerror(errno);
+    }
     struct stat before{};
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
 

@@ -564,8 +564,9 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
       SCOPED_TRACE(words[0] + " " + std::to_string(mode) + " " + acl);
       const std::string kept = folder.writeFile("kept.wav", "x");
       ASSERT_EQ(::chmod(kept.c_str(), mode), 0);
-      if (!acl.empty())
+      if (!acl.empty()) {
         ASSERT_TRUE(zantest::setAccessAcl(kept, acl));
+      }
       struct stat before{};
       ASSERT_EQ(::stat(kept.c_str(), &before), 0);
       const ProgramRun run = runHost(words);
