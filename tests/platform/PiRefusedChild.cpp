@@ -307,8 +307,8 @@ struct LateWaiter
 
 // The policy arrives while the lock works through the kernel, with a waiter
 // asleep in the kernel's PI wait. Where the unlock is still allowed, the
-// kernel hands it the lock; where it is refused too, nothing can wake it (it
-// is left there). A waiter that meets the refusal sleeps on the same word
+// kernel hands it the lock; where it is refused too, only the exit of the
+// thread the kernel takes for the owner wakes it (it is left there). A waiter that meets the refusal sleeps on the same word
 // behind it and gets the lock either way. Then a lock still excludes and
 // hands over in this mode.
 int checkLateRefusal(int error, bool lockAlone)
