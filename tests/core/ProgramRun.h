@@ -34,6 +34,17 @@ inline std::string readAll(int fd)
   return text;
 }
 
+// The bytes of the file at path; empty when it cannot be read.
+inline std::string bytesOf(const std::string& path)
+{
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return std::string();
+  std::string bytes = readAll(fd);
+  ::close(fd);
+  return bytes;
+}
+
 // Where a program's standard input and output go. By default it reads this
 // process's input and its output is caught in a file. A descriptor given
 // becomes the stream (the caller keeps its own copy); outputPipe catches
@@ -113,6 +124,16 @@ inline ProgramRun runProgram(const std::string& path, const std::vector<std::str
     }
   }
   return run;
+}
+
+// runProgram, killed after a minute (answer 137) should the program wait,
+// on a stream or anything else, instead of ending.
+inline ProgramRun runBounded(const std::string& path, const std::vector<std::string>& words,
+                             const ProgramStreams& streams = {})
+{
+  std::vector<std::string> bounded = {"-s", "KILL", "60", path};
+  bounded.insert(bounded.end(), words.begin(), words.end());
+  return runProgram("/usr/bin/timeout", bounded, streams);
 }
 
 } // namespace zantest

@@ -22,16 +22,6 @@ namespace zantest {
 // The words that render input into output.
 using RenderWords = std::function<std::vector<std::string>(const std::string& output, const std::string& input)>;
 
-inline std::string bytesOf(const std::string& path)
-{
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return std::string();
-  std::string bytes = readAll(fd);
-  ::close(fd);
-  return bytes;
-}
-
 // A pipe as either stream is refused with one line and answer 2 before
 // anything is written or read: nothing reaches the output pipe, the input
 // pipe still holds every byte (it must be under 64 KiB), no output is made.
@@ -174,10 +164,7 @@ inline void expectAnInputThatIsNoFileRefused(const std::string& program, const s
       streams.input = pipeHolding(input);
       ASSERT_GE(streams.input, 0);
     }
-    std::vector<std::string> bounded = {"-s", "KILL", "60", program};
-    for (const std::string& word : words(out, c.path))
-      bounded.push_back(word);
-    const ProgramRun run = runProgram("/usr/bin/timeout", bounded, streams);
+    const ProgramRun run = runBounded(program, words(out, c.path), streams);
     EXPECT_EQ(run.status, 2) << "137: still waiting after 60 s";
     EXPECT_EQ(run.err, tool + ": " + c.path + " is " + c.kind + ": the input needs a file\n");
     if (c.piped) {

@@ -204,15 +204,19 @@ std::string unwritableReason(const std::string& path, EStar star)
     return std::string();
   struct stat status{};
   const bool there = ::stat(path.c_str(), &status) == 0;
-  if (!there && errno == ELOOP)
-    return errorText(ELOOP);
   if (there && S_ISDIR(status.st_mode))
     return errorText(EISDIR);
   // The writers make their file beside the target first.
   CString target;
-  if (CError* e = CSystem::findWriteTarget(CString(path.c_str()), target)) {
+  int error = 0;
+  if (CError* e = CSystem::findWriteTarget(CString(path.c_str()), target, &error)) {
     CError::destroy(e);
-    return "it is a FIFO, socket or device, not a file";
+    if (error != 0)
+      return errorText(error);
+    // A pipe under /proc/self/fd has no path either: it is named as a FIFO.
+    if (there && !S_ISREG(status.st_mode))
+      return "it is a FIFO, socket or device, not a file";
+    return "it leads to a file without a path to replace";
   }
   if (CFileReplacement::isProtected(target))
     return errorText(EACCES);
