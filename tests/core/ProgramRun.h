@@ -4,6 +4,7 @@
 
 #include "tests/core/TempFolder.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -72,6 +73,36 @@ inline int pipeHolding(const std::string& bytes)
   }
   return ends[0];
 }
+
+// A pseudo-terminal, whose terminal end stands for a terminal a program's
+// standard streams are on (ProgramStreams::input and output); both ends
+// close when it goes. terminal is -1 when none could be made.
+class PseudoTerminal
+{
+public:
+  PseudoTerminal()
+  {
+    mController = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (mController < 0 || ::grantpt(mController) != 0 || ::unlockpt(mController) != 0)
+      return;
+    if (const char* name = ::ptsname(mController))
+      terminal = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  ~PseudoTerminal()
+  {
+    if (terminal >= 0)
+      ::close(terminal);
+    if (mController >= 0)
+      ::close(mController);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  int terminal = -1;
+
+private:
+  int mController = -1;
+};
 
 inline ProgramRun runProgram(const std::string& path, const std::vector<std::string>& words,
                              const ProgramStreams& streams = {})

@@ -7,6 +7,7 @@
 #include "Sources/Core/Streams/FileWriter.h"
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/core/FileSystemFixtures.h"
+#include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/QuietTail.h"
@@ -324,6 +325,76 @@ TEST(UserFiles, AnOutputThatCannotBeMadeIsNamedWithItsReason)
     left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"file", "refused", "sub"}));
+}
+
+// What refusedOutput and then refusedStandardStreams say of output and
+// input, with this process's standard streams on input and output for the
+// questions (-1: left as they are).
+std::vector<std::string> refusalsWithStreams(int input, int output, const std::string& outputWord,
+                                             const std::string& inputWord)
+{
+  std::fflush(stdout);
+  const int savedInput = ::dup(STDIN_FILENO);
+  const int savedOutput = ::dup(STDOUT_FILENO);
+  if (input >= 0)
+    ::dup2(input, STDIN_FILENO);
+  if (output >= 0)
+    ::dup2(output, STDOUT_FILENO);
+  std::vector<std::string> said = {
+      zan::refusedOutput(outputWord, {{"the input", inputWord}}, zan::EStar::kStandardOutput),
+      zan::refusedStandardStreams(outputWord, inputWord)};
+  ::dup2(savedInput, STDIN_FILENO);
+  ::dup2(savedOutput, STDOUT_FILENO);
+  ::close(savedInput);
+  ::close(savedOutput);
+  return said;
+}
+
+// "*" as both streams: they are one file to replace only when they are one
+// regular file. A terminal is both streams of a command typed at it, and
+// is named as a terminal, as either stream alone is.
+TEST(UserFiles, TheStandardStreamsAreOneFileOnlyAsARegularFile)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  zantest::PseudoTerminal terminal;
+  ASSERT_GE(terminal.terminal, 0);
+  const std::string in = folder.writeFile("in.wav", "RIFF");
+  const int inputFile = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+  const int ontoInput = ::open(in.c_str(), O_WRONLY | O_CLOEXEC);
+  const int emptyFile = ::open((folder.path() + "/out.wav").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(inputFile, 0);
+  ASSERT_GE(ontoInput, 0);
+  ASSERT_GE(emptyFile, 0);
+  const std::string isInput = "it is the input * itself, which the output would replace";
+  const std::string outputIsTerminal = "the standard output is a terminal: * needs a file";
+  struct Case
+  {
+    const char* what;
+    int input;
+    int output;
+    std::string outputWord;
+    std::vector<std::string> said; // refusedOutput's, refusedStandardStreams'
+  };
+  const Case cases[] = {
+      {"the terminal as both streams", terminal.terminal, terminal.terminal, "*", {"", outputIsTerminal}},
+      {"the standard output alone a terminal", inputFile, terminal.terminal, "*", {"", outputIsTerminal}},
+      {"the standard input alone a terminal", terminal.terminal, emptyFile, "*",
+       {"", "the standard input is a terminal: * needs a file"}},
+      {"one file as both streams", inputFile, ontoInput, "*", {isInput, "the standard output's file holds 4 bytes "
+                                                                         "already: * needs an empty file (>)"}},
+      {"two files", inputFile, emptyFile, "*", {"", ""}},
+      {"the output named, the standard input its file", inputFile, -1, in, {isInput, ""}},
+      {"the output named, the standard input a terminal", terminal.terminal, -1, in,
+       {"", "the standard input is a terminal: * needs a file"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(refusalsWithStreams(c.input, c.output, c.outputWord, "*"), c.said);
+  }
+  ::close(inputFile);
+  ::close(ontoInput);
+  ::close(emptyFile);
 }
 
 mode_t modeOf(const std::string& path)

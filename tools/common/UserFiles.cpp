@@ -53,10 +53,14 @@ bool isAudioContainer(const unsigned char* head, size_t size)
 }
 
 // The file path names, or descriptor fd's when path is "*" standing for a
-// standard stream; false when there is none.
+// standard stream; false when there is none. A stream that is no regular
+// file is no file here (a terminal is both streams at once): what it is,
+// is refusedStandardStreams' to say.
 bool fileOf(const std::string& path, bool starIsStream, int fd, struct stat& status)
 {
-  return path == "*" && starIsStream ? ::fstat(fd, &status) == 0 : ::stat(path.c_str(), &status) == 0;
+  if (path == "*" && starIsStream)
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  return ::stat(path.c_str(), &status) == 0;
 }
 
 // Up to size first bytes of path into head; false (errno set) when the file

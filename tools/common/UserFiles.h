@@ -55,7 +55,9 @@ struct CToolInput
 // would be the user's file, or lack its group). An input not there is left
 // to its reader. "*" among inputs is the standard input's file; as the
 // output it is the standard output's file (then what that stream is, is
-// refusedStandardStreams') or a file of that name, as star says. Only a
+// refusedStandardStreams') or a file of that name, as star says. A standard
+// stream is compared only when it is a regular file: a terminal or a pipe
+// may be both streams, and is refusedStandardStreams' to name. Only a
 // render's refusals of a FIFO or a device add that * writes to the standard
 // output.
 std::string refusedOutput(const std::string& path, const std::vector<CToolInput>& inputs, EStar star);
