@@ -250,8 +250,10 @@ TEST_F(AppDataTest, AWriteRemovesTemporaryFilesOfDeadWriters)
 // An item behind a symbolic link (a settings file kept in a folder of the
 // user's own) is written through it, as every writer does: the link stays,
 // its target is replaced keeping its mode, owner, group and ACL, and the
-// temporary file goes beside the target. A loop of links is refused:
-// nothing is written and nobody is told.
+// temporary file goes beside the target; so through a chain the system
+// follows whose link texts together pass PATH_MAX. A loop of links, or a
+// chain ending in a missing folder, is refused with its reason: nothing is
+// written and nobody is told.
 TEST_F(AppDataTest, AnItemBehindALinkIsWrittenThroughToItsTarget)
 {
   ItemListener item;
@@ -265,20 +267,31 @@ TEST_F(AppDataTest, AnItemBehindALinkIsWrittenThroughToItsTarget)
   const bool root = geteuid() == 0;
   const mode_t mask = umask(022);
   umask(mask);
+  const std::string steps = zantest::longLinkSteps();
+  using Links = std::vector<std::pair<std::string, std::string>>;
   struct Case
   {
     const char* what;
     std::string names; // what the link names
-    fs::path target;   // the file reached; empty: a loop
+    Links further;     // links in the user's folder: name, what it names
+    fs::path target;   // the file reached; empty: refused
     mode_t mode;       // the target's before, 0: none there
     std::string acl;
+    std::string refusal; // in a console line when refused
   };
   const Case cases[] = {
-      {"relative", "../../realdir/fps-real", own / "fps-real", 0640, ""},
-      {"absolute, private, with an ACL", (own / "fps-real").string(), own / "fps-real", 0600,
-       acls ? "u::rw-,u:65534:r--,g::---,m::r--,o::---" : ""},
-      {"to a file not there yet", (own / "fps-new").string(), own / "fps-new", 0, ""},
-      {"a loop through the user's folder", (own / "loop").string(), fs::path(), 0, ""},
+      {"relative", "../../realdir/fps-real", {}, own / "fps-real", 0640, "", ""},
+      {"absolute, private, with an ACL", (own / "fps-real").string(), {}, own / "fps-real", 0600,
+       acls ? "u::rw-,u:65534:r--,g::---,m::r--,o::---" : "", ""},
+      {"to a file not there yet", (own / "fps-new").string(), {}, own / "fps-new", 0, "", ""},
+      {"three links whose texts pass PATH_MAX together", steps + "../../realdir/fps-2",
+       Links{{"fps-2", steps + "fps-1"}, {"fps-1", steps + "fps-real"}}, own / "fps-real", 0640,
+       acls ? "u::rw-,u:65534:r--,g::---,m::r--,o::---" : "", ""},
+      {"a loop through the user's folder", (own / "loop").string(), Links{{"loop", link.string()}}, fs::path(), 0, "",
+       "too many levels of symbolic links"},
+      {"such a chain ending in a missing folder", steps + "../../realdir/fps-2",
+       Links{{"fps-2", steps + "fps-1"}, {"fps-1", steps + "missing/fps-real"}}, fs::path(), 0, "",
+       "Unable to follow the symbolic links of '" + link.string() + "' (error 2)."},
   };
   size_t told = 0;
   for (const Case& c : cases) {
@@ -287,8 +300,11 @@ TEST_F(AppDataTest, AnItemBehindALinkIsWrittenThroughToItsTarget)
       fs::remove(entry.path());
     fs::remove(link);
     fs::create_symlink(c.names, link);
-    if (c.target.empty())
-      fs::create_symlink(link, own / "loop");
+    std::vector<std::string> made;
+    for (const auto& [further, names] : c.further) {
+      fs::create_symlink(names, own / further);
+      made.push_back(further);
+    }
     struct stat before{};
     if (c.mode != 0) {
       const auto block = zantest::compressedBlock(zantest::stringPayload("25"), kAppDataStringId);
@@ -306,21 +322,24 @@ TEST_F(AppDataTest, AnItemBehindALinkIsWrittenThroughToItsTarget)
     gAppDataGlobal->setString(name, "30", nullptr);
 
     EXPECT_EQ(fs::is_symlink(link) ? fs::read_symlink(link).string() : "<no link>", c.names);
+    for (const auto& [further, names] : c.further)
+      EXPECT_EQ(fs::is_symlink(own / further) ? fs::read_symlink(own / further).string() : "<no link>", names);
     EXPECT_EQ(folderEntries(globalFolder()), (std::vector<std::string>{".frames-per-second.lock", "frames-per-second"}));
     if (c.target.empty()) {
       EXPECT_EQ(item.seen.size(), told);
-      EXPECT_TRUE(fs::is_symlink(own / "loop"));
-      EXPECT_EQ(folderEntries(own), std::vector<std::string>{"loop"});
+      std::sort(made.begin(), made.end());
+      EXPECT_EQ(folderEntries(own), made);
       EXPECT_NE(std::find_if(console.lines.begin(), console.lines.end(),
-                             [](const std::string& line) {
-                               return line.find("too many levels of symbolic links") != std::string::npos;
-                             }),
-                console.lines.end());
+                             [&c](const std::string& line) { return line.find(c.refusal) != std::string::npos; }),
+                console.lines.end())
+          << (console.lines.empty() ? "no line" : console.lines.front());
       continue;
     }
     EXPECT_EQ(item.seen.size(), ++told);
     EXPECT_EQ(fileItem(c.target, kAppDataStringId), zantest::stringPayload("30"));
-    EXPECT_EQ(folderEntries(own), std::vector<std::string>{c.target.filename().string()});
+    made.push_back(c.target.filename().string());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(folderEntries(own), made);
     struct stat after{};
     EXPECT_EQ(stat(c.target.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, c.mode != 0 ? (before.st_mode & 07777) : (0666 & ~mask));

@@ -1,21 +1,27 @@
 #pragma once
 // File-system fixtures the writers' tests share: access ACLs set and read
 // through their extended attributes (no acl package needed), written in
-// getfacl's short form ("u::rw-,u:65534:rw-,g::r--,m::rw-,o::---"), and
-// links that no lookup gets through.
+// getfacl's short form ("u::rw-,u:65534:rw-,g::r--,m::rw-,o::---"), links
+// that no lookup gets through, and checks run as a user who is not root.
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace zantest {
 
@@ -141,12 +147,98 @@ inline void makeLinkLoop(const std::string& folder, const std::string& name)
 }
 
 // name, then name + "-1" … name + "-<links - 1>", each a link to the next,
-// the last to file (relative to folder).
-inline void makeLinkChain(const std::string& folder, const std::string& name, int links, const std::string& file)
+// the last to file (relative to folder); each link's text starts with steps.
+inline void makeLinkChain(const std::string& folder, const std::string& name, int links, const std::string& file,
+                          const std::string& steps = "")
 {
   for (int i = 0; i < links; ++i)
-    std::filesystem::create_symlink(i + 1 < links ? name + "-" + std::to_string(i + 1) : file,
+    std::filesystem::create_symlink(steps + (i + 1 < links ? name + "-" + std::to_string(i + 1) : file),
                                     folder + "/" + (i == 0 ? name : name + "-" + std::to_string(i)));
+}
+
+// "./" 700 times: a link text with it fits in a path (PATH_MAX), while three
+// such texts joined do not; the system's lookup follows such a chain.
+inline std::string longLinkSteps()
+{
+  std::string steps;
+  for (int i = 0; i < 700; ++i)
+    steps += "./";
+  return steps;
+}
+
+// Chains of three links with long texts (longLinkSteps) in folder, each
+// ending where the system's lookup refuses it, with the error it gives:
+// in a folder whose owner may not search it ("secret", mode 0600: root may,
+// so only another user sees EACCES), in a missing folder, at a name of 300
+// characters, at a loop; and one ending at a FIFO (error 0), which the
+// lookup reaches. The folder's mode is put back when the object goes, so
+// that it can be removed.
+class RefusedLinkChains
+{
+public:
+  struct Chain
+  {
+    std::string path;
+    int error;
+  };
+
+  explicit RefusedLinkChains(const std::string& folder) : mSecret(folder + "/secret")
+  {
+    std::filesystem::create_directory(mSecret);
+    std::filesystem::create_symlink("loop-back", folder + "/loop");
+    std::filesystem::create_symlink("loop", folder + "/loop-back");
+    ::mkfifo((folder + "/fifo").c_str(), 0600);
+    const struct
+    {
+      const char* name;
+      std::string end;
+      int error;
+    } ends[] = {
+        {"to-secret", "secret/file", EACCES}, {"to-missing", "missing/file", ENOENT},
+        {"to-long", std::string(300, 'n'), ENAMETOOLONG}, {"to-loop", "loop", ELOOP}, {"to-fifo", "fifo", 0},
+    };
+    for (const auto& end : ends) {
+      makeLinkChain(folder, end.name, 3, end.end, longLinkSteps());
+      chains.push_back({folder + "/" + end.name, end.error});
+    }
+    ::chmod(mSecret.c_str(), 0600);
+  }
+  ~RefusedLinkChains() { ::chmod(mSecret.c_str(), 0700); }
+  RefusedLinkChains(const RefusedLinkChains&) = delete;
+  RefusedLinkChains& operator=(const RefusedLinkChains&) = delete;
+
+  std::vector<Chain> chains;
+
+private:
+  std::string mSecret;
+};
+
+// What check answers (0 to 255) when run by a user who is not root, so that
+// permissions hold: in a child process as nobody when this one is root,
+// else here. -1 when the child could not become nobody or had not ended
+// after a minute (it is killed then).
+inline int answerAsOrdinaryUser(const std::function<int()>& check)
+{
+  if (::geteuid() != 0)
+    return check();
+  const pid_t child = ::fork();
+  if (child < 0)
+    return -1;
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+      ::_exit(255);
+    ::_exit(check() & 0xFF);
+  }
+  int status = 0;
+  constexpr int kPolls = 6000; // 10 ms each
+  for (int poll = 0; poll < kPolls; ++poll) {
+    if (::waitpid(child, &status, WNOHANG) == child)
+      return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
+    ::usleep(10000);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  return -1;
 }
 
 } // namespace zantest

@@ -4,6 +4,7 @@
 
 #include "tests/core/TempFolder.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -34,6 +35,17 @@ inline std::string readAll(int fd)
   return text;
 }
 
+// The bytes of the file at path; empty when it cannot be read.
+inline std::string bytesOf(const std::string& path)
+{
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return std::string();
+  std::string bytes = readAll(fd);
+  ::close(fd);
+  return bytes;
+}
+
 // Where a program's standard input and output go. By default it reads this
 // process's input and its output is caught in a file. A descriptor given
 // becomes the stream (the caller keeps its own copy); outputPipe catches
@@ -61,6 +73,36 @@ inline int pipeHolding(const std::string& bytes)
   }
   return ends[0];
 }
+
+// A pseudo-terminal, whose terminal end stands for a terminal a program's
+// standard streams are on (ProgramStreams::input and output); both ends
+// close when it goes. terminal is -1 when none could be made.
+class PseudoTerminal
+{
+public:
+  PseudoTerminal()
+  {
+    mController = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (mController < 0 || ::grantpt(mController) != 0 || ::unlockpt(mController) != 0)
+      return;
+    if (const char* name = ::ptsname(mController))
+      terminal = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  ~PseudoTerminal()
+  {
+    if (terminal >= 0)
+      ::close(terminal);
+    if (mController >= 0)
+      ::close(mController);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  int terminal = -1;
+
+private:
+  int mController = -1;
+};
 
 inline ProgramRun runProgram(const std::string& path, const std::vector<std::string>& words,
                              const ProgramStreams& streams = {})
@@ -113,6 +155,16 @@ inline ProgramRun runProgram(const std::string& path, const std::vector<std::str
     }
   }
   return run;
+}
+
+// runProgram, killed after a minute (answer 137) should the program wait,
+// on a stream or anything else, instead of ending.
+inline ProgramRun runBounded(const std::string& path, const std::vector<std::string>& words,
+                             const ProgramStreams& streams = {})
+{
+  std::vector<std::string> bounded = {"-s", "KILL", "60", path};
+  bounded.insert(bounded.end(), words.begin(), words.end());
+  return runProgram("/usr/bin/timeout", bounded, streams);
 }
 
 } // namespace zantest

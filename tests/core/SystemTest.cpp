@@ -3,12 +3,14 @@
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/StringArray.h"
 #include "tests/core/ConsoleCapture.h"
+#include "tests/core/FileSystemFixtures.h"
 #include "tests/core/ObjectTestUtil.h"
 #include "tests/core/TempFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -225,6 +227,99 @@ TEST_F(SystemFiles, FolderQueries)
   EXPECT_TRUE(CSystem::fileExists((root + "/g").c_str()));
   EXPECT_TRUE(CSystem::removeFile((root + "/g").c_str()));
   EXPECT_FALSE(CSystem::fileExists((root + "/g").c_str()));
+}
+
+// Where the writers put a file: a link's chain is followed one link at a
+// time from the folder holding each, so a chain the system resolves gives
+// the file it reaches even where the link texts together pass PATH_MAX; a
+// path without a link comes back as given. A step that fails is refused
+// with the system's error for it; what may not be replaced (a FIFO, a file
+// without a path) with its own report and error 0.
+TEST_F(SystemFiles, AWriteTargetIsFoundOneLinkAtATime)
+{
+  ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+  const std::string real = std::filesystem::canonical(root).string();
+  touch("file");
+  ASSERT_EQ(mkdir((root + "/sub").c_str(), 0755), 0);
+  std::filesystem::create_symlink("file", root + "/relative");
+  std::filesystem::create_symlink(root + "/file", root + "/absolute");
+  std::filesystem::create_symlink("sub/new", root + "/to-new");
+  std::filesystem::create_symlink("sub", root + "/folder-link");
+  std::filesystem::create_symlink("folder-link/../file", root + "/through-folder-link");
+  std::filesystem::create_symlink("sub/", root + "/to-folder");
+  zantest::makeLinkChain(root, "chain", 3, "file", zantest::longLinkSteps());
+  zantest::makeLinkChain(root, "forty", 40, "file");
+  zantest::makeLinkChain(root, "forty-one", 41, "file");
+  // A file with no path left: the lookup reaches it, no rename can.
+  touch("deleted");
+  const int deleted = open((root + "/deleted").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(deleted, 0);
+  ASSERT_EQ(unlink((root + "/deleted").c_str()), 0);
+  std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(deleted), root + "/to-deleted");
+  const zantest::RefusedLinkChains refused(root);
+
+  auto find = [](const std::string& path, std::string& target, int& error) {
+    CString found("unchanged");
+    error = -1;
+    const std::string line = zantest::firstLine(CSystem::findWriteTarget(path.c_str(), found, &error));
+    target = text(found);
+    return line;
+  };
+  struct Case
+  {
+    std::string path;
+    std::string target; // empty: refused
+    int error;
+  };
+  const std::string tooMany = "' leads through too many levels of symbolic links (error 40).";
+  std::vector<Case> cases = {
+      {root + "/sub/../file", root + "/sub/../file", 0},
+      {root + "/none", root + "/none", 0},
+      {root + "/relative", real + "/file", 0},
+      {root + "/absolute", real + "/file", 0},
+      {root + "/to-new", real + "/sub/new", 0},
+      {root + "/through-folder-link", real + "/file", 0},
+      {root + "/to-folder", real + "/sub", 0},
+      {root + "/chain", real + "/file", 0},
+      {root + "/forty", real + "/file", 0},
+      {root + "/forty-one", "", ELOOP},
+      {root + "/to-deleted", "", 0},
+  };
+  for (const zantest::RefusedLinkChains::Chain& chain : refused.chains)
+    if (chain.error != EACCES)
+      cases.push_back({chain.path, "", chain.error});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string target;
+    int error = 0;
+    const std::string line = find(c.path, target, error);
+    EXPECT_EQ(error, c.error);
+    if (!c.target.empty()) {
+      EXPECT_EQ(line, "");
+      EXPECT_EQ(target, c.target);
+      continue;
+    }
+    EXPECT_EQ(target, "unchanged");
+    const std::string says = c.error == ELOOP ? "'" + c.path + tooMany
+                             : c.error != 0   ? "Unable to follow the symbolic links of '" + c.path + "' (error " +
+                                                  std::to_string(c.error) + ")."
+                             : c.path == root + "/to-fifo"
+                                 ? "'" + c.path + "' is a FIFO, socket or device, not a file."
+                                 : "'" + c.path + "' leads to a file without a path to replace.";
+    EXPECT_EQ(line, says);
+  }
+  close(deleted);
+
+  // A folder its owner may not search: only a user who is not root sees it.
+  const std::string secret = refused.chains.front().path;
+  ASSERT_EQ(refused.chains.front().error, EACCES);
+  EXPECT_EQ(zantest::answerAsOrdinaryUser([&] {
+              std::string target;
+              int error = 0;
+              const std::string line = find(secret, target, error);
+              return line == "Unable to follow the symbolic links of '" + secret + "' (error 13)." ? error : 100;
+            }),
+            EACCES);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
 #include "tests/tools/InterruptCheck.h"
+#include "tests/tools/LinkChainCheck.h"
 #include "tests/tools/ProductTestUtil.h"
 #include "tests/tools/StarStreamCheck.h"
 #include "tools/render/Render.h"
@@ -299,6 +300,18 @@ TEST_F(ProductRender, RenderToolRefusesWithOneLine)
   const ProgramRun version = runProgram(ZAN_RENDER_PATH, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "render 1.7.0\n");
+}
+
+// An output behind a chain of links is written through or named with its
+// reason, as vst3host's.
+TEST_F(ProductRender, RenderToolWritesThroughAChainOfLinksOrNamesItsReason)
+{
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  expectOutputsBehindLinkChains(
+      ZAN_RENDER_PATH, "render",
+      [](const std::string& output) { return std::vector<std::string>{"--length=0.1", "--tail=0", output}; },
+      "it is a FIFO, not a file (* writes to the standard output when it is a file)", folder.path());
 }
 
 // "*" is the standard stream as a file the render seeks in, as vst3host's.

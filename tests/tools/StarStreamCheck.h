@@ -22,21 +22,12 @@ namespace zantest {
 // The words that render input into output.
 using RenderWords = std::function<std::vector<std::string>(const std::string& output, const std::string& input)>;
 
-inline std::string bytesOf(const std::string& path)
-{
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return std::string();
-  std::string bytes = readAll(fd);
-  ::close(fd);
-  return bytes;
-}
-
 // A pipe as either stream is refused with one line and answer 2 before
 // anything is written or read: nothing reaches the output pipe, the input
 // pipe still holds every byte (it must be under 64 KiB), no output is made.
 // The standard output opened onto the input is refused; regular files as
-// both streams give the bytes named files give. tool is the name
+// both streams give the bytes named files give; a terminal, as either
+// stream or as both, is named as one. tool is the name
 // the tool's lines start with; folder is the test's own.
 inline void expectStarIsAStreamOnlyAsAFile(const std::string& program, const std::string& tool,
                                            const RenderWords& words, const std::string& in, const std::string& folder)
@@ -86,6 +77,53 @@ inline void expectStarIsAStreamOnlyAsAFile(const std::string& program, const std
   ::close(files.output);
   EXPECT_EQ(fromFile.status, 0) << fromFile.err;
   EXPECT_TRUE(bytesOf(starred) == expected) << bytesOf(starred).size() << " bytes against " << expected.size();
+
+  // A terminal, as both streams (a command typed at it) or as either, is
+  // named as a terminal; the same regular file as both streams, or as the
+  // output and the standard input, is the input the output would replace.
+  // Nothing is read or written.
+  PseudoTerminal terminal;
+  ASSERT_GE(terminal.terminal, 0);
+  const int inputFile = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+  const int ontoInputFile = ::open(in.c_str(), O_WRONLY | O_CLOEXEC);
+  const std::string notWritten = folder + "/not-written.wav";
+  const int emptyFile = ::open(notWritten.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(inputFile, 0);
+  ASSERT_GE(ontoInputFile, 0);
+  ASSERT_GE(emptyFile, 0);
+  struct TerminalCase
+  {
+    const char* what;
+    int input;
+    int output;
+    std::string outputWord;
+    std::string says; // after "<tool>: "
+  };
+  const std::string isInput = "it is the input * itself, which the output would replace\n";
+  const TerminalCase terminals[] = {
+      {"the terminal as both streams", terminal.terminal, terminal.terminal, "*",
+       "the standard output is a terminal: * needs a file\n"},
+      {"the standard output alone a terminal", inputFile, terminal.terminal, "*",
+       "the standard output is a terminal: * needs a file\n"},
+      {"the standard input alone a terminal", terminal.terminal, emptyFile, "*",
+       "the standard input is a terminal: * needs a file\n"},
+      {"one file as both streams", inputFile, ontoInputFile, "*", "cannot write *: " + isInput},
+      {"the output named, the standard input its file", inputFile, -1, in, "cannot write " + in + ": " + isInput},
+  };
+  for (const TerminalCase& c : terminals) {
+    SCOPED_TRACE(c.what);
+    ProgramStreams given;
+    given.input = c.input;
+    given.output = c.output;
+    const ProgramRun run = runBounded(program, words(c.outputWord, "*"), given);
+    EXPECT_EQ(run.status, 2) << "137: still waiting after 60 s";
+    EXPECT_EQ(run.err, tool + ": " + c.says);
+    EXPECT_TRUE(bytesOf(in) == input) << "the input changed";
+    EXPECT_EQ(bytesOf(notWritten), "");
+  }
+  ::close(inputFile);
+  ::close(ontoInputFile);
+  ::close(emptyFile);
 
   // A file as the stream, but not one the render can use whole: the writer
   // puts the header's sizes at the start of its file last, the reader reads
@@ -174,10 +212,7 @@ inline void expectAnInputThatIsNoFileRefused(const std::string& program, const s
       streams.input = pipeHolding(input);
       ASSERT_GE(streams.input, 0);
     }
-    std::vector<std::string> bounded = {"-s", "KILL", "60", program};
-    for (const std::string& word : words(out, c.path))
-      bounded.push_back(word);
-    const ProgramRun run = runProgram("/usr/bin/timeout", bounded, streams);
+    const ProgramRun run = runBounded(program, words(out, c.path), streams);
     EXPECT_EQ(run.status, 2) << "137: still waiting after 60 s";
     EXPECT_EQ(run.err, tool + ": " + c.path + " is " + c.kind + ": the input needs a file\n");
     if (c.piped) {

@@ -7,6 +7,7 @@
 #include "Sources/Core/Streams/FileWriter.h"
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/core/FileSystemFixtures.h"
+#include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/QuietTail.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -257,30 +260,48 @@ TEST(UserFiles, AnAudioInputTheReaderRefusedIsNamedWithItsReason)
 }
 
 // Where no output can be made, the reason comes from trying as the writers
-// do, and the try leaves nothing behind.
+// do, and the try leaves nothing behind. Links the system follows are
+// followed, however long their texts together; where their walk stops, the
+// system's reason for that step is given, and only a FIFO, socket or device
+// is named as one.
 TEST(UserFiles, AnOutputThatCannotBeMadeIsNamedWithItsReason)
 {
   zantest::TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
   std::filesystem::create_directory(folder.path() + "/sub");
+  std::filesystem::create_directory(folder.path() + "/refused");
   folder.writeFile("file", "x");
   zantest::makeLinkLoop(folder.path() + "/sub", "loop");
   zantest::makeLinkChain(folder.path() + "/sub", "chain", 41, "../file");
+  zantest::makeLinkChain(folder.path() + "/sub", "long", 3, "../file", zantest::longLinkSteps());
+  folder.writeFile("deleted", "x");
+  const int deleted = ::open((folder.path() + "/deleted").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(deleted, 0);
+  ASSERT_EQ(::unlink((folder.path() + "/deleted").c_str()), 0);
+  std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(deleted), folder.path() + "/sub/to-deleted");
+  const zantest::RefusedLinkChains refused(folder.path() + "/refused");
   struct Case
   {
     std::string path;
     std::string reason;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {folder.path() + "/out.wav", ""},
       {folder.path() + "/file", ""}, // replaced as a whole once written
       {"*", ""},
+      {folder.path() + "/sub/long", ""},
       {folder.path() + "/none/out.wav", "No such file or directory"},
       {folder.path() + "/sub", "Is a directory"},
       {folder.path() + "/file/out.wav", "Not a directory"},
       {folder.path() + "/sub/loop", "Too many levels of symbolic links"},
       {folder.path() + "/sub/chain", "Too many levels of symbolic links"},
+      {folder.path() + "/sub/to-deleted", "it leads to a file without a path to replace"},
   };
+  for (const zantest::RefusedLinkChains::Chain& chain : refused.chains)
+    if (chain.error != EACCES)
+      cases.push_back({chain.path, chain.error != 0 ? std::strerror(chain.error)
+                                                    : "it is a FIFO, socket or device, not a file"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(zan::unwritableReason(c.path, zan::EStar::kStandardOutput), c.reason);
@@ -289,12 +310,91 @@ TEST(UserFiles, AnOutputThatCannotBeMadeIsNamedWithItsReason)
     zan::CError* report = ZAN_ERROR_NEW(zan::gEmptyString, "@zanstr_Test_Write Unable to open file 'x.tmp-1-0' (error 2).");
     EXPECT_EQ(zan::outputFailure(c.path, report, zan::EStar::kStandardOutput), "cannot write " + c.path + ": " + c.reason);
   }
+  ::close(deleted);
+  // A folder its owner may not search: only a user who is not root sees it.
+  ASSERT_EQ(refused.chains.front().error, EACCES);
+  const std::string secret = refused.chains.front().path;
+  EXPECT_EQ(zantest::answerAsOrdinaryUser([&secret] {
+              return zan::unwritableReason(secret, zan::EStar::kFileName) == "Permission denied" ? 0 : 1;
+            }),
+            0)
+      << "the reason for " << secret << " is not \"Permission denied\"";
   // The probes are gone: only what the test made is there.
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
     left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"file", "sub"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"file", "refused", "sub"}));
+}
+
+// What refusedOutput and then refusedStandardStreams say of output and
+// input, with this process's standard streams on input and output for the
+// questions (-1: left as they are).
+std::vector<std::string> refusalsWithStreams(int input, int output, const std::string& outputWord,
+                                             const std::string& inputWord)
+{
+  std::fflush(stdout);
+  const int savedInput = ::dup(STDIN_FILENO);
+  const int savedOutput = ::dup(STDOUT_FILENO);
+  if (input >= 0)
+    ::dup2(input, STDIN_FILENO);
+  if (output >= 0)
+    ::dup2(output, STDOUT_FILENO);
+  std::vector<std::string> said = {
+      zan::refusedOutput(outputWord, {{"the input", inputWord}}, zan::EStar::kStandardOutput),
+      zan::refusedStandardStreams(outputWord, inputWord)};
+  ::dup2(savedInput, STDIN_FILENO);
+  ::dup2(savedOutput, STDOUT_FILENO);
+  ::close(savedInput);
+  ::close(savedOutput);
+  return said;
+}
+
+// "*" as both streams: they are one file to replace only when they are one
+// regular file. A terminal is both streams of a command typed at it, and
+// is named as a terminal, as either stream alone is.
+TEST(UserFiles, TheStandardStreamsAreOneFileOnlyAsARegularFile)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  zantest::PseudoTerminal terminal;
+  ASSERT_GE(terminal.terminal, 0);
+  const std::string in = folder.writeFile("in.wav", "RIFF");
+  const int inputFile = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+  const int ontoInput = ::open(in.c_str(), O_WRONLY | O_CLOEXEC);
+  const int emptyFile = ::open((folder.path() + "/out.wav").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(inputFile, 0);
+  ASSERT_GE(ontoInput, 0);
+  ASSERT_GE(emptyFile, 0);
+  const std::string isInput = "it is the input * itself, which the output would replace";
+  const std::string outputIsTerminal = "the standard output is a terminal: * needs a file";
+  struct Case
+  {
+    const char* what;
+    int input;
+    int output;
+    std::string outputWord;
+    std::vector<std::string> said; // refusedOutput's, refusedStandardStreams'
+  };
+  const Case cases[] = {
+      {"the terminal as both streams", terminal.terminal, terminal.terminal, "*", {"", outputIsTerminal}},
+      {"the standard output alone a terminal", inputFile, terminal.terminal, "*", {"", outputIsTerminal}},
+      {"the standard input alone a terminal", terminal.terminal, emptyFile, "*",
+       {"", "the standard input is a terminal: * needs a file"}},
+      {"one file as both streams", inputFile, ontoInput, "*", {isInput, "the standard output's file holds 4 bytes "
+                                                                         "already: * needs an empty file (>)"}},
+      {"two files", inputFile, emptyFile, "*", {"", ""}},
+      {"the output named, the standard input its file", inputFile, -1, in, {isInput, ""}},
+      {"the output named, the standard input a terminal", terminal.terminal, -1, in,
+       {"", "the standard input is a terminal: * needs a file"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(refusalsWithStreams(c.input, c.output, c.outputWord, "*"), c.said);
+  }
+  ::close(inputFile);
+  ::close(ontoInput);
+  ::close(emptyFile);
 }
 
 mode_t modeOf(const std::string& path)
@@ -338,13 +438,20 @@ TEST(FileReplacement, AReplacedFileKeepsItsModeAndAProtectedOneIsRefused)
   ASSERT_EQ(replaceWith(made, "new"), nullptr);
   EXPECT_EQ(modeOf(made), mode_t(0644));
 
+  // A link, and three whose texts joined would pass PATH_MAX (the system
+  // follows them): each stays, the file they reach is replaced.
   const std::string target = folder.writeFile("target", "old");
   ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
   std::filesystem::create_symlink(target, folder.path() + "/link");
-  ASSERT_EQ(replaceWith(folder.path() + "/link", "new"), nullptr);
-  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() + "/link"));
-  EXPECT_EQ(modeOf(target), mode_t(0600));
-  EXPECT_EQ(contentOf(target), "new");
+  zantest::makeLinkChain(folder.path(), "long", 3, "target", zantest::longLinkSteps());
+  for (const std::string link : {"link", "long"}) {
+    SCOPED_TRACE(link);
+    ASSERT_EQ(replaceWith(folder.path() + "/" + link, "new " + link), nullptr);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path() + "/" + link));
+    EXPECT_EQ(modeOf(target), mode_t(0600));
+    EXPECT_EQ(contentOf(target), "new " + link);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() + "/long-2"));
 
   const std::string linked = folder.writeFile("linked", "old");
   std::filesystem::create_hard_link(linked, folder.path() + "/other-name");

@@ -7,6 +7,7 @@
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
 #include "tests/tools/InterruptCheck.h"
+#include "tests/tools/LinkChainCheck.h"
 #include "tests/tools/StarStreamCheck.h"
 #include "tools/common/RenderedSamples.h"
 #include "tools/vst3host/CheckProcess.h"
@@ -626,6 +627,27 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
         EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
       }
     std::filesystem::remove_all(open);
+  }
+}
+
+// An output behind a chain of links the system follows is written through,
+// by render and state save alike; where the chain cannot be followed, the
+// line gives the system's reason for the step that failed.
+TEST(Vst3Render, AnOutputBehindAChainOfLinksIsWrittenOrNamedWithItsReason)
+{
+  const std::string fifo = "it is a FIFO, not a file";
+  const std::pair<zantest::OutputWords, std::string> commands[] = {
+      {[](const std::string& output) {
+         return std::vector<std::string>{"render", kGain, output, "--length=0.1", "--tail=0"};
+       },
+       fifo + " (* writes to the standard output when it is a file)"},
+      {[](const std::string& output) { return std::vector<std::string>{"state", "save", kGain, output}; }, fifo},
+  };
+  for (const auto& [words, fifoLine] : commands) {
+    SCOPED_TRACE(words("out")[0]);
+    zantest::TempFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    zantest::expectOutputsBehindLinkChains(ZAN_VST3HOST_PATH, "vst3host", words, fifoLine, folder.path());
   }
 }
 

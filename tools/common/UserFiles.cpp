@@ -53,10 +53,14 @@ bool isAudioContainer(const unsigned char* head, size_t size)
 }
 
 // The file path names, or descriptor fd's when path is "*" standing for a
-// standard stream; false when there is none.
+// standard stream; false when there is none. A stream that is no regular
+// file is no file here (a terminal is both streams at once): what it is,
+// is refusedStandardStreams' to say.
 bool fileOf(const std::string& path, bool starIsStream, int fd, struct stat& status)
 {
-  return path == "*" && starIsStream ? ::fstat(fd, &status) == 0 : ::stat(path.c_str(), &status) == 0;
+  if (path == "*" && starIsStream)
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  return ::stat(path.c_str(), &status) == 0;
 }
 
 // Up to size first bytes of path into head; false (errno set) when the file
@@ -204,15 +208,19 @@ std::string unwritableReason(const std::string& path, EStar star)
     return std::string();
   struct stat status{};
   const bool there = ::stat(path.c_str(), &status) == 0;
-  if (!there && errno == ELOOP)
-    return errorText(ELOOP);
   if (there && S_ISDIR(status.st_mode))
     return errorText(EISDIR);
   // The writers make their file beside the target first.
   CString target;
-  if (CError* e = CSystem::findWriteTarget(CString(path.c_str()), target)) {
+  int error = 0;
+  if (CError* e = CSystem::findWriteTarget(CString(path.c_str()), target, &error)) {
     CError::destroy(e);
-    return "it is a FIFO, socket or device, not a file";
+    if (error != 0)
+      return errorText(error);
+    // A pipe under /proc/self/fd has no path either: it is named as a FIFO.
+    if (there && !S_ISREG(status.st_mode))
+      return "it is a FIFO, socket or device, not a file";
+    return "it leads to a file without a path to replace";
   }
   if (CFileReplacement::isProtected(target))
     return errorText(EACCES);

@@ -24,11 +24,14 @@ enum class EStar
 std::string unreadableReason(const std::string& path);
 
 // Why no file can be written at path, in words, found by doing what a writer
-// does: path is a folder, a loop of symbolic links or a chain longer than
-// the system follows ("Too many levels of symbolic links"), a file the user
-// may not write (root may), or no file can be made beside it (beside the
-// target of a link; a probe made and removed at once). Empty when nothing
-// stands in the way. "*" as the standard output is never refused.
+// does: path is a folder; its links cannot be followed, with the system's
+// text for the step that failed ("Too many levels of symbolic links" for a
+// loop or a chain longer than the system follows; a folder missing or not
+// searchable, a name too long); they lead to a FIFO, socket or device, or to
+// a file without a path (a deleted one); a file the user may not write (root
+// may); or no file can be made beside it (beside the target of a link; a
+// probe made and removed at once). Empty when nothing stands in the way.
+// "*" as the standard output is never refused.
 std::string unwritableReason(const std::string& path, EStar star);
 
 // A file a tool reads that its output must not replace: what it is to the
@@ -52,7 +55,9 @@ struct CToolInput
 // would be the user's file, or lack its group). An input not there is left
 // to its reader. "*" among inputs is the standard input's file; as the
 // output it is the standard output's file (then what that stream is, is
-// refusedStandardStreams') or a file of that name, as star says. Only a
+// refusedStandardStreams') or a file of that name, as star says. A standard
+// stream is compared only when it is a regular file: a terminal or a pipe
+// may be both streams, and is refusedStandardStreams' to name. Only a
 // render's refusals of a FIFO or a device add that * writes to the standard
 // output.
 std::string refusedOutput(const std::string& path, const std::vector<CToolInput>& inputs, EStar star);

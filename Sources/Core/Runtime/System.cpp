@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/limits.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +44,90 @@ int32_t hexValue(int32_t u)
 bool isSeparator(int32_t u)
 {
   return u == '/' || u == '\\';
+}
+
+// The path of the folder held open as folder, read back from the kernel: 0,
+// or the error that leaves it without one (a folder removed meanwhile reads
+// as "<path> (deleted)", which names nothing or another file).
+int heldFolderPath(int folder, std::string& path)
+{
+  const std::string own = "/proc/self/fd/" + std::to_string(folder);
+  char text[PATH_MAX];
+  const ssize_t n = ::readlink(own.c_str(), text, sizeof text);
+  if (n < 0)
+    return errno;
+  if (size_t(n) == sizeof text)
+    return ENAMETOOLONG;
+  path.assign(text, size_t(n));
+  struct stat held{};
+  struct stat named{};
+  if (::fstat(folder, &held) != 0 || ::stat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+      held.st_ino != named.st_ino)
+    return ENOENT;
+  return 0;
+}
+
+// Follows the links from link (a symbolic link) one at a time, each link's
+// text looked up from the folder holding it, so that no text joined from
+// several links grows past what the system takes, as its own lookup does.
+// reached gets the last folder's path and the name found there (a file, or
+// a name not there yet); a link naming a folder itself ("dir/", "..") ends
+// at that folder. 0, or the error of the step that failed: ELOOP past
+// maxLinks links, the system's own for a folder missing, not searchable or
+// a name too long.
+int followWriteLinks(const std::string& link, int maxLinks, std::string& reached)
+{
+  const size_t slash = link.rfind('/');
+  const std::string start = slash == std::string::npos ? "." : slash == 0 ? "/" : link.substr(0, slash);
+  std::string name = slash == std::string::npos ? link : link.substr(slash + 1);
+  int folder = ::open(start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0)
+    return errno;
+  int failure = 0;
+  for (int links = 0; !name.empty(); ++links) {
+    struct stat entry{};
+    if (::fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+      // A name not there yet is where the file will be made.
+      failure = errno == ENOENT ? 0 : errno;
+      break;
+    }
+    if (!S_ISLNK(entry.st_mode))
+      break;
+    if (links == maxLinks) {
+      failure = ELOOP;
+      break;
+    }
+    char text[PATH_MAX];
+    const ssize_t n = ::readlinkat(folder, name.c_str(), text, sizeof text);
+    if (n <= 0 || size_t(n) == sizeof text) {
+      failure = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
+      break;
+    }
+    const std::string named(text, size_t(n));
+    const size_t cut = named.rfind('/');
+    name = cut == std::string::npos ? named : named.substr(cut + 1);
+    std::string enter = cut == std::string::npos ? std::string() : cut == 0 ? "/" : named.substr(0, cut);
+    if (name.empty() || name == "." || name == "..") {
+      enter = named;
+      name.clear();
+    }
+    if (!enter.empty()) {
+      const int next = ::openat(folder, enter.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (next < 0) {
+        failure = errno;
+        break;
+      }
+      ::close(folder);
+      folder = next;
+    }
+  }
+  std::string held;
+  if (failure == 0)
+    failure = heldFolderPath(folder, held);
+  ::close(folder);
+  if (failure == 0)
+    reached = name.empty() ? held : held + (held == "/" ? "" : "/") + name;
+  return failure;
 }
 
 } // namespace
@@ -425,38 +511,40 @@ CString CSystem::temporaryPathFor(const CString& base)
          CString::fromInt64(int64_t(counter.fetch_add(1, std::memory_order_relaxed)));
 }
 
-CError* CSystem::findWriteTarget(const CString& path, CString& target)
+CError* CSystem::findWriteTarget(const CString& path, CString& target, int* error)
 {
   // As the kernel's own limit on links followed in one lookup.
   constexpr int kMaxLinks = 40;
   const CByteBuffer given = getFileSystemPath(path);
-  std::string current = given.chars();
-  for (int links = 0; links < kMaxLinks; ++links) {
-    struct stat status{};
-    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-      break;
-    char named[4096];
-    const ssize_t n = ::readlink(current.c_str(), named, sizeof named - 1);
-    if (n <= 0)
-      break;
-    named[n] = 0;
-    const size_t slash = current.rfind('/');
-    current = named[0] == '/' || slash == std::string::npos ? std::string(named) : current.substr(0, slash + 1) + named;
-  }
   struct stat status{};
   const bool there = ::stat(given.chars(), &status) == 0;
+  const int lookup = there ? 0 : errno;
+  std::string reached = given.chars();
+  int refusal = 0;
+  struct stat link{};
   // A loop, or a chain longer than the kernel follows: an open of the path
-  // fails, and the rename would replace the last link the walk above reached.
-  if (!there && errno == ELOOP)
+  // fails, and the rename would replace the last link reached.
+  if (lookup == ELOOP)
+    refusal = ELOOP;
+  else if (::lstat(given.chars(), &link) == 0 && S_ISLNK(link.st_mode))
+    refusal = followWriteLinks(given.chars(), kMaxLinks, reached);
+  if (error)
+    *error = refusal;
+  if (refusal == ELOOP)
     return ZAN_ERROR_NEW(gEmptyString,
                          "@zanstr_CSystem_findWriteTarget_Loop '%1' leads through too many levels of symbolic links "
                          "(error %2).",
                          path, CString::fromInt(ELOOP));
+  if (refusal != 0)
+    return ZAN_ERROR_NEW(gEmptyString,
+                         "@zanstr_CSystem_findWriteTarget_WalkError Unable to follow the symbolic links of '%1' "
+                         "(error %2).",
+                         path, CString::fromInt(refusal));
   if (there) {
     // A link to a file that has no path of its own (a deleted file, a
     // memory file, a pipe under /proc/self/fd) leads nowhere a rename reaches.
-    struct stat reached{};
-    if (::stat(current.c_str(), &reached) != 0 || reached.st_dev != status.st_dev || reached.st_ino != status.st_ino)
+    struct stat found{};
+    if (::stat(reached.c_str(), &found) != 0 || found.st_dev != status.st_dev || found.st_ino != status.st_ino)
       return ZAN_ERROR_NEW(gEmptyString,
                            "@zanstr_CSystem_findWriteTarget_NoPath '%1' leads to a file without a path to replace.", path);
     if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
@@ -464,7 +552,7 @@ CError* CSystem::findWriteTarget(const CString& path, CString& target)
                            "@zanstr_CSystem_findWriteTarget_NotAFile '%1' is a FIFO, socket or device, not a file.", path);
   }
   target = CString();
-  target.assignUtf8(current.c_str());
+  target.assignUtf8(reached.c_str());
   return nullptr;
 }
 

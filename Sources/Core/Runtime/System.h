@@ -76,12 +76,21 @@ public:
   static CString temporaryPathFor(const CString& base);
   // Where a writer that makes its file beside the target and renames it over
   // puts it: path with its symbolic links followed, so a link stays and its
-  // target is replaced (a link to no file yet gives the path it names). A
-  // FIFO, socket or device is refused: the rename would replace the node
-  // itself; so is a link to a file without a path (/proc/self/fd/N of a
-  // deleted or memory file), whose rename would land elsewhere; and a loop
-  // of links or a chain longer than the kernel follows (ELOOP).
-  [[nodiscard]] static CError* findWriteTarget(const CString& path, CString& target);
+  // target is replaced (a link to no file yet gives the path it names). The
+  // links are followed one at a time from the folder holding each, as the
+  // system's own lookup does, so a chain the system resolves is followed
+  // however long its texts are together; target is then the last folder's
+  // path as the system gives it (read back from /proc) and the last name.
+  // A path whose last name is no link is given back as it is. Refused: a
+  // step of the walk that fails (a folder missing or not searchable, a name
+  // too long), a loop of links or a chain longer than the kernel follows
+  // (ELOOP); a FIFO, socket or device, as the rename would replace the node
+  // itself; a link to a file without a path (/proc/self/fd/N of a deleted or
+  // memory file), whose rename would land elsewhere. error, when given, gets
+  // the system's error number of the step that failed (ELOOP for a loop or a
+  // chain too long), else 0 (so also when what the path reaches is refused).
+  // Any thread.
+  [[nodiscard]] static CError* findWriteTarget(const CString& path, CString& target, int* error = nullptr);
   // The process that made name with temporaryPathFor(base) (both file names
   // without folder); -1 when name is not such a path.
   static int64_t temporaryPathProcess(const CString& name, const CString& base);

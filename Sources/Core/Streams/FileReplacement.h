@@ -33,9 +33,10 @@ public:
   CFileReplacement& operator=(const CFileReplacement&) = delete;
 
   // path's symbolic links are followed (CSystem::findWriteTarget: the link
-  // stays; a FIFO, socket or device, a loop of links or a chain too long is
-  // refused), the temporary file is made beside the file reached. An
-  // earlier replacement not committed is abandoned first.
+  // stays; a FIFO, socket or device, a loop of links or a chain too long, or
+  // a link that cannot be followed is refused), the temporary file is made
+  // beside the file reached. An earlier replacement not committed is
+  // abandoned first.
   [[nodiscard]] CError* begin(const CString& path);
   // target as given, no link followed; the temporary file is named after
   // temporaryBase (CSystem::temporaryPathFor), which must lie on target's
