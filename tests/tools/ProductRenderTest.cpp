@@ -314,6 +314,19 @@ TEST_F(ProductRender, RenderToolTakesStarOnlyAsAFile)
       writeShortInput(folder), folder.path());
 }
 
+// A standard stream closed at the start takes no file, as vst3host's.
+TEST_F(ProductRender, RenderToolGivesAClosedStandardStreamNoFile)
+{
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  expectAClosedStandardStreamTakesNoFile(
+      ZAN_RENDER_PATH, "render",
+      [](const std::string& output, const std::string& input) {
+        return std::vector<std::string>{"--input=" + input, "--tail=0.01", output};
+      },
+      writeShortInput(folder), folder.path());
+}
+
 // An input that is no file is refused before it is opened, as vst3host's.
 TEST_F(ProductRender, RenderToolRefusesAnInputThatIsNoFileAtOnce)
 {

@@ -6,6 +6,7 @@
 #include "Sources/Core/Streams/FileReplacement.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/SameFile.h"
+#include "tools/common/StandardStreams.h"
 
 #include <cctype>
 #include <cerrno>
@@ -53,10 +54,13 @@ bool isAudioContainer(const unsigned char* head, size_t size)
 }
 
 // The file path names, or descriptor fd's when path is "*" standing for a
-// standard stream; false when there is none.
+// standard stream; false when there is none (a stream closed at the start
+// holds /dev/null since).
 bool fileOf(const std::string& path, bool starIsStream, int fd, struct stat& status)
 {
-  return path == "*" && starIsStream ? ::fstat(fd, &status) == 0 : ::stat(path.c_str(), &status) == 0;
+  if (path == "*" && starIsStream)
+    return !standardStreamWasClosed(fd) && ::fstat(fd, &status) == 0;
+  return ::stat(path.c_str(), &status) == 0;
 }
 
 // Up to size first bytes of path into head; false (errno set) when the file
@@ -143,7 +147,7 @@ std::string standardStreamRefusal(int fd)
   const bool input = fd == STDIN_FILENO;
   const std::string stream = input ? "the standard input" : "the standard output";
   struct stat status{};
-  if (::fstat(fd, &status) != 0)
+  if (standardStreamWasClosed(fd) || ::fstat(fd, &status) != 0)
     return stream + " is closed: * needs a file";
   if (!S_ISREG(status.st_mode)) {
     const char* kind = S_ISFIFO(status.st_mode) ? "a pipe"
