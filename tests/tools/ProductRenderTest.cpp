@@ -340,15 +340,16 @@ TEST_F(ProductRender, RenderToolRefusesAnInputThatIsNoFileAtOnce)
       writeShortInput(folder), folder.path());
 }
 
-// Signals end a render without its temporary file, as vst3host's.
+// Signals end a render without its temporary file, as vst3host's; the
+// product makes no thread of its own in a render.
 TEST_F(ProductRender, SignalsEndARenderWithoutItsTemporaryFile)
 {
   TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   expectSignalsEndARenderWithoutItsTemporaryFile(
       [](const std::string& out) { return std::vector<std::string>{ZAN_RENDER_PATH, "--length=3600", "--tail=0", out}; },
-      [](const std::string& out) { return std::vector<std::string>{ZAN_RENDER_PATH, "--length=10", "--tail=0", out}; },
-      10 * 48000, folder.path());
+      [](const std::string& out) { return std::vector<std::string>{ZAN_RENDER_PATH, "--length=30", "--tail=0", out}; },
+      30 * 48000, folder.path(), false);
 }
 
 // A full disk is named as such, with the output as the user gave it (never
