@@ -3,9 +3,11 @@
 // ends a program (the crash signals aside) ends it as it would, without its
 // temporary file, whichever thread it reaches; one the tool started with
 // ignored (nohup, a script's background job) or blocked lets it finish; no
-// thread of a render has them blocked. Shared by the tests of both tools.
+// thread of a render has them blocked. An output that reaches the file-size
+// limit is named so. Shared by the tests of both tools.
 
 #include "Sources/Other/AudioFiles/WaveFile.h"
+#include "tests/core/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
@@ -79,11 +81,13 @@ inline std::string describeStatus(int status)
 }
 
 // How whoever starts a render leaves it: signals ignored or blocked from the
-// start.
+// start, a file-size limit, where its errors go.
 struct RenderStart
 {
   std::vector<int> ignored;
   std::vector<int> blocked;
+  rlim_t fileSizeLimit = RLIM_INFINITY;
+  std::string errors; // a file for standard error; empty: this process's
 };
 
 // Whether a core lands in the working folder of the program that dumps it:
@@ -125,14 +129,22 @@ inline pid_t startRender(const std::vector<std::string>& words, const std::strin
   struct rlimit core{};
   const bool raiseCore = coresLandInTheWorkingFolder() && ::getrlimit(RLIMIT_CORE, &core) == 0;
   core.rlim_cur = core.rlim_max;
+  const struct rlimit size = {start.fileSizeLimit, start.fileSizeLimit};
+  const bool limitSize = start.fileSizeLimit != RLIM_INFINITY;
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null < 0)
+  const int errors = start.errors.empty()
+                         ? -1
+                         : ::open(start.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (null < 0 || (!start.errors.empty() && errors < 0))
     return -1;
   const pid_t child = ::fork();
   if (child == 0) {
     // The test has threads: only async-signal-safe calls until exec.
     bool ready = ::chdir(folder.c_str()) == 0 && ::sigprocmask(SIG_SETMASK, &blocked, nullptr) == 0 &&
-                 ::dup2(null, STDOUT_FILENO) == STDOUT_FILENO && (!raiseCore || ::setrlimit(RLIMIT_CORE, &core) == 0);
+                 ::dup2(null, STDOUT_FILENO) == STDOUT_FILENO &&
+                 (errors < 0 || ::dup2(errors, STDERR_FILENO) == STDERR_FILENO) &&
+                 (!raiseCore || ::setrlimit(RLIMIT_CORE, &core) == 0) &&
+                 (!limitSize || ::setrlimit(RLIMIT_FSIZE, &size) == 0);
     for (size_t i = 0; i < signals.size() && ready; ++i)
       ready = ::sigaction(signals[i], &actions[i], nullptr) == 0;
     if (!ready)
@@ -141,6 +153,8 @@ inline pid_t startRender(const std::vector<std::string>& words, const std::strin
     ::_exit(127);
   }
   ::close(null);
+  if (errors >= 0)
+    ::close(errors);
   return child;
 }
 
@@ -326,6 +340,43 @@ inline void expectSignalsEndARenderWithoutItsTemporaryFile(const RenderInto& end
     EXPECT_EQ(unread, nullptr);
     zan::CError::destroy(unread);
     EXPECT_EQ(written.frameCount(), frames);
+    EXPECT_EQ(temporaryFiles(own), std::vector<std::string>());
+  }
+}
+
+// An output that reaches the file-size limit (ulimit -f) fails with one line
+// naming it, answer 1, with SIGXFSZ at its default and ignored alike: the
+// write across the limit comes back short, with no signal, and the tool
+// does not write again (a write at the limit would raise SIGXFSZ). The
+// limit, 100 KiB, ends no write of the writers' 128 KiB blocks exactly.
+// Nothing is left: neither the temporary file nor an output. tool is the
+// name the tool's lines start with.
+inline void expectTheFileSizeLimitNamed(const RenderInto& finite, const std::string& tool, const std::string& folder)
+{
+  constexpr rlim_t kLimit = 100 * 1024;
+  for (bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ at its default");
+    const std::string own = folder + (ignored ? "/limit-ignored" : "/limit");
+    ASSERT_TRUE(std::filesystem::create_directory(own));
+    const std::string output = own + "/out.wav";
+    RenderStart start;
+    start.fileSizeLimit = kLimit;
+    start.errors = own + "/errors.txt";
+    if (ignored)
+      start.ignored = {SIGXFSZ};
+    const pid_t child = startRender(finite(output), own, start);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_TRUE(waitUntil(child, std::chrono::steady_clock::now() + std::chrono::seconds(120), status))
+        << "the render still ran after 120 s";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << describeStatus(status);
+    const int errors = ::open(start.errors.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(errors, 0);
+    EXPECT_EQ(readAll(errors), tool + ": cannot write " + output +
+                                   ": the output reached the file-size limit (ulimit -f) of " + std::to_string(kLimit) +
+                                   " bytes\n");
+    ::close(errors);
+    EXPECT_FALSE(std::filesystem::exists(output));
     EXPECT_EQ(temporaryFiles(own), std::vector<std::string>());
   }
 }

@@ -352,6 +352,16 @@ TEST_F(ProductRender, SignalsEndARenderWithoutItsTemporaryFile)
       30 * 48000, folder.path(), false);
 }
 
+// An output that reaches the file-size limit is named so, as vst3host's.
+TEST_F(ProductRender, RenderToolNamesTheFileSizeLimit)
+{
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  expectTheFileSizeLimitNamed(
+      [](const std::string& out) { return std::vector<std::string>{ZAN_RENDER_PATH, "--length=10", "--tail=0", out}; },
+      "render", folder.path());
+}
+
 // A full disk is named as such, with the output as the user gave it (never
 // the temporary file): the line is made while the unfinished file still
 // fills the disk. The disk is a tmpfs of 64 KiB in a mount namespace of

@@ -710,6 +710,18 @@ TEST(Vst3Render, APlugInThreadsWriteToAClosedPipeLeavesTheRenderGoing)
   EXPECT_EQ(written.frameCount(), 10 * 48000);
 }
 
+// An output that reaches the file-size limit is named so.
+TEST(Vst3Render, AnOutputAtTheFileSizeLimitIsNamedSo)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  zantest::expectTheFileSizeLimitNamed(
+      [](const std::string& out) {
+        return std::vector<std::string>{ZAN_VST3HOST_PATH, "render", kGain, out, "--length=10", "--tail=0"};
+      },
+      "vst3host", folder.path());
+}
+
 // "*" is the standard stream as a file the render seeks in: a pipe is
 // refused before a byte moves, a file gives the bytes a named file gets.
 TEST(Vst3Render, StarIsTheStandardStreamOnlyAsAFile)

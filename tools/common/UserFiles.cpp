@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -182,6 +183,23 @@ std::string standardStreamRefusal(int fd)
   return std::string();
 }
 
+// Whether the file written as path reached the process's file-size limit
+// (bytes): a write across it comes back short, with no signal, and one at
+// it fails. That file is unfinished, or the standard output's for "*" as
+// that stream.
+bool reachedFileSizeLimit(const std::string& path, EStar star, const CString& unfinished, uint64_t& limit)
+{
+  struct rlimit given{};
+  if (::getrlimit(RLIMIT_FSIZE, &given) != 0 || given.rlim_cur == RLIM_INFINITY)
+    return false;
+  limit = uint64_t(given.rlim_cur);
+  struct stat written{};
+  if (!unfinished.isEmpty())
+    return ::stat(unfinished.toUTF8().chars(), &written) == 0 && uint64_t(written.st_size) >= limit;
+  return path == "*" && star == EStar::kStandardOutput && fileOf(path, true, STDOUT_FILENO, written) &&
+         uint64_t(written.st_size) >= limit;
+}
+
 // The reader's message as the middle of a tool's line.
 std::string readerReason(CError* report)
 {
@@ -332,9 +350,12 @@ std::string cutAudioInput(const std::string& path)
   return unfinished.empty() ? std::string() : "cannot read " + path + " as audio: " + unfinished;
 }
 
-std::string outputFailure(const std::string& path, CError* report, EStar star)
+std::string outputFailure(const std::string& path, CError* report, EStar star, const CString& unfinished)
 {
   std::string reason = unwritableReason(path, star);
+  uint64_t limit = 0;
+  if (reason.empty() && reachedFileSizeLimit(path, star, unfinished, limit))
+    reason = "the output reached the file-size limit (ulimit -f) of " + std::to_string(limit) + " bytes";
   struct statvfs space{};
   if (reason.empty() && ::statvfs(folderOf(path).c_str(), &space) == 0 && space.f_bavail == 0)
     reason = errorText(ENOSPC);

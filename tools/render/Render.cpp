@@ -171,7 +171,8 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
   // a full disk it takes the room whose lack the line names.
   auto outputFailed = [&](CError* e) {
     failed = ERenderFile::kOutput;
-    const std::string line = outputFailure(utf8Text(options.output), e, EStar::kStandardOutput);
+    const std::string line =
+        outputFailure(utf8Text(options.output), e, EStar::kStandardOutput, output.temporaryPath());
     return ZAN_ERROR_NEW(CString(kLocation), "%1", CString(line.c_str()));
   };
   output.setFormat(input.rate(), int32_t(kChannels), 32, 32, true);

@@ -817,7 +817,7 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     } else if (!refused.empty()) {
       answer = failed(refused);
     } else if (e && sink.failed()) {
-      answer = failed(outputFailure(outputPath, e, EStar::kStandardOutput));
+      answer = failed(outputFailure(outputPath, e, EStar::kStandardOutput, sink.temporaryPath()));
     } else if (e) {
       answer = failCommand(e, err);
     } else if (const std::string unusable = written.failure(outputPath); !unusable.empty()) {
