@@ -120,6 +120,33 @@ TEST_F(EditorCommand, ScreenshotIsTheHeadlessFirstFrame)
   EXPECT_EQ(refused.err, "vst3host: cannot write " + nowhere + ": No such file or directory\n");
 }
 
+// A standard stream closed when the command starts takes nothing of the
+// editor's: the X connection took the number of a closed standard output,
+// and the line saying where the picture went, written into the X socket,
+// left the command waiting for ever. With any of the three closed the
+// picture is written whole and the command ends (each run bounded by 60 s).
+TEST_F(EditorCommand, AScreenshotWithAClosedStandardStreamEnds)
+{
+  ASSERT_TRUE(zantest::sharedXvfb().start()) << "Xvfb did not start";
+  zantest::TempFolder folder;
+  const std::string out = folder.path() + "/editor.png";
+  for (const std::string closing : {">&-", "2>&-", "<&-"}) {
+    SCOPED_TRACE(closing);
+    const zantest::ProgramRun run =
+        zantest::runProgram("/usr/bin/timeout", {"-s", "KILL", "60", "/bin/sh", "-c", "exec \"$@\" " + closing, "sh",
+                                                 ZAN_VST3HOST_PATH, "editor", ZAN_PRODUCT_BUNDLE, "--screenshot=" + out});
+    EXPECT_EQ(run.status, 0) << "137: still running after 60 s";
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind("Wrote the editor's first frame", 0) == 0, closing != ">&-") << run.out;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(zantest::readFileBytes(out, bytes));
+    zantest::PngImage image;
+    std::string why;
+    EXPECT_TRUE(zantest::decodePng(bytes, image, why)) << why;
+    ::unlink(out.c_str());
+  }
+}
+
 // The top-level window named name, or 0.
 Window findTopLevel(Display* display, const char* name)
 {

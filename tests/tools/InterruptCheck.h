@@ -1,11 +1,13 @@
 #pragma once
-// Signals during a render tool's render: Ctrl-C (SIGINT), SIGTERM, a closed
-// terminal (SIGHUP) and a reader gone (SIGPIPE) end it as they would,
-// without its temporary file; one the tool started with ignored (nohup, a
-// script's background job) lets it finish. Shared by the tests of both
-// tools.
+// Signals during a render tool's render: each signal whose default action
+// ends a program (the crash signals aside) ends it as it would, without its
+// temporary file, whichever thread it reaches; one the tool started with
+// ignored (nohup, a script's background job) or blocked lets it finish; no
+// thread of a render has them blocked. An output that reaches the file-size
+// limit is named so. Shared by the tests of both tools.
 
 #include "Sources/Other/AudioFiles/WaveFile.h"
+#include "tests/core/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +15,16 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,48 +40,121 @@ inline std::vector<std::string> temporaryFiles(const std::string& folder)
   return left;
 }
 
-// Whether a writer's temporary file under folder holds bytes: the render
-// writes. The tools' probe for a writable folder is such a file too, made
-// and removed at once, empty.
+// Whether a writer's temporary file under folder holds samples, more bytes
+// than a header: the render writes, its file named for removal (the header
+// is written while the file is made). The tools' probe for a writable
+// folder is such a file too, made and removed at once, empty.
 inline bool writingTemporaryFile(const std::string& folder)
 {
   for (const std::string& path : temporaryFiles(folder)) {
     std::error_code gone;
     const auto size = std::filesystem::file_size(path, gone);
-    if (!gone && size > 0)
+    if (!gone && size > 4096)
       return true;
   }
   return false;
 }
 
-// Starts words (the program first) with signal's disposition default or
-// ignored and no signal blocked, its standard output on /dev/null; -1 when
-// it could not start.
-inline pid_t startWithSignal(const std::vector<std::string>& words, int signal, bool ignored)
+// The signals the tools take over: every one whose default action ends a
+// program but the crash signals, and the real-time ones (both ends of
+// their range here).
+inline std::vector<int> endingSignals()
+{
+  return {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,   SIGALRM, SIGTERM, SIGUSR1,  SIGUSR2, SIGIO,
+          SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGSTKFLT, SIGPWR, SIGRTMIN, SIGRTMAX};
+}
+
+// Those of them whose default action dumps a core.
+inline bool dumpsCore(int signal)
+{
+  return signal == SIGQUIT || signal == SIGXCPU || signal == SIGXFSZ;
+}
+
+// How a process ended, in words.
+inline std::string describeStatus(int status)
+{
+  if (WIFEXITED(status))
+    return "exited with " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status))
+    return std::string("killed by ") + ::strsignal(WTERMSIG(status)) + (WCOREDUMP(status) ? " (core dumped)" : "");
+  return "status " + std::to_string(status);
+}
+
+// How whoever starts a render leaves it: signals ignored or blocked from the
+// start, a file-size limit, where its errors go.
+struct RenderStart
+{
+  std::vector<int> ignored;
+  std::vector<int> blocked;
+  rlim_t fileSizeLimit = RLIM_INFINITY;
+  std::string errors; // a file for standard error; empty: this process's
+};
+
+// Whether a core lands in the working folder of the program that dumps it:
+// the kernel's pattern names neither a program nor another folder.
+inline bool coresLandInTheWorkingFolder()
+{
+  std::ifstream file("/proc/sys/kernel/core_pattern");
+  std::string pattern;
+  std::getline(file, pattern);
+  return !pattern.empty() && pattern[0] != '|' && pattern.find('/') == std::string::npos;
+}
+
+// Starts words (the program first) in folder as start says, with every
+// other ending signal at its default and unblocked and its standard output
+// on /dev/null; where a core lands in folder, its core limit is the
+// machine's (the hard limit). -1 when it could not start.
+inline pid_t startRender(const std::vector<std::string>& words, const std::string& folder, const RenderStart& start)
 {
   std::vector<std::string> copy = words;
   std::vector<char*> argv;
   for (std::string& word : copy)
     argv.push_back(word.data());
   argv.push_back(nullptr);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int signal : start.blocked)
+    sigaddset(&blocked, signal);
+  std::vector<struct sigaction> actions;
+  const std::vector<int> signals = endingSignals();
+  for (int signal : signals) {
+    struct sigaction action{};
+    action.sa_handler = SIG_DFL;
+    for (int ignored : start.ignored)
+      if (ignored == signal)
+        action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    actions.push_back(action);
+  }
+  struct rlimit core{};
+  const bool raiseCore = coresLandInTheWorkingFolder() && ::getrlimit(RLIMIT_CORE, &core) == 0;
+  core.rlim_cur = core.rlim_max;
+  const struct rlimit size = {start.fileSizeLimit, start.fileSizeLimit};
+  const bool limitSize = start.fileSizeLimit != RLIM_INFINITY;
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null < 0)
+  const int errors = start.errors.empty()
+                         ? -1
+                         : ::open(start.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (null < 0 || (!start.errors.empty() && errors < 0))
     return -1;
   const pid_t child = ::fork();
   if (child == 0) {
     // The test has threads: only async-signal-safe calls until exec.
-    struct sigaction action{};
-    action.sa_handler = ignored ? SIG_IGN : SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigset_t none;
-    sigemptyset(&none);
-    if (::sigaction(signal, &action, nullptr) != 0 || ::sigprocmask(SIG_SETMASK, &none, nullptr) != 0 ||
-        ::dup2(null, STDOUT_FILENO) != STDOUT_FILENO)
+    bool ready = ::chdir(folder.c_str()) == 0 && ::sigprocmask(SIG_SETMASK, &blocked, nullptr) == 0 &&
+                 ::dup2(null, STDOUT_FILENO) == STDOUT_FILENO &&
+                 (errors < 0 || ::dup2(errors, STDERR_FILENO) == STDERR_FILENO) &&
+                 (!raiseCore || ::setrlimit(RLIMIT_CORE, &core) == 0) &&
+                 (!limitSize || ::setrlimit(RLIMIT_FSIZE, &size) == 0);
+    for (size_t i = 0; i < signals.size() && ready; ++i)
+      ready = ::sigaction(signals[i], &actions[i], nullptr) == 0;
+    if (!ready)
       ::_exit(126);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   ::close(null);
+  if (errors >= 0)
+    ::close(errors);
   return child;
 }
 
@@ -94,62 +173,210 @@ inline bool waitUntil(pid_t child, std::chrono::steady_clock::time_point deadlin
   return true;
 }
 
+// Waits up to 60 s until the render child writes into folder; false when it
+// ended first (status says how) or did not write by then (it is killed).
+inline bool waitUntilWriting(pid_t child, const std::string& folder, int& status)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!writingTemporaryFile(folder)) {
+    if (::waitpid(child, &status, WNOHANG) == child)
+      return false;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      waitUntil(child, deadline, status);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// The threads of process pid, its main one first.
+inline std::vector<pid_t> threadsOf(pid_t pid)
+{
+  std::vector<pid_t> threads = {pid};
+  std::error_code gone;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", gone))
+    if (const pid_t thread = pid_t(std::stol(entry.path().filename().string())); thread != pid)
+      threads.push_back(thread);
+  return threads;
+}
+
+// A field of /proc/PID/task/TID/status ("SigBlk"), as written; empty when
+// the thread has gone.
+inline std::string threadStatusField(pid_t pid, pid_t thread, const std::string& name)
+{
+  std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/status");
+  for (std::string line; std::getline(file, line);)
+    if (line.rfind(name + ":", 0) == 0)
+      return line.substr(name.size() + 1);
+  return std::string();
+}
+
+// The signals each thread of process pid blocks (bit signal - 1), its main
+// thread first; a thread gone has none.
+inline std::vector<unsigned long long> blockedSignals(pid_t pid, std::vector<pid_t>& threads)
+{
+  threads = threadsOf(pid);
+  std::vector<unsigned long long> masks;
+  for (pid_t thread : threads) {
+    const std::string mask = threadStatusField(pid, thread, "SigBlk");
+    masks.push_back(mask.empty() ? 0 : std::stoull(mask, nullptr, 16));
+  }
+  return masks;
+}
+
+// The ending signals some thread of process pid blocks, as "thread T
+// blocks Name" lines; empty when none does. A thread blocks every signal
+// for a moment while it starts, and the taken ones while it runs the
+// tools' handler: the threads are looked at every 5 ms until none blocks
+// one, for up to 5 s, and the last look is told.
+inline std::string blockedEndingSignals(pid_t pid)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    std::string found;
+    for (pid_t thread : threadsOf(pid)) {
+      const std::string mask = threadStatusField(pid, thread, "SigBlk");
+      const unsigned long long bits = mask.empty() ? 0 : std::stoull(mask, nullptr, 16);
+      for (int signal : endingSignals())
+        if (bits >> (signal - 1) & 1)
+          found += "thread " + std::to_string(thread) + " blocks " + ::strsignal(signal) + "\n";
+    }
+    if (found.empty() || std::chrono::steady_clock::now() >= deadline)
+      return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Whether process pid may dump a core of any size: its soft core limit
+// (which a sanitizer's runtime lowers) is unlimited.
+inline bool mayDumpAnyCore(pid_t pid)
+{
+  std::ifstream file("/proc/" + std::to_string(pid) + "/limits");
+  for (std::string line; std::getline(file, line);)
+    if (line.rfind("Max core file size", 0) == 0) {
+      std::istringstream fields(line.substr(std::strlen("Max core file size")));
+      std::string soft;
+      fields >> soft;
+      return soft == "unlimited";
+    }
+  return false;
+}
+
 // The words that render into output, the program first.
 using RenderInto = std::function<std::vector<std::string>(const std::string& output)>;
 
-// Each signal arrives once the render writes (its temporary file holds
-// bytes): an endless render (one that would take an hour) dies of the
-// signal, leaving neither the temporary file nor the output; a finite one
-// (frames frames within seconds), started with the signal ignored, finishes
-// its file and answers 0. Each case renders in a folder of its own under
-// folder, so a file one leaves cannot mislead the next; every wait has a
-// deadline that fails the case.
+// Each ending signal arrives once the render writes (its temporary file
+// holds bytes), sent to the process, and where the tool runs a plug-in's
+// thread (threaded) to that thread as well, in a render of its own: an
+// endless render (one that would take an hour) dies of it as its default
+// has it, with a core where one lands in its folder and may be dumped,
+// leaving neither the temporary file nor the output. Until then no thread of
+// it blocks an ending signal. A finite render (frames frames within
+// seconds) started with every ending signal ignored, and one with every one
+// blocked, is sent them all and finishes its file with answer 0. Each case
+// renders in a folder of its own under folder, so a file one leaves cannot
+// mislead the next; every wait has a deadline that fails the case.
 inline void expectSignalsEndARenderWithoutItsTemporaryFile(const RenderInto& endless, const RenderInto& finite,
-                                                           int64_t frames, const std::string& folder)
+                                                           int64_t frames, const std::string& folder, bool threaded)
 {
-  struct Case
-  {
-    int signal;
-    bool ignored;
-  };
-  const Case cases[] = {
-      {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGPIPE, false},
-      {SIGINT, true},  {SIGTERM, true},  {SIGHUP, true},  {SIGPIPE, true},
-  };
-  for (const Case& c : cases) {
-    const std::string what = std::string(::strsignal(c.signal)) + (c.ignored ? ", ignored from the start" : "");
-    SCOPED_TRACE(what);
-    const std::string own = folder + "/" + std::to_string(c.signal) + (c.ignored ? "-ignored" : "");
+  const bool coresHere = coresLandInTheWorkingFolder();
+  std::vector<bool> toThread = {false};
+  if (threaded)
+    toThread.push_back(true);
+  for (int signal : endingSignals())
+    for (bool thread : toThread) {
+      SCOPED_TRACE(std::string(::strsignal(signal)) + (thread ? ", to the plug-in's thread" : ""));
+      const std::string own = folder + "/" + std::to_string(signal) + (thread ? "-thread" : "");
+      ASSERT_TRUE(std::filesystem::create_directory(own));
+      const std::string output = own + "/out.wav";
+      const pid_t child = startRender(endless(output), own, RenderStart());
+      ASSERT_GT(child, 0);
+      int status = 0;
+      ASSERT_TRUE(waitUntilWriting(child, own, status))
+          << "the render wrote nothing within 60 s (" << describeStatus(status) << ")";
+      EXPECT_EQ(blockedEndingSignals(child), "");
+      const std::vector<pid_t> threads = threadsOf(child);
+      if (thread && threads.size() < 2) {
+        waitUntil(child, std::chrono::steady_clock::now(), status);
+        FAIL() << "the render runs no thread but its main one";
+      }
+      const bool core = coresHere && dumpsCore(signal) && mayDumpAnyCore(child);
+      if (thread)
+        ::syscall(SYS_tgkill, child, threads[1], signal);
+      else
+        ::kill(child, signal);
+      ASSERT_TRUE(waitUntil(child, std::chrono::steady_clock::now() + std::chrono::seconds(120), status))
+          << "the render still ran 120 s after the signal";
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << describeStatus(status);
+      if (core) {
+        EXPECT_TRUE(WCOREDUMP(status)) << "no core, though one lands in " << own << " and may be dumped";
+      }
+      EXPECT_FALSE(std::filesystem::exists(output));
+      EXPECT_EQ(temporaryFiles(own), std::vector<std::string>());
+    }
+
+  for (bool blocked : {false, true}) {
+    SCOPED_TRACE(blocked ? "every ending signal blocked from the start" : "every ending signal ignored from the start");
+    const std::string own = folder + (blocked ? "/blocked" : "/ignored");
     ASSERT_TRUE(std::filesystem::create_directory(own));
     const std::string output = own + "/out.wav";
-    const pid_t child = startWithSignal(c.ignored ? finite(output) : endless(output), c.signal, c.ignored);
+    RenderStart start;
+    (blocked ? start.blocked : start.ignored) = endingSignals();
+    const pid_t child = startRender(finite(output), own, start);
     ASSERT_GT(child, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
-    bool ended = false;
-    bool writing = false;
-    while (!(writing = writingTemporaryFile(own)) && !ended && std::chrono::steady_clock::now() < deadline) {
-      ended = ::waitpid(child, &status, WNOHANG) == child;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    writing = writing && !ended;
-    if (!ended) {
-      ::kill(child, writing ? c.signal : SIGKILL);
-      ended = waitUntil(child, std::chrono::steady_clock::now() + std::chrono::seconds(120), status);
-    }
-    ASSERT_TRUE(writing) << "the render made no temporary file within 60 s (status " << status << ")";
-    ASSERT_TRUE(ended) << "the render still ran 120 s after the signal";
-    if (c.ignored) {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-      zan::CWaveFile written;
-      zan::CError* unread = written.openFile(zan::CString(output.c_str()));
-      EXPECT_EQ(unread, nullptr);
-      zan::CError::destroy(unread);
-      EXPECT_EQ(written.frameCount(), frames);
-    } else {
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
-      EXPECT_FALSE(std::filesystem::exists(output));
-    }
+    ASSERT_TRUE(waitUntilWriting(child, own, status))
+        << "the render wrote nothing within 60 s (" << describeStatus(status) << ")";
+    const std::vector<pid_t> threads = threadsOf(child);
+    for (int signal : endingSignals())
+      for (pid_t thread : threads)
+        ::syscall(SYS_tgkill, child, thread, signal);
+    ASSERT_TRUE(waitUntil(child, std::chrono::steady_clock::now() + std::chrono::seconds(120), status))
+        << "the render still ran 120 s after the signals";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    zan::CWaveFile written;
+    zan::CError* unread = written.openFile(zan::CString(output.c_str()));
+    EXPECT_EQ(unread, nullptr);
+    zan::CError::destroy(unread);
+    EXPECT_EQ(written.frameCount(), frames);
+    EXPECT_EQ(temporaryFiles(own), std::vector<std::string>());
+  }
+}
+
+// An output that reaches the file-size limit (ulimit -f) fails with one line
+// naming it, answer 1, with SIGXFSZ at its default and ignored alike: the
+// write across the limit comes back short, with no signal, and the tool
+// does not write again (a write at the limit would raise SIGXFSZ). The
+// limit, 100 KiB, ends no write of the writers' 128 KiB blocks exactly.
+// Nothing is left: neither the temporary file nor an output. tool is the
+// name the tool's lines start with.
+inline void expectTheFileSizeLimitNamed(const RenderInto& finite, const std::string& tool, const std::string& folder)
+{
+  constexpr rlim_t kLimit = 100 * 1024;
+  for (bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ at its default");
+    const std::string own = folder + (ignored ? "/limit-ignored" : "/limit");
+    ASSERT_TRUE(std::filesystem::create_directory(own));
+    const std::string output = own + "/out.wav";
+    RenderStart start;
+    start.fileSizeLimit = kLimit;
+    start.errors = own + "/errors.txt";
+    if (ignored)
+      start.ignored = {SIGXFSZ};
+    const pid_t child = startRender(finite(output), own, start);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_TRUE(waitUntil(child, std::chrono::steady_clock::now() + std::chrono::seconds(120), status))
+        << "the render still ran after 120 s";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << describeStatus(status);
+    const int errors = ::open(start.errors.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(errors, 0);
+    EXPECT_EQ(readAll(errors), tool + ": cannot write " + output +
+                                   ": the output reached the file-size limit (ulimit -f) of " + std::to_string(kLimit) +
+                                   " bytes\n");
+    ::close(errors);
+    EXPECT_FALSE(std::filesystem::exists(output));
     EXPECT_EQ(temporaryFiles(own), std::vector<std::string>());
   }
 }

@@ -327,6 +327,19 @@ TEST_F(ProductRender, RenderToolTakesStarOnlyAsAFile)
       writeShortInput(folder), folder.path());
 }
 
+// A standard stream closed at the start takes no file, as vst3host's.
+TEST_F(ProductRender, RenderToolGivesAClosedStandardStreamNoFile)
+{
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  expectAClosedStandardStreamTakesNoFile(
+      ZAN_RENDER_PATH, "render",
+      [](const std::string& output, const std::string& input) {
+        return std::vector<std::string>{"--input=" + input, "--tail=0.01", output};
+      },
+      writeShortInput(folder), folder.path());
+}
+
 // An input that is no file is refused before it is opened, as vst3host's.
 TEST_F(ProductRender, RenderToolRefusesAnInputThatIsNoFileAtOnce)
 {
@@ -340,15 +353,26 @@ TEST_F(ProductRender, RenderToolRefusesAnInputThatIsNoFileAtOnce)
       writeShortInput(folder), folder.path());
 }
 
-// Signals end a render without its temporary file, as vst3host's.
+// Signals end a render without its temporary file, as vst3host's; the
+// product makes no thread of its own in a render.
 TEST_F(ProductRender, SignalsEndARenderWithoutItsTemporaryFile)
 {
   TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   expectSignalsEndARenderWithoutItsTemporaryFile(
       [](const std::string& out) { return std::vector<std::string>{ZAN_RENDER_PATH, "--length=3600", "--tail=0", out}; },
+      [](const std::string& out) { return std::vector<std::string>{ZAN_RENDER_PATH, "--length=30", "--tail=0", out}; },
+      30 * 48000, folder.path(), false);
+}
+
+// An output that reaches the file-size limit is named so, as vst3host's.
+TEST_F(ProductRender, RenderToolNamesTheFileSizeLimit)
+{
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  expectTheFileSizeLimitNamed(
       [](const std::string& out) { return std::vector<std::string>{ZAN_RENDER_PATH, "--length=10", "--tail=0", out}; },
-      10 * 48000, folder.path());
+      "render", folder.path());
 }
 
 // A full disk is named as such, with the output as the user gave it (never

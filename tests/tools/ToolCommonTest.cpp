@@ -308,7 +308,8 @@ TEST(UserFiles, AnOutputThatCannotBeMadeIsNamedWithItsReason)
     if (c.reason.empty())
       continue;
     zan::CError* report = ZAN_ERROR_NEW(zan::gEmptyString, "@zanstr_Test_Write Unable to open file 'x.tmp-1-0' (error 2).");
-    EXPECT_EQ(zan::outputFailure(c.path, report, zan::EStar::kStandardOutput), "cannot write " + c.path + ": " + c.reason);
+    EXPECT_EQ(zan::outputFailure(c.path, report, zan::EStar::kStandardOutput, zan::CString()),
+              "cannot write " + c.path + ": " + c.reason);
   }
   ::close(deleted);
   // A folder its owner may not search: only a user who is not root sees it.

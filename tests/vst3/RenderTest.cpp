@@ -44,6 +44,7 @@ using zantest::temporaryFiles;
 
 const std::string kBundles = ZAN_TEST_BUNDLES;
 const std::string kGain = kBundles + "/Zan Gain.vst3";
+const std::string kGainWorkerThread = kBundles + "/Zan Gain Worker Thread.vst3";
 const TUID kGainClass = ZAN_VST3_IID(0x5A414E47, 0x41494E00, 0x8000AB12, 0x0000C0DE);
 
 ProgramRun runHost(const std::vector<std::string>& words)
@@ -690,20 +691,57 @@ TEST(Vst3Render, StarIsAFileNameWhereNoStreamIsWritten)
   }
 }
 
-// Ctrl-C, SIGTERM, a closed terminal or a reader gone in the middle of a
-// render: no temporary file; ignored from the start, the render goes on.
+// Every signal that ends a program but a crash, in the middle of a render,
+// to the process or to the plug-in's own thread: no temporary file, and the
+// status the signal gives; ignored or blocked from the start, the render
+// goes on; no thread has them blocked.
 TEST(Vst3Render, SignalsEndARenderWithoutItsTemporaryFile)
 {
   zantest::TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   zantest::expectSignalsEndARenderWithoutItsTemporaryFile(
       [](const std::string& out) {
-        return std::vector<std::string>{ZAN_VST3HOST_PATH, "render", kGain, out, "--length=3600", "--tail=0"};
+        return std::vector<std::string>{ZAN_VST3HOST_PATH, "render", kGainWorkerThread, out, "--length=3600",
+                                        "--tail=0"};
       },
       [](const std::string& out) {
-        return std::vector<std::string>{ZAN_VST3HOST_PATH, "render", kGain, out, "--length=60", "--tail=0"};
+        return std::vector<std::string>{ZAN_VST3HOST_PATH, "render", kGainWorkerThread, out, "--length=60",
+                                        "--tail=0"};
       },
-      60 * 48000, folder.path());
+      60 * 48000, folder.path(), true);
+}
+
+// A plug-in's thread that writes to a pipe whose reader is gone gets EPIPE,
+// as in a host that ignores SIGPIPE: the render goes on to its end.
+TEST(Vst3Render, APlugInThreadsWriteToAClosedPipeLeavesTheRenderGoing)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string out = folder.path() + "/out.wav";
+  const pid_t child = zantest::startRender(
+      {ZAN_VST3HOST_PATH, "render", kGainWorkerThread, out, "--length=10", "--tail=0"}, folder.path(), {});
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_TRUE(zantest::waitUntil(child, std::chrono::steady_clock::now() + std::chrono::seconds(120), status))
+      << "the render still ran after 120 s";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << zantest::describeStatus(status);
+  zan::CWaveFile written;
+  zan::CError* unread = written.openFile(zan::CString(out.c_str()));
+  EXPECT_EQ(unread, nullptr);
+  zan::CError::destroy(unread);
+  EXPECT_EQ(written.frameCount(), 10 * 48000);
+}
+
+// An output that reaches the file-size limit is named so.
+TEST(Vst3Render, AnOutputAtTheFileSizeLimitIsNamedSo)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  zantest::expectTheFileSizeLimitNamed(
+      [](const std::string& out) {
+        return std::vector<std::string>{ZAN_VST3HOST_PATH, "render", kGain, out, "--length=10", "--tail=0"};
+      },
+      "vst3host", folder.path());
 }
 
 // "*" is the standard stream as a file the render seeks in: a pipe is
@@ -723,6 +761,21 @@ TEST(Vst3Render, StarIsTheStandardStreamOnlyAsAFile)
     ASSERT_EQ(file.finishFile(), nullptr);
   }
   zantest::expectStarIsAStreamOnlyAsAFile(
+      ZAN_VST3HOST_PATH, "vst3host",
+      [](const std::string& output, const std::string& input) {
+        return std::vector<std::string>{"render", kGain, output, "--input=" + input, "--tail=0.01"};
+      },
+      in, folder.path());
+}
+
+// A standard stream closed at the start takes no file.
+TEST(Vst3Render, AClosedStandardStreamTakesNoFile)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string in = folder.path() + "/in.wav";
+  writeFloatWave(in, 48000.0, {{0.25, 0.5, 0.75}, {-0.25, -0.5, -0.75}});
+  zantest::expectAClosedStandardStreamTakesNoFile(
       ZAN_VST3HOST_PATH, "vst3host",
       [](const std::string& output, const std::string& input) {
         return std::vector<std::string>{"render", kGain, output, "--input=" + input, "--tail=0.01"};

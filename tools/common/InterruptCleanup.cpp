@@ -2,7 +2,7 @@
 
 #include "Sources/Core/Runtime/ByteBuffer.h"
 
-#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -13,59 +13,98 @@ namespace zan {
 
 namespace {
 
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Those whose default action ends the program, the crash signals aside;
+// then SIGRTMIN to SIGRTMAX.
+constexpr int kInterrupts[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGALRM,   SIGTERM, SIGUSR1, SIGUSR2,
+                               SIGIO,   SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGSTKFLT, SIGPWR};
 
 char gRemovedPath[4096];
 volatile std::sig_atomic_t gArmed = 0;
-// The signals held back and taken again: those neither ignored nor held
-// back when the command began.
-sigset_t gHandled;
-bool gHandledMade = false;
+// The signals taken over: those neither ignored, handled nor blocked when
+// the command took them.
+sigset_t gTaken;
+pid_t gMainThread = 0;
 
-void removeAndEnd(int signal)
+// Passed on, not handled, outside the main thread: a SIGPIPE the thread's
+// own write raised (the kernel sends it as from the program itself).
+bool ownWritesPipeSignal(int signal, const siginfo_t* info)
 {
+  return signal == SIGPIPE && info && info->si_code == SI_USER && info->si_pid == ::getpid();
+}
+
+void removeAndEnd(int signal, siginfo_t* info, void*)
+{
+  const int savedErrno = errno;
+  if (::gettid() != gMainThread) {
+    if (!ownWritesPipeSignal(signal, info))
+      ::tgkill(::getpid(), gMainThread, signal);
+    errno = savedErrno;
+    return;
+  }
   if (gArmed)
     ::unlink(gRemovedPath);
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
+  struct sigaction byDefault{};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  ::sigaction(signal, &byDefault, nullptr);
+  // Pending while the handler blocks it; the default acts once it opens.
+  ::tgkill(::getpid(), gMainThread, signal);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  // Not reached: the default ends the program.
+  ::_exit(128 + signal);
 }
 
 } // namespace
 
-void holdInterrupts()
+void takeOverInterrupts()
 {
+  gMainThread = ::gettid();
   sigset_t blocked;
   ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
-  sigemptyset(&gHandled);
-  for (int signal : kInterrupts) {
+  sigemptyset(&gTaken);
+  // Taken again by a second call (tests run commands in their process).
+  auto take = [&blocked](int signal) {
     struct sigaction current{};
-    ::sigaction(signal, nullptr, &current);
-    if (current.sa_handler == SIG_IGN)
-      continue;
-    struct sigaction action{};
-    action.sa_handler = &removeAndEnd;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
-    if (!sigismember(&blocked, signal))
-      sigaddset(&gHandled, signal);
-  }
-  gHandledMade = true;
-  ::pthread_sigmask(SIG_BLOCK, &gHandled, nullptr);
+    if (::sigaction(signal, nullptr, &current) == 0 &&
+        (current.sa_handler == SIG_DFL || current.sa_sigaction == &removeAndEnd) && !sigismember(&blocked, signal))
+      sigaddset(&gTaken, signal);
+  };
+  for (int signal : kInterrupts)
+    take(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+    take(signal);
+  struct sigaction action{};
+  action.sa_sigaction = &removeAndEnd;
+  // A thread that only passes the signal on resumes what it was doing.
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  // One handler at a time in a thread: the first signal decides the status.
+  action.sa_mask = gTaken;
+  for (int signal = 1; signal < NSIG; ++signal)
+    if (sigismember(&gTaken, signal) == 1)
+      ::sigaction(signal, &action, nullptr);
+}
+
+void holdInterrupts()
+{
+  ::pthread_sigmask(SIG_BLOCK, &gTaken, nullptr);
 }
 
 void removeOnInterrupt(const CString& path)
 {
-  gArmed = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
   const CByteBuffer bytes = path.toUTF8();
   const size_t length = path.isEmpty() ? 0 : std::strlen(bytes.chars());
+  // No handler runs in this thread while the path changes; one passed on
+  // from another thread waits.
+  holdInterrupts();
+  gArmed = 0;
   if (length > 0 && length < sizeof gRemovedPath) {
     std::memcpy(gRemovedPath, bytes.chars(), length + 1);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
     gArmed = 1;
   }
-  if (gHandledMade)
-    ::pthread_sigmask(SIG_UNBLOCK, &gHandled, nullptr);
+  ::pthread_sigmask(SIG_UNBLOCK, &gTaken, nullptr);
 }
 
 } // namespace zan

@@ -6,6 +6,7 @@
 #include "Sources/Core/Streams/FileReplacement.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/SameFile.h"
+#include "tools/common/StandardStreams.h"
 
 #include <cctype>
 #include <cerrno>
@@ -14,6 +15,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -54,12 +56,13 @@ bool isAudioContainer(const unsigned char* head, size_t size)
 
 // The file path names, or descriptor fd's when path is "*" standing for a
 // standard stream; false when there is none. A stream that is no regular
-// file is no file here (a terminal is both streams at once): what it is,
-// is refusedStandardStreams' to say.
+// file is no file here (a terminal is both streams at once), nor is one
+// closed at the start (it holds /dev/null since): what it is, is
+// refusedStandardStreams' to say.
 bool fileOf(const std::string& path, bool starIsStream, int fd, struct stat& status)
 {
   if (path == "*" && starIsStream)
-    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    return !standardStreamWasClosed(fd) && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
   return ::stat(path.c_str(), &status) == 0;
 }
 
@@ -147,7 +150,7 @@ std::string standardStreamRefusal(int fd)
   const bool input = fd == STDIN_FILENO;
   const std::string stream = input ? "the standard input" : "the standard output";
   struct stat status{};
-  if (::fstat(fd, &status) != 0)
+  if (standardStreamWasClosed(fd) || ::fstat(fd, &status) != 0)
     return stream + " is closed: * needs a file";
   if (!S_ISREG(status.st_mode)) {
     const char* kind = S_ISFIFO(status.st_mode) ? "a pipe"
@@ -180,6 +183,23 @@ std::string standardStreamRefusal(int fd)
   if (status.st_size > 0)
     return stream + "'s file holds " + std::to_string(status.st_size) + " bytes already" + empty;
   return std::string();
+}
+
+// Whether the file written as path reached the process's file-size limit
+// (bytes): a write across it comes back short, with no signal, and one at
+// it fails. That file is unfinished, or the standard output's for "*" as
+// that stream.
+bool reachedFileSizeLimit(const std::string& path, EStar star, const CString& unfinished, uint64_t& limit)
+{
+  struct rlimit given{};
+  if (::getrlimit(RLIMIT_FSIZE, &given) != 0 || given.rlim_cur == RLIM_INFINITY)
+    return false;
+  limit = uint64_t(given.rlim_cur);
+  struct stat written{};
+  if (!unfinished.isEmpty())
+    return ::stat(unfinished.toUTF8().chars(), &written) == 0 && uint64_t(written.st_size) >= limit;
+  return path == "*" && star == EStar::kStandardOutput && fileOf(path, true, STDOUT_FILENO, written) &&
+         uint64_t(written.st_size) >= limit;
 }
 
 // The reader's message as the middle of a tool's line.
@@ -336,9 +356,12 @@ std::string cutAudioInput(const std::string& path)
   return unfinished.empty() ? std::string() : "cannot read " + path + " as audio: " + unfinished;
 }
 
-std::string outputFailure(const std::string& path, CError* report, EStar star)
+std::string outputFailure(const std::string& path, CError* report, EStar star, const CString& unfinished)
 {
   std::string reason = unwritableReason(path, star);
+  uint64_t limit = 0;
+  if (reason.empty() && reachedFileSizeLimit(path, star, unfinished, limit))
+    reason = "the output reached the file-size limit (ulimit -f) of " + std::to_string(limit) + " bytes";
   struct statvfs space{};
   if (reason.empty() && ::statvfs(folderOf(path).c_str(), &space) == 0 && space.f_bavail == 0)
     reason = errorText(ENOSPC);

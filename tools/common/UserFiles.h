@@ -6,6 +6,7 @@
 // Main thread of a program.
 
 #include "Sources/Core/Runtime/Error.h"
+#include "Sources/Core/Runtime/String.h"
 
 #include <string>
 #include <vector>
@@ -113,8 +114,11 @@ std::string audioInputFailure(const std::string& path, CError* report);
 std::string cutAudioInput(const std::string& path);
 
 // The line for an output that could not be written (the report, destroyed):
-// "cannot write PATH: <reason>", the reason from unwritableReason or a full
-// disk, else the report's message.
-std::string outputFailure(const std::string& path, CError* report, EStar star);
+// "cannot write PATH: <reason>", the reason from unwritableReason, the
+// file-size limit ("the output reached the file-size limit (ulimit -f) of N
+// bytes": unfinished, the file being written, or for "*" as the standard
+// output that stream's file, holds that many), or a full disk, else the
+// report's message. Made while the unfinished file is still there.
+std::string outputFailure(const std::string& path, CError* report, EStar star, const CString& unfinished);
 
 } // namespace zan

@@ -171,13 +171,17 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
   // a full disk it takes the room whose lack the line names.
   auto outputFailed = [&](CError* e) {
     failed = ERenderFile::kOutput;
-    const std::string line = outputFailure(utf8Text(options.output), e, EStar::kStandardOutput);
+    const std::string line =
+        outputFailure(utf8Text(options.output), e, EStar::kStandardOutput, output.temporaryPath());
     return ZAN_ERROR_NEW(CString(kLocation), "%1", CString(line.c_str()));
   };
   output.setFormat(input.rate(), int32_t(kChannels), 32, 32, true);
-  if (CError* e = output.createFile(options.output))
-    return outputFailed(e);
+  // A signal waits until the file made is named.
+  holdInterrupts();
+  CError* created = output.createFile(options.output);
   removeOnInterrupt(output.temporaryPath());
+  if (created)
+    return outputFailed(created);
 
   std::unique_ptr<CQuietTail> end;
   if (quietTail)
@@ -297,9 +301,9 @@ int runRenderTool(int argc, const char* const* argv)
     std::fprintf(stderr, "render: %s\n", cut.c_str());
     return 1;
   }
-  // Before the product makes threads: until the output is named, a signal
-  // waits (InterruptCleanup.h).
-  holdInterrupts();
+  // Before the product starts, so a handler of its own stays its own
+  // (InterruptCleanup.h).
+  takeOverInterrupts();
   CProductRuntime runtime;
   if (!runtime.started()) {
     std::fprintf(stderr, "render: the product did not start\n");

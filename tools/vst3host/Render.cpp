@@ -695,9 +695,9 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   } else {
     plan.rate = rateGiven != 0.0 ? rateGiven : 48000.0;
   }
-  // Before the module makes threads: until the output is named, a signal
-  // waits (InterruptCleanup.h).
-  holdInterrupts();
+  // Before the module loads, so a handler of its own stays its own
+  // (InterruptCleanup.h).
+  takeOverInterrupts();
   IPtr<CHostApplication> host = owned(new CHostApplication);
   CVst3Module module;
   if (CError* e = module.load(bundlePath, host->unknownCast()))
@@ -799,6 +799,8 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     CRenderedSamples written;
     CFileSink sink;
     if (going()) {
+      // A signal waits until the file made is named.
+      holdInterrupts();
       e = sink.create(args.wordOf(output), plan.rate, outputs[0]);
       removeOnInterrupt(sink.temporaryPath());
     }
@@ -815,7 +817,7 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     } else if (!refused.empty()) {
       answer = failed(refused);
     } else if (e && sink.failed()) {
-      answer = failed(outputFailure(outputPath, e, EStar::kStandardOutput));
+      answer = failed(outputFailure(outputPath, e, EStar::kStandardOutput, sink.temporaryPath()));
     } else if (e) {
       answer = failCommand(e, err);
     } else if (const std::string unusable = written.failure(outputPath); !unusable.empty()) {

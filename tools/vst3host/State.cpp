@@ -41,8 +41,9 @@ CError* saveState(CVst3Instance& instance, std::vector<uint8_t>& bytes)
 CError* writeFile(const CString& path, const std::vector<uint8_t>& bytes)
 {
   CFileReplacement replacement;
+  // A signal waits until the file made is named (InterruptCleanup.h).
+  holdInterrupts();
   CError* e = replacement.begin(path);
-  // Signals wait until the file is named (InterruptCleanup.h).
   removeOnInterrupt(replacement.temporaryPath());
   if (!e)
     e = replacement.write([&bytes](CFileWriter& file) -> CError* {
@@ -143,10 +144,10 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
       return 1;
     }
   }
-  // Before the module makes threads: until the file is named, a signal
-  // waits (InterruptCleanup.h).
+  // Before the module loads, so a handler of its own stays its own
+  // (InterruptCleanup.h).
   if (saving)
-    holdInterrupts();
+    takeOverInterrupts();
   IPtr<CHostApplication> host = owned(new CHostApplication);
   CVst3Module module;
   if (CError* e = module.load(bundlePath, host->unknownCast()))
@@ -184,7 +185,7 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
   std::string unwritten;
   if (!e && refused.empty() && saving)
     if (CError* written = writeFile(path, state))
-      unwritten = outputFailure(pathText, written, EStar::kFileName);
+      unwritten = outputFailure(pathText, written, EStar::kFileName, CString());
   if (e) {
     answer = failCommand(e, err);
   } else if (!refused.empty() || !unwritten.empty()) {

@@ -8,6 +8,9 @@
 
 #include <cstring>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #ifndef ZAN_GAIN_FAULT
 #define ZAN_GAIN_FAULT 0
 #endif
@@ -57,6 +60,7 @@ CGainEffect::CGainEffect()
 
 CGainEffect::~CGainEffect()
 {
+  stopWorker();
   gainObjectGone();
 }
 
@@ -83,11 +87,41 @@ tresult PLUGIN_API CGainEffect::initialize(FUnknown* context)
   mGain = parameters.addParameter(makeInfo(kGainId, "Gain", "x", 0, 0.5, ParameterInfo::kCanAutomate));
   mBypass = parameters.addParameter(
       makeInfo(kBypassId, "Bypass", "", 1, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass));
+  if (ZAN_GAIN_FAULT == kGainWorkerThread && !mWorker.joinable()) {
+    mWorkerStops = false;
+    mWorker = std::thread([this] { runWorker(); });
+  }
   return kResultOk;
+}
+
+void CGainEffect::runWorker()
+{
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0)
+    return;
+  ::close(ends[0]);
+  // Fails with EPIPE, or SIGPIPE ends the host.
+  [[maybe_unused]] const ssize_t written = ::write(ends[1], "x", 1);
+  ::close(ends[1]);
+  std::unique_lock<std::mutex> lock(mWorkerMutex);
+  mWorkerWake.wait(lock, [this] { return mWorkerStops; });
+}
+
+void CGainEffect::stopWorker()
+{
+  if (!mWorker.joinable())
+    return;
+  {
+    std::lock_guard<std::mutex> lock(mWorkerMutex);
+    mWorkerStops = true;
+  }
+  mWorkerWake.notify_all();
+  mWorker.join();
 }
 
 tresult PLUGIN_API CGainEffect::terminate()
 {
+  stopWorker();
   gainTerminateCalled();
   mGain = nullptr;
   mBypass = nullptr;

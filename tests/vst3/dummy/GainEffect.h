@@ -10,6 +10,10 @@
 #include "vst3/UnitInfo.h"
 #include "vst3/helpers/SingleComponentEffect.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 struct ZanGainWatch;
 
 namespace zantest {
@@ -21,6 +25,9 @@ enum EGainFault
   kGainNullFactory = 1, // GetPluginFactory answers null
   kGainInitFails = 2,   // initialize answers kResultFalse
   kGainNoFactory = 3,   // no GetPluginFactory export
+  // initialize starts a worker thread, as many plug-ins do, that writes to a
+  // pipe whose reader is gone, then waits until terminate.
+  kGainWorkerThread = 4,
 };
 
 class CGainEffect : public Steinberg::Vst::SingleComponentEffect, public Steinberg::Vst::IUnitInfo
@@ -81,9 +88,16 @@ public:
 private:
   template <typename Sample>
   void processSamples(Steinberg::Vst::ProcessData& data, Steinberg::Vst::IParamValueQueue* gainQueue);
+  // The kGainWorkerThread fault's thread.
+  void runWorker();
+  void stopWorker();
 
   Steinberg::Vst::Parameter* mGain = nullptr;
   Steinberg::Vst::Parameter* mBypass = nullptr;
+  std::thread mWorker;
+  std::mutex mWorkerMutex;
+  std::condition_variable mWorkerWake;
+  bool mWorkerStops = false;
 };
 
 // The module's counts (GainCounts.cpp), which a watch mirrors.
