@@ -118,6 +118,17 @@ TEST_F(EditorCommand, ScreenshotIsTheHeadlessFirstFrame)
       zantest::runProgram(ZAN_VST3HOST_PATH, {"editor", ZAN_PRODUCT_BUNDLE, "--screenshot=" + nowhere});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, "vst3host: cannot write " + nowhere + ": No such file or directory\n");
+
+  // Nor one past the file-size limit: the picture is written in one go, so
+  // the write comes back short, with no signal.
+  const std::string limited = folder.path() + "/limited.png";
+  const zantest::ProgramRun cut = zantest::runProgram(
+      "/usr/bin/prlimit", {"--fsize=4096", ZAN_VST3HOST_PATH, "editor", ZAN_PRODUCT_BUNDLE, "--screenshot=" + limited});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.err, "vst3host: cannot write " + limited + ": the output reached the file-size limit (ulimit -f) of 4096 bytes\n");
+  EXPECT_FALSE(std::filesystem::exists(limited));
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
 // A standard stream closed when the command starts takes nothing of the

@@ -650,6 +650,10 @@ TEST(ProductModuleRender, BadFilesAreOneLineNamingTheFile)
        "render: cannot write " + dir + "/folder: Is a directory"},
       {"state saved into a missing folder", vst3host, {"state", "save", bundle, dir + "/none/x.state"}, 1,
        "vst3host: cannot write " + dir + "/none/x.state: No such file or directory"},
+      // Written whole in one go: the write comes back short, with no signal.
+      {"state past the file-size limit", "/usr/bin/prlimit",
+       {"--fsize=512", vst3host, "state", "save", bundle, dir + "/limited.state"}, 1,
+       "vst3host: cannot write " + dir + "/limited.state: the output reached the file-size limit (ulimit -f) of 512 bytes"},
       {"the help", graph, {"--help"}, 0, ""},
       {"the help", vst3host, {"render", "--help"}, 0, ""},
   };

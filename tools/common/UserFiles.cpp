@@ -188,13 +188,17 @@ std::string standardStreamRefusal(int fd)
 // Whether the file written as path reached the process's file-size limit
 // (bytes): a write across it comes back short, with no signal, and one at
 // it fails. That file is unfinished, or the standard output's for "*" as
-// that stream.
-bool reachedFileSizeLimit(const std::string& path, EStar star, const CString& unfinished, uint64_t& limit)
+// that stream; a file written whole in one go (its replacement gone by now)
+// is measured by its size.
+bool reachedFileSizeLimit(const std::string& path, EStar star, const CString& unfinished, uint64_t wholeSize,
+                          uint64_t& limit)
 {
   struct rlimit given{};
   if (::getrlimit(RLIMIT_FSIZE, &given) != 0 || given.rlim_cur == RLIM_INFINITY)
     return false;
   limit = uint64_t(given.rlim_cur);
+  if (wholeSize > limit)
+    return true;
   struct stat written{};
   if (!unfinished.isEmpty())
     return ::stat(unfinished.toUTF8().chars(), &written) == 0 && uint64_t(written.st_size) >= limit;
@@ -356,11 +360,12 @@ std::string cutAudioInput(const std::string& path)
   return unfinished.empty() ? std::string() : "cannot read " + path + " as audio: " + unfinished;
 }
 
-std::string outputFailure(const std::string& path, CError* report, EStar star, const CString& unfinished)
+std::string outputFailure(const std::string& path, CError* report, EStar star, const CString& unfinished,
+                          uint64_t wholeSize)
 {
   std::string reason = unwritableReason(path, star);
   uint64_t limit = 0;
-  if (reason.empty() && reachedFileSizeLimit(path, star, unfinished, limit))
+  if (reason.empty() && reachedFileSizeLimit(path, star, unfinished, wholeSize, limit))
     reason = "the output reached the file-size limit (ulimit -f) of " + std::to_string(limit) + " bytes";
   struct statvfs space{};
   if (reason.empty() && ::statvfs(folderOf(path).c_str(), &space) == 0 && space.f_bavail == 0)

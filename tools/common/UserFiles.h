@@ -117,8 +117,10 @@ std::string cutAudioInput(const std::string& path);
 // "cannot write PATH: <reason>", the reason from unwritableReason, the
 // file-size limit ("the output reached the file-size limit (ulimit -f) of N
 // bytes": unfinished, the file being written, or for "*" as the standard
-// output that stream's file, holds that many), or a full disk, else the
+// output that stream's file, holds that many; or wholeSize, the bytes of a
+// file written whole in one go, exceed it), or a full disk, else the
 // report's message. Made while the unfinished file is still there.
-std::string outputFailure(const std::string& path, CError* report, EStar star, const CString& unfinished);
+std::string outputFailure(const std::string& path, CError* report, EStar star, const CString& unfinished,
+                          uint64_t wholeSize = 0);
 
 } // namespace zan

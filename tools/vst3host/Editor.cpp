@@ -325,12 +325,10 @@ int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
         if (!waitForFirstFrame(*frame.get(), display, window, width, height, redirected, rgba)) {
           std::fprintf(err, "vst3host: the editor showed no steady frame within %d s\n", int(kFirstFrameBoundMs / 1000));
           answer = 1;
-        } else if (CError* unwritten =
-                       writePicture(shotPath, zantest::encodePng(rgba.data(), width, height, width * 4))) {
-          CError::destroy(unwritten);
-          const std::string reason = unwritableReason(shotPath, EStar::kFileName);
-          std::fprintf(err, "vst3host: cannot write %s%s%s\n", shotPath.c_str(), reason.empty() ? "" : ": ",
-                       reason.c_str());
+        } else if (const std::vector<uint8_t> png = zantest::encodePng(rgba.data(), width, height, width * 4);
+                   CError* unwritten = writePicture(shotPath, png)) {
+          std::fprintf(err, "vst3host: %s\n",
+                       outputFailure(shotPath, unwritten, EStar::kFileName, CString(), png.size()).c_str());
           answer = 1;
         } else {
           std::fprintf(out, "Wrote the editor's first frame (%d x %d) to %s\n", int(width), int(height),

@@ -185,7 +185,7 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
   std::string unwritten;
   if (!e && refused.empty() && saving)
     if (CError* written = writeFile(path, state))
-      unwritten = outputFailure(pathText, written, EStar::kFileName, CString());
+      unwritten = outputFailure(pathText, written, EStar::kFileName, CString(), state.size());
   if (e) {
     answer = failCommand(e, err);
   } else if (!refused.empty() || !unwritten.empty()) {
