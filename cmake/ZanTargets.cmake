@@ -1,12 +1,16 @@
 # Helpers shared by every folder's CMakeLists.
 
 # zan_add_test(name SOURCES a.cpp ... LIBS lib ... [LABELS threaded slow bigmem ...] [TIMEOUT s] [SHARDS n]
-#              [OPTIMISED])
+#              [OPTIMISED] [NEEDS what filter [what filter ...]])
 # One GoogleTest executable registered as one CTest test, or as n (name/1 … name/n, GoogleTest's
 # sharding: each runs every n-th case, so a long program shares the machine and each part keeps
-# well within the time-out); the target zan_tests builds them all.
+# well within the time-out); the target zan_tests builds them all. NEEDS: the cases a GoogleTest
+# filter selects need a right or a device the machine may lack (what, e.g. sched_fifo; they skip
+# with ZAN_SKIP_LACKING, tests/LackingSkip.h). Each filter's cases run as a test of their own,
+# name/needs_<what>, which ctest shows as skipped when one lacked it and none failed (exit 77, from
+# tests/TestMain.cpp); the program's other test(s) leave them out.
 function(zan_add_test name)
-  cmake_parse_arguments(T "OPTIMISED" "TIMEOUT;SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "OPTIMISED" "TIMEOUT;SHARDS" "SOURCES;LIBS;LABELS;NEEDS" ${ARGN})
   if(ZAN_ONLY_THREADED_TESTS AND NOT "threaded" IN_LIST T_LABELS)
     return()
   endif()
@@ -28,7 +32,8 @@ function(zan_add_test name)
     endif()
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  _zan_test_main()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock zan_test_main Threads::Threads)
   # A program's sources are compiled as one: parsing the same headers once
   # per source was most of the build. GCC would flag every fixture in an
   # anonymous namespace, as the sources are now included files.
@@ -55,27 +60,66 @@ function(zan_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
+  list(LENGTH T_NEEDS needs_words)
+  math(EXPR odd_word "${needs_words} % 2")
+  if(odd_word)
+    message(FATAL_ERROR "zan_add_test(${name}): NEEDS takes pairs of a name and a GoogleTest filter")
+  endif()
+  set(needed "")
+  set(needed_filters "")
+  while(T_NEEDS)
+    list(POP_FRONT T_NEEDS what filter)
+    list(APPEND needed ${what})
+    list(APPEND needed_filters ${filter})
+  endwhile()
+  set(usual_cases "")
+  if(needed)
+    list(JOIN needed_filters ":" left_out)
+    set(usual_cases --gtest_filter=-${left_out})
+  endif()
   set(tests ${name})
   if(T_SHARDS GREATER 1)
     set(tests "")
     foreach(shard RANGE 1 ${T_SHARDS})
       math(EXPR index "${shard} - 1")
-      add_test(NAME ${name}/${shard} COMMAND ${name})
+      add_test(NAME ${name}/${shard} COMMAND ${name} ${usual_cases})
       set_tests_properties(${name}/${shard} PROPERTIES
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${index}")
       list(APPEND tests ${name}/${shard})
     endforeach()
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${name} ${usual_cases})
   endif()
+  foreach(what filter IN ZIP_LISTS needed needed_filters)
+    add_test(NAME ${name}/needs_${what} COMMAND ${name} --gtest_filter=${filter})
+    set_tests_properties(${name}/needs_${what} PROPERTIES ENVIRONMENT "ZAN_TEST_NEEDS=${what}")
+    list(APPEND tests ${name}/needs_${what})
+  endforeach()
   set_property(GLOBAL PROPERTY ZAN_TESTS_OF_${name} ${tests})
-  set_tests_properties(${tests} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # Exit 77 only where a case lacked a right and none failed: a case that
+  # should have been under NEEDS shows as skipped, not passed.
+  set_tests_properties(${tests} PROPERTIES TIMEOUT ${T_TIMEOUT} SKIP_RETURN_CODE 77)
   if(T_LABELS)
     set_tests_properties(${tests} PROPERTIES LABELS "${T_LABELS}")
     # A big-memory test runs alone; slow ones may share the machine.
     if("bigmem" IN_LIST T_LABELS)
       set_tests_properties(${tests} PROPERTIES RUN_SERIAL ON)
     endif()
+  endif()
+endfunction()
+
+# The test programs' main (tests/TestMain.cpp), compiled once per
+# configuration: exit 77 tells ctest a case lacked a right or a device. It
+# carries no usage requirements, so a program's flags, and so its use of the
+# precompiled header, stay as they were.
+function(_zan_test_main)
+  if(TARGET zan_test_main)
+    return()
+  endif()
+  add_library(zan_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/TestMain.cpp)
+  target_link_libraries(zan_test_main PRIVATE GTest::gtest)
+  if(ZAN_BUILD_FUZZ)
+    target_compile_options(zan_test_main PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
 endfunction()
 

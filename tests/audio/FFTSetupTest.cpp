@@ -1,6 +1,7 @@
 #include "Sources/Audio/Graph/FFTSetup.h"
 
 #include "Sources/Core/Runtime/Error.h"
+#include "tests/LackingSkip.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ TEST(FFTSetupCache, SetupsListedBeforeTheBuildIsSelectedAreNotReused)
   const int32_t selected = zan::fftBuildIndex();
   zan::fftForceBuildIndex(0);
   if (selected <= 1)
-    GTEST_SKIP() << "the processor's build is the one used before the dispatch";
+    ZAN_SKIP_LACKING("a processor with SSSE3") << "its build is the one used before the dispatch";
 
   zan::releaseFFTSetup(acquire(kOrder)); // listed before the selection
   zan::fftForceBuildIndex(selected);

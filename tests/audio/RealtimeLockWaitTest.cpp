@@ -6,6 +6,7 @@
 // them as much as the code). The case checks what the probe saw.
 
 #include "Sources/Audio/VST/AudioWrapperVST3.h"
+#include "tests/LackingSkip.h"
 #include "tests/audio/EffectTestUtil.h"
 #include "tests/audio/RealtimeAudioLocks.h"
 #include "tests/audio/RealtimeProbe.h"
@@ -76,11 +77,15 @@ TEST_F(RealtimeLockWaits, LongestWaitPerCallWithAProducerOnTheSameCoreAndAnother
                                 {"other_core_fifo", false, true}};
   constexpr int kCalls = 3000;
   auto waits = std::make_unique<RealtimeWaitLog>();
+  bool oneProcessor = false, fifoRefused = false;
+  std::string leftOut;
   for (const Scenario& s : scenarios) {
     SCOPED_TRACE(s.name);
     if (!s.sameCore && cpus.size() < 2) {
       std::printf("lock waits, %s: one processor only, left out\n", s.name);
       RecordProperty(std::string(s.name) + "_left_out", "one processor only");
+      oneProcessor = true;
+      leftOut += std::string(leftOut.empty() ? "" : ", ") + s.name;
       continue;
     }
     const int audioCpu = cpus[0];
@@ -121,6 +126,8 @@ TEST_F(RealtimeLockWaits, LongestWaitPerCallWithAProducerOnTheSameCoreAndAnother
     if (s.fifo && fifoError != 0) {
       std::printf("lock waits, %s: SCHED_FIFO not allowed here (%s)\n", s.name, std::strerror(fifoError));
       RecordProperty(std::string(s.name) + "_left_out", "SCHED_FIFO not allowed");
+      fifoRefused = true;
+      leftOut += std::string(leftOut.empty() ? "" : ", ") + s.name + " (" + std::strerror(fifoError) + ")";
       continue;
     }
     EXPECT_EQ(seen.allocations, 0);
@@ -146,6 +153,9 @@ TEST_F(RealtimeLockWaits, LongestWaitPerCallWithAProducerOnTheSameCoreAndAnother
     EXPECT_NE(std::find(names.begin(), names.end(), "parameter mutex"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "collector update spin lock"), names.end());
   }
+  if (const std::string lacking = lackingNames({{fifoRefused, "SCHED_FIFO"}, {oneProcessor, "a second processor"}});
+      !lacking.empty())
+    ZAN_SKIP_LACKING(lacking) << "left out: " << leftOut;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "tests/core/AppDataTestUtil.h"
 
+#include "tests/LackingSkip.h"
 #include "tests/core/FileSystemFixtures.h"
 #include "tests/core/ObjectTestUtil.h"
 #include "Sources/Core/Streams/FileReader.h"
@@ -347,8 +348,12 @@ TEST_F(AppDataTest, AnItemBehindALinkIsWrittenThroughToItsTarget)
       EXPECT_EQ(after.st_uid, before.st_uid);
       EXPECT_EQ(after.st_gid, before.st_gid);
     }
-    EXPECT_EQ(zantest::accessAclOf(c.target.string()), c.acl);
+    if (acls) { // else reading one fails too
+      EXPECT_EQ(zantest::accessAclOf(c.target.string()), c.acl);
+    }
   }
+  if (const std::string lacking = zantest::lackingNames({{!acls, "ACLs"}, {!root, "root"}}); !lacking.empty())
+    ZAN_SKIP_LACKING(lacking) << "the target's ACL, or its owner other than the writer, was left out";
 }
 
 TEST_F(AppDataTest, ItemNamesThatLeaveTheFolderAreRefused)

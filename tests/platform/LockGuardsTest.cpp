@@ -1,6 +1,7 @@
 #include "Sources/Platform/RecursiveMutex.h"
 #include "Sources/Platform/UnfairLock.h"
 #include "Sources/Platform/WakeSignal.h"
+#include "tests/LackingSkip.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,7 @@ TEST(LockPriority, AWaitingRealTimeThreadBoostsTheHolder)
     if (fifoError.load() != 0) {
       c.unlock();
       waiter.join();
-      GTEST_SKIP() << "SCHED_FIFO not allowed here: " << std::strerror(fifoError.load());
+      ZAN_SKIP_LACKING("SCHED_FIFO") << std::strerror(fifoError.load());
     }
     int boosted = normal;
     while ((boosted = effectivePriority()) == normal && std::chrono::steady_clock::now() < deadline)
@@ -245,7 +246,7 @@ TEST(LockRefusedPriorityInheritance, WaitersGetTheLockAfterItsReleaseAndNoIncrem
         SCOPED_TRACE(what);
         const ChildResult r = runChild({ZAN_PI_REFUSED_CHILD, "exclusion", kind, error, refused});
         if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 77)
-          GTEST_SKIP() << r.output;
+          ZAN_SKIP_LACKING("a seccomp policy") << r.output;
         EXPECT_EQ(describe(r.status), "exit status 0") << r.output;
       }
 }
@@ -270,7 +271,7 @@ TEST(LockRefusedPriorityInheritance, ARealTimeWaiterOnTheHoldersCoreGetsTheLockS
     SCOPED_TRACE(what);
     const ChildResult r = runChild({ZAN_PI_REFUSED_CHILD, "realtime", c.kind, c.error, "all"});
     if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 77)
-      GTEST_SKIP() << r.output;
+      ZAN_SKIP_LACKING("SCHED_FIFO and a seccomp policy") << r.output;
     EXPECT_EQ(describe(r.status), "exit status 0") << r.output;
     if (r.status == 0)
       std::printf("%s: %s", what.c_str(), r.output.c_str());
@@ -290,7 +291,7 @@ TEST(LockRefusedPriorityInheritance, ARefusalLearnedLateLeavesNoWaiterAsleep)
                    (std::string(refused) == "lock" ? "FUTEX_LOCK_PI" : "every PI call"));
       const ChildResult r = runChild({ZAN_PI_REFUSED_CHILD, "late", "unfair", error, refused});
       if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 77)
-        GTEST_SKIP() << r.output;
+        ZAN_SKIP_LACKING("PI futexes and a seccomp policy") << r.output;
       EXPECT_EQ(describe(r.status), "exit status 0") << r.output;
     }
 }

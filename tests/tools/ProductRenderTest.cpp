@@ -7,6 +7,7 @@
 #include "Sources/Audio/Params/AudioParamRegistry.h"
 #include "Sources/Core/Runtime/MokHash.h"
 #include "Sources/Other/AudioFiles/WaveFile.h"
+#include "tests/LackingSkip.h"
 #include "tests/core/FileSystemFixtures.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
@@ -391,7 +392,7 @@ TEST_F(ProductRender, RenderToolNamesAFullDisk)
                                       "exec \"$2\" --input=\"$3\" --tail=1 small/new.wav",
                                       "sh", folder.path(), ZAN_RENDER_PATH, in});
   if (run.status == 77 || run.status < 0 || run.err.rfind("unshare:", 0) == 0)
-    GTEST_SKIP() << "no tmpfs of the test's own: " << run.err;
+    ZAN_SKIP_LACKING("a mount namespace") << "no tmpfs of the test's own: " << run.err;
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "render: cannot write small/new.wav: No space left on device\n");
 }

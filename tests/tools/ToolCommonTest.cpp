@@ -6,6 +6,7 @@
 #include "Sources/Core/Streams/FileReplacement.h"
 #include "Sources/Core/Streams/FileWriter.h"
 #include "Sources/Other/AudioFiles/WaveFile.h"
+#include "tests/LackingSkip.h"
 #include "tests/core/FileSystemFixtures.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
@@ -519,6 +520,8 @@ TEST(FileReplacement, AReplacedFileKeepsItsModeAndAProtectedOneIsRefused)
     if (entry.path().filename().string().find(".tmp-") != std::string::npos)
       left.push_back(entry.path().string());
   EXPECT_EQ(left, std::vector<std::string>());
+  if (!root)
+    ZAN_SKIP_LACKING("root") << "root's own read-only file and root's file that others may write were left out";
 }
 
 // The names in folder, a link shown as "name -> what it names".
@@ -542,7 +545,7 @@ TEST(FileReplacement, AReplacedFileKeepsExactlyItsAccessAcl)
   zantest::TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   if (const std::string refusal = zantest::aclRefusal(folder.path()); !refusal.empty())
-    GTEST_SKIP() << "the file system of " << folder.path() << " keeps no ACLs: " << refusal;
+    ZAN_SKIP_LACKING("ACLs") << "the file system of " << folder.path() << " keeps none: " << refusal;
   ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
   const bool root = ::geteuid() == 0;
   const std::string named = "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---";
@@ -652,8 +655,8 @@ TEST(FileReplacement, AReplacedFileKeepsExactlyItsAccessAcl)
   EXPECT_EQ(zantest::accessAclOf(sub + "/f"), "u::rw-,u:65534:rwx,g::r-x,g:65534:rwx,m::rw-,o::r--");
   EXPECT_EQ(modeOf(sub + "/f"), mode_t(0664));
   if (!skipped.empty())
-    GTEST_SKIP() << skipped.size() << " rows need root, to write as another user or as root: " << skipped.front()
-                 << ", …";
+    ZAN_SKIP_LACKING("root") << skipped.size() << " rows write as another user or as root: " << skipped.front()
+                             << ", …";
 }
 
 // A loop of symbolic links, or a chain longer than the system follows, is

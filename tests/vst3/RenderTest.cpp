@@ -3,6 +3,7 @@
 // sample of a render is known in advance, whatever the blocks.
 
 #include "Sources/Other/AudioFiles/WaveFile.h"
+#include "tests/LackingSkip.h"
 #include "tests/core/FileSystemFixtures.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
@@ -577,7 +578,9 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
       struct stat status{};
       ASSERT_EQ(::stat(kept.c_str(), &status), 0);
       EXPECT_EQ(status.st_mode & 07777, before.st_mode & 07777);
-      EXPECT_EQ(zantest::accessAclOf(kept), acl);
+      if (acls) { // else reading one fails too
+        EXPECT_EQ(zantest::accessAclOf(kept), acl);
+      }
     }
 
   // A file the user may not write is refused before anything is written, as
@@ -628,6 +631,8 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
         EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
       }
     std::filesystem::remove_all(open);
+    if (const std::string lacking = zantest::lackingNames({{!acls, "ACLs"}, {!root, "root"}}); !lacking.empty())
+      ZAN_SKIP_LACKING(lacking) << "rows of a file with a named user's ACL were left out";
   }
 }
 
