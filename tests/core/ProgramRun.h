@@ -1,14 +1,22 @@
 #pragma once
 // Runs a program of the build with words, its standard output and errors
-// caught in files (or its streams as the test gives them), and waits for it.
+// caught in files (or its streams as the test gives them), and waits for it,
+// within a bound: a program still running after kProgramBound is killed, so
+// a test that meets a hung program fails naming it, inside ctest's time-out.
 
 #include "tests/core/TempFolder.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -17,10 +25,13 @@ extern char** environ;
 
 namespace zantest {
 
+constexpr std::chrono::seconds kProgramBound{500};
+
 struct ProgramRun
 {
-  // The exit status, 128 + the signal for a program killed, -1 when it did
-  // not start.
+  // The exit status, 128 + the signal for a program killed (137 past
+  // kProgramBound, its errors then ending with a line saying so), -1 when
+  // it did not start.
   int status = -1;
   std::string out;
   std::string err;
@@ -133,15 +144,36 @@ inline ProgramRun runProgram(const std::string& path, const std::vector<std::str
   ProgramRun run;
   pid_t child = -1;
   const bool started = posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+  const auto deadline = std::chrono::steady_clock::now() + kProgramBound;
+  auto msLeft = [&deadline] {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return int(std::max<int64_t>(0, left.count()));
+  };
   if (streams.outputPipe) {
     ::close(outPipe[1]);
-    if (started)
-      run.out = readAll(outPipe[0]);
+    pollfd readable{outPipe[0], POLLIN, 0};
+    char buffer[4096];
+    for (ssize_t n = 1; started && n > 0;) {
+      const int ready = ::poll(&readable, 1, msLeft());
+      if (ready < 0 && errno == EINTR)
+        continue;
+      if (ready <= 0)
+        break;
+      if ((n = ::read(outPipe[0], buffer, sizeof buffer)) > 0)
+        run.out.append(buffer, size_t(n));
+    }
     ::close(outPipe[0]);
   }
+  bool killed = false;
   if (started) {
     int status = 0;
-    waitpid(child, &status, 0);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+      if (msLeft() == 0 && !killed) {
+        ::kill(child, SIGKILL);
+        killed = true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -154,6 +186,8 @@ inline ProgramRun runProgram(const std::string& path, const std::vector<std::str
       ::close(fd);
     }
   }
+  if (killed)
+    run.err += path + " killed after " + std::to_string(kProgramBound.count()) + " s\n";
   return run;
 }
 
