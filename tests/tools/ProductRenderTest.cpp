@@ -341,6 +341,18 @@ TEST_F(ProductRender, RenderToolGivesAClosedStandardStreamNoFile)
       writeShortInput(folder), folder.path());
 }
 
+TEST_F(ProductRender, RenderToolWithoutDevNullForAClosedStreamSaysSo)
+{
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  expectNoDevNullForAClosedStreamIsOneLine(
+      ZAN_RENDER_PATH, "render",
+      [](const std::string& output, const std::string& input) {
+        return std::vector<std::string>{"--input=" + input, "--tail=0.01", output};
+      },
+      writeShortInput(folder), folder.path());
+}
+
 // An input that is no file is refused before it is opened, as vst3host's.
 TEST_F(ProductRender, RenderToolRefusesAnInputThatIsNoFileAtOnce)
 {

@@ -3,6 +3,7 @@
 // file the writer and reader seek in; and an input that is no file. Shared
 // by the tests of both tools.
 
+#include "tests/LackingSkip.h"
 #include "tests/core/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -174,13 +175,27 @@ inline void expectStarIsAStreamOnlyAsAFile(const std::string& program, const std
   }
 }
 
+// The tool with given words, run in folder by sh's script (its $1 the
+// folder, then the program and the words) under launcher, killed after 60 s.
+inline ProgramRun runClosingStreams(const std::vector<std::string>& launcher, const std::string& script,
+                                    const std::string& folder, const std::string& program,
+                                    const std::vector<std::string>& given)
+{
+  std::vector<std::string> bounded = {"-s", "KILL", "60"};
+  bounded.insert(bounded.end(), launcher.begin(), launcher.end());
+  bounded.insert(bounded.end(), {"/bin/sh", "-c", script, "sh", folder, program});
+  bounded.insert(bounded.end(), given.begin(), given.end());
+  return runProgram("/usr/bin/timeout", bounded);
+}
+
+// The script's start that runs the tool in its folder ($1).
+inline const std::string kExecInFolder = "cd \"$1\" && shift && exec \"$@\" ";
+
 // A standard stream closed when the tool starts (">&-", "<&-", "2>&-") takes
 // no file: "*" as a closed stream is refused with one line and answer 2,
 // making nothing named *; a render between named files goes on with any
-// stream closed and writes the bytes it writes with them open. Where the
-// tool cannot open /dev/null for a closed stream (a mount namespace of its
-// own whose /dev is empty; passed over without the privilege), it answers 2
-// with one line. Every run is bounded by 60 s.
+// stream closed and writes the bytes it writes with them open. Every run is
+// bounded by 60 s.
 inline void expectAClosedStandardStreamTakesNoFile(const std::string& program, const std::string& tool,
                                                    const RenderWords& words, const std::string& in,
                                                    const std::string& folder)
@@ -191,18 +206,6 @@ inline void expectAClosedStandardStreamTakesNoFile(const std::string& program, c
   const std::string expected = bytesOf(named);
   const std::string runs = folder + "/closed";
   ASSERT_EQ(::mkdir(runs.c_str(), 0700), 0);
-  // The tool with given words, run in runs by sh's script (its $1 the
-  // folder, then the program and the words) under launcher, killed after
-  // 60 s.
-  auto runIn = [&](const std::vector<std::string>& launcher, const std::string& script,
-                   const std::vector<std::string>& given) {
-    std::vector<std::string> bounded = {"-s", "KILL", "60"};
-    bounded.insert(bounded.end(), launcher.begin(), launcher.end());
-    bounded.insert(bounded.end(), {"/bin/sh", "-c", script, "sh", runs, program});
-    bounded.insert(bounded.end(), given.begin(), given.end());
-    return runProgram("/usr/bin/timeout", bounded);
-  };
-  const std::string exec = "cd \"$1\" && shift && exec \"$@\" ";
   const std::string output = runs + "/out.wav";
   struct Case
   {
@@ -221,7 +224,8 @@ inline void expectAClosedStandardStreamTakesNoFile(const std::string& program, c
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.closing) + (c.starOut ? ", * as the output" : c.starIn ? ", * as the input" : ""));
-    const ProgramRun run = runIn({}, exec + c.closing, words(c.starOut ? "*" : output, c.starIn ? "*" : in));
+    const ProgramRun run =
+        runClosingStreams({}, kExecInFolder + c.closing, runs, program, words(c.starOut ? "*" : output, c.starIn ? "*" : in));
     EXPECT_EQ(run.status, c.status) << "137: still running after 60 s";
     EXPECT_EQ(run.err, c.err);
     if (c.status == 0) {
@@ -232,13 +236,22 @@ inline void expectAClosedStandardStreamTakesNoFile(const std::string& program, c
     EXPECT_NE(::access((runs + "/*").c_str(), F_OK), 0) << "a file named * was made";
     ::unlink(output.c_str());
   }
+}
 
-  const ProgramRun noNull =
-      runIn({"/usr/bin/unshare", "-m"}, "mount -t tmpfs tmpfs /dev || exit 77; " + exec + "<&-", words(output, in));
-  if (noNull.status == 77 || noNull.status < 0 || noNull.err.rfind("unshare:", 0) == 0) {
-    std::printf("No /dev of the tool's own, its missing /dev/null not tried: %s", noNull.err.c_str());
-    return;
-  }
+// Where the tool cannot open /dev/null for a closed stream (a mount
+// namespace of its own whose /dev is empty), it answers 2 with one line and
+// makes nothing. Needs the right to make a mount namespace: skipped, as
+// lacking it, without.
+inline void expectNoDevNullForAClosedStreamIsOneLine(const std::string& program, const std::string& tool,
+                                                      const RenderWords& words, const std::string& in,
+                                                      const std::string& folder)
+{
+  const std::string output = folder + "/out.wav";
+  const ProgramRun noNull = runClosingStreams({"/usr/bin/unshare", "-m"},
+                                              "mount -t tmpfs tmpfs /dev || exit 77; " + kExecInFolder + "<&-",
+                                              folder, program, words(output, in));
+  if (noNull.status == 77 || noNull.status < 0 || noNull.err.rfind("unshare:", 0) == 0)
+    ZAN_SKIP_LACKING("a mount namespace") << "no /dev of the tool's own: " << noNull.err;
   EXPECT_EQ(noNull.status, 2);
   EXPECT_EQ(noNull.err, tool + ": cannot open /dev/null as the closed standard input: No such file or directory\n");
   EXPECT_NE(::access(output.c_str(), F_OK), 0);

@@ -788,6 +788,20 @@ TEST(Vst3Render, AClosedStandardStreamTakesNoFile)
       in, folder.path());
 }
 
+TEST(Vst3Render, WithoutDevNullAClosedStandardStreamIsOneLine)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string in = folder.path() + "/in.wav";
+  writeFloatWave(in, 48000.0, {{0.25, 0.5, 0.75}, {-0.25, -0.5, -0.75}});
+  zantest::expectNoDevNullForAClosedStreamIsOneLine(
+      ZAN_VST3HOST_PATH, "vst3host",
+      [](const std::string& output, const std::string& input) {
+        return std::vector<std::string>{"render", kGain, output, "--input=" + input, "--tail=0.01"};
+      },
+      in, folder.path());
+}
+
 // An input that is no file is refused before it is opened; a state is read
 // whole, so a pipe gives one as a file does.
 TEST(Vst3Render, AnInputThatIsNoFileIsRefusedAtOnce)
