@@ -96,25 +96,53 @@ private:
     return false;
   }
 
-  // The manager says it runs by naming its check window on the root.
+  // How many items property of window holds (0 when it has none).
+  static unsigned long propertyItems(Display* display, Window window, Atom property)
+  {
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 4, False, AnyPropertyType, &type, &format, &n, &after,
+                           &data) != Success)
+      n = 0;
+    if (data != nullptr)
+      XFree(data);
+    return n;
+  }
+
+  // The manager names its check window on the root early in its start,
+  // and a window mapped before it has finished starting is never framed:
+  // openbox drops the map request. So it manages the screen once a probe
+  // window it was given is framed; a probe it dropped is made again.
   bool waitUntilManaged()
   {
     Display* display = XOpenDisplay(mServer.display().c_str());
     if (display == nullptr)
       return false;
+    const Window root = DefaultRootWindow(display);
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    constexpr int kProbeMs = 500;
+    Window probe = 0;
+    int probeWaited = 0;
     bool managed = false;
     for (int waited = 0; waited < kManageMs && !managed; waited += 20) {
-      Atom type = 0;
-      int format = 0;
-      unsigned long n = 0;
-      unsigned long after = 0;
-      unsigned char* data = nullptr;
-      managed = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type,
-                                   &format, &n, &after, &data) == Success &&
-                n == 1;
-      if (data != nullptr)
-        XFree(data);
+      if (probe == 0 && propertyItems(display, root, check) == 1) {
+        probe = XCreateSimpleWindow(display, root, 0, 0, 16, 16, 0, 0, 0);
+        XMapWindow(display, probe);
+        XSync(display, False);
+        probeWaited = 0;
+      } else if (probe != 0) {
+        managed = propertyItems(display, probe, extents) == 4;
+        probeWaited += 20;
+        if (managed || probeWaited >= kProbeMs) {
+          XDestroyWindow(display, probe);
+          XSync(display, False);
+          probe = 0;
+        }
+      }
       int status = 0;
       if (!managed && (waitpid(mManager, &status, WNOHANG) == mManager)) {
         mManager = -1; // it ended: no openbox here
@@ -123,6 +151,8 @@ private:
       if (!managed)
         usleep(20000);
     }
+    if (probe != 0)
+      XDestroyWindow(display, probe);
     XCloseDisplay(display);
     return managed;
   }
