@@ -1,8 +1,8 @@
 #pragma once
 // Runs a program of the build with words, its standard output and errors
 // caught in files (or its streams as the test gives them), and waits for it,
-// within a bound: a program still running after kProgramBound is killed, so
-// a test that meets a hung program fails naming it, inside ctest's time-out.
+// within a bound: a program still running after it is killed, so a test
+// that meets a hung program fails naming it, inside ctest's time-out.
 
 #include "tests/core/TempFolder.h"
 
@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -29,9 +30,9 @@ constexpr std::chrono::seconds kProgramBound{500};
 
 struct ProgramRun
 {
-  // The exit status, 128 + the signal for a program killed (137 past
-  // kProgramBound, its errors then ending with a line saying so), -1 when
-  // it did not start.
+  // The exit status, 128 + the signal for a program killed (137 past its
+  // bound, its errors then ending with a line saying so), -1 when it did not
+  // start.
   int status = -1;
   std::string out;
   std::string err;
@@ -115,8 +116,18 @@ private:
   int mController = -1;
 };
 
+// How a process ended, in words.
+inline std::string describeStatus(int status)
+{
+  if (WIFEXITED(status))
+    return "exited with " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status))
+    return std::string("killed by ") + ::strsignal(WTERMSIG(status)) + (WCOREDUMP(status) ? " (core dumped)" : "");
+  return "status " + std::to_string(status);
+}
+
 inline ProgramRun runProgram(const std::string& path, const std::vector<std::string>& words,
-                             const ProgramStreams& streams = {})
+                             const ProgramStreams& streams = {}, std::chrono::seconds bound = kProgramBound)
 {
   TempFolder folder;
   const std::string outPath = folder.path() + "/out";
@@ -144,9 +155,10 @@ inline ProgramRun runProgram(const std::string& path, const std::vector<std::str
   ProgramRun run;
   pid_t child = -1;
   const bool started = posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ) == 0;
-  const auto deadline = std::chrono::steady_clock::now() + kProgramBound;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
   auto msLeft = [&deadline] {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return int(std::max<int64_t>(0, left.count()));
   };
   if (streams.outputPipe) {
@@ -187,7 +199,7 @@ inline ProgramRun runProgram(const std::string& path, const std::vector<std::str
     }
   }
   if (killed)
-    run.err += path + " killed after " + std::to_string(kProgramBound.count()) + " s\n";
+    run.err += path + " killed after " + std::to_string(bound.count()) + " s\n";
   return run;
 }
 
@@ -196,9 +208,7 @@ inline ProgramRun runProgram(const std::string& path, const std::vector<std::str
 inline ProgramRun runBounded(const std::string& path, const std::vector<std::string>& words,
                              const ProgramStreams& streams = {})
 {
-  std::vector<std::string> bounded = {"-s", "KILL", "60", path};
-  bounded.insert(bounded.end(), words.begin(), words.end());
-  return runProgram("/usr/bin/timeout", bounded, streams);
+  return runProgram(path, words, streams, std::chrono::seconds(60));
 }
 
 } // namespace zantest

@@ -2,6 +2,7 @@
 #include "Sources/Platform/UnfairLock.h"
 #include "Sources/Platform/WakeSignal.h"
 #include "tests/LackingSkip.h"
+#include "tests/core/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
@@ -223,15 +224,6 @@ ChildResult runChild(std::vector<std::string> arguments)
   return result;
 }
 
-std::string describe(int status)
-{
-  if (WIFEXITED(status))
-    return "exit status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status))
-    return std::string("killed by ") + strsignal(WTERMSIG(status));
-  return "status " + std::to_string(status);
-}
-
 // Where a seccomp policy, an emulation layer or the kernel refuses the
 // priority-inheriting futex calls, both kinds of lock still exclude and hand
 // over. Each case is a fresh process under the policy from its start, so
@@ -247,7 +239,7 @@ TEST(LockRefusedPriorityInheritance, WaitersGetTheLockAfterItsReleaseAndNoIncrem
         const ChildResult r = runChild({ZAN_PI_REFUSED_CHILD, "exclusion", kind, error, refused});
         if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 77)
           ZAN_SKIP_LACKING("a seccomp policy") << r.output;
-        EXPECT_EQ(describe(r.status), "exit status 0") << r.output;
+        EXPECT_EQ(zantest::describeStatus(r.status), "exited with 0") << r.output;
       }
 }
 
@@ -272,7 +264,7 @@ TEST(LockRefusedPriorityInheritance, ARealTimeWaiterOnTheHoldersCoreGetsTheLockS
     const ChildResult r = runChild({ZAN_PI_REFUSED_CHILD, "realtime", c.kind, c.error, "all"});
     if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 77)
       ZAN_SKIP_LACKING("SCHED_FIFO and a seccomp policy") << r.output;
-    EXPECT_EQ(describe(r.status), "exit status 0") << r.output;
+    EXPECT_EQ(zantest::describeStatus(r.status), "exited with 0") << r.output;
     if (r.status == 0)
       std::printf("%s: %s", what.c_str(), r.output.c_str());
   }
@@ -292,7 +284,7 @@ TEST(LockRefusedPriorityInheritance, ARefusalLearnedLateLeavesNoWaiterAsleep)
       const ChildResult r = runChild({ZAN_PI_REFUSED_CHILD, "late", "unfair", error, refused});
       if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 77)
         ZAN_SKIP_LACKING("PI futexes and a seccomp policy") << r.output;
-      EXPECT_EQ(describe(r.status), "exit status 0") << r.output;
+      EXPECT_EQ(zantest::describeStatus(r.status), "exited with 0") << r.output;
     }
 }
 

@@ -125,7 +125,8 @@ TEST_F(EditorCommand, ScreenshotIsTheHeadlessFirstFrame)
   const zantest::ProgramRun cut = zantest::runProgram(
       "/usr/bin/prlimit", {"--fsize=4096", ZAN_VST3HOST_PATH, "editor", ZAN_PRODUCT_BUNDLE, "--screenshot=" + limited});
   EXPECT_EQ(cut.status, 1);
-  EXPECT_EQ(cut.err, "vst3host: cannot write " + limited + ": the output reached the file-size limit (ulimit -f) of 4096 bytes\n");
+  EXPECT_EQ(cut.err, "vst3host: cannot write " + limited +
+                         ": the output reached the file-size limit (ulimit -f) of 4096 bytes\n");
   EXPECT_FALSE(std::filesystem::exists(limited));
   for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
     EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
@@ -143,9 +144,9 @@ TEST_F(EditorCommand, AScreenshotWithAClosedStandardStreamEnds)
   const std::string out = folder.path() + "/editor.png";
   for (const std::string closing : {">&-", "2>&-", "<&-"}) {
     SCOPED_TRACE(closing);
-    const zantest::ProgramRun run =
-        zantest::runProgram("/usr/bin/timeout", {"-s", "KILL", "60", "/bin/sh", "-c", "exec \"$@\" " + closing, "sh",
-                                                 ZAN_VST3HOST_PATH, "editor", ZAN_PRODUCT_BUNDLE, "--screenshot=" + out});
+    const zantest::ProgramRun run = zantest::runBounded(
+        "/bin/sh", {"-c", "exec \"$@\" " + closing, "sh", ZAN_VST3HOST_PATH, "editor", ZAN_PRODUCT_BUNDLE,
+                    "--screenshot=" + out});
     EXPECT_EQ(run.status, 0) << "137: still running after 60 s";
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out.rfind("Wrote the editor's first frame", 0) == 0, closing != ">&-") << run.out;

@@ -70,16 +70,6 @@ inline bool dumpsCore(int signal)
   return signal == SIGQUIT || signal == SIGXCPU || signal == SIGXFSZ;
 }
 
-// How a process ended, in words.
-inline std::string describeStatus(int status)
-{
-  if (WIFEXITED(status))
-    return "exited with " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status))
-    return std::string("killed by ") + ::strsignal(WTERMSIG(status)) + (WCOREDUMP(status) ? " (core dumped)" : "");
-  return "status " + std::to_string(status);
-}
-
 // How whoever starts a render leaves it: signals ignored or blocked from the
 // start, a file-size limit, where its errors go.
 struct RenderStart
@@ -210,19 +200,6 @@ inline std::string threadStatusField(pid_t pid, pid_t thread, const std::string&
     if (line.rfind(name + ":", 0) == 0)
       return line.substr(name.size() + 1);
   return std::string();
-}
-
-// The signals each thread of process pid blocks (bit signal - 1), its main
-// thread first; a thread gone has none.
-inline std::vector<unsigned long long> blockedSignals(pid_t pid, std::vector<pid_t>& threads)
-{
-  threads = threadsOf(pid);
-  std::vector<unsigned long long> masks;
-  for (pid_t thread : threads) {
-    const std::string mask = threadStatusField(pid, thread, "SigBlk");
-    masks.push_back(mask.empty() ? 0 : std::stoull(mask, nullptr, 16));
-  }
-  return masks;
 }
 
 // The ending signals some thread of process pid blocks, as "thread T
@@ -370,12 +347,9 @@ inline void expectTheFileSizeLimitNamed(const RenderInto& finite, const std::str
     ASSERT_TRUE(waitUntil(child, std::chrono::steady_clock::now() + std::chrono::seconds(120), status))
         << "the render still ran after 120 s";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << describeStatus(status);
-    const int errors = ::open(start.errors.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(errors, 0);
-    EXPECT_EQ(readAll(errors), tool + ": cannot write " + output +
-                                   ": the output reached the file-size limit (ulimit -f) of " + std::to_string(kLimit) +
-                                   " bytes\n");
-    ::close(errors);
+    EXPECT_EQ(bytesOf(start.errors), tool + ": cannot write " + output +
+                                         ": the output reached the file-size limit (ulimit -f) of " +
+                                         std::to_string(kLimit) + " bytes\n");
     EXPECT_FALSE(std::filesystem::exists(output));
     EXPECT_EQ(temporaryFiles(own), std::vector<std::string>());
   }

@@ -195,6 +195,13 @@ TEST_F(ProductRender, RenderToolWritesFloatFilesOfInputAndTail)
   std::filesystem::remove_all(base, ignored);
 }
 
+// The render tool's words for input into output with a short tail: the
+// standard streams' cases.
+std::vector<std::string> renderToolWords(const std::string& output, const std::string& input)
+{
+  return {"--input=" + input, "--tail=0.01", output};
+}
+
 // A short mono input of the test's own; its path.
 std::string writeShortInput(const TempFolder& folder)
 {
@@ -320,12 +327,7 @@ TEST_F(ProductRender, RenderToolTakesStarOnlyAsAFile)
 {
   TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
-  expectStarIsAStreamOnlyAsAFile(
-      ZAN_RENDER_PATH, "render",
-      [](const std::string& output, const std::string& input) {
-        return std::vector<std::string>{"--input=" + input, "--tail=0.01", output};
-      },
-      writeShortInput(folder), folder.path());
+  expectStarIsAStreamOnlyAsAFile(ZAN_RENDER_PATH, "render", renderToolWords, writeShortInput(folder), folder.path());
 }
 
 // A standard stream closed at the start takes no file, as vst3host's.
@@ -333,24 +335,16 @@ TEST_F(ProductRender, RenderToolGivesAClosedStandardStreamNoFile)
 {
   TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
-  expectAClosedStandardStreamTakesNoFile(
-      ZAN_RENDER_PATH, "render",
-      [](const std::string& output, const std::string& input) {
-        return std::vector<std::string>{"--input=" + input, "--tail=0.01", output};
-      },
-      writeShortInput(folder), folder.path());
+  expectAClosedStandardStreamTakesNoFile(ZAN_RENDER_PATH, "render", renderToolWords, writeShortInput(folder),
+                                         folder.path());
 }
 
 TEST_F(ProductRender, RenderToolWithoutDevNullForAClosedStreamSaysSo)
 {
   TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
-  expectNoDevNullForAClosedStreamIsOneLine(
-      ZAN_RENDER_PATH, "render",
-      [](const std::string& output, const std::string& input) {
-        return std::vector<std::string>{"--input=" + input, "--tail=0.01", output};
-      },
-      writeShortInput(folder), folder.path());
+  expectNoDevNullForAClosedStreamIsOneLine(ZAN_RENDER_PATH, "render", renderToolWords, writeShortInput(folder),
+                                           folder.path());
 }
 
 // An input that is no file is refused before it is opened, as vst3host's.

@@ -181,11 +181,10 @@ inline ProgramRun runClosingStreams(const std::vector<std::string>& launcher, co
                                     const std::string& folder, const std::string& program,
                                     const std::vector<std::string>& given)
 {
-  std::vector<std::string> bounded = {"-s", "KILL", "60"};
-  bounded.insert(bounded.end(), launcher.begin(), launcher.end());
-  bounded.insert(bounded.end(), {"/bin/sh", "-c", script, "sh", folder, program});
-  bounded.insert(bounded.end(), given.begin(), given.end());
-  return runProgram("/usr/bin/timeout", bounded);
+  std::vector<std::string> words = launcher;
+  words.insert(words.end(), {"/bin/sh", "-c", script, "sh", folder, program});
+  words.insert(words.end(), given.begin(), given.end());
+  return runBounded(words.front(), std::vector<std::string>(words.begin() + 1, words.end()));
 }
 
 // The script's start that runs the tool in its folder ($1).
@@ -224,8 +223,8 @@ inline void expectAClosedStandardStreamTakesNoFile(const std::string& program, c
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.closing) + (c.starOut ? ", * as the output" : c.starIn ? ", * as the input" : ""));
-    const ProgramRun run =
-        runClosingStreams({}, kExecInFolder + c.closing, runs, program, words(c.starOut ? "*" : output, c.starIn ? "*" : in));
+    const ProgramRun run = runClosingStreams({}, kExecInFolder + c.closing, runs, program,
+                                             words(c.starOut ? "*" : output, c.starIn ? "*" : in));
     EXPECT_EQ(run.status, c.status) << "137: still running after 60 s";
     EXPECT_EQ(run.err, c.err);
     if (c.status == 0) {

@@ -46,6 +46,13 @@ using zantest::temporaryFiles;
 const std::string kBundles = ZAN_TEST_BUNDLES;
 const std::string kGain = kBundles + "/Zan Gain.vst3";
 const std::string kGainWorkerThread = kBundles + "/Zan Gain Worker Thread.vst3";
+
+// vst3host render of input through the gain into output, with a short tail:
+// the standard streams' cases.
+std::vector<std::string> renderThroughGain(const std::string& output, const std::string& input)
+{
+  return {"render", kGain, output, "--input=" + input, "--tail=0.01"};
+}
 const TUID kGainClass = ZAN_VST3_IID(0x5A414E47, 0x41494E00, 0x8000AB12, 0x0000C0DE);
 
 ProgramRun runHost(const std::vector<std::string>& words)
@@ -765,41 +772,32 @@ TEST(Vst3Render, StarIsTheStandardStreamOnlyAsAFile)
     ASSERT_EQ(file.writeSamples(channels, int32_t(ramp.size())), nullptr);
     ASSERT_EQ(file.finishFile(), nullptr);
   }
-  zantest::expectStarIsAStreamOnlyAsAFile(
-      ZAN_VST3HOST_PATH, "vst3host",
-      [](const std::string& output, const std::string& input) {
-        return std::vector<std::string>{"render", kGain, output, "--input=" + input, "--tail=0.01"};
-      },
-      in, folder.path());
+  zantest::expectStarIsAStreamOnlyAsAFile(ZAN_VST3HOST_PATH, "vst3host", renderThroughGain, in, folder.path());
 }
 
-// A standard stream closed at the start takes no file.
-TEST(Vst3Render, AClosedStandardStreamTakesNoFile)
+// A standard stream closed at the start takes no file; without /dev/null
+// to put there, the command says so (a case of its own: it needs a mount
+// namespace).
+using ClosedStreamCheck = void (*)(const std::string&, const std::string&, const zantest::RenderWords&,
+                                   const std::string&, const std::string&);
+
+void checkClosedStreams(ClosedStreamCheck check)
 {
   zantest::TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   const std::string in = folder.path() + "/in.wav";
   writeFloatWave(in, 48000.0, {{0.25, 0.5, 0.75}, {-0.25, -0.5, -0.75}});
-  zantest::expectAClosedStandardStreamTakesNoFile(
-      ZAN_VST3HOST_PATH, "vst3host",
-      [](const std::string& output, const std::string& input) {
-        return std::vector<std::string>{"render", kGain, output, "--input=" + input, "--tail=0.01"};
-      },
-      in, folder.path());
+  check(ZAN_VST3HOST_PATH, "vst3host", renderThroughGain, in, folder.path());
+}
+
+TEST(Vst3Render, AClosedStandardStreamTakesNoFile)
+{
+  checkClosedStreams(&zantest::expectAClosedStandardStreamTakesNoFile);
 }
 
 TEST(Vst3Render, WithoutDevNullAClosedStandardStreamIsOneLine)
 {
-  zantest::TempFolder folder;
-  ASSERT_FALSE(folder.path().empty());
-  const std::string in = folder.path() + "/in.wav";
-  writeFloatWave(in, 48000.0, {{0.25, 0.5, 0.75}, {-0.25, -0.5, -0.75}});
-  zantest::expectNoDevNullForAClosedStreamIsOneLine(
-      ZAN_VST3HOST_PATH, "vst3host",
-      [](const std::string& output, const std::string& input) {
-        return std::vector<std::string>{"render", kGain, output, "--input=" + input, "--tail=0.01"};
-      },
-      in, folder.path());
+  checkClosedStreams(&zantest::expectNoDevNullForAClosedStreamIsOneLine);
 }
 
 // An input that is no file is refused before it is opened; a state is read

@@ -87,10 +87,8 @@ tresult PLUGIN_API CGainEffect::initialize(FUnknown* context)
   mGain = parameters.addParameter(makeInfo(kGainId, "Gain", "x", 0, 0.5, ParameterInfo::kCanAutomate));
   mBypass = parameters.addParameter(
       makeInfo(kBypassId, "Bypass", "", 1, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass));
-  if (ZAN_GAIN_FAULT == kGainWorkerThread && !mWorker.joinable()) {
-    mWorkerStops = false;
+  if (ZAN_GAIN_FAULT == kGainWorkerThread && !mWorker.joinable())
     mWorker = std::thread([this] { runWorker(); });
-  }
   return kResultOk;
 }
 
@@ -103,19 +101,14 @@ void CGainEffect::runWorker()
   // Fails with EPIPE, or SIGPIPE ends the host.
   [[maybe_unused]] const ssize_t written = ::write(ends[1], "x", 1);
   ::close(ends[1]);
-  std::unique_lock<std::mutex> lock(mWorkerMutex);
-  mWorkerWake.wait(lock, [this] { return mWorkerStops; });
+  mWorkerStop.wait();
 }
 
 void CGainEffect::stopWorker()
 {
   if (!mWorker.joinable())
     return;
-  {
-    std::lock_guard<std::mutex> lock(mWorkerMutex);
-    mWorkerStops = true;
-  }
-  mWorkerWake.notify_all();
+  mWorkerStop.signal();
   mWorker.join();
 }
 

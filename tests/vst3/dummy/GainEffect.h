@@ -10,8 +10,8 @@
 #include "vst3/UnitInfo.h"
 #include "vst3/helpers/SingleComponentEffect.h"
 
-#include <condition_variable>
-#include <mutex>
+#include "Sources/Platform/WakeSignal.h"
+
 #include <thread>
 
 struct ZanGainWatch;
@@ -95,9 +95,7 @@ private:
   Steinberg::Vst::Parameter* mGain = nullptr;
   Steinberg::Vst::Parameter* mBypass = nullptr;
   std::thread mWorker;
-  std::mutex mWorkerMutex;
-  std::condition_variable mWorkerWake;
-  bool mWorkerStops = false;
+  zan::CWakeSignal mWorkerStop;
 };
 
 // The module's counts (GainCounts.cpp), which a watch mirrors.
