@@ -3,19 +3,27 @@
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/StringArray.h"
 #include "tests/core/ConsoleCapture.h"
+#include "tests/LackingSkip.h"
 #include "tests/core/FileSystemFixtures.h"
 #include "tests/core/ObjectTestUtil.h"
+#include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -172,6 +180,22 @@ protected:
     return found;
   }
 
+  // What findWriteTarget answers for path: its first line ("" when found),
+  // the target ("unchanged" when refused) and the error it gives.
+  struct Found
+  {
+    std::string line;
+    std::string target;
+    int error;
+  };
+  static Found find(const std::string& path)
+  {
+    CString target("unchanged");
+    int error = -1;
+    const std::string line = zantest::firstLine(CSystem::findWriteTarget(path.c_str(), target, &error));
+    return {line, text(target), error};
+  }
+
   zantest::TempFolder temp;
   std::string root;
 };
@@ -258,13 +282,6 @@ TEST_F(SystemFiles, AWriteTargetIsFoundOneLinkAtATime)
   std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(deleted), root + "/to-deleted");
   const zantest::RefusedLinkChains refused(root);
 
-  auto find = [](const std::string& path, std::string& target, int& error) {
-    CString found("unchanged");
-    error = -1;
-    const std::string line = zantest::firstLine(CSystem::findWriteTarget(path.c_str(), found, &error));
-    target = text(found);
-    return line;
-  };
   struct Case
   {
     std::string path;
@@ -290,9 +307,7 @@ TEST_F(SystemFiles, AWriteTargetIsFoundOneLinkAtATime)
       cases.push_back({chain.path, "", chain.error});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    std::string target;
-    int error = 0;
-    const std::string line = find(c.path, target, error);
+    const auto [line, target, error] = find(c.path);
     EXPECT_EQ(error, c.error);
     if (!c.target.empty()) {
       EXPECT_EQ(line, "");
@@ -314,12 +329,194 @@ TEST_F(SystemFiles, AWriteTargetIsFoundOneLinkAtATime)
   const std::string secret = refused.chains.front().path;
   ASSERT_EQ(refused.chains.front().error, EACCES);
   EXPECT_EQ(zantest::answerAsOrdinaryUser([&] {
-              std::string target;
-              int error = 0;
-              const std::string line = find(secret, target, error);
-              return line == "Unable to follow the symbolic links of '" + secret + "' (error 13)." ? error : 100;
+              const Found found = find(secret);
+              return found.line == "Unable to follow the symbolic links of '" + secret + "' (error 13)." ? found.error
+                                                                                                        : 100;
             }),
             EACCES);
+}
+
+// What check answers in a child process, so that what it changes (the
+// working folder, the mounts) stays there; the child's end in words when it
+// answered nothing, or had not ended after a minute (it is killed then).
+std::string answerInChild(const std::function<std::string()>& check)
+{
+  int ends[2] = {-1, -1};
+  if (pipe2(ends, O_CLOEXEC) != 0)
+    return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    const std::string answer = check();
+    const bool sent = write(ends[1], answer.data(), answer.size()) == ssize_t(answer.size());
+    _exit(sent ? 0 : 1);
+  }
+  close(ends[1]);
+  std::string answer;
+  pollfd readable{ends[0], POLLIN, 0};
+  char buffer[4096];
+  constexpr int kMinute = 60000;
+  ssize_t n = 1;
+  while (child > 0 && n > 0 && poll(&readable, 1, kMinute) > 0)
+    if ((n = read(ends[0], buffer, sizeof buffer)) > 0)
+      answer.append(buffer, size_t(n));
+  close(ends[0]);
+  if (child < 0)
+    return "no child";
+  // Its end of the pipe closes as it exits.
+  const bool ended = n == 0;
+  if (!ended)
+    kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!ended)
+    return "still running after a minute";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : "child ended: " + zantest::describeStatus(status);
+}
+
+// findWriteTarget's answer in one line: the target, or the error it refused
+// the path with.
+std::string said(const std::string& path)
+{
+  CString target;
+  int error = 0;
+  const std::string line = zantest::firstLine(CSystem::findWriteTarget(path.c_str(), target, &error));
+  if (!line.empty())
+    return "refused: " + (error != 0 ? std::string(strerror(error)) : line);
+  return text(target);
+}
+
+// A link another user left in a sticky folder anyone may write is written
+// through only where the system follows it: with such links protected
+// (fs.protected_symlinks, on by default in Debian) it never leads root's
+// writers to a file of root's, nor makes one where it points, while a link
+// of root's own there is still followed.
+TEST_F(SystemFiles, ALinkTheSystemRefusesToFollowIsNeverWrittenThrough)
+{
+  const std::string setting = zantest::bytesOf("/proc/sys/fs/protected_symlinks");
+  const std::string lacking =
+      zantest::lackingNames({{geteuid() != 0, "root"}, {setting != "1\n", "protected symbolic links"}});
+  if (!lacking.empty())
+    ZAN_SKIP_LACKING(lacking) << "fs.protected_symlinks reads '" << setting.substr(0, setting.find('\n')) << "'";
+  ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+  const std::string sticky = root + "/sticky";
+  ASSERT_EQ(mkdir(sticky.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+  ASSERT_EQ(mkdir((root + "/victim").c_str(), 0755), 0);
+  touch("victim/file");
+  std::filesystem::create_symlink(root + "/victim/file", sticky + "/own");
+  const int planted = zantest::answerAsOrdinaryUser([&] {
+    for (const char* link : {"file", "new"})
+      if (symlink((root + "/victim/" + link).c_str(), (sticky + "/to-" + link).c_str()) != 0)
+        return errno;
+    return 0;
+  });
+  if (planted != 0)
+    ZAN_SKIP_LACKING("a test folder another user can reach") << "nobody could not link in " << sticky << ": "
+                                                             << (planted > 0 ? strerror(planted) : "no child");
+  const std::string real = std::filesystem::canonical(root).string();
+  const std::pair<std::string, std::string> cases[] = {
+      {"to-file", "refused: " + std::string(strerror(EACCES))},
+      {"to-new", "refused: " + std::string(strerror(EACCES))},
+      {"own", real + "/victim/file"},
+  };
+  for (const auto& [link, expected] : cases)
+    EXPECT_EQ(said(sticky + "/" + link), expected) << link;
+}
+
+// Where the kernel gives no path for the last folder, or one that cannot be
+// looked up (longer than PATH_MAX, a folder above it not searchable), the
+// link texts joined to the given path serve, where they name that folder;
+// where neither does, the refusal names the cause.
+TEST_F(SystemFiles, AWriteTargetIsFoundWhereTheKernelsFolderPathCannotServe)
+{
+  // 22 folders of 200 characters: their path passes PATH_MAX, while each
+  // link text and relative path stays short.
+  const std::string level(200, 'd');
+  const std::string up = level + "/../";
+  std::string wander;
+  for (int i = 0; i < 11; ++i)
+    wander += up;
+  const std::string deep = answerInChild([&] {
+    if (chdir(root.c_str()) != 0)
+      return std::string("no folder");
+    for (int i = 0; i < 22; ++i)
+      if ((mkdir(level.c_str(), 0755) != 0 && errno != EEXIST) || chdir(level.c_str()) != 0)
+        return std::string("no level ") + std::to_string(i);
+    close(open("file", O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    mkdir("sub", 0755);
+    mkdir(level.c_str(), 0755);
+    symlink("file", "link");
+    symlink("sub/new", "to-new");
+    zantest::makeLinkChain(".", "chain", 3, "file", zantest::longLinkSteps());
+    // Two texts that pass PATH_MAX joined, where /proc has no path either.
+    symlink((wander + "file").c_str(), "far-1");
+    symlink((wander + "far-1").c_str(), "far");
+    std::string answers;
+    for (const char* link : {"link", "to-new", "chain", "far"})
+      answers += said(link) + "\n";
+    for (const char* name : {"file", "link", "to-new", "chain", "chain-1", "chain-2", "far", "far-1"})
+      unlink(name);
+    rmdir("sub");
+    rmdir(level.c_str());
+    for (int i = 0; i < 22; ++i)
+      if (chdir("..") != 0 || rmdir(level.c_str()) != 0)
+        answers += "left a level\n";
+    return answers;
+  });
+  EXPECT_EQ(deep, "file\nsub/new\nfile\nrefused: " + std::string(strerror(ENAMETOOLONG)) + "\n");
+
+  // The working folder reached before the folder above it lost its search
+  // bit: only a user who is not root meets it.
+  ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+  const std::string above = root + "/above";
+  const std::string below = above + "/below";
+  ASSERT_EQ(mkdir(above.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(below.c_str(), 0755), 0);
+  touch("above/below/file");
+  std::filesystem::create_symlink("file", below + "/link");
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(above.c_str(), 65534, 65534), 0);
+  }
+  const int unsearchable = zantest::answerAsOrdinaryUser([&] {
+    const int back = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (back < 0 || chdir(below.c_str()) != 0 || chmod(above.c_str(), 0600) != 0)
+      return 101;
+    const std::string target = said("link");
+    const bool restored = chmod(above.c_str(), 0755) == 0 && fchdir(back) == 0;
+    close(back);
+    return !restored ? 102 : target == "file" ? 0 : target == "refused: " + std::string(strerror(ENOENT)) ? 103 : 104;
+  });
+  EXPECT_EQ(unsearchable, 0) << "101: no such folder, 102: not put back, 103: refused as missing, 104: other";
+}
+
+// Without /proc the link texts joined to the given path serve; the refusals
+// of a loop and a FIFO stay. The /proc of a mount namespace of the test's
+// own is an empty tmpfs.
+TEST_F(SystemFiles, AWriteTargetIsFoundWithoutProc)
+{
+  touch("file");
+  ASSERT_EQ(mkdir((root + "/sub").c_str(), 0755), 0);
+  std::filesystem::create_symlink("file", root + "/relative");
+  std::filesystem::create_symlink("sub/new", root + "/to-new");
+  std::filesystem::create_symlink("sub/", root + "/to-folder");
+  std::filesystem::create_symlink("../file", root + "/sub/up");
+  std::filesystem::create_symlink("sub/up", root + "/through-sub");
+  zantest::makeLinkChain(root, "chain", 3, "file", zantest::longLinkSteps());
+  const zantest::RefusedLinkChains refused(root);
+  const std::string answers = answerInChild([&] {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+      return std::string("lacking: ") + strerror(errno);
+    std::string lines;
+    for (const char* link : {"relative", "to-new", "to-folder", "through-sub", "chain", "to-loop", "to-fifo"})
+      lines += said(root + "/" + link) + "\n";
+    return lines;
+  });
+  if (answers.rfind("lacking: ", 0) == 0)
+    ZAN_SKIP_LACKING("a mount namespace") << "no /proc of the test's own: " << answers;
+  EXPECT_EQ(answers, root + "/file\n" + root + "/sub/new\n" + root + "/sub\n" + root + "/sub/../file\n" + root +
+                         "/file\nrefused: " + strerror(ELOOP) + "\nrefused: '" + root +
+                         "/to-fifo' is a FIFO, socket or device, not a file.\n");
 }
 
 } // namespace

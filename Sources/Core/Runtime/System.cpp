@@ -7,6 +7,7 @@
 #include "Sources/Platform/ModulePath.h"
 #include "Sources/Platform/UserFolders.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -46,10 +47,23 @@ bool isSeparator(int32_t u)
   return u == '/' || u == '\\';
 }
 
-// The path of the folder held open as folder, read back from the kernel: 0,
-// or the error that leaves it without one (a folder removed meanwhile reads
-// as "<path> (deleted)", which names nothing or another file).
-int heldFolderPath(int folder, std::string& path)
+// 0 where path names the folder held (held its status), else why not:
+// too long, its lookup refused (a folder above not searchable), or ENOENT
+// for another folder or none.
+int namesHeldFolder(const std::string& path, const struct stat& held)
+{
+  if (path.size() >= PATH_MAX)
+    return ENAMETOOLONG;
+  struct stat named{};
+  if (::stat(path.c_str(), &named) != 0)
+    return errno;
+  return named.st_dev == held.st_dev && named.st_ino == held.st_ino ? 0 : ENOENT;
+}
+
+// The path of the folder held open as folder, read back from the kernel:
+// 0, or the error that leaves it without one: no /proc, a path too long,
+// or namesHeldFolder's (a folder removed meanwhile reads "<path> (deleted)").
+int heldFolderPath(int folder, const struct stat& held, std::string& path)
 {
   const std::string own = "/proc/self/fd/" + std::to_string(folder);
   char text[PATH_MAX];
@@ -59,30 +73,48 @@ int heldFolderPath(int folder, std::string& path)
   if (size_t(n) == sizeof text)
     return ENAMETOOLONG;
   path.assign(text, size_t(n));
-  struct stat held{};
-  struct stat named{};
-  if (::fstat(folder, &held) != 0 || ::stat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
-      held.st_ino != named.st_ino)
-    return ENOENT;
-  return 0;
+  return namesHeldFolder(path, held);
+}
+
+// folder/name as text, without the "." steps and repeated slashes of name,
+// which only lengthen it.
+std::string joinPath(std::string folder, const std::string& name)
+{
+  for (size_t at = 0; at <= name.size();) {
+    const size_t end = std::min(name.find('/', at), name.size());
+    const std::string step = name.substr(at, end - at);
+    if (!step.empty() && step != ".")
+      folder = folder == "." ? step : folder + (folder.back() == '/' ? "" : "/") + step;
+    at = end + 1;
+  }
+  return folder;
 }
 
 // Follows the links from link (a symbolic link) one at a time, each link's
 // text looked up from the folder holding it, so that no text joined from
-// several links grows past what the system takes, as its own lookup does.
+// several links grows past what the system takes. The system decides at
+// every link whether it may be followed: its own lookup of the link from
+// that folder (its rules for links in sticky folders, a security module,
+// the chain's length) must reach a file or none, or the walk stops with its
+// error, so a link the system refuses to follow is never written through,
+// and one put there after the check is checked again when the walk reads it.
 // reached gets the last folder's path and the name found there (a file, or
 // a name not there yet); a link naming a folder itself ("dir/", "..") ends
-// at that folder. 0, or the error of the step that failed: ELOOP past
+// at that folder. found gets what the first link leads to, there whether it
+// leads to anything. 0, or the error of the step that failed: ELOOP past
 // maxLinks links, the system's own for a folder missing, not searchable or
 // a name too long.
-int followWriteLinks(const std::string& link, int maxLinks, std::string& reached)
+int followWriteLinks(const std::string& link, int maxLinks, std::string& reached, struct stat& found, bool& there)
 {
   const size_t slash = link.rfind('/');
-  const std::string start = slash == std::string::npos ? "." : slash == 0 ? "/" : link.substr(0, slash);
+  // The folder held, as text: the given path's, then each link text's
+  // folder joined to it.
+  std::string joined = slash == std::string::npos ? "." : slash == 0 ? "/" : link.substr(0, slash);
   std::string name = slash == std::string::npos ? link : link.substr(slash + 1);
-  int folder = ::open(start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int folder = ::open(joined.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0)
     return errno;
+  there = false;
   int failure = 0;
   for (int links = 0; !name.empty(); ++links) {
     struct stat entry{};
@@ -96,6 +128,16 @@ int followWriteLinks(const std::string& link, int maxLinks, std::string& reached
     if (links == maxLinks) {
       failure = ELOOP;
       break;
+    }
+    struct stat followed{};
+    if (::fstatat(folder, name.c_str(), &followed, 0) != 0) {
+      if (errno != ENOENT) {
+        failure = errno;
+        break;
+      }
+    } else if (links == 0) {
+      found = followed;
+      there = true;
     }
     char text[PATH_MAX];
     const ssize_t n = ::readlinkat(folder, name.c_str(), text, sizeof text);
@@ -119,14 +161,28 @@ int followWriteLinks(const std::string& link, int maxLinks, std::string& reached
       }
       ::close(folder);
       folder = next;
+      joined = joinPath(enter.front() == '/' ? "/" : joined, enter);
     }
   }
-  std::string held;
-  if (failure == 0)
-    failure = heldFolderPath(folder, held);
+  // The kernel's name for the folder serves however long the texts were;
+  // without /proc, or where that name cannot be looked up (too long, a
+  // folder above not searchable), the joined texts serve as they are.
+  struct stat held{};
+  std::string path;
+  if (failure == 0 && ::fstat(folder, &held) != 0)
+    failure = errno;
+  if (failure == 0) {
+    const int fromKernel = heldFolderPath(folder, held, path);
+    if (fromKernel != 0) {
+      const int fromTexts = namesHeldFolder(joined, held);
+      path = joined;
+      // The real cause, not the ENOENT of a path that named another folder.
+      failure = fromTexts == 0 ? 0 : fromKernel != ENOENT ? fromKernel : fromTexts;
+    }
+  }
   ::close(folder);
   if (failure == 0)
-    reached = name.empty() ? held : held + (held == "/" ? "" : "/") + name;
+    reached = joinPath(path, name);
   return failure;
 }
 
@@ -516,18 +572,20 @@ CError* CSystem::findWriteTarget(const CString& path, CString& target, int* erro
   // As the kernel's own limit on links followed in one lookup.
   constexpr int kMaxLinks = 40;
   const CByteBuffer given = getFileSystemPath(path);
-  struct stat status{};
-  const bool there = ::stat(given.chars(), &status) == 0;
-  const int lookup = there ? 0 : errno;
   std::string reached = given.chars();
+  struct stat status{};
+  bool there = false;
   int refusal = 0;
   struct stat link{};
-  // A loop, or a chain longer than the kernel follows: an open of the path
-  // fails, and the rename would replace the last link reached.
-  if (lookup == ELOOP)
-    refusal = ELOOP;
-  else if (::lstat(given.chars(), &link) == 0 && S_ISLNK(link.st_mode))
-    refusal = followWriteLinks(given.chars(), kMaxLinks, reached);
+  if (::lstat(given.chars(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    refusal = followWriteLinks(given.chars(), kMaxLinks, reached, status, there);
+  } else {
+    there = ::stat(given.chars(), &status) == 0;
+    // A loop in the folders: an open of the path fails, and the rename
+    // would replace a link reached on the way.
+    if (!there && errno == ELOOP)
+      refusal = ELOOP;
+  }
   if (error)
     *error = refusal;
   if (refusal == ELOOP)

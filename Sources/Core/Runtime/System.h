@@ -79,17 +79,23 @@ public:
   // target is replaced (a link to no file yet gives the path it names). The
   // links are followed one at a time from the folder holding each, as the
   // system's own lookup does, so a chain the system resolves is followed
-  // however long its texts are together; target is then the last folder's
-  // path as the system gives it (read back from /proc) and the last name.
-  // A path whose last name is no link is given back as it is. Refused: a
-  // step of the walk that fails (a folder missing or not searchable, a name
-  // too long), a loop of links or a chain longer than the kernel follows
-  // (ELOOP); a FIFO, socket or device, as the rename would replace the node
-  // itself; a link to a file without a path (/proc/self/fd/N of a deleted or
-  // memory file), whose rename would land elsewhere. error, when given, gets
-  // the system's error number of the step that failed (ELOOP for a loop or a
-  // chain too long), else 0 (so also when what the path reaches is refused).
-  // Any thread.
+  // however long its texts are together; each link only where the system's
+  // own lookup of it from there follows it (reaching a file or none), so its
+  // rules for links (a link another user left in a sticky folder, a security
+  // module) hold for the writers too. target is then the last folder's path
+  // as the system gives it (read back from /proc), or where that gives none
+  // or one that cannot be looked up (no /proc, a path too long, a folder
+  // above not searchable), the given path's folder with the link texts joined
+  // to it, where that names the same folder; and the last name. A path whose
+  // last name is no link is given back as it is. Refused: a link the system
+  // does not follow, a step of the walk that fails (a folder missing or not
+  // searchable, a name too long), a loop of links or a chain longer than the
+  // kernel follows (ELOOP), a last folder neither path names; a FIFO, socket
+  // or device, as the rename would replace the node itself; a link to a file
+  // without a path (/proc/self/fd/N of a deleted or memory file), whose
+  // rename would land elsewhere. error, when given, gets the system's error
+  // number of the step that failed (ELOOP for a loop or a chain too long),
+  // else 0 (so also when what the path reaches is refused). Any thread.
   [[nodiscard]] static CError* findWriteTarget(const CString& path, CString& target, int* error = nullptr);
   // The process that made name with temporaryPathFor(base) (both file names
   // without folder); -1 when name is not such a path.
