@@ -7,7 +7,8 @@
 // real codelets) run the build the dispatch picks and FFTW in alternating
 // rounds of one timed loop, so both see the same load;
 // "ours_per_fftw" is our time over FFTW's, reported as the median of three
-// runs (at most 1 is the aim).
+// runs (at most 1 is the aim). A build this processor cannot run
+// (tests/fft/BuildRuns.h) is not registered.
 
 #include "fft/FftCplx.h"
 #include "fft/FftReal.h"
@@ -19,6 +20,7 @@
 #include <fftw3.h>
 
 #include "fft/Fft.h"
+#include "tests/fft/BuildRuns.h"
 
 #include <algorithm>
 #include <chrono>
@@ -298,13 +300,16 @@ void registerLarge()
     for (int32_t m = 17; m <= 20; ++m) {
       const std::string order = "/" + std::to_string(m);
       benchmark::RegisterBenchmark((kind + "fftw" + order).c_str(), fftw, m, inPlace);
-      for (const LargeBuild& build : kLargeBuilds)
+      for (const LargeBuild& build : kLargeBuilds) {
+        if (!zan::test::fftBuildLacks(build.name).empty())
+          continue;
         if (m >= build.firstOrder)
           benchmark::RegisterBenchmark((kind + build.name + order).c_str(), large, build, m, inPlace);
         else // its direct kernel still serves m
           for (const Build& direct : kBuilds)
             if (std::string(direct.name) == build.name)
               benchmark::RegisterBenchmark((kind + build.name + order).c_str(), ours, direct, m, inPlace);
+      }
     }
   }
 }
@@ -320,7 +325,7 @@ int main(int argc, char** argv)
       const std::string order = "/" + std::to_string(m);
       benchmark::RegisterBenchmark((kind + "fftw" + order).c_str(), fftw, m, inPlace);
       for (const Build& build : kBuilds)
-        if (m <= build.maxOrder)
+        if (m <= build.maxOrder && zan::test::fftBuildLacks(build.name).empty())
           benchmark::RegisterBenchmark((kind + build.name + order).c_str(), ours, build, m, inPlace);
     }
   }
@@ -330,7 +335,7 @@ int main(int argc, char** argv)
       const std::string suffix = "/" + std::to_string(order);
       benchmark::RegisterBenchmark((kind + "fftw" + suffix).c_str(), fftwReal, order, inverse);
       for (const Build& build : kBuilds)
-        if (order <= build.maxRealOrder)
+        if (order <= build.maxRealOrder && zan::test::fftBuildLacks(build.name).empty())
           benchmark::RegisterBenchmark((kind + build.name + suffix).c_str(), oursReal, build, order, inverse);
     }
   }

@@ -1,11 +1,14 @@
 // The engine's copy and zero fill of each build against glibc memcpy / memset,
-// at sizes on both sides of the kernels' thresholds, destination misaligned by 3.
+// at sizes on both sides of the kernels' thresholds, destination misaligned by 3;
+// the builds this processor runs.
 
 #include "fft/FftMemory.h"
+#include "tests/fft/BuildRuns.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -47,17 +50,41 @@ void zero(benchmark::State& state, ZeroFn fn)
   state.SetBytesProcessed(int64_t(state.iterations()) * n);
 }
 
-#define ZAN_SIZES ->Arg(200)->Arg(4096)->Arg(24576)->Arg(262144)->Arg(4194304)
+void sizes(benchmark::internal::Benchmark* b)
+{
+  for (int64_t n : {200, 4096, 24576, 262144, 4194304})
+    b->Arg(n);
+}
 
-BENCHMARK_CAPTURE(copy, glibc, glibcCopy) ZAN_SIZES;
-BENCHMARK_CAPTURE(copy, Sse3, zan::vecCopySse3) ZAN_SIZES;
-BENCHMARK_CAPTURE(copy, Ssse3, zan::vecCopySsse3) ZAN_SIZES;
-BENCHMARK_CAPTURE(copy, Sse41, zan::vecCopySse41) ZAN_SIZES;
-BENCHMARK_CAPTURE(copy, Avx, zan::vecCopyAvx) ZAN_SIZES;
-BENCHMARK_CAPTURE(zero, glibc, glibcZero) ZAN_SIZES;
-BENCHMARK_CAPTURE(zero, Sse3, zan::vecZeroBytesSse3) ZAN_SIZES;
-BENCHMARK_CAPTURE(zero, Avx, zan::vecZeroBytesAvx) ZAN_SIZES;
+struct BuildKernels
+{
+  const char* build;
+  CopyFn copy;
+  ZeroFn zero; // null: not measured
+};
+
+const BuildKernels kBuilds[] = {
+  {"Sse3", zan::vecCopySse3, zan::vecZeroBytesSse3},
+  {"Ssse3", zan::vecCopySsse3, nullptr},
+  {"Sse41", zan::vecCopySse41, nullptr},
+  {"Avx", zan::vecCopyAvx, zan::vecZeroBytesAvx},
+};
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+  benchmark::Initialize(&argc, argv);
+  // Each reference, then the builds this processor runs.
+  benchmark::RegisterBenchmark("copy/glibc", copy, glibcCopy)->Apply(sizes);
+  for (const BuildKernels& kernels : kBuilds)
+    if (zan::test::fftBuildLacks(kernels.build).empty())
+      benchmark::RegisterBenchmark(("copy/" + std::string(kernels.build)).c_str(), copy, kernels.copy)->Apply(sizes);
+  benchmark::RegisterBenchmark("zero/glibc", zero, glibcZero)->Apply(sizes);
+  for (const BuildKernels& kernels : kBuilds)
+    if (kernels.zero && zan::test::fftBuildLacks(kernels.build).empty())
+      benchmark::RegisterBenchmark(("zero/" + std::string(kernels.build)).c_str(), zero, kernels.zero)->Apply(sizes);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

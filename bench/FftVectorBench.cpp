@@ -1,10 +1,13 @@
 // The complex multiply and multiply-accumulate of each build, as the block
-// convolver uses them, and the in-place scaling, against plain scalar loops.
+// convolver uses them, and the in-place scaling, against plain scalar loops;
+// the builds this processor runs.
 
 #include "fft/FftVector.h"
+#include "tests/fft/BuildRuns.h"
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -61,18 +64,47 @@ void scale(benchmark::State& state, ScaleFn fn)
   state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
-#define ZAN_LENGTHS ->Arg(64)->Arg(1024)->Arg(8192)->Arg(65536)
+void lengths(benchmark::internal::Benchmark* b)
+{
+  for (int64_t n : {64, 1024, 8192, 65536})
+    b->Arg(n);
+}
 
-BENCHMARK_CAPTURE(cplx, mulAddScalar, scalarMulAdd) ZAN_LENGTHS;
-BENCHMARK_CAPTURE(cplx, mulAddSse3, zan::vecCplxMulAddSse3) ZAN_LENGTHS;
-BENCHMARK_CAPTURE(cplx, mulAddAvx, zan::vecCplxMulAddAvx) ZAN_LENGTHS;
-BENCHMARK_CAPTURE(cplx, mulScalar, scalarMul) ZAN_LENGTHS;
-BENCHMARK_CAPTURE(cplx, mulSse3, zan::vecCplxMulSse3) ZAN_LENGTHS;
-BENCHMARK_CAPTURE(cplx, mulAvx, zan::vecCplxMulAvx) ZAN_LENGTHS;
-BENCHMARK_CAPTURE(scale, scalar, scalarScale) ZAN_LENGTHS;
-BENCHMARK_CAPTURE(scale, Sse3, zan::vecScaleInPlaceSse3) ZAN_LENGTHS;
-BENCHMARK_CAPTURE(scale, Avx, zan::vecScaleInPlaceAvx) ZAN_LENGTHS;
+struct BuildKernels
+{
+  const char* build;
+  CplxFn mulAdd, mul;
+  ScaleFn scale;
+};
+
+const BuildKernels kBuilds[] = {
+  {"Sse3", zan::vecCplxMulAddSse3, zan::vecCplxMulSse3, zan::vecScaleInPlaceSse3},
+  {"Avx", zan::vecCplxMulAddAvx, zan::vecCplxMulAvx, zan::vecScaleInPlaceAvx},
+};
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+  benchmark::Initialize(&argc, argv);
+  // Each reference, then the builds this processor runs.
+  auto runs = [](const BuildKernels& kernels) { return zan::test::fftBuildLacks(kernels.build).empty(); };
+  benchmark::RegisterBenchmark("cplx/mulAddScalar", cplx, scalarMulAdd)->Apply(lengths);
+  for (const BuildKernels& kernels : kBuilds)
+    if (runs(kernels))
+      benchmark::RegisterBenchmark(("cplx/mulAdd" + std::string(kernels.build)).c_str(), cplx, kernels.mulAdd)
+        ->Apply(lengths);
+  benchmark::RegisterBenchmark("cplx/mulScalar", cplx, scalarMul)->Apply(lengths);
+  for (const BuildKernels& kernels : kBuilds)
+    if (runs(kernels))
+      benchmark::RegisterBenchmark(("cplx/mul" + std::string(kernels.build)).c_str(), cplx, kernels.mul)
+        ->Apply(lengths);
+  benchmark::RegisterBenchmark("scale/scalar", scale, scalarScale)->Apply(lengths);
+  for (const BuildKernels& kernels : kBuilds)
+    if (runs(kernels))
+      benchmark::RegisterBenchmark(("scale/" + std::string(kernels.build)).c_str(), scale, kernels.scale)
+        ->Apply(lengths);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,13 +1,33 @@
+#include "PerBuild.h"
+
 #include "fft/BuildName.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-TEST(FftBuilds, EveryBuildLinksUnderItsOwnSuffix)
+namespace {
+
+struct NamedBuild
 {
-  EXPECT_EQ(std::string(zan::fftBuildNameSse3()), "Sse3");
-  EXPECT_EQ(std::string(zan::fftBuildNameSsse3()), "Ssse3");
-  EXPECT_EQ(std::string(zan::fftBuildNameSse41()), "Sse41");
-  EXPECT_EQ(std::string(zan::fftBuildNameAvx()), "Avx");
+  const char* name;
+  decltype(&zan::fftBuildNameSse3) suffix;
+};
+
+const NamedBuild kNamedBuilds[] = {
+  {"Sse3", zan::fftBuildNameSse3},
+  {"Ssse3", zan::fftBuildNameSsse3},
+  {"Sse41", zan::fftBuildNameSse41},
+  {"Avx", zan::fftBuildNameAvx},
+};
+
+using FftBuilds = zan::test::PerFftBuild<NamedBuild>;
+
+TEST_P(FftBuilds, LinksUnderItsOwnSuffix)
+{
+  EXPECT_EQ(std::string(build.suffix()), build.name);
 }
+
+ZAN_FFT_BUILD_CASES(FftBuilds, kNamedBuilds);
+
+} // namespace

@@ -1,6 +1,10 @@
 #pragma once
-// The four builds side by side, so one test runs each of them directly.
+// The four builds side by side, so that a case of one build (PerBuild.h)
+// runs its functions directly.
 
+#include "tests/fft/PerBuild.h"
+
+#include "fft/FftAlloc.h"
 #include "fft/FftMemory.h"
 #include "fft/FftReal.h"
 #include "fft/FftRecombine.h"
@@ -33,6 +37,8 @@ struct FftBuildFns
   decltype(&vecCplxMulSse3) cplxMul;
   decltype(&vecCplxMulAddSse3) cplxMulAdd;
   decltype(&vecScaleInPlaceSse3) scaleInPlace;
+  decltype(&fftAllocWorkSse3) allocWork;
+  decltype(&fftFreeWorkSse3) freeWork;
 };
 
 #define ZAN_FFT_TEST_BUILD(B, i)                                                                              \
@@ -41,12 +47,15 @@ struct FftBuildFns
     #B, i, fftGetSize##B, fftInitSpec##B, vecZeroBytes##B, vecZeroDoubles##B, vecCopy##B, fftInitSineTable##B, \
       fftInitBitRevTable##B, fftInitBitRevPairs##B, fftInitCplxTwiddles##B, fftInitPostTwiddles##B,          \
       fftInitPreTwiddles##B, fftCplxStagePlan##B, fftFwdReal##B, fftInvReal##B, fftRealFwdPost##B,              \
-      fftRealInvPre##B, vecCplxMul##B, vecCplxMulAdd##B, vecScaleInPlace##B                                  \
+      fftRealInvPre##B, vecCplxMul##B, vecCplxMulAdd##B, vecScaleInPlace##B, fftAllocWork##B, fftFreeWork##B \
   }
 
 inline const FftBuildFns kFftBuilds[4] = {ZAN_FFT_TEST_BUILD(Sse3, 1), ZAN_FFT_TEST_BUILD(Ssse3, 2),
                                           ZAN_FFT_TEST_BUILD(Sse41, 3), ZAN_FFT_TEST_BUILD(Avx, 4)};
 
 #undef ZAN_FFT_TEST_BUILD
+
+// A case of one row of kFftBuilds: `build` is the row.
+using FftBuildCase = PerFftBuild<FftBuildFns>;
 
 } // namespace zan::test

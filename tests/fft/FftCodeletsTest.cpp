@@ -1,6 +1,7 @@
 #include "fft/FftCodeletConstants.h"
 #include "fft/FftCodelets.h"
 #include "FftReference.h"
+#include "PerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -123,113 +124,106 @@ const RealBuild kRealBuilds[] = {
   ZAN_REAL_BUILD(Avx, kFftRealCodeletLastOrderAvx),
 };
 
+using FftRealCodelets = PerFftBuild<RealBuild>;
+using FftRealCodeletsBeyondSse3 = PerFftBuild<RealBuild>;
+
 std::string label(const RealBuild& b, int order) { return std::string(b.name) + " order " + std::to_string(order); }
 
-TEST(FftRealCodelets, ExactSpectraOfImpulseConstantAndAlternatingInputs)
+TEST_P(FftRealCodelets, ExactSpectraOfImpulseConstantAndAlternatingInputs)
 {
-  for (const RealBuild& b : kRealBuilds) {
-    for (int order = 0; order <= b.lastOrder; ++order) {
-      const size_t n = size_t(1) << order;
-      SCOPED_TRACE(label(b, order));
-      Doubles impulse(n, 0.0), constant(n, 0.75), alternating(n);
-      impulse[0] = 1.0;
-      for (size_t j = 0; j < n; ++j)
-        alternating[j] = (j % 2) ? -1.0 : 1.0;
+  for (int order = 0; order <= build.lastOrder; ++order) {
+    const size_t n = size_t(1) << order;
+    SCOPED_TRACE(label(build, order));
+    Doubles impulse(n, 0.0), constant(n, 0.75), alternating(n);
+    impulse[0] = 1.0;
+    for (size_t j = 0; j < n; ++j)
+      alternating[j] = (j % 2) ? -1.0 : 1.0;
 
-      // Impulse: 1 in doubles 0 and 1, (1, 0) in every bin; its inverse is N at x[0].
-      Doubles flat(n, 0.0);
-      for (size_t k = 0; k < n; k += 2)
-        flat[k] = 1.0;
-      if (n >= 2)
-        flat[1] = 1.0;
-      expectNear(run(b.fwd[order], impulse), flat, 0.0, "impulse");
-      Doubles scaledImpulse = impulse;
-      scaledImpulse[0] = double(n);
-      expectNear(run(b.inv[order], flat), scaledImpulse, 0.0, "inverse of a flat spectrum");
+    // Impulse: 1 in doubles 0 and 1, (1, 0) in every bin; its inverse is N at x[0].
+    Doubles flat(n, 0.0);
+    for (size_t k = 0; k < n; k += 2)
+      flat[k] = 1.0;
+    if (n >= 2)
+      flat[1] = 1.0;
+    expectNear(run(build.fwd[order], impulse), flat, 0.0, "impulse");
+    Doubles scaledImpulse = impulse;
+    scaledImpulse[0] = double(n);
+    expectNear(run(build.inv[order], flat), scaledImpulse, 0.0, "inverse of a flat spectrum");
 
-      Doubles dc(n, 0.0);
-      dc[0] = 0.75 * n;
-      expectNear(run(b.fwd[order], constant), dc, 0.0, "constant");
-      if (n >= 2) {
-        Doubles nyquist(n, 0.0);
-        nyquist[1] = double(n);
-        expectNear(run(b.fwd[order], alternating), nyquist, 0.0, "alternating");
-      }
+    Doubles dc(n, 0.0);
+    dc[0] = 0.75 * n;
+    expectNear(run(build.fwd[order], constant), dc, 0.0, "constant");
+    if (n >= 2) {
+      Doubles nyquist(n, 0.0);
+      nyquist[1] = double(n);
+      expectNear(run(build.fwd[order], alternating), nyquist, 0.0, "alternating");
     }
   }
 }
 
-TEST(FftRealCodelets, MatchLongDoubleDftForTonesAndNoise)
+TEST_P(FftRealCodelets, MatchLongDoubleDftForTonesAndNoise)
 {
-  for (const RealBuild& b : kRealBuilds) {
-    for (int order = 0; order <= b.lastOrder; ++order) {
-      const size_t n = size_t(1) << order;
-      const double tolerance = 2e-15 * n;
-      SCOPED_TRACE(label(b, order));
-      std::vector<Doubles> inputs = {randomDoubles(n, 11 + order)};
-      for (size_t k0 = 1; k0 < n / 2; ++k0) {
-        Doubles c(n), s(n);
-        for (size_t j = 0; j < n; ++j) {
-          c[j] = static_cast<double>(std::cos(kTwoPi * static_cast<long double>(j * k0) / n));
-          s[j] = static_cast<double>(std::sin(kTwoPi * static_cast<long double>(j * k0) / n));
-        }
-        inputs.push_back(c);
-        inputs.push_back(s);
+  for (int order = 0; order <= build.lastOrder; ++order) {
+    const size_t n = size_t(1) << order;
+    const double tolerance = 2e-15 * n;
+    SCOPED_TRACE(label(build, order));
+    std::vector<Doubles> inputs = {randomDoubles(n, 11 + order)};
+    for (size_t k0 = 1; k0 < n / 2; ++k0) {
+      Doubles c(n), s(n);
+      for (size_t j = 0; j < n; ++j) {
+        c[j] = static_cast<double>(std::cos(kTwoPi * static_cast<long double>(j * k0) / n));
+        s[j] = static_cast<double>(std::sin(kTwoPi * static_cast<long double>(j * k0) / n));
       }
-      for (const Doubles& x : inputs) {
-        Doubles spectrum = run(b.fwd[order], x);
-        expectNear(spectrum, referenceRealDft(x), tolerance, "forward");
-        // Inverse of the forward result is N x.
-        expectNear(run(b.inv[order], spectrum), scaledBy(x, double(n)), tolerance, "round trip");
-      }
+      inputs.push_back(c);
+      inputs.push_back(s);
+    }
+    for (const Doubles& x : inputs) {
+      Doubles spectrum = run(build.fwd[order], x);
+      expectNear(spectrum, referenceRealDft(x), tolerance, "forward");
+      // Inverse of the forward result is N x.
+      expectNear(run(build.inv[order], spectrum), scaledBy(x, double(n)), tolerance, "round trip");
     }
   }
 }
 
-TEST(FftRealCodelets, InPlaceAndScalingFollowThePlainCodelet)
+TEST_P(FftRealCodelets, InPlaceAndScalingFollowThePlainCodelet)
 {
-  for (const RealBuild& b : kRealBuilds) {
-    for (int order = 0; order <= b.lastOrder; ++order) {
-      const size_t n = size_t(1) << order;
-      SCOPED_TRACE(label(b, order));
-      const Doubles x = randomDoubles(n, 100 + order);
-      const Doubles spectrum = run(b.fwd[order], x);
-      expectSameBits(runInPlace(b.fwd[order], x), spectrum, "forward in place");
-      expectSameBits(runInPlace(b.inv[order], spectrum), run(b.inv[order], spectrum), "inverse in place");
-      expectSameBits(run(b.fwdScaled[order], x, 1.0), spectrum, "forward scaled by 1");
-      expectSameBits(run(b.invScaled[order], spectrum, 1.0), run(b.inv[order], spectrum), "inverse scaled by 1");
-      // Scaled by 1/N on the way back returns x; by 0.5 forward, half the spectrum.
-      expectNear(run(b.invScaled[order], spectrum, 1.0 / n), x, 1e-15 * n, "inverse scaled by 1/N");
-      expectNear(run(b.fwdScaled[order], x, 0.5), scaledBy(spectrum, 0.5), 1e-15 * n, "forward scaled");
-    }
+  for (int order = 0; order <= build.lastOrder; ++order) {
+    const size_t n = size_t(1) << order;
+    SCOPED_TRACE(label(build, order));
+    const Doubles x = randomDoubles(n, 100 + order);
+    const Doubles spectrum = run(build.fwd[order], x);
+    expectSameBits(runInPlace(build.fwd[order], x), spectrum, "forward in place");
+    expectSameBits(runInPlace(build.inv[order], spectrum), run(build.inv[order], spectrum), "inverse in place");
+    expectSameBits(run(build.fwdScaled[order], x, 1.0), spectrum, "forward scaled by 1");
+    expectSameBits(run(build.invScaled[order], spectrum, 1.0), run(build.inv[order], spectrum), "inverse scaled by 1");
+    // Scaled by 1/N on the way back returns x; by 0.5 forward, half the spectrum.
+    expectNear(run(build.invScaled[order], spectrum, 1.0 / n), x, 1e-15 * n, "inverse scaled by 1/N");
+    expectNear(run(build.fwdScaled[order], x, 0.5), scaledBy(spectrum, 0.5), 1e-15 * n, "forward scaled");
   }
 }
 
-TEST(FftRealCodelets, AllBuildsGiveTheSameBits)
+// A case of each build above Sse3: the bits of the Sse3 codelets.
+TEST_P(FftRealCodeletsBeyondSse3, GiveTheSse3Bits)
 {
   const RealBuild& reference = kRealBuilds[0];
-  for (int order = 0; order <= kFftRealCodeletLastOrderSse; ++order) {
+  for (int order = 0; order <= build.lastOrder; ++order) {
+    SCOPED_TRACE(label(build, order));
     const size_t n = size_t(1) << order;
     const Doubles x = randomDoubles(n, 200 + order);
     const Doubles spectrum = run(reference.fwd[order], x);
-    const Doubles back = run(reference.inv[order], spectrum);
-    const Doubles scaledSpectrum = run(reference.fwdScaled[order], x, 0.125);
-    const Doubles scaledBack = run(reference.invScaled[order], spectrum, 1.0 / 3);
-    for (const RealBuild& b : kRealBuilds) {
-      if (order > b.lastOrder)
-        continue;
-      SCOPED_TRACE(label(b, order));
-      expectSameBits(run(b.fwd[order], x), spectrum, "forward");
-      expectSameBits(run(b.inv[order], spectrum), back, "inverse");
-      expectSameBits(run(b.fwdScaled[order], x, 0.125), scaledSpectrum, "forward scaled");
-      expectSameBits(run(b.invScaled[order], spectrum, 1.0 / 3), scaledBack, "inverse scaled");
-    }
+    expectSameBits(run(build.fwd[order], x), spectrum, "forward");
+    expectSameBits(run(build.inv[order], spectrum), run(reference.inv[order], spectrum), "inverse");
+    expectSameBits(run(build.fwdScaled[order], x, 0.125), run(reference.fwdScaled[order], x, 0.125),
+                   "forward scaled");
+    expectSameBits(run(build.invScaled[order], spectrum, 1.0 / 3), run(reference.invScaled[order], spectrum, 1.0 / 3),
+                   "inverse scaled");
   }
 }
 
 // The 4-point codelets in full, the scaled ones multiplying the first stage
 // (s, d, t, e forward; s, d, 2R, 2I back) rather than the results.
-TEST(FftRealCodelets, FourPointCodeletsFollowTheirFormulasBitForBit)
+TEST_P(FftRealCodelets, FourPointCodeletsFollowTheirFormulasBitForBit)
 {
   const Doubles x = randomDoubles(4, 900);
   const double f = 1.0 / 3;
@@ -240,25 +234,21 @@ TEST(FftRealCodelets, FourPointCodeletsFollowTheirFormulasBitForBit)
   const double isf = is * f, idf = id * f, r2f = r2 * f, i2f = i2 * f;
   const Doubles inverse = {is + r2, id - i2, is - r2, id + i2};
   const Doubles inverseScaled = {isf + r2f, idf - i2f, isf - r2f, idf + i2f};
-  for (const RealBuild& b : kRealBuilds) {
-    SCOPED_TRACE(b.name);
-    expectSameBits(run(b.fwd[2], x), forward, "forward");
-    expectSameBits(run(b.fwdScaled[2], x, f), forwardScaled, "forward scaled");
-    expectSameBits(run(b.inv[2], x), inverse, "inverse");
-    expectSameBits(run(b.invScaled[2], x, f), inverseScaled, "inverse scaled");
-  }
+  SCOPED_TRACE(build.name);
+  expectSameBits(run(build.fwd[2], x), forward, "forward");
+  expectSameBits(run(build.fwdScaled[2], x, f), forwardScaled, "forward scaled");
+  expectSameBits(run(build.inv[2], x), inverse, "inverse");
+  expectSameBits(run(build.invScaled[2], x, f), inverseScaled, "inverse scaled");
 }
 
-TEST(FftRealCodelets, OneAndTwoPointCodeletsServeBothDirections)
+TEST_P(FftRealCodelets, OneAndTwoPointCodeletsServeBothDirections)
 {
-  for (const RealBuild& b : kRealBuilds) {
-    for (int order = 0; order <= 1; ++order) {
-      EXPECT_EQ(b.fwd[order], b.inv[order]) << b.name;
-      EXPECT_EQ(b.fwdScaled[order], b.invScaled[order]) << b.name;
-    }
-    expectSameBits(run(b.fwd[1], {3.0, 5.0}), {8.0, -2.0}, b.name);
-    expectSameBits(run(b.fwdScaled[0], {3.0}, 0.5), {1.5}, b.name);
+  for (int order = 0; order <= 1; ++order) {
+    EXPECT_EQ(build.fwd[order], build.inv[order]) << build.name;
+    EXPECT_EQ(build.fwdScaled[order], build.invScaled[order]) << build.name;
   }
+  expectSameBits(run(build.fwd[1], {3.0, 5.0}), {8.0, -2.0}, build.name);
+  expectSameBits(run(build.fwdScaled[0], {3.0}, 0.5), {1.5}, build.name);
 }
 
 // ------------------------------------------------------------- complex codelets
@@ -274,28 +264,47 @@ struct CplxCase
   FftScaledCodelet invScaled;
 };
 
-std::vector<CplxCase> complexCases()
+// One build's complex codelets, by the real order n of their table.
+struct CplxCodeletBuild
+{
+  const char* name;
+  bool avx;
+  int firstOrder, lastOrder;
+  const FftCodelet* fwd;
+  const FftScaledCodelet* fwdScaled;
+  const FftCodelet* inv;
+  const FftScaledCodelet* invScaled;
+};
+
+#define ZAN_CPLX_BUILD(build, avx, first, last)                                                          \
+  CplxCodeletBuild                                                                                       \
+  {                                                                                                      \
+    #build, avx, first, last, fftCplxFwdCodelets##build, fftCplxFwdScaledCodelets##build,                \
+      fftCplxInvCodelets##build, fftCplxInvScaledCodelets##build                                         \
+  }
+
+const CplxCodeletBuild kCplxBuilds[] = {
+  ZAN_CPLX_BUILD(Sse3, false, kFftCplxCodeletFirstOrderSse, kFftCplxCodeletLastOrderSse),
+  ZAN_CPLX_BUILD(Ssse3, false, kFftCplxCodeletFirstOrderSse, kFftCplxCodeletLastOrderSse),
+  ZAN_CPLX_BUILD(Sse41, false, kFftCplxCodeletFirstOrderSse, kFftCplxCodeletLastOrderSse),
+  ZAN_CPLX_BUILD(Avx, true, kFftCplxCodeletFirstOrderAvx, kFftCplxCodeletLastOrderAvx),
+};
+
+#undef ZAN_CPLX_BUILD
+
+std::vector<CplxCase> complexCases(const CplxCodeletBuild& build)
 {
   std::vector<CplxCase> cases;
-  auto add = [&](const char* build, bool avx, int firstOrder, int lastOrder, const FftCodelet* fwd,
-                 const FftScaledCodelet* fwdScaled, const FftCodelet* inv, const FftScaledCodelet* invScaled) {
-    for (int order = firstOrder; order <= lastOrder; ++order) {
-      int i = order - firstOrder;
-      int points = 1 << (order - 1);
-      cases.push_back({std::string(build) + " " + std::to_string(points) + " points", points, avx, fwd[i],
-                       fwdScaled[i], inv[i], invScaled[i]});
-    }
-  };
-#define ZAN_CPLX_BUILD(build, avx, first, last)                                                           \
-  add(#build, avx, first, last, fftCplxFwdCodelets##build, fftCplxFwdScaledCodelets##build, \
-      fftCplxInvCodelets##build, fftCplxInvScaledCodelets##build)
-  ZAN_CPLX_BUILD(Sse3, false, kFftCplxCodeletFirstOrderSse, kFftCplxCodeletLastOrderSse);
-  ZAN_CPLX_BUILD(Ssse3, false, kFftCplxCodeletFirstOrderSse, kFftCplxCodeletLastOrderSse);
-  ZAN_CPLX_BUILD(Sse41, false, kFftCplxCodeletFirstOrderSse, kFftCplxCodeletLastOrderSse);
-  ZAN_CPLX_BUILD(Avx, true, kFftCplxCodeletFirstOrderAvx, kFftCplxCodeletLastOrderAvx);
-#undef ZAN_CPLX_BUILD
+  for (int order = build.firstOrder; order <= build.lastOrder; ++order) {
+    const int i = order - build.firstOrder, points = 1 << (order - 1);
+    cases.push_back({std::string(build.name) + " " + std::to_string(points) + " points", points, build.avx,
+                     build.fwd[i], build.fwdScaled[i], build.inv[i], build.invScaled[i]});
+  }
   return cases;
 }
+
+using FftComplexCodelets = PerFftBuild<CplxCodeletBuild>;
+using FftComplexCodeletsBeyondSse3 = PerFftBuild<CplxCodeletBuild>;
 
 Doubles complexImpulse(int points, int at)
 {
@@ -304,9 +313,9 @@ Doubles complexImpulse(int points, int at)
   return z;
 }
 
-TEST(FftComplexCodelets, ImpulseAndConstantGiveExactResults)
+TEST_P(FftComplexCodelets, ImpulseAndConstantGiveExactResults)
 {
-  for (const CplxCase& c : complexCases()) {
+  for (const CplxCase& c : complexCases(build)) {
     SCOPED_TRACE(c.name);
     const int m = c.points;
     Doubles flat(2 * m, 0.0), flatScaled(2 * m, 0.0);
@@ -327,9 +336,9 @@ TEST(FftComplexCodelets, ImpulseAndConstantGiveExactResults)
   }
 }
 
-TEST(FftComplexCodelets, ImpulseAtOneGivesTheRootsOfUnity)
+TEST_P(FftComplexCodelets, ImpulseAtOneGivesTheRootsOfUnity)
 {
-  for (const CplxCase& c : complexCases()) {
+  for (const CplxCase& c : complexCases(build)) {
     SCOPED_TRACE(c.name);
     const int m = c.points;
     const Doubles fwd = run(c.fwd, complexImpulse(m, 1));
@@ -368,9 +377,9 @@ TEST(FftComplexCodelets, ImpulseAtOneGivesTheRootsOfUnity)
   }
 }
 
-TEST(FftComplexCodelets, MatchLongDoubleDftAndRoundTrip)
+TEST_P(FftComplexCodelets, MatchLongDoubleDftAndRoundTrip)
 {
-  for (const CplxCase& c : complexCases()) {
+  for (const CplxCase& c : complexCases(build)) {
     SCOPED_TRACE(c.name);
     const int m = c.points;
     std::vector<Doubles> inputs = {randomDoubles(2 * m, 300 + m)};
@@ -394,9 +403,9 @@ TEST(FftComplexCodelets, MatchLongDoubleDftAndRoundTrip)
   }
 }
 
-TEST(FftComplexCodelets, AlignedSplitAndInPlaceRunsAreBitIdentical)
+TEST_P(FftComplexCodelets, AlignedSplitAndInPlaceRunsAreBitIdentical)
 {
-  for (const CplxCase& c : complexCases()) {
+  for (const CplxCase& c : complexCases(build)) {
     SCOPED_TRACE(c.name);
     const Doubles z = randomDoubles(2 * c.points, 400 + c.points);
     // Offsets in doubles from a 64-byte boundary: 0 aligned, 1 (8 bytes),
@@ -413,9 +422,9 @@ TEST(FftComplexCodelets, AlignedSplitAndInPlaceRunsAreBitIdentical)
   }
 }
 
-TEST(FftComplexCodelets, ScalingMultipliesOutputsInSseAndInputsInAvx)
+TEST_P(FftComplexCodelets, ScalingMultipliesOutputsInSseAndInputsInAvx)
 {
-  for (const CplxCase& c : complexCases()) {
+  for (const CplxCase& c : complexCases(build)) {
     SCOPED_TRACE(c.name);
     const Doubles z = randomDoubles(2 * c.points, 500 + c.points);
     const double factor = 1.0 / 3;
@@ -534,9 +543,9 @@ struct ModelCodelet
   }
 };
 
-TEST(FftComplexCodelets, EveryCodeletGivesTheBitsOfItsStatedGrouping)
+TEST_P(FftComplexCodelets, EveryCodeletGivesTheBitsOfItsStatedGrouping)
 {
-  for (const CplxCase& c : complexCases()) {
+  for (const CplxCase& c : complexCases(build)) {
     SCOPED_TRACE(c.name);
     for (unsigned seed : {1u, 2u}) {
       Doubles z = randomDoubles(2 * size_t(c.points), 700 + seed);
@@ -549,22 +558,39 @@ TEST(FftComplexCodelets, EveryCodeletGivesTheBitsOfItsStatedGrouping)
   }
 }
 
-TEST(FftComplexCodelets, SseBuildsAgreeAndAvxMatchesThemApartFromZeroSigns)
+// A case of each build above Sse3: the 32-point codelets give the Sse3 bits,
+// Avx apart from the signs of zeros.
+TEST_P(FftComplexCodeletsBeyondSse3, ThirtyTwoPointsGiveTheSse3Bits)
 {
+  auto thirtyTwoPoints = [](const CplxCodeletBuild& of) {
+    for (const CplxCase& c : complexCases(of))
+      if (c.points == 32)
+        return c;
+    ADD_FAILURE() << of.name << " has no 32-point codelet";
+    return CplxCase{};
+  };
+  const CplxCase sse3 = thirtyTwoPoints(kCplxBuilds[0]), own = thirtyTwoPoints(build);
+  ASSERT_TRUE(own.fwd && sse3.fwd);
   for (unsigned seed : {1u, 2u, 3u}) {
     Doubles z = randomDoubles(64, 600 + seed);
     if (seed == 3) // exact zeros and cancellations
       for (size_t i = 0; i < z.size(); i += 3)
         z[i] = 0.0;
-    const Doubles fwd = run(fftFwdCplxN32Sse3, z), inv = run(fftInvCplxN32Sse3, z);
-    expectSameBits(run(fftFwdCplxN32Ssse3, z), fwd, "Ssse3 forward");
-    expectSameBits(run(fftFwdCplxN32Sse41, z), fwd, "Sse41 forward");
-    expectSameBits(run(fftInvCplxN32Ssse3, z), inv, "Ssse3 inverse");
-    expectSameBits(run(fftInvCplxN32Sse41, z), inv, "Sse41 inverse");
-    expectSameBits(run(fftFwdCplxN32ScaledSse41, z, 0.1), run(fftFwdCplxN32ScaledSse3, z, 0.1), "scaled");
-    expectSameApartFromZeroSign(run(fftFwdCplxN32Avx, z), fwd, "Avx forward");
-    expectSameApartFromZeroSign(run(fftInvCplxN32Avx, z), inv, "Avx inverse");
+    const Doubles fwd = run(sse3.fwd, z), inv = run(sse3.inv, z);
+    if (build.avx) {
+      expectSameApartFromZeroSign(run(own.fwd, z), fwd, "forward");
+      expectSameApartFromZeroSign(run(own.inv, z), inv, "inverse");
+    } else {
+      expectSameBits(run(own.fwd, z), fwd, "forward");
+      expectSameBits(run(own.inv, z), inv, "inverse");
+      expectSameBits(run(own.fwdScaled, z, 0.1), run(sse3.fwdScaled, z, 0.1), "scaled");
+    }
   }
 }
+
+ZAN_FFT_BUILD_CASES(FftRealCodelets, kRealBuilds);
+ZAN_FFT_BUILD_CASES(FftRealCodeletsBeyondSse3, kRealBuilds, 1);
+ZAN_FFT_BUILD_CASES(FftComplexCodelets, kCplxBuilds);
+ZAN_FFT_BUILD_CASES(FftComplexCodeletsBeyondSse3, kCplxBuilds, 1);
 
 } // namespace

@@ -35,27 +35,34 @@ TEST(FftConcurrency, FirstProbesFromManyThreadsAgree)
   }
 }
 
-// Specs of different builds are initialised side by side.
+// Specs of different builds are initialised side by side: those of every
+// build this processor runs.
 TEST(FftConcurrency, SpecsInitialiseIndependently)
 {
-  constexpr int kThreads = 4;
-  std::vector<std::vector<uint8_t>> memory(kThreads), init(kThreads);
-  std::vector<FftSpec*> specs(kThreads);
+  zan::test::FftBuildRows rows;
+  std::vector<const zan::test::FftBuildFns*> builds;
+  for (const auto& build : zan::test::kFftBuilds)
+    if (rows.run(build.name))
+      builds.push_back(&build);
+  const size_t count = builds.size();
+  std::vector<std::vector<uint8_t>> memory(count), init(count);
+  std::vector<FftSpec*> specs(count);
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
+  for (size_t t = 0; t < count; ++t)
     threads.emplace_back([&, t] {
-      const auto& build = zan::test::kFftBuilds[t];
+      const auto& build = *builds[t];
       uint32_t specBytes, initBytes, workBytes;
       build.getSize(12, 8, 1, &specBytes, &initBytes, &workBytes);
-      memory[size_t(t)].resize(specBytes);
-      init[size_t(t)].resize(initBytes);
-      build.initSpec(&specs[size_t(t)], 12, 8, 1, memory[size_t(t)].data(), init[size_t(t)].data());
+      memory[t].resize(specBytes);
+      init[t].resize(initBytes);
+      build.initSpec(&specs[t], 12, 8, 1, memory[t].data(), init[t].data());
     });
   for (auto& thread : threads)
     thread.join();
-  for (int t = 0; t < kThreads; ++t) {
-    ASSERT_NE(specs[size_t(t)], nullptr);
-    EXPECT_EQ(specs[size_t(t)]->id, kFftSpecId);
-    EXPECT_EQ(specs[size_t(t)]->postTwiddles[0], specs[0]->postTwiddles[0]);
+  for (size_t t = 0; t < count; ++t) {
+    ASSERT_NE(specs[t], nullptr);
+    EXPECT_EQ(specs[t]->id, kFftSpecId);
+    EXPECT_EQ(specs[t]->postTwiddles[0], specs[0]->postTwiddles[0]);
   }
+  ZAN_SKIP_FFT_ROWS_LEFT_OUT(rows);
 }

@@ -5,6 +5,7 @@
 #include "fft/FftCplx.h"
 #include "fft/FftTables.h"
 #include "FftReference.h"
+#include "PerBuild.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
@@ -50,7 +51,11 @@ struct CplxBuild
 const CplxBuild kBuilds[4] = {ZAN_CPLX_BUILD(Sse3, 14, 4, 16, 2), ZAN_CPLX_BUILD(Ssse3, 16, 4, 16, 2),
                               ZAN_CPLX_BUILD(Sse41, 16, 4, 16, 2), ZAN_CPLX_BUILD(Avx, 17, 11, 32, 4)};
 const CplxBuild& kSsse3 = kBuilds[1];
-const CplxBuild& kSse41 = kBuilds[2];
+
+using FftCplxKernel = test::PerFftBuild<CplxBuild>;
+using FftSse41Kernel = test::PerFftBuild<CplxBuild>;
+using FftCplxInPlace = test::PerFftBuild<CplxBuild>;
+using FftSse41InPlace = test::PerFftBuild<CplxBuild>;
 
 #undef ZAN_CPLX_BUILD
 
@@ -324,111 +329,108 @@ struct KernelModel
 
 } // namespace
 
-TEST(FftCplxKernel, EveryOrderMatchesTheLongDoubleReference)
+TEST_P(FftCplxKernel, EveryOrderMatchesTheLongDoubleReference)
 {
-  for (const CplxBuild& build : kBuilds)
-    for (int32_t m = 3; m <= build.maxOrder; ++m)
-      for (bool inverse : {false, true}) {
-        const std::vector<double> y = transformed(build, m, inverse);
-        EXPECT_LT(relativeRmsError(y.data(), referenceOf(int64_t(1) << m, inverse)), 1e-14)
-          << build.name << " m " << m << (inverse ? " inverse" : " forward");
-      }
+  for (int32_t m = 3; m <= build.maxOrder; ++m)
+    for (bool inverse : {false, true}) {
+      const std::vector<double> y = transformed(build, m, inverse);
+      EXPECT_LT(relativeRmsError(y.data(), referenceOf(int64_t(1) << m, inverse)), 1e-14)
+        << build.name << " m " << m << (inverse ? " inverse" : " forward");
+    }
 }
 
 // Out of place from 8 points to the top of each build's range, in place from
 // its smallest in-place size; random input, and one with exact zeros and
 // cancellations so the signs of zero count too.
-TEST(FftCplxKernel, EveryBuildGivesTheBitsOfTheStatedGrouping)
+TEST_P(FftCplxKernel, EveryBuildGivesTheBitsOfTheStatedGrouping)
 {
-  for (const CplxBuild& build : kBuilds)
-    for (int32_t m = 3; m <= build.maxOrder; ++m)
-      for (bool withZeros : {false, true})
-        for (bool inverse : {false, true}) {
-          SCOPED_TRACE(std::string(build.name) + " m " + std::to_string(m) + (inverse ? " inverse" : " forward") +
-                       (withZeros ? ", with zeros" : ""));
-          const int64_t n = int64_t(1) << m;
-          std::vector<double> x = inputOf(n);
-          if (withZeros)
-            for (size_t i = 0; i < x.size(); i += 3)
-              x[i] = 0.0;
-          const std::vector<double> expected = KernelModel{inverse}.run(build, m, x);
-          test::expectSameBits(transformed(build, m, inverse, x), expected, "out of place");
-          if (m >= build.minInPlaceOrder) {
-            Buffer data(n);
-            putReversed(x, data.p, m);
-            (inverse ? build.invInPlace : build.fwdInPlace)(data.p, n, tablesOf(build, m).twiddles, nullptr, 1);
-            test::expectSameBits(data.values(n), expected, "in place");
-          }
+  for (int32_t m = 3; m <= build.maxOrder; ++m)
+    for (bool withZeros : {false, true})
+      for (bool inverse : {false, true}) {
+        SCOPED_TRACE(std::string(build.name) + " m " + std::to_string(m) + (inverse ? " inverse" : " forward") +
+                     (withZeros ? ", with zeros" : ""));
+        const int64_t n = int64_t(1) << m;
+        std::vector<double> x = inputOf(n);
+        if (withZeros)
+          for (size_t i = 0; i < x.size(); i += 3)
+            x[i] = 0.0;
+        const std::vector<double> expected = KernelModel{inverse}.run(build, m, x);
+        test::expectSameBits(transformed(build, m, inverse, x), expected, "out of place");
+        if (m >= build.minInPlaceOrder) {
+          Buffer data(n);
+          putReversed(x, data.p, m);
+          (inverse ? build.invInPlace : build.fwdInPlace)(data.p, n, tablesOf(build, m).twiddles, nullptr, 1);
+          test::expectSameBits(data.values(n), expected, "in place");
         }
+      }
 }
 
-TEST(FftCplxKernel, ImpulsesGiveOnesAndTheRootsOfUnity)
+TEST_P(FftCplxKernel, ImpulsesGiveOnesAndTheRootsOfUnity)
 {
   const long double pi = 3.141592653589793238462643383279502884L;
-  for (const CplxBuild& build : kBuilds)
-    for (int32_t m : {3, 4, 5, 6, 10, build.maxOrder})
-      for (bool inverse : {false, true}) {
-        SCOPED_TRACE(std::string(build.name) + " m " + std::to_string(m) + (inverse ? " inverse" : " forward"));
-        const int64_t n = int64_t(1) << m;
-        const Tables& t = tablesOf(build, m);
-        KernelFn fn = inverse ? build.inv : build.fwd;
-        Buffer src(n), dst(n), work(n);
-        src.p[0] = 1;
-        fn(src.p, dst.p, n, t.twiddles, t.bitRev, work.p);
-        for (int64_t k = 0; k < n; ++k)
-          ASSERT_TRUE(dst.p[2 * k] == 1.0 && dst.p[2 * k + 1] == 0.0) << k;
-        src.p[0] = 0;
-        src.p[2] = 1;
-        fn(src.p, dst.p, n, t.twiddles, t.bitRev, work.p);
-        const long double sign = inverse ? 1 : -1;
-        double worst = 0;
-        for (int64_t k = 0; k < n; ++k) {
-          worst = std::max(worst, double(std::fabs(dst.p[2 * k] - std::cos(2 * pi * k / n))));
-          worst = std::max(worst, double(std::fabs(dst.p[2 * k + 1] - sign * std::sin(2 * pi * k / n))));
-        }
-        EXPECT_LT(worst, 4e-15);
-        if (n == 8) { // W8 = s (1 -+ i) with s one unit below the rounded sqrt(1/2)
-          uint64_t re, im;
-          std::memcpy(&re, &dst.p[2], 8);
-          std::memcpy(&im, &dst.p[3], 8);
-          EXPECT_EQ(re, 0x3FE6A09E667F3BCCu);
-          EXPECT_EQ(im, inverse ? 0x3FE6A09E667F3BCCu : 0xBFE6A09E667F3BCCu);
-        }
-      }
-}
-
-TEST(FftCplxKernel, ForwardThenInverseGivesNTimesTheInput)
-{
-  for (const CplxBuild& build : kBuilds)
-    for (int32_t m : {3, 6, 9, 12, build.maxOrder}) {
+  for (int32_t m : {3, 4, 5, 6, 10, build.maxOrder})
+    for (bool inverse : {false, true}) {
+      SCOPED_TRACE(std::string(build.name) + " m " + std::to_string(m) + (inverse ? " inverse" : " forward"));
       const int64_t n = int64_t(1) << m;
       const Tables& t = tablesOf(build, m);
-      const std::vector<double> x = inputOf(n);
-      Buffer data(n), work(n);
-      std::copy(x.begin(), x.end(), data.p);
-      build.fwd(data.p, data.p, n, t.twiddles, t.bitRev, work.p);
-      build.inv(data.p, data.p, n, t.twiddles, t.bitRev, work.p);
-      long double err = 0, norm = 0;
-      for (size_t i = 0; i < x.size(); ++i) {
-        err += std::pow((long double)data.p[i] - (long double)n * x[i], 2);
-        norm += std::pow((long double)n * x[i], 2);
+      KernelFn fn = inverse ? build.inv : build.fwd;
+      Buffer src(n), dst(n), work(n);
+      src.p[0] = 1;
+      fn(src.p, dst.p, n, t.twiddles, t.bitRev, work.p);
+      for (int64_t k = 0; k < n; ++k)
+        ASSERT_TRUE(dst.p[2 * k] == 1.0 && dst.p[2 * k + 1] == 0.0) << k;
+      src.p[0] = 0;
+      src.p[2] = 1;
+      fn(src.p, dst.p, n, t.twiddles, t.bitRev, work.p);
+      const long double sign = inverse ? 1 : -1;
+      double worst = 0;
+      for (int64_t k = 0; k < n; ++k) {
+        worst = std::max(worst, double(std::fabs(dst.p[2 * k] - std::cos(2 * pi * k / n))));
+        worst = std::max(worst, double(std::fabs(dst.p[2 * k + 1] - sign * std::sin(2 * pi * k / n))));
       }
-      EXPECT_LT(double(std::sqrt(err / norm)), 1e-14) << build.name << " m " << m;
+      EXPECT_LT(worst, 4e-15);
+      if (n == 8) { // W8 = s (1 -+ i) with s one unit below the rounded sqrt(1/2)
+        uint64_t re, im;
+        std::memcpy(&re, &dst.p[2], 8);
+        std::memcpy(&im, &dst.p[3], 8);
+        EXPECT_EQ(re, 0x3FE6A09E667F3BCCu);
+        EXPECT_EQ(im, inverse ? 0x3FE6A09E667F3BCCu : 0xBFE6A09E667F3BCCu);
+      }
     }
 }
 
-TEST(FftCplxKernel, Ssse3AndSse41AreBitIdentical)
+TEST_P(FftCplxKernel, ForwardThenInverseGivesNTimesTheInput)
 {
-  for (int32_t m = 3; m <= kSse41.maxOrder; ++m)
+  for (int32_t m : {3, 6, 9, 12, build.maxOrder}) {
+    const int64_t n = int64_t(1) << m;
+    const Tables& t = tablesOf(build, m);
+    const std::vector<double> x = inputOf(n);
+    Buffer data(n), work(n);
+    std::copy(x.begin(), x.end(), data.p);
+    build.fwd(data.p, data.p, n, t.twiddles, t.bitRev, work.p);
+    build.inv(data.p, data.p, n, t.twiddles, t.bitRev, work.p);
+    long double err = 0, norm = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+      err += std::pow((long double)data.p[i] - (long double)n * x[i], 2);
+      norm += std::pow((long double)n * x[i], 2);
+    }
+    EXPECT_LT(double(std::sqrt(err / norm)), 1e-14) << build.name << " m " << m;
+  }
+}
+
+// A case of the Sse41 build alone.
+TEST_P(FftSse41Kernel, AgreesBitForBitWithSsse3)
+{
+  for (int32_t m = 3; m <= build.maxOrder; ++m)
     for (bool inverse : {false, true}) {
-      EXPECT_TRUE(sameBits(transformed(kSsse3, m, inverse), transformed(kSse41, m, inverse)))
+      EXPECT_TRUE(sameBits(transformed(kSsse3, m, inverse), transformed(build, m, inverse)))
         << "m " << m << (inverse ? " inverse" : " forward");
     }
 }
 
 // In place, and source or destination off the vector alignment: the passes then
 // run in work, with the same bits as the aligned out-of-place transform.
-TEST(FftCplxKernel, PlacementAndAlignmentDoNotChangeTheBits)
+TEST_P(FftCplxKernel, PlacementAndAlignmentDoNotChangeTheBits)
 {
   struct Placement
   {
@@ -441,118 +443,119 @@ TEST(FftCplxKernel, PlacementAndAlignmentDoNotChangeTheBits)
     {"dst shifted by 8", 0, 8, false}, {"dst shifted by 16", 0, 16, false},
     {"src shifted by 8", 8, 0, false}, {"both shifted by 8", 8, 8, false},
   };
-  for (const CplxBuild& build : kBuilds)
-    for (int32_t m : {3, 4, 5, 6, 7, 10, 11, 13, build.maxOrder})
-      for (bool inverse : {false, true}) {
-        const std::vector<double> expected = transformed(build, m, inverse);
-        for (const Placement& pl : placements) {
-          SCOPED_TRACE(std::string(build.name) + " m " + std::to_string(m) + (inverse ? " inverse, " : " forward, ") +
-                       pl.name);
-          const int64_t n = int64_t(1) << m;
-          const Tables& t = tablesOf(build, m);
-          const std::vector<double> x = inputOf(n);
-          Buffer src(n, pl.srcOffset), dst(n, pl.dstOffset), work(n);
-          double* out = pl.inPlace ? src.p : dst.p;
-          std::copy(x.begin(), x.end(), src.p);
-          (inverse ? build.inv : build.fwd)(src.p, out, n, t.twiddles, t.bitRev, work.p);
-          EXPECT_TRUE(sameBits(std::vector<double>(out, out + 2 * n), expected));
-          if (!pl.inPlace) {
-            EXPECT_TRUE(sameBits(src.values(n), x)) << "source changed";
-          }
+  for (int32_t m : {3, 4, 5, 6, 7, 10, 11, 13, build.maxOrder})
+    for (bool inverse : {false, true}) {
+      const std::vector<double> expected = transformed(build, m, inverse);
+      for (const Placement& pl : placements) {
+        SCOPED_TRACE(std::string(build.name) + " m " + std::to_string(m) + (inverse ? " inverse, " : " forward, ") +
+                     pl.name);
+        const int64_t n = int64_t(1) << m;
+        const Tables& t = tablesOf(build, m);
+        const std::vector<double> x = inputOf(n);
+        Buffer src(n, pl.srcOffset), dst(n, pl.dstOffset), work(n);
+        double* out = pl.inPlace ? src.p : dst.p;
+        std::copy(x.begin(), x.end(), src.p);
+        (inverse ? build.inv : build.fwd)(src.p, out, n, t.twiddles, t.bitRev, work.p);
+        EXPECT_TRUE(sameBits(std::vector<double>(out, out + 2 * n), expected));
+        if (!pl.inPlace) {
+          EXPECT_TRUE(sameBits(src.values(n), x)) << "source changed";
         }
       }
-}
-
-TEST(FftCplxKernel, AlignedSeparateDestinationLeavesWorkUntouched)
-{
-  for (const CplxBuild& build : kBuilds)
-    for (int32_t m : {4, 6, 11, build.maxOrder}) {
-      const int64_t n = int64_t(1) << m;
-      const Tables& t = tablesOf(build, m);
-      Buffer src(n), dst(n), work(n);
-      const std::vector<double> x = inputOf(n);
-      std::copy(x.begin(), x.end(), src.p);
-      std::fill(work.p, work.p + 2 * n, -7.0);
-      build.fwd(src.p, dst.p, n, t.twiddles, t.bitRev, work.p);
-      EXPECT_TRUE(sameBits(work.values(n), std::vector<double>(size_t(2 * n), -7.0))) << build.name << " m " << m;
     }
 }
 
-TEST(FftCplxKernel, EightPointsNeedNoTablesNorWork)
+TEST_P(FftCplxKernel, AlignedSeparateDestinationLeavesWorkUntouched)
 {
-  for (const CplxBuild& build : kBuilds)
-    for (bool inverse : {false, true}) {
-      const std::vector<double> x = inputOf(8);
-      Buffer data(8, 8);
-      std::copy(x.begin(), x.end(), data.p);
-      (inverse ? build.inv : build.fwd)(data.p, data.p, 8, nullptr, nullptr, nullptr);
-      EXPECT_LT(relativeRmsError(data.p, referenceOf(8, inverse)), 1e-15) << build.name;
-      EXPECT_TRUE(sameBits(data.values(8), transformed(build, 3, inverse))) << build.name;
-    }
+  for (int32_t m : {4, 6, 11, build.maxOrder}) {
+    const int64_t n = int64_t(1) << m;
+    const Tables& t = tablesOf(build, m);
+    Buffer src(n), dst(n), work(n);
+    const std::vector<double> x = inputOf(n);
+    std::copy(x.begin(), x.end(), src.p);
+    std::fill(work.p, work.p + 2 * n, -7.0);
+    build.fwd(src.p, dst.p, n, t.twiddles, t.bitRev, work.p);
+    EXPECT_TRUE(sameBits(work.values(n), std::vector<double>(size_t(2 * n), -7.0))) << build.name << " m " << m;
+  }
+}
+
+TEST_P(FftCplxKernel, EightPointsNeedNoTablesNorWork)
+{
+  for (bool inverse : {false, true}) {
+    const std::vector<double> x = inputOf(8);
+    Buffer data(8, 8);
+    std::copy(x.begin(), x.end(), data.p);
+    (inverse ? build.inv : build.fwd)(data.p, data.p, 8, nullptr, nullptr, nullptr);
+    EXPECT_LT(relativeRmsError(data.p, referenceOf(8, inverse)), 1e-15) << build.name;
+    EXPECT_TRUE(sameBits(data.values(8), transformed(build, 3, inverse))) << build.name;
+  }
 }
 
 // Bit-reversed input in, the DFT out: interleaved for flag 1, split for any
 // other flag, in data itself when it is vector aligned (work may then be null).
-TEST(FftCplxInPlace, BitReversedInputGivesTheDftInEitherLayout)
+TEST_P(FftCplxInPlace, BitReversedInputGivesTheDftInEitherLayout)
 {
-  for (const CplxBuild& build : kBuilds)
-    for (int32_t m = build.minInPlaceOrder; m <= build.maxOrder; ++m)
-      for (bool inverse : {false, true}) {
-        SCOPED_TRACE(std::string(build.name) + " m " + std::to_string(m) + (inverse ? " inverse" : " forward"));
+  for (int32_t m = build.minInPlaceOrder; m <= build.maxOrder; ++m)
+    for (bool inverse : {false, true}) {
+      SCOPED_TRACE(std::string(build.name) + " m " + std::to_string(m) + (inverse ? " inverse" : " forward"));
+      const int64_t n = int64_t(1) << m;
+      const Tables& t = tablesOf(build, m);
+      InPlaceFn fn = inverse ? build.invInPlace : build.fwdInPlace;
+      const std::vector<double> x = inputOf(n);
+      Buffer data(n);
+      putReversed(x, data.p, m);
+      fn(data.p, n, t.twiddles, nullptr, 1);
+      const std::vector<double> result = data.values(n);
+      EXPECT_LT(relativeRmsError(result.data(), referenceOf(n, inverse)), 1e-14);
+
+      const bool edge = m == build.minInPlaceOrder || m == 6 || m == 11 || m == build.maxOrder;
+      for (int32_t flag : {0, 2, -1}) {
+        if (!edge && flag != 0)
+          continue;
+        putReversed(x, data.p, m);
+        fn(data.p, n, t.twiddles, nullptr, flag);
+        EXPECT_TRUE(sameBits(interleaved(data.p, n, build.splitLanes), result)) << "flag " << flag;
+      }
+    }
+}
+
+TEST_P(FftCplxInPlace, DataOffTheVectorAlignmentRunsInWorkWithTheSameBits)
+{
+  for (int32_t m : {build.minInPlaceOrder, 12, build.maxOrder})
+    for (size_t offset : {size_t(8), size_t(16)})
+      for (int32_t flag : {1, 0}) {
+        SCOPED_TRACE(std::string(build.name) + " m " + std::to_string(m) + " offset " + std::to_string(offset) +
+                     " flag " + std::to_string(flag));
         const int64_t n = int64_t(1) << m;
         const Tables& t = tablesOf(build, m);
-        InPlaceFn fn = inverse ? build.invInPlace : build.fwdInPlace;
         const std::vector<double> x = inputOf(n);
-        Buffer data(n);
-        putReversed(x, data.p, m);
-        fn(data.p, n, t.twiddles, nullptr, 1);
-        const std::vector<double> result = data.values(n);
-        EXPECT_LT(relativeRmsError(result.data(), referenceOf(n, inverse)), 1e-14);
-
-        const bool edge = m == build.minInPlaceOrder || m == 6 || m == 11 || m == build.maxOrder;
-        for (int32_t flag : {0, 2, -1}) {
-          if (!edge && flag != 0)
-            continue;
-          putReversed(x, data.p, m);
-          fn(data.p, n, t.twiddles, nullptr, flag);
-          EXPECT_TRUE(sameBits(interleaved(data.p, n, build.splitLanes), result)) << "flag " << flag;
-        }
+        Buffer aligned(n), shifted(n, offset), work(n);
+        putReversed(x, aligned.p, m);
+        putReversed(x, shifted.p, m);
+        std::fill(work.p, work.p + 2 * n, -7.0);
+        build.fwdInPlace(aligned.p, n, t.twiddles, nullptr, flag);
+        build.fwdInPlace(shifted.p, n, t.twiddles, work.p, flag);
+        EXPECT_TRUE(sameBits(shifted.values(n), aligned.values(n)));
+        const bool usesWork = offset % build.vectorBytes != 0;
+        EXPECT_EQ(sameBits(work.values(n), std::vector<double>(size_t(2 * n), -7.0)), !usesWork);
       }
 }
 
-TEST(FftCplxInPlace, DataOffTheVectorAlignmentRunsInWorkWithTheSameBits)
+// A case of the Sse41 build alone.
+TEST_P(FftSse41InPlace, AgreesBitForBitWithSsse3)
 {
-  for (const CplxBuild& build : kBuilds)
-    for (int32_t m : {build.minInPlaceOrder, 12, build.maxOrder})
-      for (size_t offset : {size_t(8), size_t(16)})
-        for (int32_t flag : {1, 0}) {
-          SCOPED_TRACE(std::string(build.name) + " m " + std::to_string(m) + " offset " + std::to_string(offset) +
-                       " flag " + std::to_string(flag));
-          const int64_t n = int64_t(1) << m;
-          const Tables& t = tablesOf(build, m);
-          const std::vector<double> x = inputOf(n);
-          Buffer aligned(n), shifted(n, offset), work(n);
-          putReversed(x, aligned.p, m);
-          putReversed(x, shifted.p, m);
-          std::fill(work.p, work.p + 2 * n, -7.0);
-          build.fwdInPlace(aligned.p, n, t.twiddles, nullptr, flag);
-          build.fwdInPlace(shifted.p, n, t.twiddles, work.p, flag);
-          EXPECT_TRUE(sameBits(shifted.values(n), aligned.values(n)));
-          const bool usesWork = offset % build.vectorBytes != 0;
-          EXPECT_EQ(sameBits(work.values(n), std::vector<double>(size_t(2 * n), -7.0)), !usesWork);
-        }
-}
-
-TEST(FftCplxInPlace, Ssse3AndSse41AreBitIdentical)
-{
-  for (int32_t m = 4; m <= kSse41.maxOrder; ++m)
+  for (int32_t m = 4; m <= build.maxOrder; ++m)
     for (int32_t flag : {0, 1}) {
       const int64_t n = int64_t(1) << m;
       Buffer a(n), b(n);
       putReversed(inputOf(n), a.p, m);
       putReversed(inputOf(n), b.p, m);
       kSsse3.invInPlace(a.p, n, tablesOf(kSsse3, m).twiddles, nullptr, flag);
-      kSse41.invInPlace(b.p, n, tablesOf(kSse41, m).twiddles, nullptr, flag);
+      build.invInPlace(b.p, n, tablesOf(build, m).twiddles, nullptr, flag);
       EXPECT_TRUE(sameBits(a.values(n), b.values(n))) << "m " << m << " flag " << flag;
     }
 }
+
+ZAN_FFT_BUILD_CASES(FftCplxKernel, kBuilds);
+ZAN_FFT_BUILD_CASES(FftSse41Kernel, kBuilds, 2, 3);
+ZAN_FFT_BUILD_CASES(FftCplxInPlace, kBuilds);
+ZAN_FFT_BUILD_CASES(FftSse41InPlace, kBuilds, 2, 3);

@@ -29,6 +29,15 @@ protected:
   ~FftDispatch() override { fftForceBuildIndex(saved); }
 };
 
+class FftDispatchTo : public zan::test::FftBuildCase
+{
+protected:
+  int32_t saved = fftBuildIndex();
+  ~FftDispatchTo() override { fftForceBuildIndex(saved); }
+};
+
+using FftWorkAllocation = zan::test::FftBuildCase;
+
 } // namespace
 
 TEST_F(FftDispatch, ChoosesTheHighestLevelTheProcessorAndSystemAllow)
@@ -119,28 +128,21 @@ TEST_F(FftDispatch, IndexZeroReachesSse3UnlessTheProcessorLacksIt)
   EXPECT_EQ(out, nullptr);
 }
 
-TEST_F(FftDispatch, PublicOperationsReachTheBuildOfTheIndex)
+// Order 18 tells the builds apart by their setup bytes.
+TEST_P(FftDispatchTo, PublicOperationsReachTheBuildOfTheIndex)
 {
-  // Order 17 tells the builds apart by their setup bytes.
-  for (const auto& build : zan::test::kFftBuilds) {
-    fftForceBuildIndex(build.index);
-    uint32_t viaEntry[3], direct[3];
-    ASSERT_EQ(fftGetSize(17, 8, 1, &viaEntry[0], &viaEntry[1], &viaEntry[2]), 0) << build.name;
-    ASSERT_EQ(build.getSize(17, 8, 1, &direct[0], &direct[1], &direct[2]), 0) << build.name;
-    EXPECT_EQ(std::memcmp(viaEntry, direct, sizeof direct), 0) << build.name;
+  const uint32_t setupBytes[4] = {1331584, 1233280, 3309952, 2249088};
+  fftForceBuildIndex(build.index);
+  uint32_t viaEntry[3], direct[3];
+  ASSERT_EQ(fftGetSize(18, 8, 1, &viaEntry[0], &viaEntry[1], &viaEntry[2]), 0);
+  ASSERT_EQ(build.getSize(18, 8, 1, &direct[0], &direct[1], &direct[2]), 0);
+  EXPECT_EQ(std::memcmp(viaEntry, direct, sizeof direct), 0);
+  EXPECT_EQ(viaEntry[0], setupBytes[build.index - 1]);
 
-    alignas(64) uint8_t memory[512];
-    FftSpec* setup = nullptr;
-    EXPECT_EQ(fftInitSpec(&setup, 3, 2, 5, memory, nullptr), 0) << build.name;
-    EXPECT_EQ(setup, reinterpret_cast<FftSpec*>(memory));
-  }
-  uint32_t sse3Bytes, avxBytes, unused;
-  fftForceBuildIndex(1);
-  fftGetSize(17, 8, 1, &sse3Bytes, &unused, &unused);
-  fftForceBuildIndex(4);
-  fftGetSize(17, 8, 1, &avxBytes, &unused, &unused);
-  EXPECT_EQ(sse3Bytes, 1704320u);
-  EXPECT_EQ(avxBytes, 1132928u);
+  alignas(64) uint8_t memory[512];
+  FftSpec* setup = nullptr;
+  EXPECT_EQ(fftInitSpec(&setup, 3, 2, 5, memory, nullptr), 0);
+  EXPECT_EQ(setup, reinterpret_cast<FftSpec*>(memory));
 }
 
 TEST_F(FftDispatch, ThisProcessorGetsABuildItCanRun)
@@ -271,13 +273,6 @@ TEST(FftAllocation, BlocksAre64ByteAlignedAndFullyUsable)
     std::memset(block, 0x5A, size_t(size));
     fftFree(block);
   }
-  for (const auto& build : {fftAllocWorkSse3, fftAllocWorkSsse3, fftAllocWorkSse41, fftAllocWorkAvx}) {
-    EXPECT_EQ(build(0), nullptr);
-    void* work = build(4096);
-    ASSERT_NE(work, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(work) % 64, 0u);
-    fftFreeWorkSse3(work);
-  }
 }
 
 TEST(FftAllocation, SystemFailureGivesNull)
@@ -285,6 +280,23 @@ TEST(FftAllocation, SystemFailureGivesNull)
   auto saved = gFftSystemAlloc;
   gFftSystemAlloc = [](std::size_t) -> void* { return nullptr; };
   EXPECT_EQ(fftMalloc(64), nullptr);
-  EXPECT_EQ(fftAllocWorkAvx(64), nullptr);
   gFftSystemAlloc = saved;
 }
+
+TEST_P(FftWorkAllocation, WorkAreasAre64ByteAlignedAndNullWhenTheSystemFails)
+{
+  EXPECT_EQ(build.allocWork(0), nullptr);
+  void* work = build.allocWork(4096);
+  ASSERT_NE(work, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(work) % 64, 0u);
+  std::memset(work, 0x5A, 4096);
+  build.freeWork(work);
+
+  auto saved = gFftSystemAlloc;
+  gFftSystemAlloc = [](std::size_t) -> void* { return nullptr; };
+  EXPECT_EQ(build.allocWork(64), nullptr);
+  gFftSystemAlloc = saved;
+}
+
+ZAN_FFT_BUILD_CASES(FftDispatchTo, zan::test::kFftBuilds);
+ZAN_FFT_BUILD_CASES(FftWorkAllocation, zan::test::kFftBuilds);

@@ -4,6 +4,7 @@
 // and the setup. Spot bins and Parseval stand in for a full reference.
 
 #include "FftLargeFixture.h"
+#include "PerBuild.h"
 
 #include <functional>
 
@@ -50,30 +51,42 @@ void checkTransform(const LargeBuild& build, int32_t m, std::initializer_list<ui
   expectTimesN(X, x, m, what);
 }
 
+// Each build's rows where this processor runs it.
 TEST(FftLargeSlow, RecursionOrdersOfEveryBuild)
 {
-  checkTransform(kLargeSse3, 23, {1, (1u << 22) + 7, (1u << 23) - 3});
-  checkTransform(kLargeSsse3, 25, {1, (1u << 25) - 3});
+  FftBuildRows rows;
+  if (rows.run(kLargeSse3.name))
+    checkTransform(kLargeSse3, 23, {1, (1u << 22) + 7, (1u << 23) - 3});
+  if (rows.run(kLargeSsse3.name))
+    checkTransform(kLargeSsse3, 25, {1, (1u << 25) - 3});
   // Sse41: the inner twiddles of order 11, then level 1 (order 17), then level 0.
-  checkTransform(kLargeSse41, 25, {(1u << 24) + 7}, [](const FftSpec* setup) {
-    const auto* twiddles = reinterpret_cast<const uint8_t*>(setup->cplxTwiddles);
-    const auto* level1 = reinterpret_cast<const uint8_t*>(setup->levelTables[1]);
-    const auto* level0 = reinterpret_cast<const uint8_t*>(setup->levelTables[0]);
-    EXPECT_EQ(level1 - twiddles, 16 << 11);
-    EXPECT_EQ(level0 - level1, 8 << 17);
-  });
-  checkTransform(kLargeAvx, 26, {3, (1u << 26) - 1});
+  if (rows.run(kLargeSse41.name))
+    checkTransform(kLargeSse41, 25, {(1u << 24) + 7}, [](const FftSpec* setup) {
+      const auto* twiddles = reinterpret_cast<const uint8_t*>(setup->cplxTwiddles);
+      const auto* level1 = reinterpret_cast<const uint8_t*>(setup->levelTables[1]);
+      const auto* level0 = reinterpret_cast<const uint8_t*>(setup->levelTables[0]);
+      EXPECT_EQ(level1 - twiddles, 16 << 11);
+      EXPECT_EQ(level0 - level1, 8 << 17);
+    });
+  if (rows.run(kLargeAvx.name))
+    checkTransform(kLargeAvx, 26, {3, (1u << 26) - 1});
+  ZAN_SKIP_FFT_ROWS_LEFT_OUT(rows);
 }
 
 // Sse41 and Avx copy tile by tile from the source up to 22 and copy first at 23.
 TEST(FftLargeSlow, FarSideOfTheTileCopyLimit)
 {
-  checkTransform(kLargeSse41, 23, {5, (1u << 23) - 9});
-  checkTransform(kLargeAvx, 23, {2, (1u << 22) + 1});
+  FftBuildRows rows;
+  if (rows.run(kLargeSse41.name))
+    checkTransform(kLargeSse41, 23, {5, (1u << 23) - 9});
+  if (rows.run(kLargeAvx.name))
+    checkTransform(kLargeAvx, 23, {2, (1u << 22) + 1});
+  ZAN_SKIP_FFT_ROWS_LEFT_OUT(rows);
 }
 
 TEST(FftLargeSlow, LargestOrder)
 {
+  ZAN_SKIP_UNLESS_FFT_BUILD_RUNS(kLargeAvx.name);
   checkTransform(kLargeAvx, 27, {(1u << 26) + 3, (1u << 27) - 1});
 }
 

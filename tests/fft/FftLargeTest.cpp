@@ -14,6 +14,11 @@ using namespace zan::test;
 
 namespace {
 
+using FftBitRev = PerFftBuild<LargeBuild>;
+using FftBlockCopy = PerFftBuild<LargeBuild>;
+using FftLargeTables = PerFftBuild<LargeBuild>;
+using FftLargeTransform = PerFftBuild<LargeBuild>;
+
 // Value i holds (i, -i), so a permutation shows where every value went.
 Values indexed(uint64_t n, size_t offset = 0)
 {
@@ -49,153 +54,140 @@ std::vector<uint32_t> pairList(const LargeBuild& build, int32_t order)
   return list;
 }
 
-TEST(FftBitRev, SixteenValuesSwapInSixPairs)
+TEST_P(FftBitRev, SixteenValuesSwapInSixPairs)
 {
-  for (const LargeBuild& build : kLargeBuilds) {
-    Values v = indexed(16);
-    build.bitRevInPlace(v.data(), 16, bitRevTable(build, 4).data());
-    const int expected[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
-    for (int i = 0; i < 16; ++i)
-      EXPECT_EQ(v.data()[2 * i], expected[i]) << build.name << " position " << i;
+  Values v = indexed(16);
+  build.bitRevInPlace(v.data(), 16, bitRevTable(build, 4).data());
+  const int expected[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(v.data()[2 * i], expected[i]) << build.name << " position " << i;
+}
+
+TEST_P(FftBitRev, WholeArrayPermutationsEqualDirectReversal)
+{
+  for (size_t offset : {size_t(0), size_t(8)}) {
+    for (int32_t m : {5, 10, 13}) {
+      const std::string what = label(build, m) + " offset " + std::to_string(offset);
+      Values v = indexed(uint64_t(1) << m, offset);
+      const auto table = bitRevTable(build, m);
+      build.bitRevInPlace(v.data(), v.count(), table.data());
+      expectReversedIndices(v, m, what + " in place");
+      build.bitRevInPlace(v.data(), v.count(), table.data());
+      EXPECT_TRUE(v.sameBits(indexed(v.count()))) << what << " twice";
+    }
+    // 65536 walks the source, 131072 the destination.
+    for (int32_t m : {16, 17}) {
+      const std::string what = label(build, m) + " offset " + std::to_string(offset);
+      const Values src = indexed(uint64_t(1) << m, offset);
+      Values dst(src.count(), offset);
+      build.bitRevCopy(src.data(), dst.data(), src.count(), bitRevTable(build, m).data());
+      expectReversedIndices(dst, m, what + " copy");
+      EXPECT_TRUE(src.sameBits(indexed(src.count()))) << what << " source changed";
+    }
   }
 }
 
-TEST(FftBitRev, WholeArrayPermutationsEqualDirectReversal)
-{
-  for (const LargeBuild& build : kLargeBuilds)
-    for (size_t offset : {size_t(0), size_t(8)}) {
-      for (int32_t m : {5, 10, 13}) {
-        const std::string what = label(build, m) + " offset " + std::to_string(offset);
-        Values v = indexed(uint64_t(1) << m, offset);
-        const auto table = bitRevTable(build, m);
-        build.bitRevInPlace(v.data(), v.count(), table.data());
-        expectReversedIndices(v, m, what + " in place");
-        build.bitRevInPlace(v.data(), v.count(), table.data());
-        EXPECT_TRUE(v.sameBits(indexed(v.count()))) << what << " twice";
-      }
-      // 65536 walks the source, 131072 the destination.
-      for (int32_t m : {16, 17}) {
-        const std::string what = label(build, m) + " offset " + std::to_string(offset);
-        const Values src = indexed(uint64_t(1) << m, offset);
-        Values dst(src.count(), offset);
-        build.bitRevCopy(src.data(), dst.data(), src.count(), bitRevTable(build, m).data());
-        expectReversedIndices(dst, m, what + " copy");
-        EXPECT_TRUE(src.sameBits(indexed(src.count()))) << what << " source changed";
-      }
-    }
-}
-
-TEST(FftBitRev, SwapListsDriveTheTileReversal)
+TEST_P(FftBitRev, SwapListsDriveTheTileReversal)
 {
   struct Case
   {
     int32_t order;
     int pairs, selves;
   };
-  for (const LargeBuild& build : kLargeBuilds)
-    for (Case c : {Case{10, 120, 15}, Case{12, 496, 31}}) {
-      const auto list = pairList(build, c.order);
-      const size_t entries = (size_t(1) << (c.order - 2)) + 1;
-      size_t at = 0;
-      int pairs = 0, selves = 0;
-      for (; list[at] != 0; at += 2)
-        ++pairs;
-      for (++at; list[at] != 0; ++at)
-        ++selves;
-      EXPECT_EQ(pairs, c.pairs) << label(build, c.order);
-      EXPECT_EQ(selves, c.selves) << label(build, c.order);
-      EXPECT_EQ(at, entries - 1) << label(build, c.order) << ": the closing zero is the last entry";
+  for (Case c : {Case{10, 120, 15}, Case{12, 496, 31}}) {
+    const auto list = pairList(build, c.order);
+    const size_t entries = (size_t(1) << (c.order - 2)) + 1;
+    size_t at = 0;
+    int pairs = 0, selves = 0;
+    for (; list[at] != 0; at += 2)
+      ++pairs;
+    for (++at; list[at] != 0; ++at)
+      ++selves;
+    EXPECT_EQ(pairs, c.pairs) << label(build, c.order);
+    EXPECT_EQ(selves, c.selves) << label(build, c.order);
+    EXPECT_EQ(at, entries - 1) << label(build, c.order) << ": the closing zero is the last entry";
 
-      Values v = indexed(uint64_t(1) << c.order);
-      build.bitRevBlock(v.data(), int64_t(v.count()), list.data());
-      expectReversedIndices(v, c.order, label(build, c.order) + " block");
-    }
+    Values v = indexed(uint64_t(1) << c.order);
+    build.bitRevBlock(v.data(), int64_t(v.count()), list.data());
+    expectReversedIndices(v, c.order, label(build, c.order) + " block");
+  }
 }
 
 // A rectangle of 4 rows of 16 values, rows 40 values apart, inside 176 values.
-TEST(FftBlockCopy, GatherAndScatterMoveWholeRows)
+TEST_P(FftBlockCopy, GatherAndScatterMoveWholeRows)
 {
   constexpr int64_t kStride = 40, kRows = 4;
   constexpr int32_t kLen = 16;
-  for (const LargeBuild& build : kLargeBuilds)
-    for (size_t offset : {size_t(0), size_t(8)}) {
-      const std::string what = std::string(build.name) + " offset " + std::to_string(offset);
-      const Values array = indexed(176, offset);
-      Values rows(kRows * kLen);
-      build.gather(array.data() + 2 * 3, rows.data(), kStride, kRows, kLen);
-      for (int64_t r = 0; r < kRows; ++r)
-        for (int32_t i = 0; i < kLen; ++i)
-          ASSERT_EQ(rows.at(r * kLen + i), array.at(3 + r * kStride + i)) << what;
+  for (size_t offset : {size_t(0), size_t(8)}) {
+    const std::string what = std::string(build.name) + " offset " + std::to_string(offset);
+    const Values array = indexed(176, offset);
+    Values rows(kRows * kLen);
+    build.gather(array.data() + 2 * 3, rows.data(), kStride, kRows, kLen);
+    for (int64_t r = 0; r < kRows; ++r)
+      for (int32_t i = 0; i < kLen; ++i)
+        ASSERT_EQ(rows.at(r * kLen + i), array.at(3 + r * kStride + i)) << what;
 
-      Values back(176, offset);
-      std::memset(back.data(), 0, 16 * 176);
-      build.scatter(back.data() + 2 * 3, rows.data(), kStride, kRows, kLen, 0);
-      for (uint64_t i = 0; i < 176; ++i) {
-        const bool inside = i >= 3 && (i - 3) % kStride < uint64_t(kLen) && (i - 3) / kStride < uint64_t(kRows);
-        ASSERT_EQ(back.at(i), inside ? array.at(i) : std::complex<double>(0, 0)) << what << " at " << i;
+    Values back(176, offset);
+    std::memset(back.data(), 0, 16 * 176);
+    build.scatter(back.data() + 2 * 3, rows.data(), kStride, kRows, kLen, 0);
+    for (uint64_t i = 0; i < 176; ++i) {
+      const bool inside = i >= 3 && (i - 3) % kStride < uint64_t(kLen) && (i - 3) / kStride < uint64_t(kRows);
+      ASSERT_EQ(back.at(i), inside ? array.at(i) : std::complex<double>(0, 0)) << what << " at " << i;
+    }
+
+    // mode 1: each split group of the batch becomes interleaved values.
+    const int lanes = build.splitLanes;
+    build.scatter(back.data() + 2 * 3, rows.data(), kStride, kRows, kLen, 1);
+    for (int64_t r = 0; r < kRows; ++r)
+      for (int32_t i = 0; i < kLen; ++i) {
+        const double* group = rows.data() + 2 * (r * kLen + i - i % lanes);
+        const std::complex<double> want(group[i % lanes], group[lanes + i % lanes]);
+        ASSERT_EQ(back.at(3 + r * kStride + i), want) << what << " row " << r << " value " << i;
       }
-
-      // mode 1: each split group of the batch becomes interleaved values.
-      const int lanes = build.splitLanes;
-      build.scatter(back.data() + 2 * 3, rows.data(), kStride, kRows, kLen, 1);
-      for (int64_t r = 0; r < kRows; ++r)
-        for (int32_t i = 0; i < kLen; ++i) {
-          const double* group = rows.data() + 2 * (r * kLen + i - i % lanes);
-          const std::complex<double> want(group[i % lanes], group[lanes + i % lanes]);
-          ASSERT_EQ(back.at(3 + r * kStride + i), want) << what << " row " << r << " value " << i;
-        }
-    }
-}
-
-TEST(FftBlockCopy, GatherWithStrideEqualToRowLengthCopiesContiguously)
-{
-  for (const LargeBuild& build : kLargeBuilds) {
-    const Values array = indexed(64);
-    Values copy(64);
-    build.gather(array.data(), copy.data(), 16, 4, 16);
-    EXPECT_TRUE(copy.sameBits(array)) << build.name;
   }
 }
 
-TEST(FftLargeTables, TileTablesAndTheirSwapLists)
+TEST_P(FftBlockCopy, GatherWithStrideEqualToRowLengthCopiesContiguously)
 {
-  struct Case
-  {
-    const LargeBuild& build;
-    int32_t p;
-  };
-  for (const Case& c : {Case{kLargeSse41, 18}, Case{kLargeSse3, 19}, Case{kLargeAvx, 22}}) {
-    const int32_t s = c.build.tileOrder, bits = c.p - 2 * s;
-    const size_t tiles = size_t(1) << bits, listEntries = (size_t(1) << (2 * s - 2)) + 1;
-    std::vector<uint32_t> area(tiles + listEntries + 64, 0xDEADBEEF);
-    const uint32_t* end = c.build.largeBitRev(c.p, s, area.data());
-    for (size_t k = 0; k < tiles; ++k)
-      ASSERT_EQ(area[k], reverseBits(k, bits) << s) << label(c.build, c.p) << " tile " << k;
-    const auto list = pairList(c.build, 2 * s);
-    for (size_t i = 0; i < listEntries; ++i)
-      ASSERT_EQ(area[tiles + i], list[i]) << label(c.build, c.p) << " list entry " << i;
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(end) % 64, 0u);
-    EXPECT_GE(end, area.data() + tiles + listEntries);
-  }
-  std::vector<uint32_t> area(600);
-  kLargeSse41.largeBitRev(18, 5, area.data());
-  EXPECT_EQ(std::vector<uint32_t>(area.begin(), area.begin() + 5), (std::vector<uint32_t>{0, 4096, 2048, 6144, 1024}));
+  const Values array = indexed(64);
+  Values copy(64);
+  build.gather(array.data(), copy.data(), 16, 4, 16);
+  EXPECT_TRUE(copy.sameBits(array)) << build.name;
 }
 
-TEST(FftLargeTables, WorkBytesOfEveryOrder)
+TEST_P(FftLargeTables, TileTablesAndTheirSwapLists)
 {
-  for (int b = 0; b < 4; ++b) {
-    const LargeBuild& build = kLargeBuilds[b];
-    for (int32_t p = build.firstOrder; p <= 27; ++p) {
-      uint64_t tableBytes = 0, init = 0, work = 0;
-      build.getSizeLarge(p, &tableBytes, &init, &work);
-      EXPECT_EQ(work, kLargeWorkBytes[b][p - 15]) << label(build, p) << " size query";
-      if (p > 22)
-        continue; // the slow test initialises some of these
-      LargeSetup setup(build, p);
-      EXPECT_EQ(setup.get()->workBytes, kLargeWorkBytes[b][p - 15]) << label(build, p);
-      EXPECT_EQ(setup.reportedWork(), kLargeWorkBytes[b][p - 15] + 64) << label(build, p);
-    }
+  // Sse3 and Sse41 at their first tiled order, Ssse3 inside its range, Avx at the last below the slow test's.
+  const int32_t orders[4] = {19, 20, 18, 22};
+  const int32_t p = orders[&build - kLargeBuilds];
+  const int32_t s = build.tileOrder, bits = p - 2 * s;
+  const size_t tiles = size_t(1) << bits, listEntries = (size_t(1) << (2 * s - 2)) + 1;
+  std::vector<uint32_t> area(tiles + listEntries + 64, 0xDEADBEEF);
+  const uint32_t* end = build.largeBitRev(p, s, area.data());
+  for (size_t k = 0; k < tiles; ++k)
+    ASSERT_EQ(area[k], reverseBits(k, bits) << s) << label(build, p) << " tile " << k;
+  const auto list = pairList(build, 2 * s);
+  for (size_t i = 0; i < listEntries; ++i)
+    ASSERT_EQ(area[tiles + i], list[i]) << label(build, p) << " list entry " << i;
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(end) % 64, 0u);
+  EXPECT_GE(end, area.data() + tiles + listEntries);
+
+  std::vector<uint32_t> first(600);
+  build.largeBitRev(18, 5, first.data());
+  EXPECT_EQ(std::vector<uint32_t>(first.begin(), first.begin() + 5), (std::vector<uint32_t>{0, 4096, 2048, 6144, 1024}));
+}
+
+TEST_P(FftLargeTables, WorkBytesOfEveryOrder)
+{
+  for (int32_t p = build.firstOrder; p <= 27; ++p) {
+    uint64_t tableBytes = 0, init = 0, work = 0;
+    build.getSizeLarge(p, &tableBytes, &init, &work);
+    EXPECT_EQ(work, workBytesOf(build, p)) << label(build, p) << " size query";
+    if (p > 22)
+      continue; // the slow test initialises some of these
+    LargeSetup setup(build, p);
+    EXPECT_EQ(setup.get()->workBytes, workBytesOf(build, p)) << label(build, p);
+    EXPECT_EQ(setup.reportedWork(), workBytesOf(build, p) + 64) << label(build, p);
   }
 }
 
@@ -265,19 +257,18 @@ void expectOuterTable(const LargeBuild& build, const double* table, int32_t p, c
   EXPECT_EQ(uint64_t(at - table), (uint64_t(1) << p) - 2 * inner) << what << ": records fill N/2 - N2 values";
 }
 
-TEST(FftLargeTables, OuterTwiddlesAreTheDirectValuesToTheSineTablesAccuracy)
+TEST_P(FftLargeTables, OuterTwiddlesAreTheDirectValuesToTheSineTablesAccuracy)
 {
-  for (const LargeBuild& build : kLargeBuilds)
-    for (int32_t p : {build.firstOrder, 20}) {
-      LargeSetup setup(build, p);
-      expectOuterTable(build, setup.get()->levelTables[0], p, label(build, p));
-      EXPECT_EQ(setup.get()->levelTables[1], nullptr) << label(build, p);
-    }
+  for (int32_t p : {build.firstOrder, 20}) {
+    LargeSetup setup(build, p);
+    expectOuterTable(build, setup.get()->levelTables[0], p, label(build, p));
+    EXPECT_EQ(setup.get()->levelTables[1], nullptr) << label(build, p);
+  }
 }
 
 // Sse3 from order 23: level 1 (order 15, inner order 11) sits between the
 // inner twiddles and the level-0 table.
-TEST(FftLargeTables, TwoLevelsLieDeepestFirst)
+TEST(FftLargeSse3Tables, TwoLevelsLieDeepestFirst)
 {
   LargeSetup setup(kLargeSse3, 23);
   const FftSpec* record = setup.get();
@@ -307,6 +298,8 @@ const OuterPassFns kOuterPasses[] = {
   {"Sse41", fftFwdRadix4PassSse41, fftFwdRadix8PassSse41, fftInvRadix4PassSse41, fftInvRadix8PassSse41, 2, 16},
   {"Avx", fftFwdRadix4PassAvx, fftFwdRadix8PassAvx, fftInvRadix4PassAvx, fftInvRadix8PassAvx, 4, 8},
 };
+
+using FftOuterPasses = PerFftBuild<OuterPassFns>;
 
 // Value i of a batch in the split layout of `lanes` values.
 LComplex splitAt(const double* batch, int64_t i, int lanes)
@@ -354,7 +347,7 @@ std::vector<LComplex> outerPassReference(const double* batch, const double* reco
   return out;
 }
 
-TEST(FftOuterPasses, EveryPassComputesItsTwiddledButterflies)
+TEST_P(FftOuterPasses, EveryPassComputesItsTwiddledButterflies)
 {
   struct Case
   {
@@ -364,26 +357,25 @@ TEST(FftOuterPasses, EveryPassComputesItsTwiddledButterflies)
   // Radix 4 and 8 over several groups (every group reads the same records) and
   // the last radix-4 pass; the batch and records sit off the 64-byte boundary
   // as far as each build allows.
-  for (const OuterPassFns& build : kOuterPasses)
-    for (Case c : {Case{4, 32, 4}, Case{8, 32, 2}, Case{4, 64, 1}})
-      for (bool inverse : {false, true})
-        for (size_t offset : {size_t(0), build.offset}) {
-          const std::string what = std::string(build.name) + " radix " + std::to_string(c.radix) + " cnt " +
-                                   std::to_string(c.cnt) + (inverse ? " inverse" : " forward") + " offset " +
-                                   std::to_string(offset);
-          const int64_t values = int64_t(c.radix) * c.span * c.cnt;
-          Values batch(uint64_t(values), offset), records(uint64_t(7 * c.span), offset);
-          batch.fillRandom(unsigned(c.radix + c.cnt));
-          records.fillRandom(99);
-          const std::vector<LComplex> want =
-            outerPassReference(batch.data(), records.data(), c.radix, c.span, c.cnt, inverse, build.lanes);
-          const auto pass = c.radix == 4 ? (inverse ? build.inv4 : build.fwd4) : (inverse ? build.inv8 : build.fwd8);
-          pass(batch.data(), batch.data(), c.span, c.cnt, records.data());
-          for (int64_t i = 0; i < values; ++i) {
-            const LComplex got = splitAt(batch.data(), i, build.lanes);
-            ASSERT_LT(double(std::abs(got - want[size_t(i)])), 1e-13) << what << " value " << i;
-          }
+  for (Case c : {Case{4, 32, 4}, Case{8, 32, 2}, Case{4, 64, 1}})
+    for (bool inverse : {false, true})
+      for (size_t offset : {size_t(0), build.offset}) {
+        const std::string what = std::string(build.name) + " radix " + std::to_string(c.radix) + " cnt " +
+                                 std::to_string(c.cnt) + (inverse ? " inverse" : " forward") + " offset " +
+                                 std::to_string(offset);
+        const int64_t values = int64_t(c.radix) * c.span * c.cnt;
+        Values batch(uint64_t(values), offset), records(uint64_t(7 * c.span), offset);
+        batch.fillRandom(unsigned(c.radix + c.cnt));
+        records.fillRandom(99);
+        const std::vector<LComplex> want =
+          outerPassReference(batch.data(), records.data(), c.radix, c.span, c.cnt, inverse, build.lanes);
+        const auto pass = c.radix == 4 ? (inverse ? build.inv4 : build.fwd4) : (inverse ? build.inv8 : build.fwd8);
+        pass(batch.data(), batch.data(), c.span, c.cnt, records.data());
+        for (int64_t i = 0; i < values; ++i) {
+          const LComplex got = splitAt(batch.data(), i, build.lanes);
+          ASSERT_LT(double(std::abs(got - want[size_t(i)])), 1e-13) << what << " value " << i;
         }
+      }
 }
 
 // One order of one build: forward out of place and in place, inverse back.
@@ -410,101 +402,95 @@ void checkTransform(const LargeBuild& build, int32_t m, std::initializer_list<ui
   expectTimesN(y, x, m, what);
 }
 
-TEST(FftLargeTransform, SmallestOrdersAndBothSidesOfThePermutationLimits)
+TEST_P(FftLargeTransform, SmallestOrdersAndBothSidesOfThePermutationLimits)
 {
-  struct Case
-  {
-    const LargeBuild& build;
-    int32_t m;
-  };
   // Sse3: copy with permutation, whole copy then in place, tiles (19, chunked copy).
   // Ssse3: whole array to 17, tiles from the source to 21, chunked copy at 22;
   // at 20 the outer factor 2^7 takes a radix-8 pass before the radix-4 ones.
   // Sse41 and Avx: tiles from the source at 22 (the slow test has 23).
-  for (const Case& c : {Case{kLargeSse3, 15}, Case{kLargeSse3, 16}, Case{kLargeSse3, 18}, Case{kLargeSse3, 19},
-                        Case{kLargeSsse3, 17}, Case{kLargeSsse3, 18}, Case{kLargeSsse3, 20}, Case{kLargeSsse3, 21},
-                        Case{kLargeSsse3, 22}, Case{kLargeSse41, 17}, Case{kLargeSse41, 19},
-                        Case{kLargeSse41, 22}, Case{kLargeAvx, 18}, Case{kLargeAvx, 22}})
-    checkTransform(c.build, c.m, {0, 1, 3, (uint64_t(1) << c.m) / 2 + 5, (uint64_t(1) << c.m) - 1});
+  const std::vector<int32_t> orders[4] = {{15, 16, 18, 19}, {17, 18, 20, 21, 22}, {17, 19, 22}, {18, 22}};
+  for (int32_t m : orders[&build - kLargeBuilds])
+    checkTransform(build, m, {0, 1, 3, (uint64_t(1) << m) / 2 + 5, (uint64_t(1) << m) - 1});
 }
 
 // Any alignment of source and destination gives the same bits.
-TEST(FftLargeTransform, UnalignedArraysGiveTheSameBits)
+TEST_P(FftLargeTransform, UnalignedArraysGiveTheSameBits)
 {
-  for (const LargeBuild& build : kLargeBuilds)
-    for (int32_t m : {build.firstOrder, 19}) {
-      const uint64_t n = uint64_t(1) << m;
-      LargeSetup setup(build, m);
-      Values x(n), want(n), src(n, 8), dst(n, 8);
-      x.fillRandom(5);
-      src.copyFrom(x);
-      build.fwd(setup.get(), x.data(), want.data(), m, setup.work());
-      build.fwd(setup.get(), src.data(), dst.data(), m, setup.work());
-      EXPECT_TRUE(dst.sameBits(want)) << label(build, m) << " out of place";
-      build.fwd(setup.get(), src.data(), src.data(), m, setup.work());
-      EXPECT_TRUE(src.sameBits(want)) << label(build, m) << " in place";
-    }
+  for (int32_t m : {build.firstOrder, 19}) {
+    const uint64_t n = uint64_t(1) << m;
+    LargeSetup setup(build, m);
+    Values x(n), want(n), src(n, 8), dst(n, 8);
+    x.fillRandom(5);
+    src.copyFrom(x);
+    build.fwd(setup.get(), x.data(), want.data(), m, setup.work());
+    build.fwd(setup.get(), src.data(), dst.data(), m, setup.work());
+    EXPECT_TRUE(dst.sameBits(want)) << label(build, m) << " out of place";
+    build.fwd(setup.get(), src.data(), src.data(), m, setup.work());
+    EXPECT_TRUE(src.sameBits(want)) << label(build, m) << " in place";
+  }
 }
 
 // Scaling by 1/N, a power of two, is exact: scaled = unscaled times the factor.
-TEST(FftLargeTransform, ScalingFlagsScaleTheirDirectionOnly)
+TEST_P(FftLargeTransform, ScalingFlagsScaleTheirDirectionOnly)
 {
-  for (const LargeBuild& build : kLargeBuilds) {
-    const int32_t m = build.firstOrder;
-    const uint64_t n = uint64_t(1) << m;
-    LargeSetup plain(build, m), forward(build, m, kFftScaleForward), inverse(build, m, kFftScaleInverse);
-    const double factor = forward.get()->factor;
-    EXPECT_EQ(factor, std::ldexp(1.0, -(m + 1)));
-    Values x(n), want(n), got(n);
-    x.fillRandom(11);
-    for (bool inv : {false, true}) {
-      const auto run = inv ? build.inv : build.fwd;
-      run(plain.get(), x.data(), want.data(), m, plain.work());
-      for (uint64_t i = 0; i < 2 * n; ++i)
-        want.data()[i] *= factor;
-      run((inv ? inverse : forward).get(), x.data(), got.data(), m, plain.work());
-      EXPECT_TRUE(got.sameBits(want)) << label(build, m) << (inv ? " inverse" : " forward") << " scaled";
-      run((inv ? forward : inverse).get(), x.data(), got.data(), m, plain.work());
-      Values unscaled(n);
-      run(plain.get(), x.data(), unscaled.data(), m, plain.work());
-      EXPECT_TRUE(got.sameBits(unscaled)) << label(build, m) << " other direction unscaled";
-    }
+  const int32_t m = build.firstOrder;
+  const uint64_t n = uint64_t(1) << m;
+  LargeSetup plain(build, m), forward(build, m, kFftScaleForward), inverse(build, m, kFftScaleInverse);
+  const double factor = forward.get()->factor;
+  EXPECT_EQ(factor, std::ldexp(1.0, -(m + 1)));
+  Values x(n), want(n), got(n);
+  x.fillRandom(11);
+  for (bool inv : {false, true}) {
+    const auto run = inv ? build.inv : build.fwd;
+    run(plain.get(), x.data(), want.data(), m, plain.work());
+    for (uint64_t i = 0; i < 2 * n; ++i)
+      want.data()[i] *= factor;
+    run((inv ? inverse : forward).get(), x.data(), got.data(), m, plain.work());
+    EXPECT_TRUE(got.sameBits(want)) << label(build, m) << (inv ? " inverse" : " forward") << " scaled";
+    run((inv ? forward : inverse).get(), x.data(), got.data(), m, plain.work());
+    Values unscaled(n);
+    run(plain.get(), x.data(), unscaled.data(), m, plain.work());
+    EXPECT_TRUE(got.sameBits(unscaled)) << label(build, m) << " other direction unscaled";
   }
 }
 
 // Through the real entries: the smallest large order of each build, every
 // scaling flag, a work area allocated for the call or the caller's.
-TEST(FftLargeTransform, RealTransformsOfTheSmallestLargeOrder)
+TEST_P(FftLargeTransform, RealTransformsOfTheSmallestLargeOrder)
 {
-  for (int b = 0; b < 4; ++b) {
-    const FftBuildFns& build = kFftBuilds[b];
-    const int32_t order = kLargeBuilds[b].firstOrder + 1;
-    const Doubles x = randomDoubles(size_t(1) << order, unsigned(order));
-    const Doubles spectrum = referenceRealDft(x), samples = referenceRealInverse(x);
-    const double tolerance = 1e-16 * (order + 2) * (peakOf(spectrum) + 1);
-    for (int32_t flag : {kFftScaleNone, kFftScaleForward, kFftScaleInverse, kFftScaleSqrt}) {
-      const std::string what = std::string(build.name) + " order " + std::to_string(order) + " flag " +
-                               std::to_string(flag);
-      uint32_t specBytes = 0, initBytes = 0, workBytes = 0;
-      ASSERT_EQ(build.getSize(order, flag, 0, &specBytes, &initBytes, &workBytes), kFftOk);
-      std::vector<uint8_t> memory(specBytes), init(initBytes), work(workBytes);
-      FftSpec* setup = nullptr;
-      ASSERT_EQ(build.initSpec(&setup, order, flag, 0, memory.data(), init.data()), kFftOk);
-      Doubles fwd(x.size()), inv(x.size()), inPlace = x;
-      ASSERT_EQ(build.fwdReal(x.data(), fwd.data(), setup, nullptr), kFftOk);
-      ASSERT_EQ(build.invReal(x.data(), inv.data(), setup, work.data()), kFftOk);
-      Doubles want = spectrum;
-      for (double& d : want)
-        d *= setup->scaleForward ? setup->factor : 1.0;
-      expectNear(fwd, want, tolerance, "forward, " + what);
-      want = samples;
-      for (double& d : want)
-        d *= setup->scaleInverse ? setup->factor : 1.0;
-      expectNear(inv, want, tolerance, "inverse, " + what);
-      ASSERT_EQ(build.fwdReal(inPlace.data(), inPlace.data(), setup, work.data()), kFftOk);
-      expectSameBits(inPlace, fwd, "forward in place, " + what);
-    }
+  const FftBuildFns& entries = kFftBuilds[&build - kLargeBuilds];
+  const int32_t order = build.firstOrder + 1;
+  const Doubles x = randomDoubles(size_t(1) << order, unsigned(order));
+  const Doubles spectrum = referenceRealDft(x), samples = referenceRealInverse(x);
+  const double tolerance = 1e-16 * (order + 2) * (peakOf(spectrum) + 1);
+  for (int32_t flag : {kFftScaleNone, kFftScaleForward, kFftScaleInverse, kFftScaleSqrt}) {
+    const std::string what = std::string(entries.name) + " order " + std::to_string(order) + " flag " +
+                             std::to_string(flag);
+    uint32_t specBytes = 0, initBytes = 0, workBytes = 0;
+    ASSERT_EQ(entries.getSize(order, flag, 0, &specBytes, &initBytes, &workBytes), kFftOk);
+    std::vector<uint8_t> memory(specBytes), init(initBytes), work(workBytes);
+    FftSpec* setup = nullptr;
+    ASSERT_EQ(entries.initSpec(&setup, order, flag, 0, memory.data(), init.data()), kFftOk);
+    Doubles fwd(x.size()), inv(x.size()), inPlace = x;
+    ASSERT_EQ(entries.fwdReal(x.data(), fwd.data(), setup, nullptr), kFftOk);
+    ASSERT_EQ(entries.invReal(x.data(), inv.data(), setup, work.data()), kFftOk);
+    Doubles want = spectrum;
+    for (double& d : want)
+      d *= setup->scaleForward ? setup->factor : 1.0;
+    expectNear(fwd, want, tolerance, "forward, " + what);
+    want = samples;
+    for (double& d : want)
+      d *= setup->scaleInverse ? setup->factor : 1.0;
+    expectNear(inv, want, tolerance, "inverse, " + what);
+    ASSERT_EQ(entries.fwdReal(inPlace.data(), inPlace.data(), setup, work.data()), kFftOk);
+    expectSameBits(inPlace, fwd, "forward in place, " + what);
   }
 }
+
+ZAN_FFT_BUILD_CASES(FftBitRev, kLargeBuilds);
+ZAN_FFT_BUILD_CASES(FftBlockCopy, kLargeBuilds);
+ZAN_FFT_BUILD_CASES(FftLargeTables, kLargeBuilds);
+ZAN_FFT_BUILD_CASES(FftOuterPasses, kOuterPasses);
+ZAN_FFT_BUILD_CASES(FftLargeTransform, kLargeBuilds);
 
 } // namespace

@@ -14,6 +14,8 @@ using zan::test::FakeCpu;
 using zan::test::FftBuildFns;
 using zan::test::kFftBuilds;
 
+using FftMemory = zan::test::FftBuildCase;
+
 namespace {
 
 constexpr int32_t kGuard = 64;
@@ -104,114 +106,113 @@ const int32_t kLargeSizes[] = {16383,  16384,  16385,  32767,  32768,   32769,  
 
 } // namespace
 
-TEST(FftMemory, EntriesCheckPointersBeforeCountsAndWriteNothingOnFailure)
+TEST_P(FftMemory, EntriesCheckPointersBeforeCountsAndWriteNothingOnFailure)
 {
   uint8_t buffer[16];
   std::memset(buffer, kGuardByte, sizeof buffer);
-  for (const FftBuildFns& build : kFftBuilds) {
-    EXPECT_EQ(build.zeroBytes(nullptr, 0), -8) << build.name;
-    EXPECT_EQ(build.zeroBytes(nullptr, 5), -8) << build.name;
-    EXPECT_EQ(build.zeroBytes(buffer, 0), -6) << build.name;
-    EXPECT_EQ(build.zeroBytes(buffer, -1), -6) << build.name;
-    EXPECT_EQ(build.zeroDoubles(nullptr, 0), -8) << build.name;
-    EXPECT_EQ(build.zeroDoubles(reinterpret_cast<double*>(buffer), 0), -6) << build.name;
-    EXPECT_EQ(build.copy(nullptr, buffer, 4), -8) << build.name;
-    EXPECT_EQ(build.copy(buffer, nullptr, 0), -8) << build.name;
-    EXPECT_EQ(build.copy(buffer + 8, buffer, 0), -6) << build.name;
-    for (uint8_t b : buffer)
-      EXPECT_EQ(b, kGuardByte) << build.name;
-  }
+  EXPECT_EQ(build.zeroBytes(nullptr, 0), -8) << build.name;
+  EXPECT_EQ(build.zeroBytes(nullptr, 5), -8) << build.name;
+  EXPECT_EQ(build.zeroBytes(buffer, 0), -6) << build.name;
+  EXPECT_EQ(build.zeroBytes(buffer, -1), -6) << build.name;
+  EXPECT_EQ(build.zeroDoubles(nullptr, 0), -8) << build.name;
+  EXPECT_EQ(build.zeroDoubles(reinterpret_cast<double*>(buffer), 0), -6) << build.name;
+  EXPECT_EQ(build.copy(nullptr, buffer, 4), -8) << build.name;
+  EXPECT_EQ(build.copy(buffer, nullptr, 0), -8) << build.name;
+  EXPECT_EQ(build.copy(buffer + 8, buffer, 0), -6) << build.name;
+  for (uint8_t b : buffer)
+    EXPECT_EQ(b, kGuardByte) << build.name;
 }
 
-TEST(FftMemory, ZeroDoublesGivesPositiveZeros)
+TEST_P(FftMemory, ZeroDoublesGivesPositiveZeros)
 {
-  for (const FftBuildFns& build : kFftBuilds) {
-    double v[5] = {-1.0, -2.0, -3.0, -4.0, 7.0};
-    ASSERT_EQ(build.zeroDoubles(v + 1, 3), 0);
-    EXPECT_EQ(v[0], -1.0);
-    for (int i = 1; i <= 3; ++i) {
-      EXPECT_EQ(v[i], 0.0);
-      EXPECT_FALSE(std::signbit(v[i])) << build.name;
-    }
-    EXPECT_EQ(v[4], 7.0);
+  double v[5] = {-1.0, -2.0, -3.0, -4.0, 7.0};
+  ASSERT_EQ(build.zeroDoubles(v + 1, 3), 0);
+  EXPECT_EQ(v[0], -1.0);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(v[i], 0.0);
+    EXPECT_FALSE(std::signbit(v[i])) << build.name;
   }
+  EXPECT_EQ(v[4], 7.0);
 }
 
-TEST(FftMemory, ShortCopiesWriteExactlyTheirRangeAtEveryAlignment)
+TEST_P(FftMemory, ShortCopiesWriteExactlyTheirRangeAtEveryAlignment)
 {
   Block dst(4096);
   for (int32_t n = 1; n <= 300; ++n)
     for (int srcOff = 0; srcOff < 32; ++srcOff) {
       Source src(n, srcOff, uint32_t(n));
-      for (const FftBuildFns& build : kFftBuilds)
-        for (int dstOff = 0; dstOff < 32; ++dstOff)
-          ASSERT_TRUE(copiesExactly(build, src.block.get() + srcOff, dst.get() + kGuard + dstOff, n))
-            << where(build, n, srcOff, dstOff);
+      for (int dstOff = 0; dstOff < 32; ++dstOff)
+        ASSERT_TRUE(copiesExactly(build, src.block.get() + srcOff, dst.get() + kGuard + dstOff, n))
+          << where(build, n, srcOff, dstOff);
     }
 }
 
-TEST(FftMemory, ShortZeroFillsWriteExactlyTheirRangeAtEveryAlignment)
+TEST_P(FftMemory, ShortZeroFillsWriteExactlyTheirRangeAtEveryAlignment)
 {
   Block dst(4096);
-  for (const FftBuildFns& build : kFftBuilds)
-    for (int32_t n = 1; n <= 300; ++n)
-      for (int off = 0; off < 32; ++off) {
-        ASSERT_TRUE(zeroesExactly(build, dst.get() + kGuard + off, n, false)) << where(build, n, 0, off);
-        if (n % 8 == 0 && off % 8 == 0) {
-          ASSERT_TRUE(zeroesExactly(build, dst.get() + kGuard + off, n, true)) << where(build, n, 0, off);
-        }
+  for (int32_t n = 1; n <= 300; ++n)
+    for (int off = 0; off < 32; ++off) {
+      ASSERT_TRUE(zeroesExactly(build, dst.get() + kGuard + off, n, false)) << where(build, n, 0, off);
+      if (n % 8 == 0 && off % 8 == 0) {
+        ASSERT_TRUE(zeroesExactly(build, dst.get() + kGuard + off, n, true)) << where(build, n, 0, off);
       }
+    }
 }
 
 // The Ssse3 and Sse41 copies pick their direction from the 4 KiB distance of
 // two aligned pointers; both directions must give the same bytes.
-TEST(FftMemory, AlignedCopiesAgreeInBothDirections)
+TEST_P(FftMemory, AlignedCopiesAgreeInBothDirections)
 {
   const int32_t distances[] = {16, 160, 176, 0, -16, -3936, -3952, 3072, -2048};
   const int32_t sizes[] = {64, 100, 1000, 5000, 70001};
   Block src(4 * 4096 + 70001), dst(4 * 4096 + 70001);
   fillPattern(src.get(), 4 * 4096 + 70001, 3);
-  for (const FftBuildFns& build : kFftBuilds)
-    for (int32_t distance : distances)
-      for (int32_t n : sizes) {
-        // Offsets within a page, so that their difference is the distance.
-        int32_t dstOff = distance < 0 ? -distance : 0, srcOff = dstOff + distance;
-        ASSERT_TRUE(copiesExactly(build, src.get() + 4096 + srcOff, dst.get() + 4096 + dstOff, n))
-          << where(build, n, srcOff, dstOff);
-      }
+  for (int32_t distance : distances)
+    for (int32_t n : sizes) {
+      // Offsets within a page, so that their difference is the distance.
+      int32_t dstOff = distance < 0 ? -distance : 0, srcOff = dstOff + distance;
+      ASSERT_TRUE(copiesExactly(build, src.get() + 4096 + srcOff, dst.get() + 4096 + dstOff, n))
+        << where(build, n, srcOff, dstOff);
+    }
 }
-
-class FftMemoryLarge : public ::testing::TestWithParam<bool>
-{
-};
 
 // Sizes around the cache thresholds, on this processor and on a played one
 // whose caches are small enough that the non-temporal paths run.
-TEST_P(FftMemoryLarge, LargeCopiesAndFillsWriteExactlyTheirRange)
+namespace {
+
+void expectLargeCopiesAndFillsExact(const FftBuildFns& build)
 {
-  std::unique_ptr<FakeCpu> cpu;
-  if (GetParam()) {
-    cpu = std::make_unique<FakeCpu>();
-    cpu->setDescriptors({0x7C}); // 1 MiB
-    cpu->addCache(3, 1048576, 2);
-  }
   Block dst(2359333 + 4096);
   for (int32_t n : kLargeSizes) {
     Source src(n + 32, 0, uint32_t(n));
-    for (const FftBuildFns& build : kFftBuilds)
-      for (int i = 0; i < 16; ++i) {
-        // The source ends where the block does for one of the two offsets.
-        int dstOff = i, srcOff = i == 0 ? 32 : (i * 11 + 5) % 32;
-        ASSERT_TRUE(copiesExactly(build, src.block.get() + srcOff, dst.get() + kGuard + dstOff, n))
-          << where(build, n, srcOff, dstOff);
-        ASSERT_TRUE(copiesExactly(build, src.block.get() + i, dst.get() + kGuard + i, n)) << where(build, n, i, i);
-        ASSERT_TRUE(zeroesExactly(build, dst.get() + kGuard + dstOff, n, false)) << where(build, n, 0, dstOff);
-      }
-  }
-  if (cpu) {
-    EXPECT_GT(cpu->leaf2Calls, 0); // the size tests asked for the cache
+    for (int i = 0; i < 16; ++i) {
+      // The source ends where the block does for one of the two offsets.
+      int dstOff = i, srcOff = i == 0 ? 32 : (i * 11 + 5) % 32;
+      ASSERT_TRUE(copiesExactly(build, src.block.get() + srcOff, dst.get() + kGuard + dstOff, n))
+        << where(build, n, srcOff, dstOff);
+      ASSERT_TRUE(copiesExactly(build, src.block.get() + i, dst.get() + kGuard + i, n)) << where(build, n, i, i);
+      ASSERT_TRUE(zeroesExactly(build, dst.get() + kGuard + dstOff, n, false)) << where(build, n, 0, dstOff);
+    }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Processors, FftMemoryLarge, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Played" : "ThisOne"; });
+} // namespace
+
+TEST_P(FftMemory, LargeCopiesAndFillsWriteExactlyTheirRangeOnThisProcessor)
+{
+  expectLargeCopiesAndFillsExact(build);
+}
+
+TEST_P(FftMemory, LargeCopiesAndFillsWriteExactlyTheirRangeOnAPlayedOne)
+{
+  FakeCpu cpu;
+  cpu.setDescriptors({0x7C}); // 1 MiB
+  cpu.addCache(3, 1048576, 2);
+  expectLargeCopiesAndFillsExact(build);
+  // The 128-bit kernels ask leaf 2 for the cache; Avx keeps the engine's probe.
+  if (build.index != 4) {
+    EXPECT_GT(cpu.leaf2Calls, 0);
+  }
+}
+
+ZAN_FFT_BUILD_CASES(FftMemory, kFftBuilds);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 using namespace zan;
@@ -97,32 +98,48 @@ Doubles runShifted(Transform f, const Doubles& src, const FftSpec* setup, uint8_
   return Doubles(dst, dst + src.size());
 }
 
+// A signal of each order with its long-double spectrum and inverse, made
+// once for the cases of every build.
+struct Reference
+{
+  Doubles x, spectrum, samples;
+};
+
+const Reference& referenceOf(int32_t order)
+{
+  static std::map<int32_t, Reference> cache;
+  auto found = cache.find(order);
+  if (found != cache.end())
+    return found->second;
+  Doubles x = randomDoubles(size_t(1) << order, unsigned(100 + order));
+  Doubles spectrum = referenceRealDft(x), samples = referenceRealInverse(x);
+  return cache[order] = Reference{std::move(x), std::move(spectrum), std::move(samples)};
+}
+
+using FftRealTransform = FftBuildCase;
+
 // Every order every build serves, all four methods below the large-size one:
 // the long-double DFT up to order 12, FFTW's long-double transform above.
-TEST(FftRealTransform, BothDirectionsMatchTheReferenceAtEveryServedOrder)
+TEST_P(FftRealTransform, BothDirectionsMatchTheReferenceAtEveryServedOrder)
 {
-  for (int32_t order = 0; order <= lastServedOrder(kFftBuilds[3]); ++order) {
-    const Doubles x = randomDoubles(size_t(1) << order, unsigned(100 + order));
-    const Doubles spectrum = referenceRealDft(x), samples = referenceRealInverse(x);
-    for (const FftBuildFns& build : kFftBuilds) {
-      if (order > lastServedOrder(build))
-        continue;
-      for (int32_t flag : kFlags) {
-        TransformSetup setup(build, order, flag);
-        const FftSpec* s = setup.get();
-        const std::string what = label(build, order, flag);
-        const Doubles wantFwd = scaled(spectrum, s->scaleForward, s->factor);
-        const Doubles wantInv = scaled(samples, s->scaleInverse, s->factor);
-        const Doubles fwd = runOutOfPlace(build.fwdReal, x, s), inv = runOutOfPlace(build.invReal, x, s);
-        expectNear(fwd, wantFwd, toleranceFor(wantFwd, order), "forward, " + what);
-        expectNear(inv, wantInv, toleranceFor(wantInv, order), "inverse, " + what);
-        expectSameBits(runInPlace(build.fwdReal, x, s), fwd, "forward in place, " + what);
-        expectSameBits(runInPlace(build.invReal, x, s), inv, "inverse in place, " + what);
-        for (bool inPlace : {false, true}) {
-          const std::string how = std::string(inPlace ? " shifted in place, " : " shifted, ") + what;
-          expectSameBits(runShifted(build.fwdReal, x, s, setup.work(), inPlace), fwd, "forward" + how);
-          expectSameBits(runShifted(build.invReal, x, s, setup.work(), inPlace), inv, "inverse" + how);
-        }
+  for (int32_t order = 0; order <= lastServedOrder(build); ++order) {
+    const Reference& reference = referenceOf(order);
+    const Doubles& x = reference.x;
+    for (int32_t flag : kFlags) {
+      TransformSetup setup(build, order, flag);
+      const FftSpec* s = setup.get();
+      const std::string what = label(build, order, flag);
+      const Doubles wantFwd = scaled(reference.spectrum, s->scaleForward, s->factor);
+      const Doubles wantInv = scaled(reference.samples, s->scaleInverse, s->factor);
+      const Doubles fwd = runOutOfPlace(build.fwdReal, x, s), inv = runOutOfPlace(build.invReal, x, s);
+      expectNear(fwd, wantFwd, toleranceFor(wantFwd, order), "forward, " + what);
+      expectNear(inv, wantInv, toleranceFor(wantInv, order), "inverse, " + what);
+      expectSameBits(runInPlace(build.fwdReal, x, s), fwd, "forward in place, " + what);
+      expectSameBits(runInPlace(build.invReal, x, s), inv, "inverse in place, " + what);
+      for (bool inPlace : {false, true}) {
+        const std::string how = std::string(inPlace ? " shifted in place, " : " shifted, ") + what;
+        expectSameBits(runShifted(build.fwdReal, x, s, setup.work(), inPlace), fwd, "forward" + how);
+        expectSameBits(runShifted(build.invReal, x, s, setup.work(), inPlace), inv, "inverse" + how);
       }
     }
   }
@@ -132,92 +149,84 @@ TEST(FftRealTransform, BothDirectionsMatchTheReferenceAtEveryServedOrder)
 // (or the data in place) and the work area, each at every double offset from
 // a 64-byte boundary, give what the call on 64-byte aligned buffers gives.
 // Two convolvers whose buffers lie differently then render alike.
-TEST(FftRealTransform, NoBitDependsOnWhereTheBuffersLie)
+TEST_P(FftRealTransform, NoBitDependsOnWhereTheBuffersLie)
 {
-  for (const FftBuildFns& build : kFftBuilds) {
-    for (int32_t order = 2; order <= std::min(lastServedOrder(build), 14); ++order) {
-      const Doubles x = randomDoubles(size_t(1) << order, unsigned(300 + order));
-      const Doubles blank(x.size(), 0.0);
-      TransformSetup setup(build, order, kFftScaleNone);
-      uint32_t bytes = 0, initBytes = 0, workBytes = 0;
-      ASSERT_EQ(build.getSize(order, kFftScaleNone, 1, &bytes, &initBytes, &workBytes), kFftOk);
-      const Doubles workBlank(workBytes / sizeof(double) + 1, 0.0);
-      for (Transform f : {build.fwdReal, build.invReal}) {
-        const std::string what =
-          std::string(f == build.fwdReal ? "forward, " : "inverse, ") + label(build, order, kFftScaleNone);
-        Placed src(x, 0), dst(blank, 0), work(workBlank, 0);
-        ASSERT_EQ(f(src.data(), dst.data(), setup.get(), reinterpret_cast<uint8_t*>(work.data())), kFftOk);
-        const Doubles want = dst.values();
-        for (size_t at = 0; at < 8; ++at) {
-          for (size_t workAt : {at, 7 - at}) {
-            const std::string where = " data at " + std::to_string(at) + " work at " + std::to_string(workAt);
-            Placed data(x, at), w(workBlank, workAt);
-            ASSERT_EQ(f(data.data(), data.data(), setup.get(), reinterpret_cast<uint8_t*>(w.data())), kFftOk);
-            expectSameBits(data.values(), want, what + " in place," + where);
-            Placed from(x, at), to(blank, workAt), w2(workBlank, (at + 3) % 8);
-            ASSERT_EQ(f(from.data(), to.data(), setup.get(), reinterpret_cast<uint8_t*>(w2.data())), kFftOk);
-            expectSameBits(to.values(), want, what + " source at " + std::to_string(at) + " destination at " +
-                                                 std::to_string(workAt));
-          }
+  for (int32_t order = 2; order <= std::min(lastServedOrder(build), 14); ++order) {
+    const Doubles x = randomDoubles(size_t(1) << order, unsigned(300 + order));
+    const Doubles blank(x.size(), 0.0);
+    TransformSetup setup(build, order, kFftScaleNone);
+    uint32_t bytes = 0, initBytes = 0, workBytes = 0;
+    ASSERT_EQ(build.getSize(order, kFftScaleNone, 1, &bytes, &initBytes, &workBytes), kFftOk);
+    const Doubles workBlank(workBytes / sizeof(double) + 1, 0.0);
+    for (Transform f : {build.fwdReal, build.invReal}) {
+      const std::string what =
+        std::string(f == build.fwdReal ? "forward, " : "inverse, ") + label(build, order, kFftScaleNone);
+      Placed src(x, 0), dst(blank, 0), work(workBlank, 0);
+      ASSERT_EQ(f(src.data(), dst.data(), setup.get(), reinterpret_cast<uint8_t*>(work.data())), kFftOk);
+      const Doubles want = dst.values();
+      for (size_t at = 0; at < 8; ++at) {
+        for (size_t workAt : {at, 7 - at}) {
+          const std::string where = " data at " + std::to_string(at) + " work at " + std::to_string(workAt);
+          Placed data(x, at), w(workBlank, workAt);
+          ASSERT_EQ(f(data.data(), data.data(), setup.get(), reinterpret_cast<uint8_t*>(w.data())), kFftOk);
+          expectSameBits(data.values(), want, what + " in place," + where);
+          Placed from(x, at), to(blank, workAt), w2(workBlank, (at + 3) % 8);
+          ASSERT_EQ(f(from.data(), to.data(), setup.get(), reinterpret_cast<uint8_t*>(w2.data())), kFftOk);
+          expectSameBits(to.values(), want, what + " source at " + std::to_string(at) + " destination at " +
+                                               std::to_string(workAt));
         }
       }
     }
   }
 }
 
-TEST(FftRealTransform, OrderZeroCopiesAndOrderOneAddsAndSubtracts)
+TEST_P(FftRealTransform, OrderZeroCopiesAndOrderOneAddsAndSubtracts)
 {
-  for (const FftBuildFns& build : kFftBuilds) {
-    TransformSetup one(build, 0, kFftScaleNone), two(build, 1, kFftScaleNone);
-    for (Transform f : {build.fwdReal, build.invReal}) {
-      EXPECT_EQ(runOutOfPlace(f, {0.3}, one.get()), Doubles{0.3}) << build.name;
-      EXPECT_EQ(runOutOfPlace(f, {0.75, -2.5}, two.get()), (Doubles{0.75 - 2.5, 0.75 + 2.5})) << build.name;
-    }
+  TransformSetup one(build, 0, kFftScaleNone), two(build, 1, kFftScaleNone);
+  for (Transform f : {build.fwdReal, build.invReal}) {
+    EXPECT_EQ(runOutOfPlace(f, {0.3}, one.get()), Doubles{0.3}) << build.name;
+    EXPECT_EQ(runOutOfPlace(f, {0.75, -2.5}, two.get()), (Doubles{0.75 - 2.5, 0.75 + 2.5})) << build.name;
   }
 }
 
 // Unscaled there and back gives N x; any scaling flag gives x back.
-TEST(FftRealTransform, ForwardThenInverseReturnsTheSignal)
+TEST_P(FftRealTransform, ForwardThenInverseReturnsTheSignal)
 {
-  for (const FftBuildFns& build : kFftBuilds) {
-    for (int32_t order = 2; order <= lastServedOrder(build); ++order) {
-      const Doubles x = randomDoubles(size_t(1) << order, unsigned(200 + order));
-      for (int32_t flag : kFlags) {
-        TransformSetup setup(build, order, flag);
-        const Doubles back = runInPlace(build.invReal, runInPlace(build.fwdReal, x, setup.get()), setup.get());
-        const Doubles want = scaled(x, flag == kFftScaleNone, double(x.size()));
-        expectNear(back, want, toleranceFor(want, order) * 4, "round trip, " + label(build, order, flag));
-      }
+  for (int32_t order = 2; order <= lastServedOrder(build); ++order) {
+    const Doubles x = randomDoubles(size_t(1) << order, unsigned(200 + order));
+    for (int32_t flag : kFlags) {
+      TransformSetup setup(build, order, flag);
+      const Doubles back = runInPlace(build.invReal, runInPlace(build.fwdReal, x, setup.get()), setup.get());
+      const Doubles want = scaled(x, flag == kFftScaleNone, double(x.size()));
+      expectNear(back, want, toleranceFor(want, order) * 4, "round trip, " + label(build, order, flag));
     }
   }
 }
 
-TEST(FftRealTransform, FailedChecksLeaveTheDestinationUntouched)
+TEST_P(FftRealTransform, FailedChecksLeaveTheDestinationUntouched)
 {
-  for (const FftBuildFns& build : kFftBuilds) {
-    for (int32_t order : {3, lastServedOrder(build)}) {
-      TransformSetup setup(build, order, kFftScaleNone);
-      FftSpec wrongId = *setup.get();
-      wrongId.id = 8;
-      const Doubles src = randomDoubles(size_t(1) << order, 1);
-      struct Case
-      {
-        bool nullSrc, nullDst;
-        const FftSpec* setup;
-        FftStatus want;
-      };
-      const Case cases[] = {
-        {false, false, nullptr, kFftErrNullPtr}, {true, false, &wrongId, kFftErrSpecId},
-        {false, true, &wrongId, kFftErrSpecId},  {true, false, setup.get(), kFftErrNullPtr},
-        {false, true, setup.get(), kFftErrNullPtr},
-      };
-      for (const Case& c : cases) {
-        for (Transform f : {build.fwdReal, build.invReal}) {
-          Doubles dst(src.size(), -9.0);
-          EXPECT_EQ(f(c.nullSrc ? nullptr : src.data(), c.nullDst ? nullptr : dst.data(), c.setup, nullptr), c.want)
-            << label(build, order);
-          EXPECT_EQ(dst, Doubles(src.size(), -9.0)) << label(build, order);
-        }
+  for (int32_t order : {3, lastServedOrder(build)}) {
+    TransformSetup setup(build, order, kFftScaleNone);
+    FftSpec wrongId = *setup.get();
+    wrongId.id = 8;
+    const Doubles src = randomDoubles(size_t(1) << order, 1);
+    struct Case
+    {
+      bool nullSrc, nullDst;
+      const FftSpec* setup;
+      FftStatus want;
+    };
+    const Case cases[] = {
+      {false, false, nullptr, kFftErrNullPtr}, {true, false, &wrongId, kFftErrSpecId},
+      {false, true, &wrongId, kFftErrSpecId},  {true, false, setup.get(), kFftErrNullPtr},
+      {false, true, setup.get(), kFftErrNullPtr},
+    };
+    for (const Case& c : cases) {
+      for (Transform f : {build.fwdReal, build.invReal}) {
+        Doubles dst(src.size(), -9.0);
+        EXPECT_EQ(f(c.nullSrc ? nullptr : src.data(), c.nullDst ? nullptr : dst.data(), c.setup, nullptr), c.want)
+          << label(build, order);
+        EXPECT_EQ(dst, Doubles(src.size(), -9.0)) << label(build, order);
       }
     }
   }
@@ -252,51 +261,53 @@ struct AllocSpy
 // allocates one and frees it before returning; a failed allocation answers -9
 // and writes nothing; a caller's block at any address is used without
 // allocating. The codelet orders touch neither.
-TEST(FftRealTransform, MissingWorkAreaIsAllocatedAndFreedWithinTheCall)
+TEST_P(FftRealTransform, MissingWorkAreaIsAllocatedAndFreedWithinTheCall)
 {
-  for (const FftBuildFns& build : kFftBuilds) {
-    const int32_t order = firstHalfLengthOrder(build) + 2;
-    TransformSetup setup(build, order, kFftScaleNone);
-    ASSERT_GT(setup.get()->workBytes, 0u) << build.name;
-    TransformSetup codelet(build, firstHalfLengthOrder(build) - 1, kFftScaleNone);
-    const Doubles x = randomDoubles(size_t(1) << order, 2);
-    const Doubles shortX(x.begin(), x.begin() + (x.size() / 8));
-    for (Transform f : {build.fwdReal, build.invReal}) {
-      AllocSpy spy;
-      const Doubles want = runOutOfPlace(f, x, setup.get());
-      EXPECT_EQ(AllocSpy::allocs, 1) << build.name;
-      EXPECT_EQ(AllocSpy::frees, 1) << build.name;
-      std::vector<uint8_t> block(setup.get()->workBytes + 64 + 3);
-      expectSameBits(runOutOfPlace(f, x, setup.get(), block.data() + 3), want, build.name);
-      runOutOfPlace(f, shortX, codelet.get());
-      EXPECT_EQ(AllocSpy::allocs, 1) << build.name;
-      AllocSpy::fail = true;
-      Doubles dst(x.size(), -9.0);
-      EXPECT_EQ(f(x.data(), dst.data(), setup.get(), nullptr), kFftErrNoMemory) << build.name;
-      EXPECT_EQ(dst, Doubles(x.size(), -9.0)) << build.name;
-      EXPECT_EQ(AllocSpy::frees, 1) << build.name;
-    }
+  const int32_t order = firstHalfLengthOrder(build) + 2;
+  TransformSetup setup(build, order, kFftScaleNone);
+  ASSERT_GT(setup.get()->workBytes, 0u) << build.name;
+  TransformSetup codelet(build, firstHalfLengthOrder(build) - 1, kFftScaleNone);
+  const Doubles x = randomDoubles(size_t(1) << order, 2);
+  const Doubles shortX(x.begin(), x.begin() + (x.size() / 8));
+  for (Transform f : {build.fwdReal, build.invReal}) {
+    AllocSpy spy;
+    const Doubles want = runOutOfPlace(f, x, setup.get());
+    EXPECT_EQ(AllocSpy::allocs, 1) << build.name;
+    EXPECT_EQ(AllocSpy::frees, 1) << build.name;
+    std::vector<uint8_t> block(setup.get()->workBytes + 64 + 3);
+    expectSameBits(runOutOfPlace(f, x, setup.get(), block.data() + 3), want, build.name);
+    runOutOfPlace(f, shortX, codelet.get());
+    EXPECT_EQ(AllocSpy::allocs, 1) << build.name;
+    AllocSpy::fail = true;
+    Doubles dst(x.size(), -9.0);
+    EXPECT_EQ(f(x.data(), dst.data(), setup.get(), nullptr), kFftErrNoMemory) << build.name;
+    EXPECT_EQ(dst, Doubles(x.size(), -9.0)) << build.name;
+    EXPECT_EQ(AllocSpy::frees, 1) << build.name;
   }
 }
 
-TEST(FftRealTransform, PublicEntriesReachTheChosenBuild)
+TEST_P(FftRealTransform, PublicEntriesReachTheChosenBuild)
 {
-  for (const FftBuildFns& build : kFftBuilds) {
-    const int32_t order = lastServedOrder(build);
-    TransformSetup setup(build, order, kFftScaleSqrt);
-    const Doubles x = randomDoubles(size_t(1) << order, 3);
-    fftForceBuildIndex(build.index);
-    expectSameBits(runOutOfPlace(fftFwdReal, x, setup.get()), runOutOfPlace(build.fwdReal, x, setup.get()),
-                   build.name);
-    expectSameBits(runOutOfPlace(fftInvReal, x, setup.get()), runOutOfPlace(build.invReal, x, setup.get()),
-                   build.name);
-  }
+  const int32_t order = lastServedOrder(build);
+  TransformSetup setup(build, order, kFftScaleSqrt);
+  const Doubles x = randomDoubles(size_t(1) << order, 3);
+  fftForceBuildIndex(build.index);
+  expectSameBits(runOutOfPlace(fftFwdReal, x, setup.get()), runOutOfPlace(build.fwdReal, x, setup.get()), build.name);
+  expectSameBits(runOutOfPlace(fftInvReal, x, setup.get()), runOutOfPlace(build.invReal, x, setup.get()), build.name);
+  fftForceBuildIndex(0);
+}
+
+ZAN_FFT_BUILD_CASES(FftRealTransform, kFftBuilds);
+
+TEST(FftRealEntries, RefuseAfterADispatchThatFoundNoSse3)
+{
   zan::test::dispatchWithoutSse3();
   TransformSetup setup(kFftBuilds[0], 4, kFftScaleNone);
   Doubles x(16, 1.0), dst(16, -9.0);
   EXPECT_EQ(fftFwdReal(x.data(), dst.data(), setup.get(), nullptr), kFftErrNoIsa);
   EXPECT_EQ(fftInvReal(x.data(), dst.data(), setup.get(), nullptr), kFftErrNoIsa);
   EXPECT_EQ(dst, Doubles(16, -9.0));
+  fftForceBuildIndex(0);
 }
 
 } // namespace

@@ -11,6 +11,9 @@ using namespace zan::test;
 
 namespace {
 
+using FftRecombination = FftBuildCase;
+using FftSseRecombination = FftBuildCase;
+
 // Real order at which each build's twiddles switch to the two-level layout.
 int32_t twoLevelOrder(const FftBuildFns& build)
 {
@@ -83,100 +86,89 @@ Doubles complexValues(const Doubles& v, size_t from, size_t to)
 // Orders on both sides of every build's layout switch, and small ones.
 const int32_t kOrders[] = {5, 6, 9, 12, 16, 17, 18, 19};
 
-TEST(FftRecombination, ForwardTurnsTheHalfLengthSpectrumIntoThePackedOne)
+TEST_P(FftRecombination, ForwardTurnsTheHalfLengthSpectrumIntoThePackedOne)
 {
-  for (const FftBuildFns& build : kFftBuilds) {
-    for (int32_t order : kOrders) {
-      if (order == 5 && build.index != 4)
-        continue; // the 128-bit builds serve order 5 with a real codelet
-      const int32_t m = int32_t(1) << (order - 1);
-      const Signal& s = signalOf(order);
-      HalfTables tables(build, order);
-      AlignedDoubles data(2 * size_t(m));
-      Doubles z = s.halfSpectrum;
-      z[0] = 0.125, z[1] = -0.5; // value 0 is the driver's
-      std::copy(z.begin(), z.end(), data.data());
-      build.fwdPost(data.data(), m, tables.post.data());
-      const Doubles got(data.data(), data.data() + 2 * m);
-      const std::string what = std::string(build.name) + " order " + std::to_string(order) +
-                               (order >= twoLevelOrder(build) ? " two-level" : " single-level");
-      EXPECT_EQ(got[0], 0.125) << what;
-      EXPECT_EQ(got[1], -0.5) << what;
-      const double tolerance = 4e-16 * peakOf(s.packed) * (order + 1);
-      expectNear(complexValues(got, 1, size_t(m)), complexValues(s.packed, 1, size_t(m)), tolerance, what);
-    }
+  for (int32_t order : kOrders) {
+    if (order == 5 && build.index != 4)
+      continue; // the 128-bit builds serve order 5 with a real codelet
+    const int32_t m = int32_t(1) << (order - 1);
+    const Signal& s = signalOf(order);
+    HalfTables tables(build, order);
+    AlignedDoubles data(2 * size_t(m));
+    Doubles z = s.halfSpectrum;
+    z[0] = 0.125, z[1] = -0.5; // value 0 is the driver's
+    std::copy(z.begin(), z.end(), data.data());
+    build.fwdPost(data.data(), m, tables.post.data());
+    const Doubles got(data.data(), data.data() + 2 * m);
+    const std::string what = std::string(build.name) + " order " + std::to_string(order) +
+                             (order >= twoLevelOrder(build) ? " two-level" : " single-level");
+    EXPECT_EQ(got[0], 0.125) << what;
+    EXPECT_EQ(got[1], -0.5) << what;
+    const double tolerance = 4e-16 * peakOf(s.packed) * (order + 1);
+    expectNear(complexValues(got, 1, size_t(m)), complexValues(s.packed, 1, size_t(m)), tolerance, what);
   }
 }
 
-TEST(FftRecombination, InverseGivesTwiceTheHalfLengthSpectrumAlsoInPlace)
+TEST_P(FftRecombination, InverseGivesTwiceTheHalfLengthSpectrumAlsoInPlace)
 {
-  for (const FftBuildFns& build : kFftBuilds) {
-    for (int32_t order : kOrders) {
-      if (order == 5 && build.index != 4)
-        continue;
-      const int32_t m = int32_t(1) << (order - 1);
-      const Signal& s = signalOf(order);
-      HalfTables tables(build, order);
-      AlignedDoubles src(2 * size_t(m)), dst(2 * size_t(m));
-      std::copy(s.packed.begin(), s.packed.end(), src.data());
-      std::fill(dst.data(), dst.data() + 2 * m, 7.0);
-      build.invPre(src.data(), dst.data(), m, tables.pre.data());
-      const Doubles got(dst.data(), dst.data() + 2 * m);
-      Doubles want = s.halfSpectrum;
-      for (double& v : want)
-        v *= 2;
-      const std::string what = std::string(build.name) + " order " + std::to_string(order);
-      EXPECT_EQ(got[0], 7.0) << what;
-      EXPECT_EQ(got[1], 7.0) << what;
-      expectNear(complexValues(got, 1, size_t(m)), complexValues(want, 1, size_t(m)),
-                 4e-16 * peakOf(want) * (order + 1), what);
-      build.invPre(src.data(), src.data(), m, tables.pre.data());
-      const Doubles inPlace(src.data(), src.data() + 2 * m);
-      expectSameBits(complexValues(inPlace, 1, size_t(m)), complexValues(got, 1, size_t(m)), "in place, " + what);
-    }
+  for (int32_t order : kOrders) {
+    if (order == 5 && build.index != 4)
+      continue;
+    const int32_t m = int32_t(1) << (order - 1);
+    const Signal& s = signalOf(order);
+    HalfTables tables(build, order);
+    AlignedDoubles src(2 * size_t(m)), dst(2 * size_t(m));
+    std::copy(s.packed.begin(), s.packed.end(), src.data());
+    std::fill(dst.data(), dst.data() + 2 * m, 7.0);
+    build.invPre(src.data(), dst.data(), m, tables.pre.data());
+    const Doubles got(dst.data(), dst.data() + 2 * m);
+    Doubles want = s.halfSpectrum;
+    for (double& v : want)
+      v *= 2;
+    const std::string what = std::string(build.name) + " order " + std::to_string(order);
+    EXPECT_EQ(got[0], 7.0) << what;
+    EXPECT_EQ(got[1], 7.0) << what;
+    expectNear(complexValues(got, 1, size_t(m)), complexValues(want, 1, size_t(m)),
+               4e-16 * peakOf(want) * (order + 1), what);
+    build.invPre(src.data(), src.data(), m, tables.pre.data());
+    const Doubles inPlace(src.data(), src.data() + 2 * m);
+    expectSameBits(complexValues(inPlace, 1, size_t(m)), complexValues(got, 1, size_t(m)), "in place, " + what);
   }
 }
 
 // The middle bin pairs with itself: conj(Z[M/2]) forward, 2 conj(X[M/2])
 // back, exactly in the single-level layout.
-TEST(FftRecombination, MiddleBinIsConjugatedExactlyInTheSingleLevelLayout)
+TEST_P(FftRecombination, MiddleBinIsConjugatedExactlyInTheSingleLevelLayout)
 {
-  for (const FftBuildFns& build : kFftBuilds) {
-    const int32_t order = 8, m = 128;
-    HalfTables tables(build, order);
-    AlignedDoubles data(2 * m);
-    const Doubles values = randomDoubles(2 * m, 3);
-    std::copy(values.begin(), values.end(), data.data());
-    build.fwdPost(data.data(), m, tables.post.data());
-    EXPECT_EQ(data.data()[m], values[m]) << build.name;
-    EXPECT_EQ(data.data()[m + 1], -values[m + 1]) << build.name;
-    std::copy(values.begin(), values.end(), data.data());
-    build.invPre(data.data(), data.data(), m, tables.pre.data());
-    EXPECT_EQ(data.data()[m], 2 * values[m]) << build.name;
-    EXPECT_EQ(data.data()[m + 1], -2 * values[m + 1]) << build.name;
-  }
+  const int32_t order = 8, m = 128;
+  HalfTables tables(build, order);
+  AlignedDoubles data(2 * m);
+  const Doubles values = randomDoubles(2 * m, 3);
+  std::copy(values.begin(), values.end(), data.data());
+  build.fwdPost(data.data(), m, tables.post.data());
+  EXPECT_EQ(data.data()[m], values[m]) << build.name;
+  EXPECT_EQ(data.data()[m + 1], -values[m + 1]) << build.name;
+  std::copy(values.begin(), values.end(), data.data());
+  build.invPre(data.data(), data.data(), m, tables.pre.data());
+  EXPECT_EQ(data.data()[m], 2 * values[m]) << build.name;
+  EXPECT_EQ(data.data()[m + 1], -2 * values[m + 1]) << build.name;
 }
 
-// The three 128-bit builds run one routine: on the same layout their bits agree.
-TEST(FftRecombination, SseBuildsAgreeBitForBitOnTheSameLayout)
+// The three 128-bit builds run one routine: on the same layout their bits
+// agree. A case of Ssse3 and of Sse41 each, against Sse3.
+TEST_P(FftSseRecombination, AgreesBitForBitWithSse3OnTheSameLayout)
 {
   const int32_t order = 12, m = 2048;
   const Doubles values = randomDoubles(2 * m, 4);
-  Doubles first;
-  for (const FftBuildFns& build : kFftBuilds) {
-    if (build.index == 4)
-      continue;
-    HalfTables tables(build, order);
+  auto roundTrip = [&](const FftBuildFns& of) {
+    HalfTables tables(of, order);
     AlignedDoubles data(2 * m);
     std::copy(values.begin(), values.end(), data.data());
-    build.fwdPost(data.data(), m, tables.post.data());
-    build.invPre(data.data(), data.data(), m, tables.pre.data());
-    Doubles got(data.data(), data.data() + 2 * m);
-    if (first.empty())
-      first = got;
-    else
-      expectSameBits(got, first, build.name);
-  }
+    of.fwdPost(data.data(), m, tables.post.data());
+    of.invPre(data.data(), data.data(), m, tables.pre.data());
+    return Doubles(data.data(), data.data() + 2 * m);
+  };
+  expectSameBits(roundTrip(build), roundTrip(kFftBuilds[0]), build.name);
 }
 
 // The pair formulas, one pair (k, M-k) at a time in plain doubles, reading the
@@ -240,27 +232,28 @@ Doubles modelPairs(const Doubles& in, int32_t m, const double* table, bool twoLe
   return out;
 }
 
-TEST(FftRecombination, EveryBuildGivesTheBitsOfThePairFormulasOnBothLayouts)
+TEST_P(FftRecombination, EveryBuildGivesTheBitsOfThePairFormulasOnBothLayouts)
 {
-  for (const FftBuildFns& build : kFftBuilds) {
-    for (int32_t order : {5, 6, 12, 19}) {
-      if (order == 5 && build.index != 4)
-        continue;
-      const int32_t m = int32_t(1) << (order - 1);
-      const bool twoLevel = order >= twoLevelOrder(build);
-      const std::string what = std::string(build.name) + " order " + std::to_string(order);
-      HalfTables tables(build, order);
-      const Doubles values = randomDoubles(2 * size_t(m), unsigned(40 + order));
-      AlignedDoubles data(2 * size_t(m));
-      std::copy(values.begin(), values.end(), data.data());
-      build.fwdPost(data.data(), m, tables.post.data());
-      expectSameBits(Doubles(data.data(), data.data() + 2 * m),
-                     modelPairs(values, m, tables.post.data(), twoLevel, false), "forward, " + what);
-      build.invPre(values.data(), data.data(), m, tables.pre.data());
-      expectSameBits(Doubles(data.data(), data.data() + 2 * m),
-                     modelPairs(values, m, tables.pre.data(), twoLevel, true), "inverse, " + what);
-    }
+  for (int32_t order : {5, 6, 12, 19}) {
+    if (order == 5 && build.index != 4)
+      continue;
+    const int32_t m = int32_t(1) << (order - 1);
+    const bool twoLevel = order >= twoLevelOrder(build);
+    const std::string what = std::string(build.name) + " order " + std::to_string(order);
+    HalfTables tables(build, order);
+    const Doubles values = randomDoubles(2 * size_t(m), unsigned(40 + order));
+    AlignedDoubles data(2 * size_t(m));
+    std::copy(values.begin(), values.end(), data.data());
+    build.fwdPost(data.data(), m, tables.post.data());
+    expectSameBits(Doubles(data.data(), data.data() + 2 * m),
+                   modelPairs(values, m, tables.post.data(), twoLevel, false), "forward, " + what);
+    build.invPre(values.data(), data.data(), m, tables.pre.data());
+    expectSameBits(Doubles(data.data(), data.data() + 2 * m),
+                   modelPairs(values, m, tables.pre.data(), twoLevel, true), "inverse, " + what);
   }
 }
+
+ZAN_FFT_BUILD_CASES(FftRecombination, kFftBuilds);
+ZAN_FFT_BUILD_CASES(FftSseRecombination, kFftBuilds, 1, 3);
 
 } // namespace
