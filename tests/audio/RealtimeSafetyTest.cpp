@@ -21,6 +21,7 @@
 #include "tests/audio/ConverterTestUtil.h"
 #include "tests/audio/PoolDrain.h"
 #include "tests/audio/RealtimeProbe.h"
+#include "tests/fft/PerBuild.h"
 #include "tests/vst3/dummy/GainEffect.h"
 #include "tools/vst3host/ComponentHandler.h"
 #include "tools/vst3host/Instance.h"
@@ -146,7 +147,10 @@ TEST(RealtimeSafety, WorkBuffersAndTheSpinLock)
 // supplied, and the spectrum products.
 TEST(RealtimeSafety, TransformsAndSpectrumKernels)
 {
+  zan::test::FftBuildRows rows;
   for (int32_t build = 1; build <= 4; ++build) {
+    if (!rows.run(zan::test::kFftBuildNames[build - 1]))
+      continue;
     zan::fftForceBuildIndex(build);
     for (int32_t order = 7; order <= 14; ++order) {
       const size_t n = size_t(1) << order;
@@ -167,6 +171,7 @@ TEST(RealtimeSafety, TransformsAndSpectrumKernels)
     }
   }
   zan::fftForceBuildIndex(0);
+  ZAN_SKIP_FFT_ROWS_LEFT_OUT(rows);
 }
 
 // Fades start, queue, end and grow and shrink the ring; the same script run
