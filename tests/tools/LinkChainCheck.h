@@ -7,6 +7,7 @@
 // tools.
 
 #include "tests/core/FileSystemFixtures.h"
+#include "tests/core/ProgramCopy.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/tools/InterruptCheck.h"
 
@@ -28,7 +29,9 @@ namespace zantest {
 using OutputWords = std::function<std::vector<std::string>(const std::string& output)>;
 
 // tool is the name the command's lines start with; fifo what it says of a
-// FIFO; folder is the test's own.
+// FIFO; folder is the test's own. As root, the chain through a folder only
+// its owner may search is tried as nobody: program, and whatever words
+// names, must be where nobody reaches them (a ProgramCopy).
 inline void expectOutputsBehindLinkChains(const std::string& program, const std::string& tool,
                                           const OutputWords& words, const std::string& fifo,
                                           const std::string& folder)
@@ -55,9 +58,7 @@ inline void expectOutputsBehindLinkChains(const std::string& program, const std:
       const std::vector<std::string> command = words(chain.path);
       ProgramRun run;
       if (chain.error == EACCES && ::geteuid() == 0) {
-        std::vector<std::string> asNobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program};
-        asNobody.insert(asNobody.end(), command.begin(), command.end());
-        run = runBounded("/usr/bin/setpriv", asNobody);
+        run = runBounded(kSetpriv, wordsAsNobody(program, command));
       } else {
         run = runBounded(program, command);
       }
