@@ -25,8 +25,9 @@ inline std::vector<std::string> wordsAsNobody(const std::string& program, const 
 }
 
 // The copies live in a folder of their own under TMPDIR, which every user
-// may search and read whatever the umask of the build, and go with the
-// object.
+// may search and read whatever the umask of the build (TMPDIR itself may
+// still be closed: nobodyCannotEnter, tests/core/FileSystemFixtures.h), and
+// go with the object.
 class ProgramCopy
 {
 public:

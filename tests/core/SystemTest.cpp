@@ -2,6 +2,7 @@
 
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/StringArray.h"
+#include "tests/LackingSkip.h"
 #include "tests/core/ConsoleCapture.h"
 #include "tests/core/FileSystemFixtures.h"
 #include "tests/core/ObjectTestUtil.h"
@@ -313,6 +314,9 @@ TEST_F(SystemFiles, AWriteTargetIsFoundOneLinkAtATime)
   // A folder its owner may not search: only a user who is not root sees it.
   const std::string secret = refused.chains.front().path;
   ASSERT_EQ(refused.chains.front().error, EACCES);
+  if (const std::string unreached = zantest::nobodyCannotEnter({root}); !unreached.empty())
+    ZAN_SKIP_LACKING(zantest::kLackingSharedTmpdir) << unreached << ": the chain through a folder only its owner may "
+                                                    << "search was left out";
   EXPECT_EQ(zantest::answerAsOrdinaryUser([&] {
               std::string target;
               int error = 0;

@@ -6,6 +6,7 @@
 // that failed, and names a FIFO only for a FIFO. Shared by the tests of both
 // tools.
 
+#include "tests/LackingSkip.h"
 #include "tests/core/FileSystemFixtures.h"
 #include "tests/core/ProgramCopy.h"
 #include "tests/core/ProgramRun.h"
@@ -47,6 +48,7 @@ inline void expectOutputsBehindLinkChains(const std::string& program, const std:
     EXPECT_TRUE(std::filesystem::is_symlink(folder + "/" + link)) << link;
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
   EXPECT_NE(bytesOf(file), "old");
+  std::string unreached;
   {
     const RefusedLinkChains refused(folder);
     for (const RefusedLinkChains::Chain& chain : refused.chains) {
@@ -58,6 +60,10 @@ inline void expectOutputsBehindLinkChains(const std::string& program, const std:
       const std::vector<std::string> command = words(chain.path);
       ProgramRun run;
       if (chain.error == EACCES && ::geteuid() == 0) {
+        // Where nobody cannot enter the folder, it would see EACCES there.
+        unreached = nobodyCannotEnter({folder, std::filesystem::path(program).parent_path().string()});
+        if (!unreached.empty())
+          continue;
         run = runBounded(kSetpriv, wordsAsNobody(program, command));
       } else {
         run = runBounded(program, command);
@@ -67,6 +73,9 @@ inline void expectOutputsBehindLinkChains(const std::string& program, const std:
     }
   }
   EXPECT_EQ(temporaryFiles(folder), std::vector<std::string>());
+  if (!unreached.empty())
+    ZAN_SKIP_LACKING(kLackingSharedTmpdir) << unreached << ": the chain through a folder only its owner may search "
+                                           << "was left out";
 }
 
 } // namespace zantest

@@ -302,15 +302,20 @@ TEST_F(ProductRender, RenderToolRefusesWithOneLine)
   const ProgramCopy render(ZAN_RENDER_PATH);
   ASSERT_FALSE(render.program().empty());
   const std::vector<std::string> words = {"--length=0.1", "--tail=0", readOnly};
-  const ProgramRun refused = root ? runProgram(kSetpriv, wordsAsNobody(render.program(), words))
-                                  : runProgram(render.program(), words);
-  EXPECT_EQ(refused.status, 2);
-  EXPECT_EQ(refused.err, "render: cannot write " + readOnly + ": Permission denied\n");
-  EXPECT_TRUE(readFile(readOnly) == "x") << "the file was replaced";
+  const std::string unreached = nobodyCannotEnter({base, render.folder()});
+  if (unreached.empty()) {
+    const ProgramRun refused = root ? runProgram(kSetpriv, wordsAsNobody(render.program(), words))
+                                    : runProgram(render.program(), words);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "render: cannot write " + readOnly + ": Permission denied\n");
+    EXPECT_TRUE(readFile(readOnly) == "x") << "the file was replaced";
+  }
 
   const ProgramRun version = runProgram(ZAN_RENDER_PATH, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "render 1.7.0\n");
+  if (!unreached.empty())
+    ZAN_SKIP_LACKING(kLackingSharedTmpdir) << unreached << ": the row of nobody's read-only file was left out";
 }
 
 // An output behind a chain of links is written through or named with its

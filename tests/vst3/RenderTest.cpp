@@ -605,6 +605,7 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
     ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
     const zantest::ProgramCopy host(ZAN_VST3HOST_PATH);
     ASSERT_FALSE(host.program().empty());
+    const std::string unreached = zantest::nobodyCannotEnter({open, host.folder()});
     const std::string readOnly = open + "/read-only.wav";
     std::ofstream(readOnly) << "x";
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
@@ -619,6 +620,8 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
       ASSERT_TRUE(zantest::setAccessAcl(shared, namedUser));
       refused.emplace_back(shared, "its access ACL cannot be carried over to a file of another owner or group");
     }
+    if (!unreached.empty()) // nobody would be refused on the way
+      refused.clear();
     for (const auto& [file, reason] : refused)
       for (const std::vector<std::string>& words :
            {std::vector<std::string>{"render", bundle, file, "--length=0.1", "--tail=0"},
@@ -641,8 +644,11 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
         EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
       }
     std::filesystem::remove_all(open);
-    if (const std::string lacking = zantest::lackingNames({{!acls, "ACLs"}, {!root, "root"}}); !lacking.empty())
-      ZAN_SKIP_LACKING(lacking) << "rows of a file with a named user's ACL were left out";
+    if (const std::string lacking = zantest::lackingNames(
+            {{!acls, "ACLs"}, {!root, "root"}, {!unreached.empty(), zantest::kLackingSharedTmpdir}});
+        !lacking.empty())
+      ZAN_SKIP_LACKING(lacking) << (unreached.empty() ? "rows of a file with a named user's ACL were left out"
+                                                      : unreached + ": the rows run as nobody were left out");
   }
 }
 
