@@ -2,7 +2,8 @@
 // File-system fixtures the writers' tests share: access ACLs set and read
 // through their extended attributes (no acl package needed), written in
 // getfacl's short form ("u::rw-,u:65534:rw-,g::r--,m::rw-,o::---"), links
-// that no lookup gets through, and checks run as a user who is not root.
+// that no lookup gets through, and checks run as a user who is not root,
+// with what keeps that user from the test's folder.
 
 #include <algorithm>
 #include <cerrno>
@@ -213,6 +214,13 @@ private:
   std::string mSecret;
 };
 
+// In a child process of root: gives up root for nobody (65534), groups
+// too; false when refused.
+inline bool becomeNobody()
+{
+  return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
 // What check answers (0 to 255) when run by a user who is not root, so that
 // permissions hold: in a child process as nobody when this one is root,
 // else here. -1 when the child could not become nobody or had not ended
@@ -225,7 +233,7 @@ inline int answerAsOrdinaryUser(const std::function<int()>& check)
   if (child < 0)
     return -1;
   if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+    if (!becomeNobody())
       ::_exit(255);
     ::_exit(check() & 0xFF);
   }
@@ -239,6 +247,35 @@ inline int answerAsOrdinaryUser(const std::function<int()>& check)
   ::kill(child, SIGKILL);
   ::waitpid(child, &status, 0);
   return -1;
+}
+
+// What a case skips with where nobodyCannotEnter names a folder.
+inline constexpr char kLackingSharedTmpdir[] = "a TMPDIR other users reach";
+
+// Why nobody, as which root acts as another user, cannot enter each of
+// folders (search them and every folder above): the test's folders are
+// made under TMPDIR, which may lie in a folder only its owner may enter
+// (root's home). Empty when it can, and where this process is not root: it
+// acts as itself then.
+inline std::string nobodyCannotEnter(const std::vector<std::string>& folders)
+{
+  if (::geteuid() != 0)
+    return "";
+  std::vector<std::string> steps;
+  for (const std::string& folder : folders) {
+    std::filesystem::path step;
+    for (const std::filesystem::path& part : std::filesystem::absolute(folder))
+      steps.push_back((step /= part).string());
+  }
+  const int refused = answerAsOrdinaryUser([&steps] {
+    for (size_t i = 0; i < steps.size() && i < 254; ++i)
+      if (::access(steps[i].c_str(), X_OK) != 0)
+        return int(i + 1);
+    return 0;
+  });
+  if (refused < 0)
+    return "no process could act as nobody";
+  return refused == 0 ? "" : "nobody cannot enter " + steps[size_t(refused - 1)];
 }
 
 } // namespace zantest

@@ -2,6 +2,7 @@
 
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/StringArray.h"
+#include "tests/LackingSkip.h"
 #include "tests/core/ConsoleCapture.h"
 #include "tests/LackingSkip.h"
 #include "tests/core/FileSystemFixtures.h"
@@ -328,6 +329,9 @@ TEST_F(SystemFiles, AWriteTargetIsFoundOneLinkAtATime)
   // A folder its owner may not search: only a user who is not root sees it.
   const std::string secret = refused.chains.front().path;
   ASSERT_EQ(refused.chains.front().error, EACCES);
+  if (const std::string unreached = zantest::nobodyCannotEnter({root}); !unreached.empty())
+    ZAN_SKIP_LACKING(zantest::kLackingSharedTmpdir) << unreached << ": the chain through a folder only its owner may "
+                                                    << "search was left out";
   EXPECT_EQ(zantest::answerAsOrdinaryUser([&] {
               const Found found = find(secret);
               return found.line == "Unable to follow the symbolic links of '" + secret + "' (error 13)." ? found.error
@@ -404,15 +408,15 @@ TEST_F(SystemFiles, ALinkTheSystemRefusesToFollowIsNeverWrittenThrough)
   ASSERT_EQ(mkdir((root + "/victim").c_str(), 0755), 0);
   touch("victim/file");
   std::filesystem::create_symlink(root + "/victim/file", sticky + "/own");
-  const int planted = zantest::answerAsOrdinaryUser([&] {
-    for (const char* link : {"file", "new"})
-      if (symlink((root + "/victim/" + link).c_str(), (sticky + "/to-" + link).c_str()) != 0)
-        return errno;
-    return 0;
-  });
-  if (planted != 0)
-    ZAN_SKIP_LACKING("a test folder another user can reach") << "nobody could not link in " << sticky << ": "
-                                                             << (planted > 0 ? strerror(planted) : "no child");
+  if (const std::string unreached = zantest::nobodyCannotEnter({sticky}); !unreached.empty())
+    ZAN_SKIP_LACKING(zantest::kLackingSharedTmpdir) << unreached << ": nobody could leave no link";
+  ASSERT_EQ(zantest::answerAsOrdinaryUser([&] {
+              for (const char* link : {"file", "new"})
+                if (symlink((root + "/victim/" + link).c_str(), (sticky + "/to-" + link).c_str()) != 0)
+                  return errno;
+              return 0;
+            }),
+            0);
   const std::string real = std::filesystem::canonical(root).string();
   const std::pair<std::string, std::string> cases[] = {
       {"to-file", "refused: " + std::string(strerror(EACCES))},
@@ -477,6 +481,8 @@ TEST_F(SystemFiles, AWriteTargetIsFoundWhereTheKernelsFolderPathCannotServe)
   if (geteuid() == 0) {
     ASSERT_EQ(chown(above.c_str(), 65534, 65534), 0);
   }
+  if (const std::string unreached = zantest::nobodyCannotEnter({below}); !unreached.empty())
+    ZAN_SKIP_LACKING(zantest::kLackingSharedTmpdir) << unreached << ": the folder below one not searchable was left out";
   const int unsearchable = zantest::answerAsOrdinaryUser([&] {
     const int back = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (back < 0 || chdir(below.c_str()) != 0 || chmod(above.c_str(), 0600) != 0)

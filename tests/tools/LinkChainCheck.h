@@ -6,7 +6,9 @@
 // that failed, and names a FIFO only for a FIFO. Shared by the tests of both
 // tools.
 
+#include "tests/LackingSkip.h"
 #include "tests/core/FileSystemFixtures.h"
+#include "tests/core/ProgramCopy.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/tools/InterruptCheck.h"
 
@@ -28,7 +30,9 @@ namespace zantest {
 using OutputWords = std::function<std::vector<std::string>(const std::string& output)>;
 
 // tool is the name the command's lines start with; fifo what it says of a
-// FIFO; folder is the test's own.
+// FIFO; folder is the test's own. As root, the chain through a folder only
+// its owner may search is tried as nobody: program, and whatever words
+// names, must be where nobody reaches them (a ProgramCopy).
 inline void expectOutputsBehindLinkChains(const std::string& program, const std::string& tool,
                                           const OutputWords& words, const std::string& fifo,
                                           const std::string& folder)
@@ -44,6 +48,7 @@ inline void expectOutputsBehindLinkChains(const std::string& program, const std:
     EXPECT_TRUE(std::filesystem::is_symlink(folder + "/" + link)) << link;
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
   EXPECT_NE(bytesOf(file), "old");
+  std::string unreached;
   {
     const RefusedLinkChains refused(folder);
     for (const RefusedLinkChains::Chain& chain : refused.chains) {
@@ -55,9 +60,11 @@ inline void expectOutputsBehindLinkChains(const std::string& program, const std:
       const std::vector<std::string> command = words(chain.path);
       ProgramRun run;
       if (chain.error == EACCES && ::geteuid() == 0) {
-        std::vector<std::string> asNobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program};
-        asNobody.insert(asNobody.end(), command.begin(), command.end());
-        run = runBounded("/usr/bin/setpriv", asNobody);
+        // Where nobody cannot enter the folder, it would see EACCES there.
+        unreached = nobodyCannotEnter({folder, std::filesystem::path(program).parent_path().string()});
+        if (!unreached.empty())
+          continue;
+        run = runBounded(kSetpriv, wordsAsNobody(program, command));
       } else {
         run = runBounded(program, command);
       }
@@ -66,6 +73,9 @@ inline void expectOutputsBehindLinkChains(const std::string& program, const std:
     }
   }
   EXPECT_EQ(temporaryFiles(folder), std::vector<std::string>());
+  if (!unreached.empty())
+    ZAN_SKIP_LACKING(kLackingSharedTmpdir) << unreached << ": the chain through a folder only its owner may search "
+                                           << "was left out";
 }
 
 } // namespace zantest

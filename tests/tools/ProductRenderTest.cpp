@@ -9,6 +9,7 @@
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/LackingSkip.h"
 #include "tests/core/FileSystemFixtures.h"
+#include "tests/core/ProgramCopy.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
 #include "tests/tools/InterruptCheck.h"
@@ -279,7 +280,8 @@ TEST_F(ProductRender, RenderToolRefusesWithOneLine)
   }
   // A replaced file keeps its mode; one the user may not write is refused
   // with nothing written, as cp refuses it. Root may replace it (as cp
-  // does): as root the program runs as nobody, in a folder nobody may write.
+  // does): as root a copy of the program runs as nobody, in a folder nobody
+  // may write.
   for (mode_t mode : {mode_t(0600), mode_t(0640)}) {
     const std::string kept = folder.writeFile("kept.wav", "x");
     ASSERT_EQ(::chmod(kept.c_str(), mode), 0);
@@ -297,17 +299,23 @@ TEST_F(ProductRender, RenderToolRefusesWithOneLine)
   if (root) {
     ASSERT_EQ(::chown(readOnly.c_str(), 65534, 65534), 0);
   }
-  const ProgramRun refused =
-      root ? runProgram("/usr/bin/setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", ZAN_RENDER_PATH,
-                                             "--length=0.1", "--tail=0", readOnly})
-           : runProgram(ZAN_RENDER_PATH, {"--length=0.1", "--tail=0", readOnly});
-  EXPECT_EQ(refused.status, 2);
-  EXPECT_EQ(refused.err, "render: cannot write " + readOnly + ": Permission denied\n");
-  EXPECT_TRUE(readFile(readOnly) == "x") << "the file was replaced";
+  const ProgramCopy render(ZAN_RENDER_PATH);
+  ASSERT_FALSE(render.program().empty());
+  const std::vector<std::string> words = {"--length=0.1", "--tail=0", readOnly};
+  const std::string unreached = nobodyCannotEnter({base, render.folder()});
+  if (unreached.empty()) {
+    const ProgramRun refused = root ? runProgram(kSetpriv, wordsAsNobody(render.program(), words))
+                                    : runProgram(render.program(), words);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "render: cannot write " + readOnly + ": Permission denied\n");
+    EXPECT_TRUE(readFile(readOnly) == "x") << "the file was replaced";
+  }
 
   const ProgramRun version = runProgram(ZAN_RENDER_PATH, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "render 1.7.0\n");
+  if (!unreached.empty())
+    ZAN_SKIP_LACKING(kLackingSharedTmpdir) << unreached << ": the row of nobody's read-only file was left out";
 }
 
 // An output behind a chain of links is written through or named with its
@@ -316,8 +324,10 @@ TEST_F(ProductRender, RenderToolWritesThroughAChainOfLinksOrNamesItsReason)
 {
   TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
+  const ProgramCopy render(ZAN_RENDER_PATH);
+  ASSERT_FALSE(render.program().empty());
   expectOutputsBehindLinkChains(
-      ZAN_RENDER_PATH, "render",
+      render.program(), "render",
       [](const std::string& output) { return std::vector<std::string>{"--length=0.1", "--tail=0", output}; },
       "it is a FIFO, not a file (* writes to the standard output when it is a file)", folder.path());
 }

@@ -28,7 +28,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -316,17 +315,23 @@ TEST(UserFiles, AnOutputThatCannotBeMadeIsNamedWithItsReason)
   // A folder its owner may not search: only a user who is not root sees it.
   ASSERT_EQ(refused.chains.front().error, EACCES);
   const std::string secret = refused.chains.front().path;
-  EXPECT_EQ(zantest::answerAsOrdinaryUser([&secret] {
-              return zan::unwritableReason(secret, zan::EStar::kFileName) == "Permission denied" ? 0 : 1;
-            }),
-            0)
-      << "the reason for " << secret << " is not \"Permission denied\"";
+  const std::string unreached = zantest::nobodyCannotEnter({folder.path() + "/refused"});
+  if (unreached.empty()) {
+    EXPECT_EQ(zantest::answerAsOrdinaryUser([&secret] {
+                return zan::unwritableReason(secret, zan::EStar::kFileName) == "Permission denied" ? 0 : 1;
+              }),
+              0)
+        << "the reason for " << secret << " is not \"Permission denied\"";
+  }
   // The probes are gone: only what the test made is there.
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
     left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"file", "refused", "sub"}));
+  if (!unreached.empty())
+    ZAN_SKIP_LACKING(zantest::kLackingSharedTmpdir) << unreached << ": the chain through a folder only its owner may "
+                                                    << "search was left out";
 }
 
 // What refusedOutput and then refusedStandardStreams say of output and
@@ -496,25 +501,31 @@ TEST(FileReplacement, AReplacedFileKeepsItsModeAndAProtectedOneIsRefused)
     EXPECT_EQ(modeOf(rootsOwn), mode_t(0444));
   }
   // Root's override dropped in a process of its own: nobody's.
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (root && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-      ::_exit(100);
-    zan::CError* report = replaceWith(readOnly, "new");
-    const bool refused = report != nullptr;
-    zan::CError::destroy(report);
-    const bool othersReplaced = !root || (replaceWith(othersWrite, "new") == nullptr && modeOf(othersWrite) == 0406);
-    ::_exit((refused ? 0 : 1) | (zan::unwritableReason(readOnly, zan::EStar::kFileName) == "Permission denied" ? 0 : 2) |
-            (zan::refusedOutput(readOnly, {}, zan::EStar::kFileName) == "Permission denied" ? 0 : 4) | (othersReplaced ? 0 : 8));
+  const std::string unreached = zantest::nobodyCannotEnter({folder.path()});
+  if (unreached.empty()) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (root && !zantest::becomeNobody())
+        ::_exit(100);
+      zan::CError* report = replaceWith(readOnly, "new");
+      const bool refused = report != nullptr;
+      zan::CError::destroy(report);
+      const bool othersReplaced = !root || (replaceWith(othersWrite, "new") == nullptr && modeOf(othersWrite) == 0406);
+      ::_exit((refused ? 0 : 1) |
+              (zan::unwritableReason(readOnly, zan::EStar::kFileName) == "Permission denied" ? 0 : 2) |
+              (zan::refusedOutput(readOnly, {}, zan::EStar::kFileName) == "Permission denied" ? 0 : 4) |
+              (othersReplaced ? 0 : 8));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: replaced; 2: unwritableReason, 4: refusedOutput not \"Permission denied\"; "
+           "8: root's 0466 file not replaced with mode 0406";
+    EXPECT_EQ(contentOf(readOnly), "old");
+    EXPECT_EQ(modeOf(readOnly), mode_t(0444));
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaced; 2: unwritableReason, 4: refusedOutput not \"Permission denied\"; "
-                                         "8: root's 0466 file not replaced with mode 0406";
-  EXPECT_EQ(contentOf(readOnly), "old");
-  EXPECT_EQ(modeOf(readOnly), mode_t(0444));
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
     if (entry.path().filename().string().find(".tmp-") != std::string::npos)
@@ -522,6 +533,8 @@ TEST(FileReplacement, AReplacedFileKeepsItsModeAndAProtectedOneIsRefused)
   EXPECT_EQ(left, std::vector<std::string>());
   if (!root)
     ZAN_SKIP_LACKING("root") << "root's own read-only file and root's file that others may write were left out";
+  if (!unreached.empty())
+    ZAN_SKIP_LACKING(zantest::kLackingSharedTmpdir) << unreached << ": nobody's rows were left out";
 }
 
 // The names in folder, a link shown as "name -> what it names".
@@ -548,6 +561,7 @@ TEST(FileReplacement, AReplacedFileKeepsExactlyItsAccessAcl)
     ZAN_SKIP_LACKING("ACLs") << "the file system of " << folder.path() << " keeps none: " << refusal;
   ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
   const bool root = ::geteuid() == 0;
+  const std::string unreached = zantest::nobodyCannotEnter({folder.path()});
   const std::string named = "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---";
   const std::string byDefault = "u::rwx,u:65534:rwx,g::r-x,g:65534:rwx,m::rwx,o::r-x";
   constexpr const char* kRefused = "refused";
@@ -581,7 +595,7 @@ TEST(FileReplacement, AReplacedFileKeepsExactlyItsAccessAcl)
   int row = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (!root && (c.byNobody || (c.mode & S_IWUSR) == 0)) {
+    if ((!root && (c.byNobody || (c.mode & S_IWUSR) == 0)) || (c.byNobody && !unreached.empty())) {
       skipped.push_back(c.what);
       continue;
     }
@@ -612,7 +626,7 @@ TEST(FileReplacement, AReplacedFileKeepsExactlyItsAccessAcl)
       const pid_t child = ::fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+        if (!zantest::becomeNobody())
           ::_exit(100);
         const bool asked = zan::refusedOutput(file, {}, zan::EStar::kStandardOutput) == reason;
         zan::CError* report = replaceWith(file, "new");
@@ -655,8 +669,9 @@ TEST(FileReplacement, AReplacedFileKeepsExactlyItsAccessAcl)
   EXPECT_EQ(zantest::accessAclOf(sub + "/f"), "u::rw-,u:65534:rwx,g::r-x,g:65534:rwx,m::rw-,o::r--");
   EXPECT_EQ(modeOf(sub + "/f"), mode_t(0664));
   if (!skipped.empty())
-    ZAN_SKIP_LACKING("root") << skipped.size() << " rows write as another user or as root: " << skipped.front()
-                             << ", …";
+    ZAN_SKIP_LACKING(zantest::lackingNames({{!root, "root"}, {!unreached.empty(), zantest::kLackingSharedTmpdir}}))
+        << unreached << (unreached.empty() ? "" : ": ") << skipped.size()
+        << " rows write as another user or as root: " << skipped.front() << ", …";
 }
 
 // A loop of symbolic links, or a chain longer than the system follows, is

@@ -5,6 +5,7 @@
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/LackingSkip.h"
 #include "tests/core/FileSystemFixtures.h"
+#include "tests/core/ProgramCopy.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
 #include "tests/tools/InterruptCheck.h"
@@ -595,12 +596,16 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
   // as nobody, in a folder nobody may write, on a read-only file of nobody's;
   // and on root's file whose ACL lets nobody write: the new file would be
   // nobody's, which its ACL cannot follow (root only: nobody else's file).
+  // Nobody runs a copy of the host: the build tree may be closed to it.
   {
     const bool root = ::geteuid() == 0;
     ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
     const std::string open = base + "/open";
     std::filesystem::create_directory(open);
     ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    const zantest::ProgramCopy host(ZAN_VST3HOST_PATH);
+    ASSERT_FALSE(host.program().empty());
+    const std::string unreached = zantest::nobodyCannotEnter({open, host.folder()});
     const std::string readOnly = open + "/read-only.wav";
     std::ofstream(readOnly) << "x";
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
@@ -615,6 +620,8 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
       ASSERT_TRUE(zantest::setAccessAcl(shared, namedUser));
       refused.emplace_back(shared, "its access ACL cannot be carried over to a file of another owner or group");
     }
+    if (!unreached.empty()) // nobody would be refused on the way
+      refused.clear();
     for (const auto& [file, reason] : refused)
       for (const std::vector<std::string>& words :
            {std::vector<std::string>{"render", bundle, file, "--length=0.1", "--tail=0"},
@@ -623,10 +630,9 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
         struct stat before{};
         ASSERT_EQ(::stat(file.c_str(), &before), 0);
         const std::string acl = zantest::accessAclOf(file);
-        std::vector<std::string> unprivileged = {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                                 ZAN_VST3HOST_PATH};
-        unprivileged.insert(unprivileged.end(), words.begin(), words.end());
-        const ProgramRun run = root ? zantest::runProgram("/usr/bin/setpriv", unprivileged) : runHost(words);
+        const ProgramRun run = root ? zantest::runProgram(zantest::kSetpriv,
+                                                          zantest::wordsAsNobody(host.program(), words))
+                                    : zantest::runProgram(host.program(), words);
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_EQ(run.err, "vst3host: cannot write " + file + ": " + reason + "\n");
         EXPECT_TRUE(fileBytes(file) == "x") << "the file was replaced";
@@ -638,8 +644,11 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
         EXPECT_EQ(temporaryFiles(base), std::vector<std::string>());
       }
     std::filesystem::remove_all(open);
-    if (const std::string lacking = zantest::lackingNames({{!acls, "ACLs"}, {!root, "root"}}); !lacking.empty())
-      ZAN_SKIP_LACKING(lacking) << "rows of a file with a named user's ACL were left out";
+    if (const std::string lacking = zantest::lackingNames(
+            {{!acls, "ACLs"}, {!root, "root"}, {!unreached.empty(), zantest::kLackingSharedTmpdir}});
+        !lacking.empty())
+      ZAN_SKIP_LACKING(lacking) << (unreached.empty() ? "rows of a file with a named user's ACL were left out"
+                                                      : unreached + ": the rows run as nobody were left out");
   }
 }
 
@@ -648,19 +657,22 @@ TEST(Vst3Render, AnOutputNeverReplacesWhatTheCommandReads)
 // line gives the system's reason for the step that failed.
 TEST(Vst3Render, AnOutputBehindAChainOfLinksIsWrittenOrNamedWithItsReason)
 {
+  const zantest::ProgramCopy host(ZAN_VST3HOST_PATH, {kGain});
+  ASSERT_FALSE(host.program().empty());
+  const std::string gain = host.bundle(kGain);
   const std::string fifo = "it is a FIFO, not a file";
   const std::pair<zantest::OutputWords, std::string> commands[] = {
-      {[](const std::string& output) {
-         return std::vector<std::string>{"render", kGain, output, "--length=0.1", "--tail=0"};
+      {[&gain](const std::string& output) {
+         return std::vector<std::string>{"render", gain, output, "--length=0.1", "--tail=0"};
        },
        fifo + " (* writes to the standard output when it is a file)"},
-      {[](const std::string& output) { return std::vector<std::string>{"state", "save", kGain, output}; }, fifo},
+      {[&gain](const std::string& output) { return std::vector<std::string>{"state", "save", gain, output}; }, fifo},
   };
   for (const auto& [words, fifoLine] : commands) {
     SCOPED_TRACE(words("out")[0]);
     zantest::TempFolder folder;
     ASSERT_FALSE(folder.path().empty());
-    zantest::expectOutputsBehindLinkChains(ZAN_VST3HOST_PATH, "vst3host", words, fifoLine, folder.path());
+    zantest::expectOutputsBehindLinkChains(host.program(), "vst3host", words, fifoLine, folder.path());
   }
 }
 
