@@ -77,7 +77,7 @@ struct RenderStart
   std::vector<int> ignored;
   std::vector<int> blocked;
   rlim_t fileSizeLimit = RLIM_INFINITY;
-  std::string errors; // a file for standard error; empty: this process's
+  int errors = -1; // the caller's descriptor for standard error; -1: this process's
 };
 
 // Whether a core lands in the working folder of the program that dumps it:
@@ -122,10 +122,8 @@ inline pid_t startRender(const std::vector<std::string>& words, const std::strin
   const struct rlimit size = {start.fileSizeLimit, start.fileSizeLimit};
   const bool limitSize = start.fileSizeLimit != RLIM_INFINITY;
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const int errors = start.errors.empty()
-                         ? -1
-                         : ::open(start.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (null < 0 || (!start.errors.empty() && errors < 0))
+  const int errors = start.errors;
+  if (null < 0)
     return -1;
   const pid_t child = ::fork();
   if (child == 0) {
@@ -143,8 +141,6 @@ inline pid_t startRender(const std::vector<std::string>& words, const std::strin
     ::_exit(127);
   }
   ::close(null);
-  if (errors >= 0)
-    ::close(errors);
   return child;
 }
 
@@ -321,38 +317,80 @@ inline void expectSignalsEndARenderWithoutItsTemporaryFile(const RenderInto& end
   }
 }
 
+// How a program ended and what it wrote to standard error.
+struct LimitedRun
+{
+  int status = -1; // as waitpid gives it; -1 when it did not start
+  std::string err;
+};
+
+// words (the program first) run in folder under a file-size limit of limit
+// bytes, SIGXFSZ at its default or ignored from the start, standard error
+// through a pipe (a file there would meet the limit too); killed after
+// 120 s.
+inline LimitedRun runUnderFileSizeLimit(const std::vector<std::string>& words, const std::string& folder,
+                                        rlim_t limit, bool ignored)
+{
+  LimitedRun run;
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0)
+    return run;
+  RenderStart start;
+  start.fileSizeLimit = limit;
+  start.errors = ends[1];
+  if (ignored)
+    start.ignored = {SIGXFSZ};
+  const pid_t child = startRender(words, folder, start);
+  ::close(ends[1]);
+  if (child > 0 && !waitUntil(child, std::chrono::steady_clock::now() + std::chrono::seconds(120), run.status))
+    run.err = "still running after 120 s\n";
+  // One line fits in the pipe: read once it ended.
+  run.err += readAll(ends[0]);
+  ::close(ends[0]);
+  return run;
+}
+
 // An output that reaches the file-size limit (ulimit -f) fails with one line
-// naming it, answer 1, with SIGXFSZ at its default and ignored alike: the
-// write across the limit comes back short, with no signal, and the tool
-// does not write again (a write at the limit would raise SIGXFSZ). The
-// limit, 100 KiB, ends no write of the writers' 128 KiB blocks exactly.
-// Nothing is left: neither the temporary file nor an output. tool is the
-// name the tool's lines start with.
+// naming it, answer 1, with SIGXFSZ at its default and ignored alike: a
+// limit of 0 (ulimit -f 0), one where a block of samples starts (its write
+// raises SIGXFSZ at the writing thread: the tool lets its own pass and the
+// write fails) and one that a block's write crosses (it comes back short,
+// with no signal). The tool does not write again. Nothing is left: neither
+// the temporary file nor an output. tool is the name the tool's lines start
+// with.
 inline void expectTheFileSizeLimitNamed(const RenderInto& finite, const std::string& tool, const std::string& folder)
 {
-  constexpr rlim_t kLimit = 100 * 1024;
-  for (bool ignored : {false, true}) {
-    SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ at its default");
-    const std::string own = folder + (ignored ? "/limit-ignored" : "/limit");
-    ASSERT_TRUE(std::filesystem::create_directory(own));
-    const std::string output = own + "/out.wav";
-    RenderStart start;
-    start.fileSizeLimit = kLimit;
-    start.errors = own + "/errors.txt";
-    if (ignored)
-      start.ignored = {SIGXFSZ};
-    const pid_t child = startRender(finite(output), own, start);
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_TRUE(waitUntil(child, std::chrono::steady_clock::now() + std::chrono::seconds(120), status))
-        << "the render still ran after 120 s";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << describeStatus(status);
-    EXPECT_EQ(bytesOf(start.errors), tool + ": cannot write " + output +
-                                         ": the output reached the file-size limit (ulimit -f) of " +
-                                         std::to_string(kLimit) + " bytes\n");
-    EXPECT_FALSE(std::filesystem::exists(output));
-    EXPECT_EQ(temporaryFiles(own), std::vector<std::string>());
-  }
+  // Where the second block of samples starts, from the file whole.
+  const std::string whole = folder + "/whole.wav";
+  const LimitedRun unlimited = runUnderFileSizeLimit(finite(whole), folder, RLIM_INFINITY, false);
+  ASSERT_TRUE(WIFEXITED(unlimited.status) && WEXITSTATUS(unlimited.status) == 0)
+      << describeStatus(unlimited.status) << ": " << unlimited.err;
+  zan::CWaveFile written;
+  zan::CError* unread = written.openFile(zan::CString(whole.c_str()));
+  ASSERT_EQ(unread, nullptr);
+  ASSERT_GT(written.frameCount(), int64_t(2 * zan::CWaveFile::kBlockFrames));
+  const rlim_t blockStart = rlim_t(written.dataOffset()) + rlim_t(zan::CWaveFile::kBlockFrames) * written.blockAlign();
+  struct Limit
+  {
+    const char* what;
+    rlim_t bytes;
+  };
+  const Limit limits[] = {{"ulimit -f 0", 0}, {"a limit a block's write starts at", blockStart},
+                          {"a limit a block's write crosses", 100 * 1024}};
+  for (const Limit& limit : limits)
+    for (bool ignored : {false, true}) {
+      SCOPED_TRACE(std::string(limit.what) + (ignored ? ", SIGXFSZ ignored" : ", SIGXFSZ at its default"));
+      const std::string own = folder + "/limit-" + std::to_string(limit.bytes) + (ignored ? "-ignored" : "");
+      ASSERT_TRUE(std::filesystem::create_directory(own));
+      const std::string output = own + "/out.wav";
+      const LimitedRun run = runUnderFileSizeLimit(finite(output), own, limit.bytes, ignored);
+      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << describeStatus(run.status);
+      EXPECT_EQ(run.err, tool + ": cannot write " + output +
+                             ": the output reached the file-size limit (ulimit -f) of " + std::to_string(limit.bytes) +
+                             " bytes\n");
+      EXPECT_FALSE(std::filesystem::exists(output));
+      EXPECT_EQ(temporaryFiles(own), std::vector<std::string>());
+    }
 }
 
 } // namespace zantest

@@ -756,6 +756,54 @@ TEST(Vst3Render, AnOutputAtTheFileSizeLimitIsNamedSo)
       "vst3host", folder.path());
 }
 
+// A state past the file-size limit is named so and leaves nothing, with
+// SIGXFSZ at its default or ignored: ulimit -f 0 (the write starts at the
+// limit) and a limit the write crosses (the state is 16 bytes).
+TEST(Vst3Render, AStatePastTheFileSizeLimitIsNamedSo)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  for (rlim_t limit : {rlim_t(0), rlim_t(8)})
+    for (bool ignored : {false, true}) {
+      SCOPED_TRACE("limit " + std::to_string(limit) + (ignored ? ", SIGXFSZ ignored" : ""));
+      const std::string own = folder.path() + "/" + std::to_string(limit) + (ignored ? "-ignored" : "");
+      ASSERT_TRUE(std::filesystem::create_directory(own));
+      const std::string state = own + "/new.state";
+      const zantest::LimitedRun run = zantest::runUnderFileSizeLimit(
+          {ZAN_VST3HOST_PATH, "state", "save", kGain, state}, own, limit, ignored);
+      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << zantest::describeStatus(run.status);
+      EXPECT_EQ(run.err, "vst3host: cannot write " + state +
+                             ": the output reached the file-size limit (ulimit -f) of " + std::to_string(limit) +
+                             " bytes\n");
+      EXPECT_TRUE(std::filesystem::is_empty(own));
+    }
+}
+
+// A state that a full disk stops below the file-size limit is named as the
+// full disk: the limit is named only where the file reached it. The disk is
+// a full tmpfs in a mount namespace of the command's own (skipped where none
+// can be made); the command's errors go through a pipe, which the limit
+// does not cut.
+TEST(Vst3Render, AStateOnAFullDiskBelowTheLimitNamesTheDisk)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  std::filesystem::create_directory(folder.path() + "/small");
+  zantest::ProgramStreams piped;
+  piped.outputPipe = true;
+  const ProgramRun run = zantest::runProgram(
+      "/usr/bin/unshare",
+      {"-m", "/bin/sh", "-c",
+       "mount -t tmpfs -o size=4k tmpfs \"$1/small\" || exit 77; cat /dev/zero > \"$1/small/fill\" 2>/dev/null; "
+       "exec /usr/bin/prlimit --fsize=8 \"$2\" state save \"$3\" \"$1/small/new.state\" 2>&1",
+       "sh", folder.path(), ZAN_VST3HOST_PATH, kGain},
+      piped);
+  if (run.status == 77 || run.status < 0 || run.err.rfind("unshare:", 0) == 0)
+    ZAN_SKIP_LACKING("a mount namespace") << "no tmpfs of the test's own: " << run.err;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "vst3host: cannot write " + folder.path() + "/small/new.state: No space left on device\n");
+}
+
 // "*" is the standard stream as a file the render seeks in: a pipe is
 // refused before a byte moves, a file gives the bytes a named file gets.
 TEST(Vst3Render, StarIsTheStandardStreamOnlyAsAFile)

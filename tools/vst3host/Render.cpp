@@ -797,6 +797,9 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
                      (size_t(plan.program) < names.size() ? " \"" + names[size_t(plan.program)] + "\"" : "");
     }
     CRenderedSamples written;
+    // Before the sink: its unfinished file goes before its name (the line
+    // that measures it comes first).
+    CInterruptCleanupScope named;
     CFileSink sink;
     if (going()) {
       // A signal waits until the file made is named.
@@ -808,7 +811,6 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
       e = renderThroughInstance(instance, plan, *source, total, sink, &written, end.get());
     if (going())
       e = sink.finish();
-    removeOnInterrupt(CString());
     if (end)
       total = end->frames();
     if (!wrongLine.empty()) {

@@ -4,8 +4,6 @@
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/System.h"
 #include "Sources/Core/Streams/FileReader.h"
-#include "Sources/Core/Streams/FileReplacement.h"
-#include "Sources/Core/Streams/FileWriter.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/InterruptCleanup.h"
 #include "tools/common/UserFiles.h"
@@ -35,24 +33,6 @@ CError* saveState(CVst3Instance& instance, std::vector<uint8_t>& bytes)
     return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CState_GetState getState answered %1.", CString(resultName(result)));
   bytes = stream->bytes();
   return nullptr;
-}
-
-// Replaced whole (a link's target: the link stays), keeping its mode.
-CError* writeFile(const CString& path, const std::vector<uint8_t>& bytes)
-{
-  CFileReplacement replacement;
-  // A signal waits until the file made is named (InterruptCleanup.h).
-  holdInterrupts();
-  CError* e = replacement.begin(path);
-  removeOnInterrupt(replacement.temporaryPath());
-  if (!e)
-    e = replacement.write([&bytes](CFileWriter& file) -> CError* {
-      if (CError* failure = file.write(bytes.data(), int32_t(bytes.size())))
-        return failure;
-      return file.flush();
-    });
-  removeOnInterrupt(CString());
-  return e;
 }
 
 } // namespace
@@ -184,8 +164,7 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
     e = saveState(instance, state);
   std::string unwritten;
   if (!e && refused.empty() && saving)
-    if (CError* written = writeFile(path, state))
-      unwritten = outputFailure(pathText, written, EStar::kFileName, CString(), state.size());
+    unwritten = replaceWholeFile(pathText, state, EStar::kFileName);
   if (e) {
     answer = failCommand(e, err);
   } else if (!refused.empty() || !unwritten.empty()) {
