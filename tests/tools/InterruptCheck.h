@@ -3,8 +3,9 @@
 // ends a program (the crash signals aside) ends it as it would, without its
 // temporary file, whichever thread it reaches; one the tool started with
 // ignored (nohup, a script's background job) or blocked lets it finish; no
-// thread of a render has them blocked. An output that reaches the file-size
-// limit is named so. Shared by the tests of both tools.
+// thread of a render has them blocked; a plug-in's helper forked without
+// exec ends by them as their default has it. An output that reaches the
+// file-size limit is named so. Shared by the tests of both tools.
 
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/core/ProgramRun.h"
@@ -239,6 +240,19 @@ inline bool mayDumpAnyCore(pid_t pid)
 // The words that render into output, the program first.
 using RenderInto = std::function<std::vector<std::string>(const std::string& output)>;
 
+// Makes the folder own and starts endless there, rendering into
+// own/out.wav, until it writes (a fatal failure when it ended first or did
+// not write within 60 s).
+inline void startWritingRender(const RenderInto& endless, const std::string& own, pid_t& child)
+{
+  ASSERT_TRUE(std::filesystem::create_directory(own));
+  child = startRender(endless(own + "/out.wav"), own, RenderStart());
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_TRUE(waitUntilWriting(child, own, status))
+      << "the render wrote nothing within 60 s (" << describeStatus(status) << ")";
+}
+
 // Each ending signal arrives once the render writes (its temporary file
 // holds bytes), sent to the process, and where the tool runs a plug-in's
 // thread (threaded) to that thread as well, in a render of its own: an
@@ -261,13 +275,10 @@ inline void expectSignalsEndARenderWithoutItsTemporaryFile(const RenderInto& end
     for (bool thread : toThread) {
       SCOPED_TRACE(std::string(::strsignal(signal)) + (thread ? ", to the plug-in's thread" : ""));
       const std::string own = folder + "/" + std::to_string(signal) + (thread ? "-thread" : "");
-      ASSERT_TRUE(std::filesystem::create_directory(own));
       const std::string output = own + "/out.wav";
-      const pid_t child = startRender(endless(output), own, RenderStart());
-      ASSERT_GT(child, 0);
+      pid_t child = -1;
+      ASSERT_NO_FATAL_FAILURE(startWritingRender(endless, own, child));
       int status = 0;
-      ASSERT_TRUE(waitUntilWriting(child, own, status))
-          << "the render wrote nothing within 60 s (" << describeStatus(status) << ")";
       EXPECT_EQ(blockedEndingSignals(child), "");
       const std::vector<pid_t> threads = threadsOf(child);
       if (thread && threads.size() < 2) {
@@ -391,6 +402,90 @@ inline void expectTheFileSizeLimitNamed(const RenderInto& finite, const std::str
       EXPECT_FALSE(std::filesystem::exists(output));
       EXPECT_EQ(temporaryFiles(own), std::vector<std::string>());
     }
+}
+
+// The processes whose parent is pid.
+inline std::vector<pid_t> childrenOf(pid_t pid)
+{
+  std::vector<pid_t> children;
+  std::error_code gone;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", gone)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    std::ifstream file(entry.path() / "stat");
+    std::string line;
+    std::getline(file, line);
+    // After the name in parentheses: state, then the parent.
+    std::istringstream fields(line.substr(std::min(line.size(), line.rfind(')') + 1)));
+    std::string state;
+    long parent = 0;
+    if (fields >> state >> parent && parent == pid)
+      children.push_back(pid_t(std::stol(name)));
+  }
+  return children;
+}
+
+// Waits up to 60 s until process pid, a child of another, has ended and
+// waits for its parent to reap it (a zombie); its status as waitpid would
+// give it, or false when it still ran by then or its parent reaped it
+// first.
+inline bool waitUntilEnded(pid_t pid, int& status)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(file, line))
+      return false;
+    // The state is field 3, the exit code field 52.
+    std::istringstream fields(line.substr(std::min(line.size(), line.rfind(')') + 1)));
+    std::vector<std::string> after;
+    for (std::string field; fields >> field;)
+      after.push_back(field);
+    if (after.size() >= 50 && after[0] == "Z") {
+      status = std::stoi(after[49]);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// A plug-in's helper that the render forked without exec inherits the
+// render's handlers: SIGTERM, SIGINT or SIGHUP sent to it ends it as the
+// signal's default does, while the render goes on writing its file, which
+// the helper leaves alone. The render's own cleanup still works: SIGTERM to
+// it then ends it without its temporary file. endless renders with a
+// plug-in that forks one such helper; every wait is bounded.
+inline void expectAForkedHelperEndsByItsSignals(const RenderInto& endless, const std::string& folder)
+{
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(signal));
+    const std::string own = folder + "/helper-" + std::to_string(signal);
+    pid_t child = -1;
+    ASSERT_NO_FATAL_FAILURE(startWritingRender(endless, own, child));
+    int status = 0;
+    const std::vector<pid_t> helpers = childrenOf(child);
+    if (helpers.size() != 1) {
+      waitUntil(child, std::chrono::steady_clock::now(), status);
+      FAIL() << "the render has " << helpers.size() << " child processes, not its plug-in's helper alone";
+    }
+    ::kill(helpers[0], signal);
+    int helperStatus = 0;
+    const bool ended = waitUntilEnded(helpers[0], helperStatus);
+    EXPECT_TRUE(ended) << "the helper still ran 60 s after the signal, or the render reaped it (ending)";
+    if (ended) {
+      EXPECT_TRUE(WIFSIGNALED(helperStatus) && WTERMSIG(helperStatus) == signal) << describeStatus(helperStatus);
+    }
+    EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the render ended: " << describeStatus(status);
+    EXPECT_TRUE(writingTemporaryFile(own)) << "the render's temporary file went";
+    ::kill(child, SIGTERM);
+    ASSERT_TRUE(waitUntil(child, std::chrono::steady_clock::now() + std::chrono::seconds(120), status))
+        << "the render still ran 120 s after SIGTERM";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << describeStatus(status);
+    EXPECT_EQ(temporaryFiles(own), std::vector<std::string>());
+  }
 }
 
 } // namespace zantest

@@ -46,6 +46,7 @@ using zantest::temporaryFiles;
 const std::string kBundles = ZAN_TEST_BUNDLES;
 const std::string kGain = kBundles + "/Zan Gain.vst3";
 const std::string kGainWorkerThread = kBundles + "/Zan Gain Worker Thread.vst3";
+const std::string kGainForkedHelper = kBundles + "/Zan Gain Forked Helper.vst3";
 
 // vst3host render of input through the gain into output, with a short tail:
 // the standard streams' cases.
@@ -754,6 +755,20 @@ TEST(Vst3Render, AnOutputAtTheFileSizeLimitIsNamedSo)
         return std::vector<std::string>{ZAN_VST3HOST_PATH, "render", kGain, out, "--length=10", "--tail=0"};
       },
       "vst3host", folder.path());
+}
+
+// A plug-in's helper forked without exec ends by the signals sent to it;
+// the render goes on (blocks of one frame: an hour takes minutes).
+TEST(Vst3Render, APlugInsForkedHelperEndsByItsSignals)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  zantest::expectAForkedHelperEndsByItsSignals(
+      [](const std::string& out) {
+        return std::vector<std::string>{ZAN_VST3HOST_PATH, "render", kGainForkedHelper, out, "--length=3600",
+                                        "--tail=0", "--block=1"};
+      },
+      folder.path());
 }
 
 // A state past the file-size limit is named so and leaves nothing, with

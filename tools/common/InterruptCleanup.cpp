@@ -36,6 +36,19 @@ bool ownWritesSignal(const siginfo_t* info)
 void removeAndEnd(int signal, siginfo_t* info, void*)
 {
   const int savedErrno = errno;
+  // A process forked without exec (a plug-in's helper) inherits the
+  // handler; it has neither the main thread to pass the signal to nor a
+  // file of its own to remove.
+  if (::getpid() != gProcess) {
+    struct sigaction byDefault{};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, nullptr);
+    // Pending while the handler blocks it; the default acts on return.
+    ::raise(signal);
+    errno = savedErrno;
+    return;
+  }
   // The write fails with EFBIG instead, and the tool names the limit.
   if (signal == SIGXFSZ && ownWritesSignal(info)) {
     errno = savedErrno;

@@ -37,6 +37,9 @@
 // SIGXFSZ ignored, and the tool names the limit (outputFailure). One sent
 // from outside ends the program as the others do.
 //
+// A process forked without exec (a plug-in's helper) inherits the handler:
+// there each signal acts as its default, and no file is removed.
+//
 // Main thread of a program; a program names one file at a time.
 
 #include "Sources/Core/Runtime/String.h"
