@@ -819,6 +819,43 @@ TEST(Vst3Render, AStateOnAFullDiskBelowTheLimitNamesTheDisk)
   EXPECT_EQ(run.out, "vst3host: cannot write " + folder.path() + "/small/new.state: No space left on device\n");
 }
 
+// "*" as the state is the standard input, read whole, so a pipe gives it;
+// closed when the command starts, it is refused with one line and answer
+// 2, as the renders refuse it, and nothing is made.
+TEST(Vst3Render, StarAsTheStateIsTheStandardInput)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string saved = folder.path() + "/saved.state";
+  const ProgramRun save = runHost({"state", "save", kGain, saved});
+  ASSERT_EQ(save.status, 0) << save.err;
+  const std::string out = folder.path() + "/out.wav";
+  const std::vector<std::string> render = {"render", kGain, out, "--state=*", "--length=0.1", "--tail=0"};
+  const std::vector<std::string> load = {"state", "load", kGain, "*"};
+  for (const std::vector<std::string>& words : {render, load}) {
+    SCOPED_TRACE(words[0]);
+    zantest::ProgramStreams streams;
+    streams.input = zantest::pipeHolding(zantest::bytesOf(saved));
+    ASSERT_GE(streams.input, 0);
+    const ProgramRun piped = zantest::runBounded(ZAN_VST3HOST_PATH, words, streams);
+    ::close(streams.input);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    if (words == load) {
+      EXPECT_EQ(piped.out, "*: 16 bytes taken; saved again, the state is the same\n");
+    } else {
+      EXPECT_NE(piped.out.find("with the state in *"), std::string::npos) << piped.out;
+      EXPECT_TRUE(std::filesystem::exists(out));
+    }
+    std::filesystem::remove(out);
+
+    const ProgramRun closed =
+        zantest::runClosingStreams({}, zantest::kExecInFolder + "<&-", folder.path(), ZAN_VST3HOST_PATH, words);
+    EXPECT_EQ(closed.status, 2);
+    EXPECT_EQ(closed.err, "vst3host: the standard input is closed: * reads the state from it\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
 // "*" is the standard stream as a file the render seeks in: a pipe is
 // refused before a byte moves, a file gives the bytes a named file gets.
 TEST(Vst3Render, StarIsTheStandardStreamOnlyAsAFile)
