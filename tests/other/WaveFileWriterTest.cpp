@@ -537,37 +537,55 @@ TEST(WaveFileWriter, AnUnfinishedFileLeavesTheTarget)
 
 TEST(WaveFileWriter, AFailedWriteLeavesTheTarget)
 {
-  zantest::TempFolder folder;
-  const std::string path = folder.path() + "/target.wav";
-  std::ofstream(path, std::ios::binary) << "old";
-  // The child may write no more than 100000 bytes to any file: a block of
-  // samples fails on the way.
-  const pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    const rlimit limit = {100000, 100000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, SIG_IGN);
-    bool failed = false;
-    {
-      CWaveFile file;
-      file.setFormat(44100, 2, 16, 16, false);
-      if (file.createFile(CString(path.c_str())) != nullptr)
-        _exit(3);
-      const auto frames = silence(2, 40000);
-      const double* in[2] = {frames[0].data(), frames[1].data()};
-      zan::CError* e = file.writeSamples(in, 40000);
-      failed = e != nullptr;
-      zan::CError::destroy(e);
+  // The child may write no more than limit bytes to any file: a block of
+  // samples fails on the way, or the headers do. A file whose headers
+  // failed stays, holding what reached it, until the object goes, and takes
+  // no samples.
+  struct Case
+  {
+    const char* what;
+    rlim_t limit;
+    bool headersFail;
+  };
+  const Case cases[] = {{"samples past the limit", 100000, false}, {"headers past the limit", 10, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zantest::TempFolder folder;
+    const std::string path = folder.path() + "/target.wav";
+    std::ofstream(path, std::ios::binary) << "old";
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      const rlimit limit = {c.limit, c.limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      std::signal(SIGXFSZ, SIG_IGN);
+      int answer = 0;
+      {
+        CWaveFile file;
+        file.setFormat(44100, 2, 16, 16, false);
+        zan::CError* created = file.createFile(CString(path.c_str()));
+        const auto frames = silence(2, 40000);
+        const double* in[2] = {frames[0].data(), frames[1].data()};
+        if ((created != nullptr) != c.headersFail)
+          answer = 3;
+        struct stat kept{};
+        if (c.headersFail && (::stat(file.temporaryPath().toUTF8().chars(), &kept) != 0 || kept.st_size != 10))
+          answer = 5;
+        zan::CError* e = file.writeSamples(in, 40000);
+        if (e == nullptr)
+          answer = 4;
+        zan::CError::destroy(created);
+        zan::CError::destroy(e);
+      }
+      _exit(answer);
     }
-    _exit(failed ? 0 : 4);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: createFile, 4: writeSamples, 5: the file whose headers failed";
+    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"target.wav"});
+    EXPECT_EQ(readBytes(path), kOldTarget);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"target.wav"});
-  EXPECT_EQ(readBytes(path), kOldTarget);
 }
 
 TEST(WaveFileWriter, ARefusedRenameRemovesTheFile)

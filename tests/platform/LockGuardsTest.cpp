@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -184,6 +185,12 @@ struct ChildResult
 {
   int status = -1;
   std::string output;
+
+  // Whether the child could not run its check here (answer 77); its first
+  // line names what it lacked, the next why.
+  bool lacked() const { return WIFEXITED(status) && WEXITSTATUS(status) == 77; }
+  std::string lacking() const { return output.substr(0, output.find('\n')); }
+  std::string why() const { return output.substr(std::min(output.size(), output.find('\n') + 1)); }
 };
 
 // Runs the program with its standard error kept; one that has not ended
@@ -237,8 +244,8 @@ TEST(LockRefusedPriorityInheritance, WaitersGetTheLockAfterItsReleaseAndNoIncrem
                                  (std::string(refused) == "lock" ? "FUTEX_LOCK_PI" : "every PI call");
         SCOPED_TRACE(what);
         const ChildResult r = runChild({ZAN_PI_REFUSED_CHILD, "exclusion", kind, error, refused});
-        if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 77)
-          ZAN_SKIP_LACKING("a seccomp policy") << r.output;
+        if (r.lacked())
+          ZAN_SKIP_LACKING(r.lacking()) << r.why();
         EXPECT_EQ(zantest::describeStatus(r.status), "exited with 0") << r.output;
       }
 }
@@ -262,8 +269,8 @@ TEST(LockRefusedPriorityInheritance, ARealTimeWaiterOnTheHoldersCoreGetsTheLockS
         std::string(c.kind) + " lock, " + (error == "none" ? "no policy" : error + " for every PI call");
     SCOPED_TRACE(what);
     const ChildResult r = runChild({ZAN_PI_REFUSED_CHILD, "realtime", c.kind, c.error, "all"});
-    if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 77)
-      ZAN_SKIP_LACKING("SCHED_FIFO and a seccomp policy") << r.output;
+    if (r.lacked())
+      ZAN_SKIP_LACKING(r.lacking()) << r.why();
     EXPECT_EQ(zantest::describeStatus(r.status), "exited with 0") << r.output;
     if (r.status == 0)
       std::printf("%s: %s", what.c_str(), r.output.c_str());
@@ -282,8 +289,8 @@ TEST(LockRefusedPriorityInheritance, ARefusalLearnedLateLeavesNoWaiterAsleep)
       SCOPED_TRACE(std::string(error) + " for " +
                    (std::string(refused) == "lock" ? "FUTEX_LOCK_PI" : "every PI call"));
       const ChildResult r = runChild({ZAN_PI_REFUSED_CHILD, "late", "unfair", error, refused});
-      if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 77)
-        ZAN_SKIP_LACKING("PI futexes and a seccomp policy") << r.output;
+      if (r.lacked())
+        ZAN_SKIP_LACKING(r.lacking()) << r.why();
       EXPECT_EQ(zantest::describeStatus(r.status), "exited with 0") << r.output;
     }
 }

@@ -10,8 +10,9 @@
 //   late       the policy arrives while the lock works through the kernel:
 //              the waiters asleep there and those that meet the refusal all
 //              get the lock, which then still excludes and hands over.
-// Prints its failure and exits 1; exits 77, saying why, where the policy or
-// SCHED_FIFO is not to be had.
+// Prints its failure and exits 1; exits 77 where the policy, SCHED_FIFO or
+// priority-inheriting futexes are not to be had, naming which on the first
+// line of its errors and why on the second.
 #include "Sources/Platform/PiFutex.h"
 #include "Sources/Platform/RecursiveMutex.h"
 #include "Sources/Platform/UnfairLock.h"
@@ -84,6 +85,14 @@ struct Lock
 {
   std::function<void()> lock, unlock;
 };
+
+// What the check lacks here ("SCHED_FIFO", "a seccomp policy"), for the
+// test's skip, then why; the answer to exit with.
+int lacking(const char* what, const std::string& why)
+{
+  std::fprintf(stderr, "%s\n%s\n", what, why.c_str());
+  return 77;
+}
 
 // Ends at once: a waiter stuck in a refused kernel call never returns.
 [[noreturn]] void giveUp(const char* why)
@@ -217,9 +226,10 @@ int checkRealTimeWaiter(const Lock& lock, bool watched)
     giveUp("the waiter did not start within 30 s");
   if (setUpError != 0) {
     waiter.join();
-    std::fprintf(stderr, "SCHED_FIFO not allowed here: %s\n",
-                 setUpError < 0 ? "the waiter could not be pinned" : std::strerror(setUpError));
-    return 77;
+    // The holder was pinned to the same processor: a fault, as its own.
+    if (setUpError < 0)
+      giveUp("the waiter could not be pinned");
+    return lacking("SCHED_FIFO", std::strerror(setUpError));
   }
   // The kernel's real-time throttling of an earlier stall lasts about a
   // second and would let this holder run however the waiter waits.
@@ -313,18 +323,14 @@ struct LateWaiter
 // hands over in this mode.
 int checkLateRefusal(int error, bool lockAlone)
 {
-  if (zan::CPiFutex::refused()) {
-    std::fprintf(stderr, "the kernel refuses priority-inheriting futexes before any policy\n");
-    return 77;
-  }
+  if (zan::CPiFutex::refused())
+    return lacking("PI futexes", "the kernel refuses priority-inheriting futexes before any policy");
   zan::CUnfairLock spin{"late refused spin lock"};
   spin.lock();
   LateWaiter inKernel, refused;
   inKernel.start(spin);
-  if (!refusePiFutexes(error, lockAlone, true)) {
-    std::fprintf(stderr, "no seccomp policy here: %s\n", std::strerror(errno));
-    return 77;
-  }
+  if (!refusePiFutexes(error, lockAlone, true))
+    return lacking("a seccomp policy", std::strerror(errno));
   refused.start(spin);
   if (!zan::CPiFutex::refused())
     giveUp("the waiter that met the refusal did not record it");
@@ -356,10 +362,8 @@ int main(int argc, char** argv)
   const int errorNumber = error == "EPERM" ? EPERM : ENOSYS;
   if (check == "late")
     return kind == "unfair" ? checkLateRefusal(errorNumber, which == "lock") : 2;
-  if (error != "none" && !refusePiFutexes(errorNumber, which == "lock", false)) {
-    std::fprintf(stderr, "no seccomp policy here: %s\n", std::strerror(errno));
-    return 77;
-  }
+  if (error != "none" && !refusePiFutexes(errorNumber, which == "lock", false))
+    return lacking("a seccomp policy", std::strerror(errno));
   zan::CUnfairLock spin{"refused spin lock"};
   pthread_mutex_t mutex;
   Lock lock;

@@ -128,6 +128,20 @@ TEST_F(EditorCommand, ScreenshotIsTheHeadlessFirstFrame)
   EXPECT_EQ(cut.err, "vst3host: cannot write " + limited +
                          ": the output reached the file-size limit (ulimit -f) of 4096 bytes\n");
   EXPECT_FALSE(std::filesystem::exists(limited));
+  // Nor at ulimit -f 0, where the write starts at the limit: its SIGXFSZ
+  // passes and the write fails. The lines go through a pipe (a file would
+  // meet the limit too).
+  zantest::ProgramStreams piped;
+  piped.outputPipe = true;
+  const zantest::ProgramRun none = zantest::runProgram(
+      "/bin/sh",
+      {"-c", "exec /usr/bin/prlimit --fsize=0 \"$@\" 2>&1", "sh", ZAN_VST3HOST_PATH, "editor", ZAN_PRODUCT_BUNDLE,
+       "--screenshot=" + limited},
+      piped);
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out,
+            "vst3host: cannot write " + limited + ": the output reached the file-size limit (ulimit -f) of 0 bytes\n");
+  EXPECT_FALSE(std::filesystem::exists(limited));
   for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
     EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }

@@ -3,8 +3,9 @@
 // ends a program (the crash signals aside) ends it as it would, without its
 // temporary file, whichever thread it reaches; one the tool started with
 // ignored (nohup, a script's background job) or blocked lets it finish; no
-// thread of a render has them blocked. An output that reaches the file-size
-// limit is named so. Shared by the tests of both tools.
+// thread of a render has them blocked; a plug-in's helper forked without
+// exec ends by them as their default has it. An output that reaches the
+// file-size limit is named so. Shared by the tests of both tools.
 
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/core/ProgramRun.h"
@@ -77,7 +78,7 @@ struct RenderStart
   std::vector<int> ignored;
   std::vector<int> blocked;
   rlim_t fileSizeLimit = RLIM_INFINITY;
-  std::string errors; // a file for standard error; empty: this process's
+  int errors = -1; // the caller's descriptor for standard error; -1: this process's
 };
 
 // Whether a core lands in the working folder of the program that dumps it:
@@ -122,10 +123,8 @@ inline pid_t startRender(const std::vector<std::string>& words, const std::strin
   const struct rlimit size = {start.fileSizeLimit, start.fileSizeLimit};
   const bool limitSize = start.fileSizeLimit != RLIM_INFINITY;
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const int errors = start.errors.empty()
-                         ? -1
-                         : ::open(start.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (null < 0 || (!start.errors.empty() && errors < 0))
+  const int errors = start.errors;
+  if (null < 0)
     return -1;
   const pid_t child = ::fork();
   if (child == 0) {
@@ -143,8 +142,6 @@ inline pid_t startRender(const std::vector<std::string>& words, const std::strin
     ::_exit(127);
   }
   ::close(null);
-  if (errors >= 0)
-    ::close(errors);
   return child;
 }
 
@@ -243,6 +240,19 @@ inline bool mayDumpAnyCore(pid_t pid)
 // The words that render into output, the program first.
 using RenderInto = std::function<std::vector<std::string>(const std::string& output)>;
 
+// Makes the folder own and starts endless there, rendering into
+// own/out.wav, until it writes (a fatal failure when it ended first or did
+// not write within 60 s).
+inline void startWritingRender(const RenderInto& endless, const std::string& own, pid_t& child)
+{
+  ASSERT_TRUE(std::filesystem::create_directory(own));
+  child = startRender(endless(own + "/out.wav"), own, RenderStart());
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_TRUE(waitUntilWriting(child, own, status))
+      << "the render wrote nothing within 60 s (" << describeStatus(status) << ")";
+}
+
 // Each ending signal arrives once the render writes (its temporary file
 // holds bytes), sent to the process, and where the tool runs a plug-in's
 // thread (threaded) to that thread as well, in a render of its own: an
@@ -265,13 +275,10 @@ inline void expectSignalsEndARenderWithoutItsTemporaryFile(const RenderInto& end
     for (bool thread : toThread) {
       SCOPED_TRACE(std::string(::strsignal(signal)) + (thread ? ", to the plug-in's thread" : ""));
       const std::string own = folder + "/" + std::to_string(signal) + (thread ? "-thread" : "");
-      ASSERT_TRUE(std::filesystem::create_directory(own));
       const std::string output = own + "/out.wav";
-      const pid_t child = startRender(endless(output), own, RenderStart());
-      ASSERT_GT(child, 0);
+      pid_t child = -1;
+      ASSERT_NO_FATAL_FAILURE(startWritingRender(endless, own, child));
       int status = 0;
-      ASSERT_TRUE(waitUntilWriting(child, own, status))
-          << "the render wrote nothing within 60 s (" << describeStatus(status) << ")";
       EXPECT_EQ(blockedEndingSignals(child), "");
       const std::vector<pid_t> threads = threadsOf(child);
       if (thread && threads.size() < 2) {
@@ -321,36 +328,162 @@ inline void expectSignalsEndARenderWithoutItsTemporaryFile(const RenderInto& end
   }
 }
 
+// How a program ended and what it wrote to standard error.
+struct LimitedRun
+{
+  int status = -1; // as waitpid gives it; -1 when it did not start
+  std::string err;
+};
+
+// words (the program first) run in folder under a file-size limit of limit
+// bytes, SIGXFSZ at its default or ignored from the start, standard error
+// through a pipe (a file there would meet the limit too); killed after
+// 120 s.
+inline LimitedRun runUnderFileSizeLimit(const std::vector<std::string>& words, const std::string& folder,
+                                        rlim_t limit, bool ignored)
+{
+  LimitedRun run;
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0)
+    return run;
+  RenderStart start;
+  start.fileSizeLimit = limit;
+  start.errors = ends[1];
+  if (ignored)
+    start.ignored = {SIGXFSZ};
+  const pid_t child = startRender(words, folder, start);
+  ::close(ends[1]);
+  if (child > 0 && !waitUntil(child, std::chrono::steady_clock::now() + std::chrono::seconds(120), run.status))
+    run.err = "still running after 120 s\n";
+  // One line fits in the pipe: read once it ended.
+  run.err += readAll(ends[0]);
+  ::close(ends[0]);
+  return run;
+}
+
 // An output that reaches the file-size limit (ulimit -f) fails with one line
-// naming it, answer 1, with SIGXFSZ at its default and ignored alike: the
-// write across the limit comes back short, with no signal, and the tool
-// does not write again (a write at the limit would raise SIGXFSZ). The
-// limit, 100 KiB, ends no write of the writers' 128 KiB blocks exactly.
-// Nothing is left: neither the temporary file nor an output. tool is the
-// name the tool's lines start with.
+// naming it, answer 1, with SIGXFSZ at its default and ignored alike: a
+// limit of 0 (ulimit -f 0), one where a block of samples starts (its write
+// raises SIGXFSZ at the writing thread: the tool lets its own pass and the
+// write fails) and one that a block's write crosses (it comes back short,
+// with no signal). The tool does not write again. Nothing is left: neither
+// the temporary file nor an output. tool is the name the tool's lines start
+// with.
 inline void expectTheFileSizeLimitNamed(const RenderInto& finite, const std::string& tool, const std::string& folder)
 {
-  constexpr rlim_t kLimit = 100 * 1024;
-  for (bool ignored : {false, true}) {
-    SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ at its default");
-    const std::string own = folder + (ignored ? "/limit-ignored" : "/limit");
-    ASSERT_TRUE(std::filesystem::create_directory(own));
-    const std::string output = own + "/out.wav";
-    RenderStart start;
-    start.fileSizeLimit = kLimit;
-    start.errors = own + "/errors.txt";
-    if (ignored)
-      start.ignored = {SIGXFSZ};
-    const pid_t child = startRender(finite(output), own, start);
-    ASSERT_GT(child, 0);
+  // Where the second block of samples starts, from the file whole.
+  const std::string whole = folder + "/whole.wav";
+  const LimitedRun unlimited = runUnderFileSizeLimit(finite(whole), folder, RLIM_INFINITY, false);
+  ASSERT_TRUE(WIFEXITED(unlimited.status) && WEXITSTATUS(unlimited.status) == 0)
+      << describeStatus(unlimited.status) << ": " << unlimited.err;
+  zan::CWaveFile written;
+  zan::CError* unread = written.openFile(zan::CString(whole.c_str()));
+  ASSERT_EQ(unread, nullptr);
+  ASSERT_GT(written.frameCount(), int64_t(2 * zan::CWaveFile::kBlockFrames));
+  const rlim_t blockStart = rlim_t(written.dataOffset()) + rlim_t(zan::CWaveFile::kBlockFrames) * written.blockAlign();
+  struct Limit
+  {
+    const char* what;
+    rlim_t bytes;
+  };
+  const Limit limits[] = {{"ulimit -f 0", 0}, {"a limit a block's write starts at", blockStart},
+                          {"a limit a block's write crosses", 100 * 1024}};
+  for (const Limit& limit : limits)
+    for (bool ignored : {false, true}) {
+      SCOPED_TRACE(std::string(limit.what) + (ignored ? ", SIGXFSZ ignored" : ", SIGXFSZ at its default"));
+      const std::string own = folder + "/limit-" + std::to_string(limit.bytes) + (ignored ? "-ignored" : "");
+      ASSERT_TRUE(std::filesystem::create_directory(own));
+      const std::string output = own + "/out.wav";
+      const LimitedRun run = runUnderFileSizeLimit(finite(output), own, limit.bytes, ignored);
+      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << describeStatus(run.status);
+      EXPECT_EQ(run.err, tool + ": cannot write " + output +
+                             ": the output reached the file-size limit (ulimit -f) of " + std::to_string(limit.bytes) +
+                             " bytes\n");
+      EXPECT_FALSE(std::filesystem::exists(output));
+      EXPECT_EQ(temporaryFiles(own), std::vector<std::string>());
+    }
+}
+
+// The processes whose parent is pid.
+inline std::vector<pid_t> childrenOf(pid_t pid)
+{
+  std::vector<pid_t> children;
+  std::error_code gone;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", gone)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    std::ifstream file(entry.path() / "stat");
+    std::string line;
+    std::getline(file, line);
+    // After the name in parentheses: state, then the parent.
+    std::istringstream fields(line.substr(std::min(line.size(), line.rfind(')') + 1)));
+    std::string state;
+    long parent = 0;
+    if (fields >> state >> parent && parent == pid)
+      children.push_back(pid_t(std::stol(name)));
+  }
+  return children;
+}
+
+// Waits up to 60 s until process pid, a child of another, has ended and
+// waits for its parent to reap it (a zombie); its status as waitpid would
+// give it, or false when it still ran by then or its parent reaped it
+// first.
+inline bool waitUntilEnded(pid_t pid, int& status)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(file, line))
+      return false;
+    // The state is field 3, the exit code field 52.
+    std::istringstream fields(line.substr(std::min(line.size(), line.rfind(')') + 1)));
+    std::vector<std::string> after;
+    for (std::string field; fields >> field;)
+      after.push_back(field);
+    if (after.size() >= 50 && after[0] == "Z") {
+      status = std::stoi(after[49]);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// A plug-in's helper that the render forked without exec inherits the
+// render's handlers: SIGTERM, SIGINT or SIGHUP sent to it ends it as the
+// signal's default does, while the render goes on writing its file, which
+// the helper leaves alone. The render's own cleanup still works: SIGTERM to
+// it then ends it without its temporary file. endless renders with a
+// plug-in that forks one such helper; every wait is bounded.
+inline void expectAForkedHelperEndsByItsSignals(const RenderInto& endless, const std::string& folder)
+{
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(signal));
+    const std::string own = folder + "/helper-" + std::to_string(signal);
+    pid_t child = -1;
+    ASSERT_NO_FATAL_FAILURE(startWritingRender(endless, own, child));
     int status = 0;
+    const std::vector<pid_t> helpers = childrenOf(child);
+    if (helpers.size() != 1) {
+      waitUntil(child, std::chrono::steady_clock::now(), status);
+      FAIL() << "the render has " << helpers.size() << " child processes, not its plug-in's helper alone";
+    }
+    ::kill(helpers[0], signal);
+    int helperStatus = 0;
+    const bool ended = waitUntilEnded(helpers[0], helperStatus);
+    EXPECT_TRUE(ended) << "the helper still ran 60 s after the signal, or the render reaped it (ending)";
+    if (ended) {
+      EXPECT_TRUE(WIFSIGNALED(helperStatus) && WTERMSIG(helperStatus) == signal) << describeStatus(helperStatus);
+    }
+    EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the render ended: " << describeStatus(status);
+    EXPECT_TRUE(writingTemporaryFile(own)) << "the render's temporary file went";
+    ::kill(child, SIGTERM);
     ASSERT_TRUE(waitUntil(child, std::chrono::steady_clock::now() + std::chrono::seconds(120), status))
-        << "the render still ran after 120 s";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << describeStatus(status);
-    EXPECT_EQ(bytesOf(start.errors), tool + ": cannot write " + output +
-                                         ": the output reached the file-size limit (ulimit -f) of " +
-                                         std::to_string(kLimit) + " bytes\n");
-    EXPECT_FALSE(std::filesystem::exists(output));
+        << "the render still ran 120 s after SIGTERM";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << describeStatus(status);
     EXPECT_EQ(temporaryFiles(own), std::vector<std::string>());
   }
 }

@@ -47,6 +47,7 @@ using zantest::temporaryFiles;
 const std::string kBundles = ZAN_TEST_BUNDLES;
 const std::string kGain = kBundles + "/Zan Gain.vst3";
 const std::string kGainWorkerThread = kBundles + "/Zan Gain Worker Thread.vst3";
+const std::string kGainForkedHelper = kBundles + "/Zan Gain Forked Helper.vst3";
 
 // vst3host render of input through the gain into output, with a short tail:
 // the standard streams' cases.
@@ -766,6 +767,105 @@ TEST(Vst3Render, AnOutputAtTheFileSizeLimitIsNamedSo)
         return std::vector<std::string>{ZAN_VST3HOST_PATH, "render", kGain, out, "--length=10", "--tail=0"};
       },
       "vst3host", folder.path());
+}
+
+// A plug-in's helper forked without exec ends by the signals sent to it;
+// the render goes on (blocks of one frame: an hour takes minutes).
+TEST(Vst3Render, APlugInsForkedHelperEndsByItsSignals)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  zantest::expectAForkedHelperEndsByItsSignals(
+      [](const std::string& out) {
+        return std::vector<std::string>{ZAN_VST3HOST_PATH, "render", kGainForkedHelper, out, "--length=3600",
+                                        "--tail=0", "--block=1"};
+      },
+      folder.path());
+}
+
+// A state past the file-size limit is named so and leaves nothing, with
+// SIGXFSZ at its default or ignored: ulimit -f 0 (the write starts at the
+// limit) and a limit the write crosses (the state is 16 bytes).
+TEST(Vst3Render, AStatePastTheFileSizeLimitIsNamedSo)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  for (rlim_t limit : {rlim_t(0), rlim_t(8)})
+    for (bool ignored : {false, true}) {
+      SCOPED_TRACE("limit " + std::to_string(limit) + (ignored ? ", SIGXFSZ ignored" : ""));
+      const std::string own = folder.path() + "/" + std::to_string(limit) + (ignored ? "-ignored" : "");
+      ASSERT_TRUE(std::filesystem::create_directory(own));
+      const std::string state = own + "/new.state";
+      const zantest::LimitedRun run = zantest::runUnderFileSizeLimit(
+          {ZAN_VST3HOST_PATH, "state", "save", kGain, state}, own, limit, ignored);
+      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << zantest::describeStatus(run.status);
+      EXPECT_EQ(run.err, "vst3host: cannot write " + state +
+                             ": the output reached the file-size limit (ulimit -f) of " + std::to_string(limit) +
+                             " bytes\n");
+      EXPECT_TRUE(std::filesystem::is_empty(own));
+    }
+}
+
+// A state that a full disk stops below the file-size limit is named as the
+// full disk: the limit is named only where the file reached it. The disk is
+// a full tmpfs in a mount namespace of the command's own (skipped where none
+// can be made); the command's errors go through a pipe, which the limit
+// does not cut.
+TEST(Vst3Render, AStateOnAFullDiskBelowTheLimitNamesTheDisk)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  std::filesystem::create_directory(folder.path() + "/small");
+  zantest::ProgramStreams piped;
+  piped.outputPipe = true;
+  const ProgramRun run = zantest::runProgram(
+      "/usr/bin/unshare",
+      {"-m", "/bin/sh", "-c",
+       "mount -t tmpfs -o size=4k tmpfs \"$1/small\" || exit 77; cat /dev/zero > \"$1/small/fill\" 2>/dev/null; "
+       "exec /usr/bin/prlimit --fsize=8 \"$2\" state save \"$3\" \"$1/small/new.state\" 2>&1",
+       "sh", folder.path(), ZAN_VST3HOST_PATH, kGain},
+      piped);
+  if (run.status == 77 || run.status < 0 || run.err.rfind("unshare:", 0) == 0)
+    ZAN_SKIP_LACKING("a mount namespace") << "no tmpfs of the test's own: " << run.err;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "vst3host: cannot write " + folder.path() + "/small/new.state: No space left on device\n");
+}
+
+// "*" as the state is the standard input, read whole, so a pipe gives it;
+// closed when the command starts, it is refused with one line and answer
+// 2, as the renders refuse it, and nothing is made.
+TEST(Vst3Render, StarAsTheStateIsTheStandardInput)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string saved = folder.path() + "/saved.state";
+  const ProgramRun save = runHost({"state", "save", kGain, saved});
+  ASSERT_EQ(save.status, 0) << save.err;
+  const std::string out = folder.path() + "/out.wav";
+  const std::vector<std::string> render = {"render", kGain, out, "--state=*", "--length=0.1", "--tail=0"};
+  const std::vector<std::string> load = {"state", "load", kGain, "*"};
+  for (const std::vector<std::string>& words : {render, load}) {
+    SCOPED_TRACE(words[0]);
+    zantest::ProgramStreams streams;
+    streams.input = zantest::pipeHolding(zantest::bytesOf(saved));
+    ASSERT_GE(streams.input, 0);
+    const ProgramRun piped = zantest::runBounded(ZAN_VST3HOST_PATH, words, streams);
+    ::close(streams.input);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    if (words == load) {
+      EXPECT_EQ(piped.out, "*: 16 bytes taken; saved again, the state is the same\n");
+    } else {
+      EXPECT_NE(piped.out.find("with the state in *"), std::string::npos) << piped.out;
+      EXPECT_TRUE(std::filesystem::exists(out));
+    }
+    std::filesystem::remove(out);
+
+    const ProgramRun closed =
+        zantest::runClosingStreams({}, zantest::kExecInFolder + "<&-", folder.path(), ZAN_VST3HOST_PATH, words);
+    EXPECT_EQ(closed.status, 2);
+    EXPECT_EQ(closed.err, "vst3host: the standard input is closed: * reads the state from it\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
 }
 
 // "*" is the standard stream as a file the render seeks in: a pipe is

@@ -23,21 +23,40 @@ volatile std::sig_atomic_t gArmed = 0;
 // The signals taken over: those neither ignored, handled nor blocked when
 // the command took them.
 sigset_t gTaken;
+pid_t gProcess = 0;
 pid_t gMainThread = 0;
 
-// Passed on, not handled, outside the main thread: a SIGPIPE the thread's
-// own write raised (the kernel sends it as from the program itself).
-bool ownWritesPipeSignal(int signal, const siginfo_t* info)
+// A signal the calling thread's own write raised (SIGPIPE, SIGXFSZ): the
+// kernel sends it to that thread as from the program itself.
+bool ownWritesSignal(const siginfo_t* info)
 {
-  return signal == SIGPIPE && info && info->si_code == SI_USER && info->si_pid == ::getpid();
+  return info && info->si_code == SI_USER && info->si_pid == gProcess;
 }
 
 void removeAndEnd(int signal, siginfo_t* info, void*)
 {
   const int savedErrno = errno;
+  // A process forked without exec (a plug-in's helper) inherits the
+  // handler; it has neither the main thread to pass the signal to nor a
+  // file of its own to remove.
+  if (::getpid() != gProcess) {
+    struct sigaction byDefault{};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, nullptr);
+    // Pending while the handler blocks it; the default acts on return.
+    ::raise(signal);
+    errno = savedErrno;
+    return;
+  }
+  // The write fails with EFBIG instead, and the tool names the limit.
+  if (signal == SIGXFSZ && ownWritesSignal(info)) {
+    errno = savedErrno;
+    return;
+  }
   if (::gettid() != gMainThread) {
-    if (!ownWritesPipeSignal(signal, info))
-      ::tgkill(::getpid(), gMainThread, signal);
+    if (!(signal == SIGPIPE && ownWritesSignal(info)))
+      ::tgkill(gProcess, gMainThread, signal);
     errno = savedErrno;
     return;
   }
@@ -48,7 +67,7 @@ void removeAndEnd(int signal, siginfo_t* info, void*)
   sigemptyset(&byDefault.sa_mask);
   ::sigaction(signal, &byDefault, nullptr);
   // Pending while the handler blocks it; the default acts once it opens.
-  ::tgkill(::getpid(), gMainThread, signal);
+  ::tgkill(gProcess, gMainThread, signal);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);
@@ -61,6 +80,7 @@ void removeAndEnd(int signal, siginfo_t* info, void*)
 
 void takeOverInterrupts()
 {
+  gProcess = ::getpid();
   gMainThread = ::gettid();
   sigset_t blocked;
   ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked);

@@ -32,6 +32,14 @@
 // sent to the program, or raised by the main thread's own write (the command's
 // standard output a pipe whose reader went), ends it.
 //
+// A SIGXFSZ that any thread's own write raises (a write starting at the
+// file-size limit) is let pass: the write fails with EFBIG, as it does with
+// SIGXFSZ ignored, and the tool names the limit (outputFailure). One sent
+// from outside ends the program as the others do.
+//
+// A process forked without exec (a plug-in's helper) inherits the handler:
+// there each signal acts as its default, and no file is removed.
+//
 // Main thread of a program; a program names one file at a time.
 
 #include "Sources/Core/Runtime/String.h"
@@ -54,5 +62,18 @@ void holdInterrupts();
 // calling thread take them again (one that waited arrives now). A path
 // longer than the buffer is not taken.
 void removeOnInterrupt(const CString& path);
+
+// Removes no path on a signal any more once the scope ends. Declared before
+// the writer whose file is named, so that the writer, gone first, removes
+// its unfinished file while the path is still named: a signal in between
+// removes it all the same.
+class CInterruptCleanupScope
+{
+public:
+  CInterruptCleanupScope() = default;
+  ~CInterruptCleanupScope() { removeOnInterrupt(CString()); }
+  CInterruptCleanupScope(const CInterruptCleanupScope&) = delete;
+  CInterruptCleanupScope& operator=(const CInterruptCleanupScope&) = delete;
+};
 
 } // namespace zan

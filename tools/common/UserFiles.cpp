@@ -4,7 +4,9 @@
 #include "Sources/Core/Runtime/String.h"
 #include "Sources/Core/Runtime/System.h"
 #include "Sources/Core/Streams/FileReplacement.h"
+#include "Sources/Core/Streams/FileWriter.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/InterruptCleanup.h"
 #include "tools/common/SameFile.h"
 #include "tools/common/StandardStreams.h"
 
@@ -186,19 +188,15 @@ std::string standardStreamRefusal(int fd)
 }
 
 // Whether the file written as path reached the process's file-size limit
-// (bytes): a write across it comes back short, with no signal, and one at
-// it fails. That file is unfinished, or the standard output's for "*" as
-// that stream; a file written whole in one go (its replacement gone by now)
-// is measured by its size.
-bool reachedFileSizeLimit(const std::string& path, EStar star, const CString& unfinished, uint64_t wholeSize,
-                          uint64_t& limit)
+// (bytes): a write across it comes back short, with no signal, and one
+// starting at it fails (EFBIG; its SIGXFSZ let pass or ignored). That file
+// is unfinished, or the standard output's for "*" as that stream.
+bool reachedFileSizeLimit(const std::string& path, EStar star, const CString& unfinished, uint64_t& limit)
 {
   struct rlimit given{};
   if (::getrlimit(RLIMIT_FSIZE, &given) != 0 || given.rlim_cur == RLIM_INFINITY)
     return false;
   limit = uint64_t(given.rlim_cur);
-  if (wholeSize > limit)
-    return true;
   struct stat written{};
   if (!unfinished.isEmpty())
     return ::stat(unfinished.toUTF8().chars(), &written) == 0 && uint64_t(written.st_size) >= limit;
@@ -360,12 +358,11 @@ std::string cutAudioInput(const std::string& path)
   return unfinished.empty() ? std::string() : "cannot read " + path + " as audio: " + unfinished;
 }
 
-std::string outputFailure(const std::string& path, CError* report, EStar star, const CString& unfinished,
-                          uint64_t wholeSize)
+std::string outputFailure(const std::string& path, CError* report, EStar star, const CString& unfinished)
 {
   std::string reason = unwritableReason(path, star);
   uint64_t limit = 0;
-  if (reason.empty() && reachedFileSizeLimit(path, star, unfinished, wholeSize, limit))
+  if (reason.empty() && reachedFileSizeLimit(path, star, unfinished, limit))
     reason = "the output reached the file-size limit (ulimit -f) of " + std::to_string(limit) + " bytes";
   struct statvfs space{};
   if (reason.empty() && ::statvfs(folderOf(path).c_str(), &space) == 0 && space.f_bavail == 0)
@@ -374,6 +371,36 @@ std::string outputFailure(const std::string& path, CError* report, EStar star, c
     return "cannot write " + path + ": " + takeFirstLine(report);
   CError::destroy(report);
   return "cannot write " + path + ": " + reason;
+}
+
+std::string replaceWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, EStar star)
+{
+  CFileReplacement replacement;
+  // Named before anything reaches it: a signal waits meanwhile.
+  holdInterrupts();
+  CError* e = replacement.begin(CString(path.c_str()));
+  removeOnInterrupt(replacement.temporaryPath());
+  if (!e) {
+    // As CFileReplacement::write, but the file stays until its line is made.
+    CFileWriter file;
+    e = file.open(replacement.temporaryPath(), false);
+    if (!e)
+      e = file.write(bytes.data(), int32_t(bytes.size()));
+    if (!e)
+      e = file.flush();
+    if (CError* closed = file.close()) {
+      if (e)
+        CError::destroy(closed); // the write's report is the one that counts
+      else
+        e = closed;
+    }
+    if (!e)
+      e = replacement.commit();
+  }
+  const std::string line = e ? outputFailure(path, e, star, replacement.temporaryPath()) : std::string();
+  replacement.abandon();
+  removeOnInterrupt(CString());
+  return line;
 }
 
 } // namespace zan

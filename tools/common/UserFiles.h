@@ -8,6 +8,7 @@
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/String.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -117,10 +118,15 @@ std::string cutAudioInput(const std::string& path);
 // "cannot write PATH: <reason>", the reason from unwritableReason, the
 // file-size limit ("the output reached the file-size limit (ulimit -f) of N
 // bytes": unfinished, the file being written, or for "*" as the standard
-// output that stream's file, holds that many; or wholeSize, the bytes of a
-// file written whole in one go, exceed it), or a full disk, else the
+// output that stream's file, holds that many), or a full disk, else the
 // report's message. Made while the unfinished file is still there.
-std::string outputFailure(const std::string& path, CError* report, EStar star, const CString& unfinished,
-                          uint64_t wholeSize = 0);
+std::string outputFailure(const std::string& path, CError* report, EStar star, const CString& unfinished);
+
+// Writes bytes as the file path names, replaced whole (CFileReplacement: a
+// link's target, its mode and ACL kept) and synced before the rename; its
+// temporary file is named for removal on the signals a tool took over
+// (InterruptCleanup.h) while it is there. Empty when written; else the line
+// of outputFailure, made before the unfinished file goes. Main thread.
+std::string replaceWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, EStar star);
 
 } // namespace zan

@@ -166,9 +166,12 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
                          CString::fromInt(programs));
   }
 
+  // Before the output: its unfinished file goes before its name.
+  CInterruptCleanupScope named;
   CWaveFile output;
   // The output's line is made while its unfinished file is still there: on
-  // a full disk it takes the room whose lack the line names.
+  // a full disk it takes the room whose lack the line names, and it shows
+  // how far the file got.
   auto outputFailed = [&](CError* e) {
     failed = ERenderFile::kOutput;
     const std::string line =
@@ -212,9 +215,7 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
     if (end && end->ended())
       total = done;
   }
-  CError* finished = output.finishFile();
-  removeOnInterrupt(CString());
-  if (finished)
+  if (CError* finished = output.finishFile())
     return outputFailed(finished);
   if (summary) {
     summary->rate = input.rate();

@@ -4,10 +4,9 @@
 #include "Sources/Core/Runtime/Arguments.h"
 #include "Sources/Core/Runtime/BuildInfo.h"
 #include "Sources/Core/Runtime/Error.h"
-#include "Sources/Core/Streams/FileReplacement.h"
-#include "Sources/Core/Streams/FileWriter.h"
 #include "Sources/Platform/MainLoop.h"
 #include "tests/ui/PngImage.h"
+#include "tools/common/InterruptCleanup.h"
 #include "tools/common/UserFiles.h"
 #include "tools/vst3host/Commands.h"
 #include "tools/vst3host/HostApplication.h"
@@ -101,15 +100,6 @@ bool showsContent(const std::vector<uint8_t>& rgba)
     if (std::memcmp(&rgba[i], rgba.data(), 4) != 0)
       return true;
   return false;
-}
-
-// Replaced whole, as every output of the tools: a link's target, keeping
-// its mode.
-CError* writePicture(const std::string& path, const std::vector<uint8_t>& png)
-{
-  return CFileReplacement::replaceWhole(CString(path.c_str()), [&png](CFileWriter& file) {
-    return file.write(png.data(), int32_t(png.size()));
-  });
 }
 
 constexpr int64_t kFirstFrameBoundMs = 60000;
@@ -258,6 +248,10 @@ int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     std::fprintf(err, "vst3host: no X11 display (is DISPLAY set?)\n");
     return 1;
   }
+  // Before the module loads, so a handler of its own stays its own; the
+  // picture's unfinished file goes on a signal, as a render's does.
+  if (!shotPath.empty())
+    takeOverInterrupts();
   IPtr<CHostApplication> host = owned(new CHostApplication);
   CVst3Module module;
   if (CError* e = module.load(bundlePath, host->unknownCast())) {
@@ -325,10 +319,11 @@ int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
         if (!waitForFirstFrame(*frame.get(), display, window, width, height, redirected, rgba)) {
           std::fprintf(err, "vst3host: the editor showed no steady frame within %d s\n", int(kFirstFrameBoundMs / 1000));
           answer = 1;
-        } else if (const std::vector<uint8_t> png = zantest::encodePng(rgba.data(), width, height, width * 4);
-                   CError* unwritten = writePicture(shotPath, png)) {
-          std::fprintf(err, "vst3host: %s\n",
-                       outputFailure(shotPath, unwritten, EStar::kFileName, CString(), png.size()).c_str());
+        } else if (const std::string unwritten =
+                       replaceWholeFile(shotPath, zantest::encodePng(rgba.data(), width, height, width * 4),
+                                        EStar::kFileName);
+                   !unwritten.empty()) {
+          std::fprintf(err, "vst3host: %s\n", unwritten.c_str());
           answer = 1;
         } else {
           std::fprintf(out, "Wrote the editor's first frame (%d x %d) to %s\n", int(width), int(height),

@@ -575,7 +575,8 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
                                        "-1");
   const auto* state = args.addOption("", "state", CArguments::kFileOrEmpty,
                                      "A state file (vst3host state save writes one) given to the effect before the "
-                                     "render, so its values play from the first sample.",
+                                     "render, so its values play from the first sample; * reads it from the standard "
+                                     "input (a pipe or a file).",
                                      "");
   args.addOption("", "param", 0,
                  "A parameter point id@frame=value: the normalised value for the parameter id at the frame counted "
@@ -666,6 +667,8 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     return wrong("cannot write " + outputPath + ": " + clash);
   if (const std::string stream = refusedStandardStreams(outputPath, inputPath); !stream.empty())
     return wrong(stream);
+  if (const std::string closed = refusedStateInput(statePath); !closed.empty())
+    return wrong(closed);
   if (const std::string unusable = refusedInput(inputPath); !unusable.empty())
     return wrong(unusable);
   const std::string unwritable = unwritableReason(outputPath, EStar::kStandardOutput);
@@ -797,6 +800,9 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
                      (size_t(plan.program) < names.size() ? " \"" + names[size_t(plan.program)] + "\"" : "");
     }
     CRenderedSamples written;
+    // Before the sink: its unfinished file goes before its name (the line
+    // that measures it comes first).
+    CInterruptCleanupScope named;
     CFileSink sink;
     if (going()) {
       // A signal waits until the file made is named.
@@ -808,7 +814,6 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
       e = renderThroughInstance(instance, plan, *source, total, sink, &written, end.get());
     if (going())
       e = sink.finish();
-    removeOnInterrupt(CString());
     if (end)
       total = end->frames();
     if (!wrongLine.empty()) {

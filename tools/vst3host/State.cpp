@@ -4,10 +4,9 @@
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/System.h"
 #include "Sources/Core/Streams/FileReader.h"
-#include "Sources/Core/Streams/FileReplacement.h"
-#include "Sources/Core/Streams/FileWriter.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/InterruptCleanup.h"
+#include "tools/common/StandardStreams.h"
 #include "tools/common/UserFiles.h"
 #include "tools/vst3host/Commands.h"
 #include "tools/vst3host/HostApplication.h"
@@ -19,6 +18,8 @@
 
 #include <cstring>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -35,24 +36,6 @@ CError* saveState(CVst3Instance& instance, std::vector<uint8_t>& bytes)
     return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CState_GetState getState answered %1.", CString(resultName(result)));
   bytes = stream->bytes();
   return nullptr;
-}
-
-// Replaced whole (a link's target: the link stays), keeping its mode.
-CError* writeFile(const CString& path, const std::vector<uint8_t>& bytes)
-{
-  CFileReplacement replacement;
-  // A signal waits until the file made is named (InterruptCleanup.h).
-  holdInterrupts();
-  CError* e = replacement.begin(path);
-  removeOnInterrupt(replacement.temporaryPath());
-  if (!e)
-    e = replacement.write([&bytes](CFileWriter& file) -> CError* {
-      if (CError* failure = file.write(bytes.data(), int32_t(bytes.size())))
-        return failure;
-      return file.flush();
-    });
-  removeOnInterrupt(CString());
-  return e;
 }
 
 } // namespace
@@ -81,6 +64,14 @@ std::string readStateFile(const std::string& path, std::vector<uint8_t>& bytes)
   return bytes.empty() ? "the state file " + path + " is empty" : std::string();
 }
 
+std::string refusedStateInput(const std::string& path)
+{
+  // A closed one holds /dev/null, which would read as an empty state.
+  if (path == "*" && standardStreamWasClosed(STDIN_FILENO))
+    return "the standard input is closed: * reads the state from it";
+  return std::string();
+}
+
 std::string giveStateFile(CVst3Instance& instance, const std::vector<uint8_t>& bytes, const std::string& path)
 {
   IPtr<CMemoryStream> stream = owned(new CMemoryStream(bytes));
@@ -96,7 +87,9 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
                   "setState, then its state saved again and compared with them.");
   const auto* action = args.addPositional("action", 0, "save or load.");
   const auto* bundle = args.addPositional("bundle", CArguments::kFolder, "The bundle, a folder <name>.vst3.");
-  const auto* file = args.addPositional("file", CArguments::kFile, "The state file.");
+  const auto* file = args.addPositional("file", CArguments::kFile,
+                                        "The state file. load: * reads the state from the standard input (a pipe "
+                                        "or a file); save: * is a file of that name.");
   const auto* program = args.addOption("p", "program", 0,
                                        "save: the program selected first, by its number or its name (letter case "
                                        "ignored) as vst3host programs lists them; -1: the state a fresh instance "
@@ -135,6 +128,10 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
       std::fprintf(err, "vst3host: cannot write %s: %s\n", pathText.c_str(), clash.c_str());
       return 2;
     }
+  }
+  if (const std::string closed = saving ? std::string() : refusedStateInput(pathText); !closed.empty()) {
+    std::fprintf(err, "vst3host: %s\n", closed.c_str());
+    return 2;
   }
   std::vector<uint8_t> given;
   if (!saving) {
@@ -184,8 +181,7 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
     e = saveState(instance, state);
   std::string unwritten;
   if (!e && refused.empty() && saving)
-    if (CError* written = writeFile(path, state))
-      unwritten = outputFailure(pathText, written, EStar::kFileName, CString(), state.size());
+    unwritten = replaceWholeFile(pathText, state, EStar::kFileName);
   if (e) {
     answer = failCommand(e, err);
   } else if (!refused.empty() || !unwritten.empty()) {

@@ -18,9 +18,14 @@ namespace zan {
 
 class CVst3Instance;
 
-// A state file's bytes (1 byte to 256 MiB), for setState: empty when read,
-// else the line saying why not.
+// A state file's bytes (1 byte to 256 MiB; "*" the standard input), for
+// setState: empty when read, else the line saying why not.
 std::string readStateFile(const std::string& path, std::vector<uint8_t>& bytes);
+
+// Why path cannot give a state whatever the file holds, in words: "*", the
+// standard input (read whole, so a pipe too), closed when the command
+// started. Empty otherwise. Asked before anything is read.
+std::string refusedStateInput(const std::string& path);
 
 // The bytes of the state file path given to a made instance's setState:
 // empty when it took them, else the line saying it refused the file.

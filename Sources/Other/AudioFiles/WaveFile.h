@@ -203,10 +203,13 @@ public:
   // replaced file's mode is kept, and a file the user may not write, a FIFO,
   // a socket or a device is refused (CFileReplacement). A file still
   // open from an earlier createFile is abandoned first. Nothing is created
-  // when the format is refused; a failure after the file was made removes it.
+  // when the format is refused; a file whose headers failed stays, closed,
+  // until the next createFile or the object's end removes it, so that the
+  // caller can look at what reached it (temporaryPath).
   [[nodiscard]] CError* createFile(const CString& path);
-  // The temporary file being written (empty when none, or for "*"), for a
-  // program that removes it when a signal ends it.
+  // The temporary file being written, or kept after its headers failed
+  // (empty when none, or for "*"), for a program that removes it when a
+  // signal ends it.
   const CString& temporaryPath() const { return mReplacement.temporaryPath(); }
   // Stores count frames, samples[c][0 … count − 1] for each channel c;
   // blocks of kBlockFrames reach the file as they fill. Allocates nothing.

@@ -197,14 +197,15 @@ CWaveFile::~CWaveFile()
 
 void CWaveFile::abandonFile()
 {
-  if (!mWriting)
-    return;
-  mWriting = 0;
-  if (CError* e = mFileWriter.close()) {
-    // The file goes anyway; the report is only worth a line.
-    CError::print(e);
-    CError::destroy(e);
+  if (mWriting) {
+    mWriting = 0;
+    if (CError* e = mFileWriter.close()) {
+      // The file goes anyway; the report is only worth a line.
+      CError::print(e);
+      CError::destroy(e);
+    }
   }
+  // Also a file whose headers failed.
   mReplacement.abandon();
 }
 
@@ -328,7 +329,14 @@ CError* CWaveFile::createFile(const CString& path)
   }
   mWriting = 1;
   if (CError* e = writeHeaders()) {
-    abandonFile();
+    if (direct) {
+      abandonFile();
+    } else {
+      // Kept until abandoned, so the caller can see how far it got (a
+      // file-size limit); nothing more is written to it.
+      mWriting = 0;
+      CError::destroy(mFileWriter.close()); // the write's report is the one that counts
+    }
     return ZAN_ERROR_PASS(e, gEmptyString);
   }
   return nullptr;

@@ -6,9 +6,12 @@
 #include "vst3/Stream.h"
 #include "vst3/helpers/StringConvert.h"
 
+#include <csignal>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #ifndef ZAN_GAIN_FAULT
@@ -61,6 +64,7 @@ CGainEffect::CGainEffect()
 CGainEffect::~CGainEffect()
 {
   stopWorker();
+  stopHelper();
   gainObjectGone();
 }
 
@@ -89,7 +93,34 @@ tresult PLUGIN_API CGainEffect::initialize(FUnknown* context)
       makeInfo(kBypassId, "Bypass", "", 1, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass));
   if (ZAN_GAIN_FAULT == kGainWorkerThread && !mWorker.joinable())
     mWorker = std::thread([this] { runWorker(); });
+  if (ZAN_GAIN_FAULT == kGainForkedHelper && mHelper < 0)
+    startHelper();
   return kResultOk;
+}
+
+void CGainEffect::startHelper()
+{
+  const pid_t parent = ::getpid();
+  mHelper = ::fork();
+  if (mHelper != 0)
+    return;
+  // A copy of a process with threads: only async-signal-safe calls. Gone
+  // with the host however it ends.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent)
+    ::_exit(0);
+  for (;;)
+    ::pause();
+}
+
+void CGainEffect::stopHelper()
+{
+  if (mHelper <= 0)
+    return;
+  ::kill(mHelper, SIGKILL);
+  int status = 0;
+  ::waitpid(mHelper, &status, 0);
+  mHelper = -1;
 }
 
 void CGainEffect::runWorker()
@@ -115,6 +146,7 @@ void CGainEffect::stopWorker()
 tresult PLUGIN_API CGainEffect::terminate()
 {
   stopWorker();
+  stopHelper();
   gainTerminateCalled();
   mGain = nullptr;
   mBypass = nullptr;

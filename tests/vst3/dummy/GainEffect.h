@@ -14,6 +14,8 @@
 
 #include <thread>
 
+#include <sys/types.h>
+
 struct ZanGainWatch;
 
 namespace zantest {
@@ -28,6 +30,9 @@ enum EGainFault
   // initialize starts a worker thread, as many plug-ins do, that writes to a
   // pipe whose reader is gone, then waits until terminate.
   kGainWorkerThread = 4,
+  // initialize forks a helper without exec, as some plug-ins do, that waits
+  // for signals until terminate ends it.
+  kGainForkedHelper = 5,
 };
 
 class CGainEffect : public Steinberg::Vst::SingleComponentEffect, public Steinberg::Vst::IUnitInfo
@@ -91,11 +96,15 @@ private:
   // The kGainWorkerThread fault's thread.
   void runWorker();
   void stopWorker();
+  // The kGainForkedHelper fault's process.
+  void startHelper();
+  void stopHelper();
 
   Steinberg::Vst::Parameter* mGain = nullptr;
   Steinberg::Vst::Parameter* mBypass = nullptr;
   std::thread mWorker;
   zan::CWakeSignal mWorkerStop;
+  pid_t mHelper = -1;
 };
 
 // The module's counts (GainCounts.cpp), which a watch mirrors.
