@@ -34,8 +34,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <poll.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -721,13 +721,17 @@ public:
     XSync(mDisplay, False);
   }
 
-  // Serves until a WM_TAKE_FOCUS waits, or about 2 s.
+  // Serves until a WM_TAKE_FOCUS waits, woken by what the connection
+  // receives; false when none came within 30 s (a loaded machine's window
+  // manager may take seconds).
   bool waitForTakeFocus()
   {
-    for (int i = 0; i < 200 && mHeldTimes.empty(); ++i) {
+    for (int i = 0; i < 300 && mHeldTimes.empty(); ++i) {
       serve();
-      if (mHeldTimes.empty())
-        usleep(10000);
+      if (mHeldTimes.empty() && XPending(mDisplay) == 0) {
+        pollfd readable{ConnectionNumber(mDisplay), POLLIN, 0};
+        ::poll(&readable, 1, 100);
+      }
     }
     return !mHeldTimes.empty();
   }
@@ -779,26 +783,31 @@ TEST_F(EditorWindowManagerX11, AnOpenEditBoxKeepsTheKeysAfterAClickInTheHostAndB
   hx += 429;
   hy += 188;
 
-  // The box, opened by a double click.
+  // The box, opened by a double click on the value once it shows (a press
+  // beside the text is no double click). The server stamps each press as it
+  // takes it, so all four go in one batch: a press sent once this process
+  // had its turn again lay past the double-click time on a loaded machine.
+  // Nothing moves the pointer until the box is there: the window manager
+  // holds the presses it takes for the focus while it answers, and a press
+  // it gives on then is at the pointer's place of that moment.
   double x = 0, y = 0, w = 0, h = 0;
   ASSERT_TRUE(screenRectOf(readout, x, y, w, h));
   const int bx = int(x + w / 2), by = int(y + h / 2);
   pointerTo(bx, by);
   ASSERT_TRUE(pumpUntil([&] { return isHovered(readout); }));
-  // A double click on the value once it shows (a press beside the text is
-  // no double click); again after the double-click time if it did not open.
   ASSERT_TRUE(pumpUntil([&] {
     return readout->layout()->paragraphCount() > 0 && !readout->layout()->paragraphAt(0).Text.isEmpty();
   }));
-  for (int attempt = 0; attempt < 3 && readout->editBoxPath().isEmpty(); ++attempt) {
-    for (int i = 0; i < 2; ++i) {
-      button1(true);
-      button1(false);
-    }
-    pumpUntil([&] { return !readout->editBoxPath().isEmpty(); }, 2000);
+  for (int i = 0; i < 2; ++i) {
+    XTestFakeButtonEvent(host, 1, True, CurrentTime);
+    XTestFakeButtonEvent(host, 1, False, CurrentTime);
   }
-  ASSERT_FALSE(readout->editBoxPath().isEmpty());
+  XSync(host, False);
+  ASSERT_TRUE(pumpUntil([&] { return !readout->editBoxPath().isEmpty(); })) << "the double click opened no box";
   EXPECT_TRUE(pumpUntil([&] { return focus() == editor; }));
+  auto* shared = dynamic_cast<zan::CWindowSharedData*>(
+      view->userInterfaceRoot()->findObject(zan::CString("ui.window-shared-data")));
+  ASSERT_NE(shared, nullptr);
 
   for (bool hostFirst : {true, false}) {
     SCOPED_TRACE(hostFirst ? "the host answers first" : "the editor sees the click first");
@@ -825,8 +834,10 @@ TEST_F(EditorWindowManagerX11, AnOpenEditBoxKeepsTheKeysAfterAClickInTheHostAndB
       EXPECT_TRUE(pumpUntil([&] { return focus() == editor; }));
     }
     hostToolkit.hold = false;
+    EXPECT_TRUE(pumpUntil([&] { return shared->pressedButton != zan::CWindowSharedData::kNoButton; }));
     button1(false);
-    frame->pump(100);
+    // Once the editor has seen the release, the click is over.
+    EXPECT_TRUE(pumpUntil([&] { return shared->pressedButton == zan::CWindowSharedData::kNoButton; }));
     EXPECT_EQ(focus(), editor);
     ASSERT_FALSE(readout->editBoxPath().isEmpty());
   }

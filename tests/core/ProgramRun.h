@@ -1,8 +1,9 @@
 #pragma once
 // Runs a program of the build with words, its standard output and errors
 // caught in files (or its streams as the test gives them), and waits for it,
-// within a bound: a program still running after it is killed, so a test
-// that meets a hung program fails naming it, inside ctest's time-out.
+// within a bound: a program still running after it is killed with its
+// process group, so a test that meets a hung program (or a child of it that
+// holds its output pipe) fails naming it, inside ctest's time-out.
 
 #include "tests/core/TempFolder.h"
 
@@ -30,9 +31,11 @@ constexpr std::chrono::seconds kProgramBound{500};
 
 struct ProgramRun
 {
-  // The exit status, 128 + the signal for a program killed (137 past its
-  // bound, its errors then ending with a line saying so), -1 when it did not
-  // start.
+  // The exit status, 128 + the signal for a program killed; 137 once the
+  // bound was reached (the program's group killed then, whatever the
+  // program's own status), -1 when it did not start or its status could not
+  // be read. Past the bound, and for a status unread, its errors end with a
+  // line saying so.
   int status = -1;
   std::string out;
   std::string err;
@@ -58,10 +61,12 @@ inline std::string bytesOf(const std::string& path)
   return bytes;
 }
 
-// Where a program's standard input and output go. By default it reads this
-// process's input and its output is caught in a file. A descriptor given
-// becomes the stream (the caller keeps its own copy); outputPipe catches
-// the output through a pipe instead, read to its end while the program runs.
+// Where a program's standard input and output go. By default it reads
+// /dev/null (in a process group of its own, a read of this process's
+// terminal would stop it) and its output is caught in a file. A descriptor
+// given becomes the stream (the caller keeps its own copy); outputPipe
+// catches the output through a pipe instead, read to its end while the
+// program runs.
 struct ProgramStreams
 {
   int input = -1;
@@ -88,7 +93,9 @@ inline int pipeHolding(const std::string& bytes)
 
 // A pseudo-terminal, whose terminal end stands for a terminal a program's
 // standard streams are on (ProgramStreams::input and output); both ends
-// close when it goes. terminal is -1 when none could be made.
+// close when it goes. terminal is -1 when none could be made. It is no
+// one's controlling terminal, so a program in a group of its own reads and
+// writes it without being stopped (SIGTTIN, SIGTTOU).
 class PseudoTerminal
 {
 public:
@@ -139,6 +146,8 @@ inline ProgramRun runProgram(const std::string& path, const std::vector<std::str
   posix_spawn_file_actions_init(&actions);
   if (streams.input >= 0)
     posix_spawn_file_actions_adddup2(&actions, streams.input, 0);
+  else
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (streams.outputPipe)
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
   else if (streams.output >= 0)
@@ -146,6 +155,11 @@ inline ProgramRun runProgram(const std::string& path, const std::vector<std::str
   else
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // A group of its own, so that the bound also ends what the program started.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   std::vector<std::string> all{path};
   all.insert(all.end(), words.begin(), words.end());
   std::vector<char*> argv;
@@ -154,12 +168,22 @@ inline ProgramRun runProgram(const std::string& path, const std::vector<std::str
   argv.push_back(nullptr);
   ProgramRun run;
   pid_t child = -1;
-  const bool started = posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+  const bool started = posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), environ) == 0;
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
   const auto deadline = std::chrono::steady_clock::now() + bound;
   auto msLeft = [&deadline] {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return int(std::max<int64_t>(0, left.count()));
+  };
+  // Only while the child is not reaped: until then its number, the group's,
+  // cannot be another's.
+  bool killed = false;
+  auto killGroup = [&] {
+    if (!killed)
+      ::kill(-child, SIGKILL);
+    killed = true;
   };
   if (streams.outputPipe) {
     ::close(outPipe[1]);
@@ -169,6 +193,8 @@ inline ProgramRun runProgram(const std::string& path, const std::vector<std::str
       const int ready = ::poll(&readable, 1, msLeft());
       if (ready < 0 && errno == EINTR)
         continue;
+      if (ready == 0)
+        killGroup();
       if (ready <= 0)
         break;
       if ((n = ::read(outPipe[0], buffer, sizeof buffer)) > 0)
@@ -176,19 +202,23 @@ inline ProgramRun runProgram(const std::string& path, const std::vector<std::str
     }
     ::close(outPipe[0]);
   }
-  bool killed = false;
+  std::string unread;
   if (started) {
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-      if (msLeft() == 0 && !killed) {
-        ::kill(child, SIGKILL);
-        killed = true;
+    for (int status = 0;;) {
+      const pid_t reaped = ::waitpid(child, &status, WNOHANG);
+      if (reaped == child) {
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        break;
       }
+      if (reaped < 0 && errno != EINTR) {
+        unread = path + ": its status could not be read: " + ::strerror(errno) + "\n";
+        break;
+      }
+      if (msLeft() == 0)
+        killGroup();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  posix_spawn_file_actions_destroy(&actions);
   for (auto [file, text] : {std::pair{outPath, &run.out}, std::pair{errPath, &run.err}}) {
     if (text == &run.out && (streams.outputPipe || streams.output >= 0))
       continue;
@@ -198,8 +228,14 @@ inline ProgramRun runProgram(const std::string& path, const std::vector<std::str
       ::close(fd);
     }
   }
-  if (killed)
-    run.err += path + " killed after " + std::to_string(bound.count()) + " s\n";
+  if (killed) {
+    run.status = 128 + SIGKILL;
+    run.err += path + " killed after " + std::to_string(bound.count()) + " s, with its process group\n";
+  }
+  if (!unread.empty()) {
+    run.status = -1;
+    run.err += unread;
+  }
   return run;
 }
 

@@ -345,8 +345,10 @@ TEST_F(ProductRender, RenderToolGivesAClosedStandardStreamNoFile)
 {
   TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
-  expectAClosedStandardStreamTakesNoFile(ZAN_RENDER_PATH, "render", renderToolWords, writeShortInput(folder),
-                                         folder.path());
+  expectAClosedStandardStreamTakesNoFile(
+      ZAN_RENDER_PATH, "render", renderToolWords,
+      [](const std::string& out) { return std::vector<std::string>{ZAN_RENDER_PATH, "--length=3600", "--tail=0", out}; },
+      writeShortInput(folder), folder.path());
 }
 
 TEST_F(ProductRender, RenderToolWithoutDevNullForAClosedStreamSaysSo)

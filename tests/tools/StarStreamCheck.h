@@ -5,12 +5,14 @@
 
 #include "tests/LackingSkip.h"
 #include "tests/core/ProgramRun.h"
+#include "tests/tools/InterruptCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/socket.h>
@@ -190,14 +192,43 @@ inline ProgramRun runClosingStreams(const std::vector<std::string>& launcher, co
 // The script's start that runs the tool in its folder ($1).
 inline const std::string kExecInFolder = "cd \"$1\" && shift && exec \"$@\" ";
 
+// What standard descriptor fd of the tool holds while it renders with that
+// stream closed by closing, in a folder of its own under folder: the
+// target of /proc/PID/fd/fd once the render writes, "" where the
+// descriptor is not open, or a line saying why it could not be looked at.
+inline std::string closedStreamWhileRendering(const RenderInto& endless, const std::string& closing, int fd,
+                                              const std::string& folder)
+{
+  const std::string own = folder + "/held" + std::to_string(fd);
+  if (::mkdir(own.c_str(), 0700) != 0)
+    return "cannot make " + own;
+  std::vector<std::string> words = {"/bin/sh", "-c", "exec \"$@\" " + closing, "sh"};
+  const std::vector<std::string> render = endless(own + "/out.wav");
+  words.insert(words.end(), render.begin(), render.end());
+  const pid_t child = startRender(words, own, RenderStart());
+  if (child <= 0)
+    return "the render did not start";
+  int status = 0;
+  if (!waitUntilWriting(child, own, status))
+    return "the render wrote nothing within 60 s (" + describeStatus(status) + ")";
+  std::error_code closed;
+  const std::string held =
+      std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/fd/" + std::to_string(fd), closed).string();
+  waitUntil(child, std::chrono::steady_clock::now(), status);
+  return held;
+}
+
 // A standard stream closed when the tool starts (">&-", "<&-", "2>&-") takes
 // no file: "*" as a closed stream is refused with one line and answer 2,
 // making nothing named *; a render between named files goes on with any
-// stream closed and writes the bytes it writes with them open. Every run is
-// bounded by 60 s.
+// stream closed and writes the bytes it writes with them open, and the
+// closed stream's descriptor holds /dev/null while it renders (endless, a
+// render that would take an hour, is killed once it writes): the bytes alone
+// would be right without it, by the order in which the files are opened.
+// Every run is bounded by 60 s.
 inline void expectAClosedStandardStreamTakesNoFile(const std::string& program, const std::string& tool,
-                                                   const RenderWords& words, const std::string& in,
-                                                   const std::string& folder)
+                                                   const RenderWords& words, const RenderInto& endless,
+                                                   const std::string& in, const std::string& folder)
 {
   const std::string named = folder + "/named.wav";
   const ProgramRun reference = runProgram(program, words(named, in));
@@ -209,17 +240,18 @@ inline void expectAClosedStandardStreamTakesNoFile(const std::string& program, c
   struct Case
   {
     const char* closing;
+    int fd; // the stream closed
     bool starOut;
     bool starIn;
     int status;
     std::string err;
   };
   const Case cases[] = {
-      {">&-", true, false, 2, tool + ": the standard output is closed: * needs a file\n"},
-      {"<&-", false, true, 2, tool + ": the standard input is closed: * needs a file\n"},
-      {">&-", false, false, 0, ""},
-      {"2>&-", false, false, 0, ""},
-      {"<&-", false, false, 0, ""},
+      {">&-", 1, true, false, 2, tool + ": the standard output is closed: * needs a file\n"},
+      {"<&-", 0, false, true, 2, tool + ": the standard input is closed: * needs a file\n"},
+      {">&-", 1, false, false, 0, ""},
+      {"2>&-", 2, false, false, 0, ""},
+      {"<&-", 0, false, false, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.closing) + (c.starOut ? ", * as the output" : c.starIn ? ", * as the input" : ""));
@@ -229,6 +261,7 @@ inline void expectAClosedStandardStreamTakesNoFile(const std::string& program, c
     EXPECT_EQ(run.err, c.err);
     if (c.status == 0) {
       EXPECT_TRUE(bytesOf(output) == expected) << bytesOf(output).size() << " bytes against " << expected.size();
+      EXPECT_EQ(closedStreamWhileRendering(endless, c.closing, c.fd, runs), "/dev/null");
     } else {
       EXPECT_NE(::access(output.c_str(), F_OK), 0);
     }

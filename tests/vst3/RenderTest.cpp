@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -889,27 +890,33 @@ TEST(Vst3Render, StarIsTheStandardStreamOnlyAsAFile)
 
 // A standard stream closed at the start takes no file; without /dev/null
 // to put there, the command says so (a case of its own: it needs a mount
-// namespace).
-using ClosedStreamCheck = void (*)(const std::string&, const std::string&, const zantest::RenderWords&,
-                                   const std::string&, const std::string&);
-
-void checkClosedStreams(ClosedStreamCheck check)
+// namespace). check takes the input and the test's folder.
+void checkClosedStreams(const std::function<void(const std::string&, const std::string&)>& check)
 {
   zantest::TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   const std::string in = folder.path() + "/in.wav";
   writeFloatWave(in, 48000.0, {{0.25, 0.5, 0.75}, {-0.25, -0.5, -0.75}});
-  check(ZAN_VST3HOST_PATH, "vst3host", renderThroughGain, in, folder.path());
+  check(in, folder.path());
 }
 
 TEST(Vst3Render, AClosedStandardStreamTakesNoFile)
 {
-  checkClosedStreams(&zantest::expectAClosedStandardStreamTakesNoFile);
+  checkClosedStreams([](const std::string& in, const std::string& folder) {
+    zantest::expectAClosedStandardStreamTakesNoFile(
+        ZAN_VST3HOST_PATH, "vst3host", renderThroughGain,
+        [](const std::string& out) {
+          return std::vector<std::string>{ZAN_VST3HOST_PATH, "render", kGain, out, "--length=3600", "--tail=0"};
+        },
+        in, folder);
+  });
 }
 
 TEST(Vst3Render, WithoutDevNullAClosedStandardStreamIsOneLine)
 {
-  checkClosedStreams(&zantest::expectNoDevNullForAClosedStreamIsOneLine);
+  checkClosedStreams([](const std::string& in, const std::string& folder) {
+    zantest::expectNoDevNullForAClosedStreamIsOneLine(ZAN_VST3HOST_PATH, "vst3host", renderThroughGain, in, folder);
+  });
 }
 
 // An input that is no file is refused before it is opened; a state is read
