@@ -161,6 +161,14 @@ int64_t nowNs()
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
+// The calling thread's processor time.
+int64_t threadProcessorNs()
+{
+  timespec used{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+  return int64_t(used.tv_sec) * 1000000000 + used.tv_nsec;
+}
+
 // sem_timedwait against the clock it takes, which is the real-time one.
 bool waitUpTo(sem_t* semaphore, int seconds)
 {
@@ -178,9 +186,12 @@ int contendedLocks = 0; // the waiter's own, through the spin lock's wait watch
 // A host's audio thread (SCHED_FIFO) waits for a lock the editor's thread
 // (normal priority) holds 1 ms, both on one core: unless the waiter sleeps,
 // the holder gets to release it only when the kernel's real-time throttling
-// stops the waiter, about a second later. So each round's wait counts from
-// when the release was due, 1 ms after the holder took the lock, and must
-// stay far below that second. Prints the figures.
+// stops the waiter, about a second later. So the processor time the waiter
+// spends in each round's wait must stay far below that second, and so must
+// the time from the release to the waiter having the lock (a wake-up the
+// release failed to give). Neither counts the holder's own wait for its
+// core, which other programs on a loaded machine lengthen at will where no
+// priority is lent. Prints the figures.
 int checkRealTimeWaiter(const Lock& lock, bool watched)
 {
   constexpr int kRounds = 20;
@@ -200,8 +211,9 @@ int checkRealTimeWaiter(const Lock& lock, bool watched)
   sem_init(&done, 0, 0);
   int setUpError = 0;
   std::atomic<int> trying{0};
-  int64_t dueNs = 0; // set before the waiter is let go
+  std::atomic<int64_t> releasedNs{0}; // set before each release
   int64_t waits[kRounds] = {};
+  int64_t spent[kRounds] = {};
   std::thread waiter([&] {
     sched_param priority{};
     priority.sched_priority = 10;
@@ -215,8 +227,10 @@ int checkRealTimeWaiter(const Lock& lock, bool watched)
       if (!waitUpTo(&held, 10))
         giveUp("the holder did not take the lock within 10 s");
       trying = round + 1;
+      const int64_t before = threadProcessorNs();
       lock.lock();
-      waits[round] = nowNs() - dueNs;
+      waits[round] = nowNs() - releasedNs.load();
+      spent[round] = threadProcessorNs() - before;
       lock.unlock();
       sem_post(&done);
     }
@@ -238,21 +252,22 @@ int checkRealTimeWaiter(const Lock& lock, bool watched)
   for (int round = 0; round < kRounds; ++round) {
     lock.lock();
     const Clock::time_point due = Clock::now() + std::chrono::milliseconds(1);
-    dueNs = std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
     sem_post(&held); // the waiter, of higher priority on this core, runs at once
     for (int i = 0; i < 1000 && trying.load() != round + 1; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (trying.load() != round + 1)
       giveUp("the waiter did not try to take the lock within a second");
     std::this_thread::sleep_until(due);
+    releasedNs = nowNs();
     lock.unlock();
     if (!waitUpTo(&done, 10))
       giveUp("the real-time waiter did not get the lock within 10 s");
-    if (waits[round] > kBoundNs) {
+    if (spent[round] > kBoundNs || waits[round] > kBoundNs) {
       std::fprintf(stderr,
-                   "round %d of %d: the real-time waiter got the lock %.1f ms after its release was due "
-                   "(at most %.0f ms)\n",
-                   round + 1, kRounds, double(waits[round]) / 1e6, double(kBoundNs) / 1e6);
+                   "round %d of %d: the real-time waiter spent %.1f ms of processor time waiting and got the "
+                   "lock %.1f ms after its release (each at most %.0f ms)\n",
+                   round + 1, kRounds, double(spent[round]) / 1e6, double(waits[round]) / 1e6,
+                   double(kBoundNs) / 1e6);
       _exit(1);
     }
   }
@@ -265,8 +280,12 @@ int checkRealTimeWaiter(const Lock& lock, bool watched)
     return 1;
   }
   std::sort(waits, waits + kRounds);
-  std::fprintf(stderr, "waits from the due release: longest %.3f ms, median %.3f ms over %d rounds\n",
-               double(waits[kRounds - 1]) / 1e6, double(waits[kRounds / 2]) / 1e6, kRounds);
+  std::sort(spent, spent + kRounds);
+  std::fprintf(stderr,
+               "waits from the release: longest %.3f ms, median %.3f ms; processor time waiting: longest %.3f ms, "
+               "over %d rounds\n",
+               double(waits[kRounds - 1]) / 1e6, double(waits[kRounds / 2]) / 1e6, double(spent[kRounds - 1]) / 1e6,
+               kRounds);
   return 0;
 }
 
