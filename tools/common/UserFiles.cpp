@@ -380,23 +380,13 @@ std::string replaceWholeFile(const std::string& path, const std::vector<uint8_t>
   holdInterrupts();
   CError* e = replacement.begin(CString(path.c_str()));
   removeOnInterrupt(replacement.temporaryPath());
-  if (!e) {
-    // As CFileReplacement::write, but the file stays until its line is made.
-    CFileWriter file;
-    e = file.open(replacement.temporaryPath(), false);
-    if (!e)
-      e = file.write(bytes.data(), int32_t(bytes.size()));
-    if (!e)
-      e = file.flush();
-    if (CError* closed = file.close()) {
-      if (e)
-        CError::destroy(closed); // the write's report is the one that counts
-      else
-        e = closed;
-    }
-    if (!e)
-      e = replacement.commit();
-  }
+  // A failed write keeps its file until the line has measured it.
+  if (!e)
+    e = replacement.write([&bytes](CFileWriter& file) -> CError* {
+      if (CError* failure = file.write(bytes.data(), int32_t(bytes.size())))
+        return failure;
+      return file.flush();
+    });
   const std::string line = e ? outputFailure(path, e, star, replacement.temporaryPath()) : std::string();
   replacement.abandon();
   removeOnInterrupt(CString());

@@ -207,7 +207,6 @@ CError* CFileReplacement::write(const std::function<CError*(CFileWriter&)>& fill
   }
   if (!failure)
     return commit();
-  abandon();
   return ZAN_ERROR_PASS(failure, gEmptyString);
 }
 

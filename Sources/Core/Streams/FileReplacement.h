@@ -55,7 +55,8 @@ public:
   void abandon();
   // After begin: fill writes the temporary file through an open writer,
   // which is closed (a failed close may have lost data: it fails too), then
-  // commit. Any failure abandons the replacement.
+  // commit. A failed write leaves the temporary file until abandon or the
+  // object's end, so the caller can see how far it got (a file-size limit).
   [[nodiscard]] CError* write(const std::function<CError*(CFileWriter&)>& fill);
   // begin, then write.
   [[nodiscard]] static CError* replaceWhole(const CString& path, const std::function<CError*(CFileWriter&)>& fill);
