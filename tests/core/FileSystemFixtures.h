@@ -5,6 +5,8 @@
 // that no lookup gets through, and checks run as a user who is not root,
 // with what keeps that user from the test's folder.
 
+#include "tests/core/ProgramRun.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -18,7 +20,9 @@
 #include <tuple>
 #include <vector>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -221,6 +225,44 @@ inline bool becomeNobody()
   return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
 }
 
+// What check answers in a child process, so that what it changes (the
+// user, the working folder, the mounts) stays there; the child's end in
+// words when it answered nothing, or had not ended after a minute (it is
+// killed then).
+inline std::string answerInChild(const std::function<std::string()>& check)
+{
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0)
+    return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const std::string answer = check();
+    const bool sent = ::write(ends[1], answer.data(), answer.size()) == ssize_t(answer.size());
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(ends[1]);
+  std::string answer;
+  pollfd readable{ends[0], POLLIN, 0};
+  char buffer[4096];
+  constexpr int kMinute = 60000;
+  ssize_t n = 1;
+  while (child > 0 && n > 0 && ::poll(&readable, 1, kMinute) > 0)
+    if ((n = ::read(ends[0], buffer, sizeof buffer)) > 0)
+      answer.append(buffer, size_t(n));
+  ::close(ends[0]);
+  if (child < 0)
+    return "no child";
+  // Its end of the pipe closes as it exits.
+  const bool ended = n == 0;
+  if (!ended)
+    ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!ended)
+    return "still running after a minute";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : "child " + describeStatus(status);
+}
+
 // What check answers (0 to 255) when run by a user who is not root, so that
 // permissions hold: in a child process as nobody when this one is root,
 // else here. -1 when the child could not become nobody or had not ended
@@ -229,24 +271,10 @@ inline int answerAsOrdinaryUser(const std::function<int()>& check)
 {
   if (::geteuid() != 0)
     return check();
-  const pid_t child = ::fork();
-  if (child < 0)
-    return -1;
-  if (child == 0) {
-    if (!becomeNobody())
-      ::_exit(255);
-    ::_exit(check() & 0xFF);
-  }
-  int status = 0;
-  constexpr int kPolls = 6000; // 10 ms each
-  for (int poll = 0; poll < kPolls; ++poll) {
-    if (::waitpid(child, &status, WNOHANG) == child)
-      return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
-    ::usleep(10000);
-  }
-  ::kill(child, SIGKILL);
-  ::waitpid(child, &status, 0);
-  return -1;
+  const std::string answer = answerInChild(
+      [&check] { return becomeNobody() ? std::to_string(check() & 0xFF) : std::string("not nobody"); });
+  // Anything but a number is the child's failure.
+  return !answer.empty() && answer.find_first_not_of("0123456789") == std::string::npos ? std::stoi(answer) : -1;
 }
 
 // What a case skips with where nobodyCannotEnter names a folder.

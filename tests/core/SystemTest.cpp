@@ -4,26 +4,21 @@
 #include "Sources/Core/Runtime/StringArray.h"
 #include "tests/LackingSkip.h"
 #include "tests/core/ConsoleCapture.h"
-#include "tests/LackingSkip.h"
 #include "tests/core/FileSystemFixtures.h"
 #include "tests/core/ObjectTestUtil.h"
-#include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -340,43 +335,6 @@ TEST_F(SystemFiles, AWriteTargetIsFoundOneLinkAtATime)
             EACCES);
 }
 
-// What check answers in a child process, so that what it changes (the
-// working folder, the mounts) stays there; the child's end in words when it
-// answered nothing, or had not ended after a minute (it is killed then).
-std::string answerInChild(const std::function<std::string()>& check)
-{
-  int ends[2] = {-1, -1};
-  if (pipe2(ends, O_CLOEXEC) != 0)
-    return "no pipe";
-  const pid_t child = fork();
-  if (child == 0) {
-    const std::string answer = check();
-    const bool sent = write(ends[1], answer.data(), answer.size()) == ssize_t(answer.size());
-    _exit(sent ? 0 : 1);
-  }
-  close(ends[1]);
-  std::string answer;
-  pollfd readable{ends[0], POLLIN, 0};
-  char buffer[4096];
-  constexpr int kMinute = 60000;
-  ssize_t n = 1;
-  while (child > 0 && n > 0 && poll(&readable, 1, kMinute) > 0)
-    if ((n = read(ends[0], buffer, sizeof buffer)) > 0)
-      answer.append(buffer, size_t(n));
-  close(ends[0]);
-  if (child < 0)
-    return "no child";
-  // Its end of the pipe closes as it exits.
-  const bool ended = n == 0;
-  if (!ended)
-    kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!ended)
-    return "still running after a minute";
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : "child ended: " + zantest::describeStatus(status);
-}
-
 // findWriteTarget's answer in one line: the target, or the error it refused
 // the path with.
 std::string said(const std::string& path)
@@ -440,7 +398,7 @@ TEST_F(SystemFiles, AWriteTargetIsFoundWhereTheKernelsFolderPathCannotServe)
   std::string wander;
   for (int i = 0; i < 11; ++i)
     wander += up;
-  const std::string deep = answerInChild([&] {
+  const std::string deep = zantest::answerInChild([&] {
     if (chdir(root.c_str()) != 0)
       return std::string("no folder");
     for (int i = 0; i < 22; ++i)
@@ -509,7 +467,7 @@ TEST_F(SystemFiles, AWriteTargetIsFoundWithoutProc)
   std::filesystem::create_symlink("sub/up", root + "/through-sub");
   zantest::makeLinkChain(root, "chain", 3, "file", zantest::longLinkSteps());
   const zantest::RefusedLinkChains refused(root);
-  const std::string answers = answerInChild([&] {
+  const std::string answers = zantest::answerInChild([&] {
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
       return std::string("lacking: ") + strerror(errno);

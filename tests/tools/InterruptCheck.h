@@ -404,6 +404,21 @@ inline void expectTheFileSizeLimitNamed(const RenderInto& finite, const std::str
     }
 }
 
+// The fields of /proc/PID/stat after the program's name in parentheses
+// (the state first, then the parent; the exit code 50th); none once the
+// process is gone.
+inline std::vector<std::string> statFieldsOf(const std::string& pid)
+{
+  std::ifstream file("/proc/" + pid + "/stat");
+  std::string line;
+  std::getline(file, line);
+  std::istringstream fields(line.substr(std::min(line.size(), line.rfind(')') + 1)));
+  std::vector<std::string> after;
+  for (std::string field; fields >> field;)
+    after.push_back(field);
+  return after;
+}
+
 // The processes whose parent is pid.
 inline std::vector<pid_t> childrenOf(pid_t pid)
 {
@@ -413,14 +428,8 @@ inline std::vector<pid_t> childrenOf(pid_t pid)
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos)
       continue;
-    std::ifstream file(entry.path() / "stat");
-    std::string line;
-    std::getline(file, line);
-    // After the name in parentheses: state, then the parent.
-    std::istringstream fields(line.substr(std::min(line.size(), line.rfind(')') + 1)));
-    std::string state;
-    long parent = 0;
-    if (fields >> state >> parent && parent == pid)
+    const std::vector<std::string> fields = statFieldsOf(name);
+    if (fields.size() >= 2 && fields[1] == std::to_string(pid))
       children.push_back(pid_t(std::stol(name)));
   }
   return children;
@@ -434,15 +443,9 @@ inline bool waitUntilEnded(pid_t pid, int& status)
 {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(file, line))
+    const std::vector<std::string> after = statFieldsOf(std::to_string(pid));
+    if (after.empty())
       return false;
-    // The state is field 3, the exit code field 52.
-    std::istringstream fields(line.substr(std::min(line.size(), line.rfind(')') + 1)));
-    std::vector<std::string> after;
-    for (std::string field; fields >> field;)
-      after.push_back(field);
     if (after.size() >= 50 && after[0] == "Z") {
       status = std::stoi(after[49]);
       return true;
