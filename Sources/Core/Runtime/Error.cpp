@@ -103,6 +103,18 @@ bool CError::takeText(CError* report, CString& text, bool allLines)
   return true;
 }
 
+CError* CError::withSystemError(CError* report, int32_t error)
+{
+  if (report && report->mSystemError == 0)
+    report->mSystemError = error;
+  return report;
+}
+
+int32_t CError::systemError(const CError* report)
+{
+  return report ? report->mSystemError : 0;
+}
+
 void CError::destroy(CError* report)
 {
   if (!report)

@@ -33,11 +33,18 @@ public:
 
   const CStringArray& lines() const { return mLines; }
 
+  // The system's error number (errno) of the call whose failure started
+  // report, so that a caller can name it in its own words; 0 when none was
+  // noted (or no report). The first note stays: it is the innermost.
+  [[nodiscard]] static CError* withSystemError(CError* report, int32_t error);
+  static int32_t systemError(const CError* report);
+
 private:
   CError() = default;
   ~CError() = default;
 
   CStringArray mLines;
+  int32_t mSystemError = 0;
 };
 
 // Logs a failed boundary check: one console line "path( line ) // Check

@@ -41,19 +41,28 @@ void CFileBase::setPath(const CString& path)
 CError* CFileBase::getPosition(uint64_t& position)
 {
   const off_t at = lseek(mDescriptor, 0, SEEK_CUR);
-  if (at == -1)
-    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFileBase_getPosition_PosError Unable to get file's '%1' position (error %2).",
-                         mPath, errnoText());
+  if (at == -1) {
+    const int error = errno;
+    return CError::withSystemError(
+        ZAN_ERROR_NEW(gEmptyString,
+                      "@zanstr_CFileBase_getPosition_PosError Unable to get file's '%1' position (error %2).", mPath,
+                      CString::fromInt(error)),
+        error);
+  }
   position = uint64_t(at);
   return nullptr;
 }
 
 CError* CFileBase::setPosition(uint64_t position)
 {
-  if (lseek(mDescriptor, off_t(position), SEEK_SET) == -1)
-    return ZAN_ERROR_NEW(gEmptyString,
-                         "@zanstr_CFileBase_setPosition_PosError Unable to set file's '%1' position to %2 (error %3).",
-                         mPath, CString::fromInt64(int64_t(position)), errnoText());
+  if (lseek(mDescriptor, off_t(position), SEEK_SET) == -1) {
+    const int error = errno;
+    return CError::withSystemError(
+        ZAN_ERROR_NEW(gEmptyString,
+                      "@zanstr_CFileBase_setPosition_PosError Unable to set file's '%1' position to %2 (error %3).",
+                      mPath, CString::fromInt64(int64_t(position)), CString::fromInt(error)),
+        error);
+  }
   return nullptr;
 }
 
@@ -61,9 +70,14 @@ CError* CFileBase::getSize(uint64_t& size)
 {
   const off_t at = lseek(mDescriptor, 0, SEEK_CUR);
   const off_t end = at == -1 ? -1 : lseek(mDescriptor, 0, SEEK_END);
-  if (end == -1 || lseek(mDescriptor, at, SEEK_SET) == -1)
-    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFileBase_getSize_FileSizeError Unable to get file's '%1' size (error %2).",
-                         mPath, errnoText());
+  if (end == -1 || lseek(mDescriptor, at, SEEK_SET) == -1) {
+    const int error = errno;
+    return CError::withSystemError(
+        ZAN_ERROR_NEW(gEmptyString,
+                      "@zanstr_CFileBase_getSize_FileSizeError Unable to get file's '%1' size (error %2).", mPath,
+                      CString::fromInt(error)),
+        error);
+  }
   size = uint64_t(end);
   return nullptr;
 }
@@ -125,9 +139,13 @@ CError* CFileBase::truncate()
   uint64_t position = 0;
   if (CError* e = getPosition(position))
     return ZAN_ERROR_PASS(e, gEmptyString);
-  if (ftruncate(mDescriptor, off_t(position)) == -1)
-    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFileBase_truncate_TruncateError Unable to truncate file '%1' (error %2).",
-                         mPath, errnoText());
+  if (ftruncate(mDescriptor, off_t(position)) == -1) {
+    const int error = errno;
+    return CError::withSystemError(
+        ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFileBase_truncate_TruncateError Unable to truncate file '%1' (error %2).",
+                      mPath, CString::fromInt(error)),
+        error);
+  }
   return nullptr;
 }
 
@@ -161,15 +179,23 @@ CError* CFileBase::close()
     mLocked = 0;
     if (CError* e = setPosition(0))
       return ZAN_ERROR_PASS(e, gEmptyString);
-    if (lockf(mDescriptor, F_ULOCK, 0) == -1)
-      return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFileBase_close_UnlockError Unable to unlock file '%1' (error %2).",
-                           mPath, errnoText());
+    if (lockf(mDescriptor, F_ULOCK, 0) == -1) {
+      const int error = errno;
+      return CError::withSystemError(
+          ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFileBase_close_UnlockError Unable to unlock file '%1' (error %2).",
+                        mPath, CString::fromInt(error)),
+          error);
+    }
   }
   const int32_t descriptor = mDescriptor;
   mDescriptor = -1;
-  if (::close(descriptor) == -1)
-    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFileBase_open_CloseError Unable to close file '%1' (error %2).", mPath,
-                         errnoText());
+  if (::close(descriptor) == -1) {
+    const int error = errno;
+    return CError::withSystemError(
+        ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFileBase_open_CloseError Unable to close file '%1' (error %2).", mPath,
+                      CString::fromInt(error)),
+        error);
+  }
   mPath = gEmptyString;
   return nullptr;
 }
