@@ -308,7 +308,7 @@ TEST(UserFiles, AnOutputThatCannotBeMadeIsNamedWithItsReason)
     if (c.reason.empty())
       continue;
     zan::CError* report = ZAN_ERROR_NEW(zan::gEmptyString, "@zanstr_Test_Write Unable to open file 'x.tmp-1-0' (error 2).");
-    EXPECT_EQ(zan::outputFailure(c.path, report, zan::EStar::kStandardOutput, zan::CString()),
+    EXPECT_EQ(zan::outputFailure(c.path, report, zan::EStar::kStandardOutput, nullptr),
               "cannot write " + c.path + ": " + c.reason);
   }
   ::close(deleted);
@@ -672,6 +672,127 @@ TEST(FileReplacement, AReplacedFileKeepsExactlyItsAccessAcl)
     ZAN_SKIP_LACKING(zantest::lackingNames({{!root, "root"}, {!unreached.empty(), zantest::kLackingSharedTmpdir}}))
         << unreached << (unreached.empty() ? "" : ": ") << skipped.size()
         << " rows write as another user or as root: " << skipped.front() << ", …";
+}
+
+// Where the temporary file lies, its owner (or the owner of the folder) may
+// move it aside and put a link in its place at any time: what the writer
+// does to it after it was made goes through its own descriptor, so the file
+// the link names keeps its bytes and its mode. Only the rename is by name.
+// The bytes went to the file that was made. As root, the replaced file is
+// nobody's and lacks its owner's write bit, which the new file gets last.
+TEST(FileReplacement, ATemporaryFileSwappedForALinkIsNeverWrittenThrough)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const bool root = ::geteuid() == 0;
+  const std::vector<double> silence(64, 0.0);
+  const double* channels[] = {silence.data()};
+  struct Case
+  {
+    const char* what;
+    mode_t mode;
+    bool nobodys; // the replaced file given to nobody (root only)
+    bool wave; // written by CWaveFile, else CFileReplacement::write
+  };
+  const Case cases[] = {
+      {"the user's own file", 0644, false, false},
+      {"nobody's file without its owner's write bit", 0477, true, false},
+      {"a render over nobody's file", 0477, true, true},
+  };
+  std::vector<std::string> skipped;
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.nobodys && !root) {
+      skipped.push_back(c.what);
+      continue;
+    }
+    const std::string sub = folder.path() + "/" + std::to_string(row++);
+    ASSERT_TRUE(std::filesystem::create_directory(sub));
+    const std::string victim = sub + "/victim";
+    std::ofstream(victim) << "victim's";
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    const std::string target = sub + "/out";
+    std::ofstream(target) << "old";
+    ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+    if (c.nobodys) {
+      ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    }
+    // The other user's move: the file made goes aside, a link takes its name.
+    std::string aside;
+    const auto swap = [&](const zan::CString& temporary) {
+      const std::string made = zan::CSystem::getFileSystemPath(temporary).chars();
+      aside = sub + "/aside";
+      return ::rename(made.c_str(), aside.c_str()) == 0 && ::symlink(victim.c_str(), made.c_str()) == 0;
+    };
+    zan::CError* report = nullptr;
+    std::string made;
+    if (c.wave) {
+      zan::CWaveFile wave;
+      wave.setFormat(44100, 1, 16, 16, false);
+      ASSERT_EQ(zan::takeFirstLine(wave.createFile(zan::CString(target.c_str()))), "");
+      ASSERT_TRUE(swap(wave.temporaryPath())) << std::strerror(errno);
+      report = wave.writeSamples(channels, 64);
+      if (!report)
+        report = wave.finishFile();
+    } else {
+      zan::CFileReplacement replacement;
+      ASSERT_EQ(zan::takeFirstLine(replacement.begin(zan::CString(target.c_str()))), "");
+      ASSERT_TRUE(swap(replacement.temporaryPath())) << std::strerror(errno);
+      report = replacement.write([](zan::CFileWriter& file) { return file.write("new", 3); });
+    }
+    EXPECT_EQ(zan::takeFirstLine(report), "");
+    EXPECT_EQ(contentOf(victim), "victim's");
+    EXPECT_EQ(modeOf(victim), mode_t(0600));
+    struct stat written{};
+    ASSERT_EQ(::stat(aside.c_str(), &written), 0);
+    EXPECT_EQ(written.st_mode & 07777, c.mode);
+    EXPECT_EQ(written.st_uid, c.nobodys ? uid_t(65534) : ::geteuid());
+    if (c.wave)
+      EXPECT_EQ(contentOf(aside).substr(0, 4), "RIFF");
+    else
+      EXPECT_EQ(contentOf(aside), "new");
+  }
+  if (!skipped.empty())
+    ZAN_SKIP_LACKING("root") << skipped.size() << " rows replace nobody's file: " << skipped.front() << ", …";
+}
+
+// With fs.protected_regular, root may not open another user's file in a
+// sticky folder by name to create or rewrite it (at 1 where anyone may
+// write the folder, at 2 also where only its group may): the replacement
+// never does, so root replaces it there, as cp does, and it stays that
+// user's with its mode.
+TEST(FileReplacement, RootReplacesAnotherUsersFileInAStickyFolder)
+{
+  const std::string setting = zantest::bytesOf("/proc/sys/fs/protected_regular");
+  const int level = setting.empty() ? 0 : setting[0] - '0';
+  const std::string lacking = zantest::lackingNames({{::geteuid() != 0, "root"}, {level < 1, "protected regular files"}});
+  if (!lacking.empty())
+    ZAN_SKIP_LACKING(lacking) << "fs.protected_regular reads '" << setting.substr(0, setting.find('\n')) << "'";
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  std::vector<mode_t> folders = {01777};
+  if (level >= 2)
+    folders.push_back(01770);
+  for (const mode_t folderMode : folders) {
+    SCOPED_TRACE(folderMode == 01777 ? "a folder anyone may write" : "a folder only its group may write");
+    const std::string sticky = folder.path() + "/" + std::to_string(folderMode);
+    ASSERT_TRUE(std::filesystem::create_directory(sticky));
+    ASSERT_EQ(::chmod(sticky.c_str(), folderMode), 0);
+    const std::string file = sticky + "/out";
+    std::ofstream(file) << "old";
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    EXPECT_EQ(zan::unwritableReason(file, zan::EStar::kFileName), "");
+    EXPECT_EQ(zan::takeFirstLine(replaceWith(file, "new")), "");
+    struct stat after{};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(contentOf(file), "new");
+    EXPECT_EQ(after.st_uid, uid_t(65534));
+    EXPECT_EQ(after.st_gid, gid_t(65534));
+    EXPECT_EQ(after.st_mode & 07777, mode_t(0640));
+    EXPECT_EQ(entriesOf(sticky), std::vector<std::string>{"out"});
+  }
 }
 
 // A loop of symbolic links, or a chain longer than the system follows, is

@@ -190,16 +190,18 @@ std::string standardStreamRefusal(int fd)
 // Whether the file written as path reached the process's file-size limit
 // (bytes): a write across it comes back short, with no signal, and one
 // starting at it fails (EFBIG; its SIGXFSZ let pass or ignored). That file
-// is unfinished, or the standard output's for "*" as that stream.
-bool reachedFileSizeLimit(const std::string& path, EStar star, const CString& unfinished, uint64_t& limit)
+// is unfinished's temporary file, measured through its descriptor, or the
+// standard output's for "*" as that stream.
+bool reachedFileSizeLimit(const std::string& path, EStar star, const CFileReplacement* unfinished, uint64_t& limit)
 {
   struct rlimit given{};
   if (::getrlimit(RLIMIT_FSIZE, &given) != 0 || given.rlim_cur == RLIM_INFINITY)
     return false;
   limit = uint64_t(given.rlim_cur);
+  uint64_t size = 0;
+  if (unfinished && unfinished->temporarySize(size))
+    return size >= limit;
   struct stat written{};
-  if (!unfinished.isEmpty())
-    return ::stat(unfinished.toUTF8().chars(), &written) == 0 && uint64_t(written.st_size) >= limit;
   return path == "*" && star == EStar::kStandardOutput && fileOf(path, true, STDOUT_FILENO, written) &&
          uint64_t(written.st_size) >= limit;
 }
@@ -358,7 +360,7 @@ std::string cutAudioInput(const std::string& path)
   return unfinished.empty() ? std::string() : "cannot read " + path + " as audio: " + unfinished;
 }
 
-std::string outputFailure(const std::string& path, CError* report, EStar star, const CString& unfinished)
+std::string outputFailure(const std::string& path, CError* report, EStar star, const CFileReplacement* unfinished)
 {
   std::string reason = unwritableReason(path, star);
   uint64_t limit = 0;
@@ -387,7 +389,7 @@ std::string replaceWholeFile(const std::string& path, const std::vector<uint8_t>
         return failure;
       return file.flush();
     });
-  const std::string line = e ? outputFailure(path, e, star, replacement.temporaryPath()) : std::string();
+  const std::string line = e ? outputFailure(path, e, star, &replacement) : std::string();
   replacement.abandon();
   removeOnInterrupt(CString());
   return line;

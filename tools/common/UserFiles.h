@@ -14,6 +14,8 @@
 
 namespace zan {
 
+class CFileReplacement;
+
 // What "*" names as an output: the standard output (a render's output), or
 // a file of that name (state save, the editor's picture).
 enum class EStar
@@ -117,10 +119,11 @@ std::string cutAudioInput(const std::string& path);
 // The line for an output that could not be written (the report, destroyed):
 // "cannot write PATH: <reason>", the reason from unwritableReason, the
 // file-size limit ("the output reached the file-size limit (ulimit -f) of N
-// bytes": unfinished, the file being written, or for "*" as the standard
-// output that stream's file, holds that many), or a full disk, else the
-// report's message. Made while the unfinished file is still there.
-std::string outputFailure(const std::string& path, CError* report, EStar star, const CString& unfinished);
+// bytes": unfinished's temporary file, or for "*" as the standard output
+// that stream's file, holds that many), or a full disk, else the report's
+// message. Made while the unfinished file is still there (unfinished may be
+// null).
+std::string outputFailure(const std::string& path, CError* report, EStar star, const CFileReplacement* unfinished);
 
 // Writes bytes as the file path names, replaced whole (CFileReplacement: a
 // link's target, its mode and ACL kept) and synced before the rename; its

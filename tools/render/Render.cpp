@@ -175,7 +175,7 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
   auto outputFailed = [&](CError* e) {
     failed = ERenderFile::kOutput;
     const std::string line =
-        outputFailure(utf8Text(options.output), e, EStar::kStandardOutput, output.temporaryPath());
+        outputFailure(utf8Text(options.output), e, EStar::kStandardOutput, &output.replacement());
     return ZAN_ERROR_NEW(CString(kLocation), "%1", CString(line.c_str()));
   };
   output.setFormat(input.rate(), int32_t(kChannels), 32, 32, true);

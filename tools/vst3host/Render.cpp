@@ -142,7 +142,7 @@ public:
     return noted(mFile.writeSamples(channels, n));
   }
   CError* finish() { return noted(mFile.finishFile()); }
-  const CString& temporaryPath() const { return mFile.temporaryPath(); }
+  const CFileReplacement& replacement() const { return mFile.replacement(); }
   bool failed() const { return mFailed; }
 
 private:
@@ -808,7 +808,7 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
       // A signal waits until the file made is named.
       holdInterrupts();
       e = sink.create(args.wordOf(output), plan.rate, outputs[0]);
-      removeOnInterrupt(sink.temporaryPath());
+      removeOnInterrupt(sink.replacement().temporaryPath());
     }
     if (going())
       e = renderThroughInstance(instance, plan, *source, total, sink, &written, end.get());
@@ -822,7 +822,7 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     } else if (!refused.empty()) {
       answer = failed(refused);
     } else if (e && sink.failed()) {
-      answer = failed(outputFailure(outputPath, e, EStar::kStandardOutput, sink.temporaryPath()));
+      answer = failed(outputFailure(outputPath, e, EStar::kStandardOutput, &sink.replacement()));
     } else if (e) {
       answer = failCommand(e, err);
     } else if (const std::string unusable = written.failure(outputPath); !unusable.empty()) {

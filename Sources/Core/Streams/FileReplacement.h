@@ -1,24 +1,30 @@
 #pragma once
 // A file written whole beside its target and renamed over it, so a failed or
-// interrupted write leaves the earlier file as it was. The new file keeps
-// what the user set on the one it replaces: its mode, and its owner and
-// group where the user may set them (where the group cannot be kept, its
-// permission bits go, so nobody gains access); its access ACL exactly, none
-// when it had none (an ACL inherited from the folder's default goes), given
-// before a byte is written. An ACL that cannot be carried over is refused
-// rather than widened or lost: one the new file could not be given, or one
-// whose owner or group the user cannot keep (its owner's and owning
-// group's entries would pass to others). A new target gets the mode the
-// umask leaves of 0666, or what the folder's default ACL gives it. A target
-// the user could not open for writing is refused before anything is made,
-// as cp refuses it; root replaces it, as cp does. Other hard links to the
-// target keep the old content: the replacement is a new file. One thread at
-// a time; the temporary file goes when the object does, unless committed.
+// interrupted write leaves the earlier file as it was. The new file is
+// written through the descriptor that made it, never reopened by name, and
+// stays this process's own and private until it is whole: then it is given
+// what the user set on the file it replaces, through that descriptor, in
+// this order: its owner and group where the user may set them (where the
+// group cannot be kept, its permission bits go, so nobody gains access), its
+// access ACL exactly (none when it had none: an ACL inherited from the
+// folder's default goes), its mode; then the rename. An ACL that cannot be
+// carried over is refused before a byte is written rather than widened or
+// lost: one whose owner or group the user cannot keep (its owner's and
+// owning group's entries would pass to others). A new target gets the mode
+// the umask leaves of 0666, or what the folder's default ACL gives it. A
+// target the user could not open for writing is refused before anything is
+// made, as cp refuses it; root replaces it, as cp does, also another user's
+// file in a sticky folder (fs.protected_regular refuses only an open by
+// name). Other hard links to the target keep the old content: the
+// replacement is a new file. One thread at a time; the temporary file goes
+// when the object does, unless committed.
 
+#include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/String.h"
 
 #include <functional>
+#include <sys/types.h>
 
 namespace zan {
 
@@ -43,13 +49,21 @@ public:
   // file system.
   [[nodiscard]] CError* beginAt(const CString& target, const CString& temporaryBase);
 
-  // The file to write (empty without a replacement begun); a writer opening
-  // it for rewriting keeps its mode.
+  // The temporary file's name (empty without a replacement begun), for a
+  // program that removes it when a signal ends it: it is written through
+  // openWriter only.
   const CString& temporaryPath() const { return mTemporary; }
   const CString& targetPath() const { return mTarget; }
+  // Opens writer on the temporary file (a descriptor of its own, which the
+  // writer closes; reports name the target). Close it before commit.
+  [[nodiscard]] CError* openWriter(CFileWriter& writer);
+  // How many bytes the temporary file holds, from its descriptor; false
+  // without one.
+  bool temporarySize(uint64_t& size) const;
 
-  // Renames the temporary file over the target; on failure the temporary
-  // file goes and the target stays as it was.
+  // Gives the temporary file the replaced one's owner and group, ACL and
+  // mode, then renames it over the target; on failure the temporary file
+  // goes and the target stays as it was.
   [[nodiscard]] CError* commit();
   // Removes the temporary file, if any.
   void abandon();
@@ -70,11 +84,18 @@ public:
   static bool losesAcl(const CString& path);
 
 private:
+  [[nodiscard]] CError* giveReplacedRights();
+
   CString mTarget;
   CString mTemporary;
-  // The replaced file's mode when it lacks its owner's write bit, given
-  // once the file is written; else -1.
-  int mLateMode = -1;
+  // The temporary file's, from its O_EXCL open until commit or abandon.
+  int32_t mDescriptor = -1;
+  // What the replaced file had, given at commit.
+  bool mReplacing = false;
+  uid_t mOwner = 0;
+  gid_t mGroup = 0;
+  mode_t mMode = 0;
+  CByteBuffer mAcl;
 };
 
 } // namespace zan

@@ -205,11 +205,12 @@ public:
   // open from an earlier createFile is abandoned first. Nothing is created
   // when the format is refused; a file whose headers failed stays, closed,
   // until the next createFile or the object's end removes it, so that the
-  // caller can look at what reached it (temporaryPath).
+  // caller can look at what reached it (replacement().temporarySize).
   [[nodiscard]] CError* createFile(const CString& path);
-  // The temporary file being written, or kept after its headers failed
-  // (empty when none, or for "*"), for a program that removes it when a
-  // signal ends it.
+  // The replacement of the file being written, or kept after its headers
+  // failed (none begun for "*"): its temporary file's name for a program
+  // that removes it when a signal ends it, and its size.
+  const CFileReplacement& replacement() const { return mReplacement; }
   const CString& temporaryPath() const { return mReplacement.temporaryPath(); }
   // Stores count frames, samples[c][0 … count − 1] for each channel c;
   // blocks of kBlockFrames reach the file as they fill. Allocates nothing.

@@ -323,7 +323,7 @@ CError* CWaveFile::createFile(const CString& path)
   if (!direct)
     if (CError* e = mReplacement.begin(path))
       return ZAN_ERROR_PASS(e, gEmptyString);
-  if (CError* e = mFileWriter.open(direct ? path : mReplacement.temporaryPath(), false)) {
+  if (CError* e = direct ? mFileWriter.open(path, false) : mReplacement.openWriter(mFileWriter)) {
     mReplacement.abandon();
     return ZAN_ERROR_PASS(e, gEmptyString);
   }
