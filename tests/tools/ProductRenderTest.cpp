@@ -395,24 +395,29 @@ TEST_F(ProductRender, RenderToolNamesTheFileSizeLimit)
 }
 
 // A full disk is named as such, with the output as the user gave it (never
-// the temporary file): the line is made while the unfinished file still
-// fills the disk. The disk is a tmpfs of 64 KiB in a mount namespace of
-// the render's own; skipped where none can be made (no privilege).
+// the temporary file), also where a link leads it onto the full disk: the
+// line is made while the unfinished file still fills the disk. The disk is
+// a tmpfs of 64 KiB in a mount namespace of the render's own; skipped where
+// none can be made (no privilege).
 TEST_F(ProductRender, RenderToolNamesAFullDisk)
 {
   TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   const std::string in = writeShortInput(folder);
   std::filesystem::create_directory(folder.path() + "/small");
-  const ProgramRun run =
-      runProgram("/usr/bin/unshare", {"-m", "/bin/sh", "-c",
-                                      "mount -t tmpfs -o size=64k tmpfs \"$1/small\" || exit 77; cd \"$1\" && "
-                                      "exec \"$2\" --input=\"$3\" --tail=1 small/new.wav",
-                                      "sh", folder.path(), ZAN_RENDER_PATH, in});
-  if (run.status == 77 || run.status < 0 || run.err.rfind("unshare:", 0) == 0)
-    ZAN_SKIP_LACKING("a mount namespace") << "no tmpfs of the test's own: " << run.err;
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "render: cannot write small/new.wav: No space left on device\n");
+  std::filesystem::create_symlink("small/new.wav", folder.path() + "/link.wav");
+  for (const char* out : {"small/new.wav", "link.wav"}) {
+    SCOPED_TRACE(out);
+    const ProgramRun run =
+        runProgram("/usr/bin/unshare", {"-m", "/bin/sh", "-c",
+                                        "mount -t tmpfs -o size=64k tmpfs \"$1/small\" || exit 77; cd \"$1\" && "
+                                        "exec \"$2\" --input=\"$3\" --tail=1 \"$4\"",
+                                        "sh", folder.path(), ZAN_RENDER_PATH, in, out});
+    if (run.status == 77 || run.status < 0 || run.err.rfind("unshare:", 0) == 0)
+      ZAN_SKIP_LACKING("a mount namespace") << "no tmpfs of the test's own: " << run.err;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "render: cannot write " + std::string(out) + ": No space left on device\n");
+  }
 }
 
 } // namespace

@@ -334,6 +334,31 @@ TEST(UserFiles, AnOutputThatCannotBeMadeIsNamedWithItsReason)
                                                     << "search was left out";
 }
 
+// A write that failed where the output could be made is named by the
+// system's text for the error number its report carries; a report without
+// one gives its own first line.
+TEST(UserFiles, AFailedWriteIsNamedWithTheSystemsText)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string out = folder.path() + "/out.wav";
+  const std::pair<int, std::string> cases[] = {
+      {ENOSPC, "No space left on device"},
+      {EDQUOT, "Disk quota exceeded"},
+      {EIO, "Input/output error"},
+      {0, "Unable to write to file 'out.wav' (required 3 bytes, written 1 bytes)."},
+  };
+  for (const auto& [error, reason] : cases) {
+    SCOPED_TRACE(error);
+    zan::CError* report = ZAN_ERROR_NEW(zan::gEmptyString, "@zanstr_Test_Write Unable to write to file 'out.wav' "
+                                                           "(required 3 bytes, written 1 bytes).");
+    if (error != 0)
+      report = zan::CError::withSystemError(report, error);
+    EXPECT_EQ(zan::outputFailure(out, ZAN_ERROR_PASS(report, zan::gEmptyString), zan::EStar::kStandardOutput, nullptr),
+              "cannot write " + out + ": " + reason);
+  }
+}
+
 // What refusedOutput and then refusedStandardStreams say of output and
 // input, with this process's standard streams on input and output for the
 // questions (-1: left as they are).

@@ -206,6 +206,40 @@ bool reachedFileSizeLimit(const std::string& path, EStar star, const CFileReplac
          uint64_t(written.st_size) >= limit;
 }
 
+// unwritableReason's answer; target gets the file the writers would
+// replace, where the walk of its links reached one.
+std::string unwritableReasonFor(const std::string& path, EStar star, std::string& target)
+{
+  if (path == "*" && star == EStar::kStandardOutput)
+    return std::string();
+  struct stat status{};
+  const bool there = ::stat(path.c_str(), &status) == 0;
+  if (there && S_ISDIR(status.st_mode))
+    return errorText(EISDIR);
+  // The writers make their file beside the target first.
+  CString reached;
+  int error = 0;
+  if (CError* e = CSystem::findWriteTarget(CString(path.c_str()), reached, &error)) {
+    CError::destroy(e);
+    if (error != 0)
+      return errorText(error);
+    // A pipe under /proc/self/fd has no path either: it is named as a FIFO.
+    if (there && !S_ISREG(status.st_mode))
+      return "it is a FIFO, socket or device, not a file";
+    return "it leads to a file without a path to replace";
+  }
+  target = CSystem::getFileSystemPath(reached).chars();
+  if (CFileReplacement::isProtected(reached))
+    return errorText(EACCES);
+  const CByteBuffer probe = CSystem::temporaryPathFor(reached).toUTF8();
+  const int fd = ::open(probe.chars(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return errorText(errno);
+  ::close(fd);
+  ::unlink(probe.chars());
+  return std::string();
+}
+
 // The reader's message as the middle of a tool's line.
 std::string readerReason(CError* report)
 {
@@ -228,33 +262,8 @@ std::string unreadableReason(const std::string& path)
 
 std::string unwritableReason(const std::string& path, EStar star)
 {
-  if (path == "*" && star == EStar::kStandardOutput)
-    return std::string();
-  struct stat status{};
-  const bool there = ::stat(path.c_str(), &status) == 0;
-  if (there && S_ISDIR(status.st_mode))
-    return errorText(EISDIR);
-  // The writers make their file beside the target first.
-  CString target;
-  int error = 0;
-  if (CError* e = CSystem::findWriteTarget(CString(path.c_str()), target, &error)) {
-    CError::destroy(e);
-    if (error != 0)
-      return errorText(error);
-    // A pipe under /proc/self/fd has no path either: it is named as a FIFO.
-    if (there && !S_ISREG(status.st_mode))
-      return "it is a FIFO, socket or device, not a file";
-    return "it leads to a file without a path to replace";
-  }
-  if (CFileReplacement::isProtected(target))
-    return errorText(EACCES);
-  const CByteBuffer probe = CSystem::temporaryPathFor(target).toUTF8();
-  const int fd = ::open(probe.chars(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0)
-    return errorText(errno);
-  ::close(fd);
-  ::unlink(probe.chars());
-  return std::string();
+  std::string target;
+  return unwritableReasonFor(path, star, target);
 }
 
 std::string refusedOutput(const std::string& path, const std::vector<CToolInput>& inputs, EStar star)
@@ -362,12 +371,17 @@ std::string cutAudioInput(const std::string& path)
 
 std::string outputFailure(const std::string& path, CError* report, EStar star, const CFileReplacement* unfinished)
 {
-  std::string reason = unwritableReason(path, star);
+  std::string target = path;
+  std::string reason = unwritableReasonFor(path, star, target);
   uint64_t limit = 0;
   if (reason.empty() && reachedFileSizeLimit(path, star, unfinished, limit))
     reason = "the output reached the file-size limit (ulimit -f) of " + std::to_string(limit) + " bytes";
+  if (reason.empty() && CError::systemError(report) != 0)
+    reason = errorText(CError::systemError(report));
+  // A short write gives no error number: a full disk where the file lies,
+  // behind its links.
   struct statvfs space{};
-  if (reason.empty() && ::statvfs(folderOf(path).c_str(), &space) == 0 && space.f_bavail == 0)
+  if (reason.empty() && ::statvfs(folderOf(target).c_str(), &space) == 0 && space.f_bavail == 0)
     reason = errorText(ENOSPC);
   if (reason.empty())
     return "cannot write " + path + ": " + takeFirstLine(report);

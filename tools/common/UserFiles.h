@@ -120,9 +120,10 @@ std::string cutAudioInput(const std::string& path);
 // "cannot write PATH: <reason>", the reason from unwritableReason, the
 // file-size limit ("the output reached the file-size limit (ulimit -f) of N
 // bytes": unfinished's temporary file, or for "*" as the standard output
-// that stream's file, holds that many), or a full disk, else the report's
-// message. Made while the unfinished file is still there (unfinished may be
-// null).
+// that stream's file, holds that many), the system's text for the error
+// number the report carries (CError::systemError), or a full disk where
+// the links of PATH lead, else the report's message. Made while the
+// unfinished file is still there (unfinished may be null).
 std::string outputFailure(const std::string& path, CError* report, EStar star, const CFileReplacement* unfinished);
 
 // Writes bytes as the file path names, replaced whole (CFileReplacement: a
