@@ -10,6 +10,7 @@
 #include "tools/common/SameFile.h"
 #include "tools/common/StandardStreams.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -399,8 +400,11 @@ std::string replaceWholeFile(const std::string& path, const std::vector<uint8_t>
   // A failed write keeps its file until the line has measured it.
   if (!e)
     e = replacement.write([&bytes](CFileWriter& file) -> CError* {
-      if (CError* failure = file.write(bytes.data(), int32_t(bytes.size())))
-        return failure;
+      // The writer takes a count below 2 GiB at a time.
+      constexpr size_t kPiece = size_t(1) << 30;
+      for (size_t at = 0; at < bytes.size(); at += kPiece)
+        if (CError* failure = file.write(bytes.data() + at, int32_t(std::min(kPiece, bytes.size() - at))))
+          return failure;
       return file.flush();
     });
   const std::string line = e ? outputFailure(path, e, star, &replacement) : std::string();

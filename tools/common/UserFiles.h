@@ -127,7 +127,8 @@ std::string cutAudioInput(const std::string& path);
 std::string outputFailure(const std::string& path, CError* report, EStar star, const CFileReplacement* unfinished);
 
 // Writes bytes as the file path names, replaced whole (CFileReplacement: a
-// link's target, its mode and ACL kept) and synced before the rename; its
+// link's target, its mode and ACL kept), however many, and synced before
+// the rename; its
 // temporary file is named for removal on the signals a tool took over
 // (InterruptCleanup.h) while it is there. Empty when written; else the line
 // of outputFailure, made before the unfinished file goes. Main thread.
