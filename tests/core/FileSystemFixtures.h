@@ -7,6 +7,8 @@
 
 #include "tests/core/ProgramRun.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -284,7 +286,8 @@ inline constexpr char kLackingSharedTmpdir[] = "a TMPDIR other users reach";
 // folders (search them and every folder above): the test's folders are
 // made under TMPDIR, which may lie in a folder only its owner may enter
 // (root's home). Empty when it can, and where this process is not root: it
-// acts as itself then.
+// acts as itself then. A check that could not run as nobody fails the case:
+// only a folder nobody cannot enter is a lacking right.
 inline std::string nobodyCannotEnter(const std::vector<std::string>& folders)
 {
   if (::geteuid() != 0)
@@ -295,15 +298,21 @@ inline std::string nobodyCannotEnter(const std::vector<std::string>& folders)
     for (const std::filesystem::path& part : std::filesystem::absolute(folder))
       steps.push_back((step /= part).string());
   }
-  const int refused = answerAsOrdinaryUser([&steps] {
-    for (size_t i = 0; i < steps.size() && i < 254; ++i)
+  const std::string answer = answerInChild([&steps] {
+    if (!becomeNobody())
+      return "could not become nobody: " + std::string(std::strerror(errno));
+    for (size_t i = 0; i < steps.size(); ++i)
       if (::access(steps[i].c_str(), X_OK) != 0)
-        return int(i + 1);
-    return 0;
+        return std::to_string(i + 1);
+    return std::string("0");
   });
-  if (refused < 0)
-    return "no process could act as nobody";
-  return refused == 0 ? "" : "nobody cannot enter " + steps[size_t(refused - 1)];
+  size_t refused = 0;
+  if (answer.empty() || answer.find_first_not_of("0123456789") != std::string::npos ||
+      (refused = std::stoul(answer)) > steps.size()) {
+    ADD_FAILURE() << "what nobody can enter was not found: " << answer;
+    return "";
+  }
+  return refused == 0 ? "" : "nobody cannot enter " + steps[refused - 1];
 }
 
 } // namespace zantest

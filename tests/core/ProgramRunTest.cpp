@@ -1,10 +1,17 @@
 // The tests' runner of programs: its bound ends everything the program
 // started, a program given no input reads none of this process's, and a run
-// whose status could not be read fails.
+// whose status could not be read fails. Root's checks as nobody skip only
+// for a folder nobody cannot enter.
 
+#include "tests/LackingSkip.h"
+#include "tests/core/FileSystemFixtures.h"
 #include "tests/core/ProgramRun.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -98,6 +105,40 @@ TEST(ProgramRun, AStatusThatCannotBeReadFailsTheRun)
   ::sigaction(SIGCHLD, &previous, nullptr);
   EXPECT_EQ(run.status, -1);
   EXPECT_EQ(run.err, "/bin/true: its status could not be read: No child processes\n");
+}
+
+// Where root's check as nobody cannot run (here: its rights to change user
+// dropped, as a container may), the case fails saying so; it is no folder
+// nobody cannot enter, whose skip would hide the rows left out.
+TEST(ChildChecks, ACheckAsNobodyThatCannotRunFailsTheCase)
+{
+  if (::geteuid() != 0)
+    ZAN_SKIP_LACKING("root") << "only root checks as nobody";
+  const std::string answer = zantest::answerInChild([] {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct rights[2] = {};
+    if (::syscall(SYS_capget, &header, rights) != 0)
+      return std::string("no capget");
+    const uint32_t change = 1u << CAP_SETUID | 1u << CAP_SETGID;
+    rights[0].effective &= ~change;
+    rights[0].permitted &= ~change;
+    rights[0].inheritable &= ~change;
+    if (::syscall(SYS_capset, &header, rights) != 0)
+      return std::string("no capset");
+    ::testing::TestPartResultArray failures;
+    std::string said;
+    {
+      ::testing::ScopedFakeTestPartResultReporter reporter(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+      said = zantest::nobodyCannotEnter({"/"});
+    }
+    std::string answer = "said \"" + said + "\"";
+    for (int i = 0; i < failures.size(); ++i)
+      answer += std::string(", failed: ") + failures.GetTestPartResult(i).message();
+    return answer;
+  });
+  EXPECT_EQ(answer, "said \"\", failed: Failed\nwhat nobody can enter was not found: could not become nobody: "
+                    "Operation not permitted");
 }
 
 } // namespace
