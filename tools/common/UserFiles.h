@@ -128,10 +128,10 @@ std::string outputFailure(const std::string& path, CError* report, EStar star, c
 
 // Writes bytes as the file path names, replaced whole (CFileReplacement: a
 // link's target, its mode and ACL kept), however many, and synced before
-// the rename; its
-// temporary file is named for removal on the signals a tool took over
-// (InterruptCleanup.h) while it is there. Empty when written; else the line
-// of outputFailure, made before the unfinished file goes. Main thread.
+// the rename; its temporary file is named for removal on the signals a tool
+// took over (InterruptCleanup.h) while it is there. Empty when written; else
+// the line of outputFailure, made before the unfinished file goes. Main
+// thread.
 std::string replaceWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, EStar star);
 
 } // namespace zan
