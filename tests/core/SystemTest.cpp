@@ -5,6 +5,7 @@
 #include "tests/LackingSkip.h"
 #include "tests/core/ConsoleCapture.h"
 #include "tests/core/FileSystemFixtures.h"
+#include "tests/core/LinkMovedAside.h"
 #include "tests/core/ObjectTestUtil.h"
 #include "tests/core/TempFolder.h"
 
@@ -383,6 +384,98 @@ TEST_F(SystemFiles, ALinkTheSystemRefusesToFollowIsNeverWrittenThrough)
   };
   for (const auto& [link, expected] : cases)
     EXPECT_EQ(said(sticky + "/" + link), expected) << link;
+}
+
+// The walk decides on the link it opened, never on a lookup of the name: a
+// link another user left in a sticky folder anyone may write is refused
+// where such links are protected, though its owner moves it aside while
+// the system looks it up (the lookups here do: LinkMovedAside.h), since the
+// walk applies the system's rule itself to the link it holds. Owners outside a
+// user namespace read as the overflow id (nobody's here), so a folder of
+// that id's is no owner of a link of it; a folder only its group may write
+// is not covered. The setting is what /proc reads: where it reads otherwise,
+// a file of "1" or "0" bound over it in a child's own mount namespace (the
+// kernel's setting never changes).
+TEST_F(SystemFiles, AProtectedLinkIsRefusedThoughMovedAsideForTheSystemsLookup)
+{
+  if (geteuid() != 0)
+    ZAN_SKIP_LACKING("root") << "only root gives a link to another user";
+  const std::string sticky = root + "/sticky";
+  const std::string unmapped = root + "/unmapped";
+  const std::string group = root + "/group";
+  for (const auto& [folder, mode] : {std::pair{sticky, 01777}, {unmapped, 01777}, {group, 01775}}) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(folder.c_str(), mode_t(mode)), 0);
+  }
+  ASSERT_EQ(chown(unmapped.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(mkdir((root + "/victim").c_str(), 0755), 0);
+  touch("victim/file");
+  const struct
+  {
+    std::string link;
+    std::string to;
+    uid_t owner;
+  } links[] = {
+      {sticky + "/to-file", root + "/victim/file", 65534}, {sticky + "/to-new", root + "/victim/new", 65534},
+      {sticky + "/own", root + "/victim/file", 0},         {unmapped + "/to-file", root + "/victim/file", 65534},
+      {group + "/to-file", root + "/victim/file", 65534},  {root + "/to-sticky", sticky + "/to-file", 0},
+  };
+  for (const auto& l : links) {
+    ASSERT_EQ(symlink(l.to.c_str(), l.link.c_str()), 0) << l.link;
+    ASSERT_EQ(lchown(l.link.c_str(), l.owner, l.owner), 0) << l.link;
+  }
+
+  struct Case
+  {
+    std::string path;
+    std::string moved; // the link moved aside for each lookup
+    std::string answer;
+  };
+  const std::string refused = "refused: " + std::string(strerror(EACCES));
+  const std::string file = std::filesystem::canonical(root).string() + "/victim/file";
+  const std::map<std::string, std::vector<Case>> rows = {
+      {"1\n",
+       {
+           {sticky + "/to-file", sticky + "/to-file", refused},
+           {sticky + "/to-new", sticky + "/to-new", refused},
+           {root + "/to-sticky", sticky + "/to-file", refused},
+           {unmapped + "/to-file", unmapped + "/to-file", refused},
+           {sticky + "/own", sticky + "/own", file},
+           {group + "/to-file", group + "/to-file", file},
+       }},
+      {"0\n", {{sticky + "/to-file", sticky + "/to-file", file}}},
+  };
+  const std::string reads = zantest::bytesOf("/proc/sys/fs/protected_symlinks");
+  std::string leftOut;
+  for (const auto& [setting, cases] : rows) {
+    const std::string bound = temp.writeFile("protected-" + setting.substr(0, 1), setting);
+    const std::string answers = zantest::answerInChild([&, &setting = setting, &cases = cases] {
+      if (reads != setting &&
+          (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+           mount(bound.c_str(), "/proc/sys/fs/protected_symlinks", nullptr, MS_BIND, nullptr) != 0))
+        return std::string("lacking: ") + strerror(errno);
+      std::string lines;
+      int moved = 0;
+      for (const Case& c : cases) {
+        zantest::moveAsideForLookups(c.moved);
+        lines += c.path.substr(root.size()) + ": " + said(c.path) + "\n";
+        moved += zantest::lookupsMovedAside();
+      }
+      zantest::stopMovingAside();
+      // Never: a sanitizer's fstatat was reached in place of the program's.
+      return lines + "moved aside: " + (moved > 0 ? "yes" : "never") + "\n";
+    });
+    if (answers.rfind("lacking: ", 0) == 0) {
+      leftOut += " " + setting.substr(0, 1) + " (" + answers.substr(9) + ")";
+      continue;
+    }
+    std::string expected;
+    for (const Case& c : cases)
+      expected += c.path.substr(root.size()) + ": " + c.answer + "\n";
+    EXPECT_EQ(answers, expected + "moved aside: yes\n") << "protected_symlinks reading " << setting;
+  }
+  if (!leftOut.empty())
+    ZAN_SKIP_LACKING("a mount namespace") << "no setting of the test's own; left out, the rows reading" << leftOut;
 }
 
 // Where the kernel gives no path for the last folder, or one that cannot be

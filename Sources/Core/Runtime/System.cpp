@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <linux/limits.h>
 #include <string>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,20 +91,100 @@ std::string joinPath(std::string folder, const std::string& name)
   return folder;
 }
 
+// A number the kernel shows under /proc/sys, read with nothing but open and
+// read; fallback where it cannot be read (no /proc) or is no number.
+long systemSetting(const char* path, long fallback)
+{
+  const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (file < 0)
+    return fallback;
+  char text[24];
+  const ssize_t n = ::read(file, text, sizeof text);
+  ::close(file);
+  long value = 0;
+  ssize_t at = 0;
+  for (; at < n && text[at] >= '0' && text[at] <= '9' && at < 18; ++at)
+    value = value * 10 + (text[at] - '0');
+  return at > 0 && (at == n || text[at] == '\n') ? value : fallback;
+}
+
+// 0 where the system lets a link (its status link) in folder (its status)
+// be followed, else EACCES: with fs.protected_symlinks on, a link in a
+// sticky folder others may write only where it is the process's file-system
+// user's or the folder owner's. protection: the setting, read at the first
+// link that needs it in a walk (-1 before); on unless it reads 0, and where
+// it cannot be read (no /proc).
+int stickyLinkRefusal(const struct stat& folder, const struct stat& link, long& protection)
+{
+  if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
+    return 0;
+  // setfsuid answers the id in force; -1 changes nothing.
+  if (link.st_uid == uid_t(::setfsuid(uid_t(-1))))
+    return 0;
+  if (protection < 0)
+    protection = systemSetting("/proc/sys/fs/protected_symlinks", 1);
+  if (protection == 0)
+    return 0;
+  // Owners outside the process's user namespace all read as the overflow
+  // id: a folder owner reading so owns no link.
+  const bool sameOwner = folder.st_uid == link.st_uid;
+  return sameOwner && folder.st_uid != uid_t(systemSetting("/proc/sys/fs/overflowuid", 65534)) ? 0 : EACCES;
+}
+
+// What the walk learnt at one name, from the link opened there.
+struct CWalkStep
+{
+  bool isLink = false; // else the walk ends at the name
+  std::string text;
+  // The system's own lookup of the name reached a file, this one.
+  bool reaches = false;
+  struct stat reached{};
+};
+
+// The step at the name held (opened from folder as name with O_PATH, not
+// followed), decided on that link: its status and text come from held, and
+// the rule for links in sticky folders is applied to it and folder. The
+// system's lookup of the name may have met another link by then: it may
+// refuse (a security module, ELOOP), never permit, and its ENOENT proves
+// nothing. 0, or the error refusing the link: ELOOP where pastLimit.
+int stepAt(int folder, int held, const std::string& name, bool pastLimit, long& protection, CWalkStep& step)
+{
+  struct stat link{};
+  if (::fstat(held, &link) != 0)
+    return errno;
+  step.isLink = S_ISLNK(link.st_mode);
+  if (!step.isLink)
+    return 0;
+  if (pastLimit)
+    return ELOOP;
+  struct stat holder{};
+  if (::fstat(folder, &holder) != 0)
+    return errno;
+  if (const int refusal = stickyLinkRefusal(holder, link, protection))
+    return refusal;
+  step.reaches = ::fstatat(folder, name.c_str(), &step.reached, 0) == 0;
+  if (!step.reaches && errno != ENOENT)
+    return errno;
+  // From the link held: a text read by name could be another link's.
+  char text[PATH_MAX];
+  const ssize_t n = ::readlinkat(held, "", text, sizeof text);
+  if (n <= 0 || size_t(n) == sizeof text)
+    return n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
+  step.text.assign(text, size_t(n));
+  return 0;
+}
+
 // Follows the links from link (a symbolic link) one at a time, each link's
 // text looked up from the folder holding it, so that no text joined from
-// several links grows past what the system takes. The system decides at
-// every link whether it may be followed: its own lookup of the link from
-// that folder (its rules for links in sticky folders, a security module,
-// the chain's length) must reach a file or none, or the walk stops with its
-// error, so a link the system refuses to follow is never written through,
-// and one put there after the check is checked again when the walk reads it.
-// reached gets the last folder's path and the name found there (a file, or
-// a name not there yet); a link naming a folder itself ("dir/", "..") ends
-// at that folder. found gets what the first link leads to, there whether it
-// leads to anything. 0, or the error of the step that failed: ELOOP past
-// maxLinks links, the system's own for a folder missing, not searchable or
-// a name too long.
+// several links grows past what the system takes. Each link is decided on
+// as the walk opened it (stepAt), so a name another user removes, makes or
+// renames between the steps cannot get a link followed that the system
+// would refuse. reached gets the last folder's path and the name found
+// there (a file, or a name not there yet); a link naming a folder itself
+// ("dir/", "..") ends at that folder. found gets what the first link leads
+// to, there whether it leads to anything. 0, or the error of the step that
+// failed: ELOOP past maxLinks links, EACCES for a link the rule refuses,
+// the system's own for a folder missing, not searchable or a name too long.
 int followWriteLinks(const std::string& link, int maxLinks, std::string& reached, struct stat& found, bool& there)
 {
   const size_t slash = link.rfind('/');
@@ -116,36 +197,25 @@ int followWriteLinks(const std::string& link, int maxLinks, std::string& reached
     return errno;
   there = false;
   int failure = 0;
+  // fs.protected_symlinks, read once a link needs it in this walk.
+  long protection = -1;
   for (int links = 0; !name.empty(); ++links) {
-    struct stat entry{};
-    if (::fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int held = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (held < 0) {
       // A name not there yet is where the file will be made.
       failure = errno == ENOENT ? 0 : errno;
       break;
     }
-    if (!S_ISLNK(entry.st_mode))
+    CWalkStep step;
+    failure = stepAt(folder, held, name, links == maxLinks, protection, step);
+    ::close(held);
+    if (failure != 0 || !step.isLink)
       break;
-    if (links == maxLinks) {
-      failure = ELOOP;
-      break;
-    }
-    struct stat followed{};
-    if (::fstatat(folder, name.c_str(), &followed, 0) != 0) {
-      if (errno != ENOENT) {
-        failure = errno;
-        break;
-      }
-    } else if (links == 0) {
-      found = followed;
+    if (links == 0 && step.reaches) {
+      found = step.reached;
       there = true;
     }
-    char text[PATH_MAX];
-    const ssize_t n = ::readlinkat(folder, name.c_str(), text, sizeof text);
-    if (n <= 0 || size_t(n) == sizeof text) {
-      failure = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
-      break;
-    }
-    const std::string named(text, size_t(n));
+    const std::string& named = step.text;
     const size_t cut = named.rfind('/');
     name = cut == std::string::npos ? named : named.substr(cut + 1);
     std::string enter = cut == std::string::npos ? std::string() : cut == 0 ? "/" : named.substr(0, cut);

@@ -79,10 +79,12 @@ public:
   // target is replaced (a link to no file yet gives the path it names). The
   // links are followed one at a time from the folder holding each, as the
   // system's own lookup does, so a chain the system resolves is followed
-  // however long its texts are together; each link only where the system's
-  // own lookup of it from there follows it (reaching a file or none), so its
-  // rules for links (a link another user left in a sticky folder, a security
-  // module) hold for the writers too. target is then the last folder's path
+  // however long its texts are together; each link is decided on as the
+  // walk opened it and its text read from it, so renames meanwhile cannot
+  // aim a write: one another user left in a sticky folder others may write
+  // is refused (EACCES) where fs.protected_symlinks is on, by the system's
+  // rule applied to that link, and the system's own lookup of it may refuse
+  // it further (a security module). target is then the last folder's path
   // as the system gives it (read back from /proc), or where that gives none
   // or one that cannot be looked up (no /proc, a path too long, a folder
   // above not searchable), the given path's folder with the link texts joined
