@@ -2,7 +2,8 @@
 // A file written whole beside its target and renamed over it, so a failed or
 // interrupted write leaves the earlier file as it was. The new file is
 // written through the descriptor that made it, never reopened by name, and
-// stays this process's own and private until it is whole: then it is given
+// stays this process's own until it is whole (private, where it replaces a
+// file; a new target's has its final mode from the start): then it is given
 // what the user set on the file it replaces, through that descriptor, in
 // this order: its owner and group where the user may set them (where the
 // group cannot be kept, its permission bits go, so nobody gains access), its
