@@ -231,16 +231,18 @@ TEST_F(AppDataTest, AFailedWriteIsReportedAndChangesNothing)
 TEST_F(AppDataTest, AWriteRemovesTemporaryFilesOfDeadWriters)
 {
   gAppDataLocal->writeData("ccmap", bytes("map-1"), nullptr, kAppDataRawId);
-  // A writer killed mid-write, one still running, and another item's.
+  // Writers killed mid-write (in today's form of the name and an earlier
+  // version's), one still running, and another item's.
   const pid_t dead = fork();
   if (dead == 0)
     _exit(0);
   ASSERT_GT(dead, 0);
   waitpid(dead, nullptr, 0);
   const std::string deadFile = ".ccmap.tmp-" + std::to_string(dead) + "-0";
+  const std::string deadRandomFile = ".ccmap.tmp-" + std::to_string(dead) + "-0123456789abcdef";
   const std::string liveFile = ".ccmap.tmp-" + std::to_string(getppid()) + "-3";
   const std::string otherFile = ".palette.tmp-" + std::to_string(dead) + "-1";
-  for (const std::string& name : {deadFile, liveFile, otherFile})
+  for (const std::string& name : {deadFile, deadRandomFile, liveFile, otherFile})
     zantest::writeFile(localFolder() / name, "partial");
 
   gAppDataLocal->writeData("ccmap", bytes("map-2"), nullptr, kAppDataRawId);

@@ -69,13 +69,30 @@ TEST(SystemPaths, FileExtensionAndFileSystemForm)
   EXPECT_STREQ(form.chars(), "a/b/c");
 }
 
+// A temporary name carries its process, then 16 hex digits no other user
+// can make ahead; an earlier version's "<pid>-<n>" is read too.
 TEST(SystemPaths, TemporaryPathsNameTheirProcess)
 {
   const CString made = CSystem::temporaryPathFor(".item");
   EXPECT_EQ(CSystem::temporaryPathProcess(made, ".item"), int64_t(getpid()));
+  const std::string prefix = ".item.tmp-" + std::to_string(getpid()) + "-";
+  ASSERT_EQ(text(made).size(), prefix.size() + 16) << text(made);
+  EXPECT_EQ(text(made).substr(0, prefix.size()), prefix);
+  EXPECT_EQ(text(made).find_first_not_of("0123456789abcdef", prefix.size()), std::string::npos) << text(made);
+  EXPECT_NE(text(CSystem::temporaryPathFor(".item")), text(made));
   const std::pair<const char*, int64_t> cases[] = {
-      {".item.tmp-12-3", 12}, {".item.tmp-12-", -1},  {".item.tmp--3", -1},    {".item.tmp-12-3x", -1},
-      {".item.tmp-12", -1},   {".items.tmp-1-2", -1}, {".item.tmp-1-2.lock", -1}, {"item", -1},
+      {".item.tmp-12-3", 12},
+      {".item.tmp-12-0123456789abcdef", 12},
+      {".item.tmp-12-", -1},
+      {".item.tmp--3", -1},
+      {".item.tmp-12-3x", -1},
+      {".item.tmp-12-0123456789ABCDEF", -1},
+      {".item.tmp-12-0123456789abcde", -1},
+      {".item.tmp-12-0123456789abcdef0", -1},
+      {".item.tmp-12", -1},
+      {".items.tmp-1-2", -1},
+      {".item.tmp-1-2.lock", -1},
+      {"item", -1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CSystem::temporaryPathProcess(c.first, ".item"), c.second) << c.first;
@@ -178,19 +195,23 @@ protected:
   }
 
   // What findWriteTarget answers for path: its first line ("" when found),
-  // the target ("unchanged" when refused) and the error it gives.
+  // the target ("unchanged" when refused), the error it gives and the one
+  // its report carries.
   struct Found
   {
     std::string line;
     std::string target;
     int error;
+    int carried;
   };
   static Found find(const std::string& path)
   {
     CString target("unchanged");
     int error = -1;
-    const std::string line = zantest::firstLine(CSystem::findWriteTarget(path.c_str(), target, &error));
-    return {line, text(target), error};
+    zan::CError* report = CSystem::findWriteTarget(path.c_str(), target, &error);
+    const int carried = zan::CError::systemError(report);
+    const std::string line = zantest::firstLine(report);
+    return {line, text(target), error, carried};
   }
 
   zantest::TempFolder temp;
@@ -304,8 +325,9 @@ TEST_F(SystemFiles, AWriteTargetIsFoundOneLinkAtATime)
       cases.push_back({chain.path, "", chain.error});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const auto [line, target, error] = find(c.path);
+    const auto [line, target, error, carried] = find(c.path);
     EXPECT_EQ(error, c.error);
+    EXPECT_EQ(carried, c.error);
     if (!c.target.empty()) {
       EXPECT_EQ(line, "");
       EXPECT_EQ(target, c.target);
@@ -390,24 +412,24 @@ TEST_F(SystemFiles, ALinkTheSystemRefusesToFollowIsNeverWrittenThrough)
 // link another user left in a sticky folder anyone may write is refused
 // where such links are protected, though its owner moves it aside while
 // the system looks it up (the lookups here do: LinkMovedAside.h), since the
-// walk applies the system's rule itself to the link it holds. Owners outside a
-// user namespace read as the overflow id (nobody's here), so a folder of
-// that id's is no owner of a link of it; a folder only its group may write
-// is not covered. The setting is what /proc reads: where it reads otherwise,
-// a file of "1" or "0" bound over it in a child's own mount namespace (the
-// kernel's setting never changes).
+// walk applies the system's rule itself to the link it holds. nobody's link
+// in nobody's sticky folder is followed, as the system follows it: this
+// user namespace maps the overflow id, so it is nobody's own here. A folder
+// only its group may write is not covered. The setting is what /proc reads:
+// where it reads otherwise, a file of "1" or "0" bound over it in a child's
+// own mount namespace (the kernel's setting never changes).
 TEST_F(SystemFiles, AProtectedLinkIsRefusedThoughMovedAsideForTheSystemsLookup)
 {
   if (geteuid() != 0)
     ZAN_SKIP_LACKING("root") << "only root gives a link to another user";
   const std::string sticky = root + "/sticky";
-  const std::string unmapped = root + "/unmapped";
+  const std::string nobodys = root + "/nobodys";
   const std::string group = root + "/group";
-  for (const auto& [folder, mode] : {std::pair{sticky, 01777}, {unmapped, 01777}, {group, 01775}}) {
+  for (const auto& [folder, mode] : {std::pair{sticky, 01777}, {nobodys, 01777}, {group, 01775}}) {
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     ASSERT_EQ(chmod(folder.c_str(), mode_t(mode)), 0);
   }
-  ASSERT_EQ(chown(unmapped.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(nobodys.c_str(), 65534, 65534), 0);
   ASSERT_EQ(mkdir((root + "/victim").c_str(), 0755), 0);
   touch("victim/file");
   const struct
@@ -417,7 +439,7 @@ TEST_F(SystemFiles, AProtectedLinkIsRefusedThoughMovedAsideForTheSystemsLookup)
     uid_t owner;
   } links[] = {
       {sticky + "/to-file", root + "/victim/file", 65534}, {sticky + "/to-new", root + "/victim/new", 65534},
-      {sticky + "/own", root + "/victim/file", 0},         {unmapped + "/to-file", root + "/victim/file", 65534},
+      {sticky + "/own", root + "/victim/file", 0},         {nobodys + "/to-file", root + "/victim/file", 65534},
       {group + "/to-file", root + "/victim/file", 65534},  {root + "/to-sticky", sticky + "/to-file", 0},
   };
   for (const auto& l : links) {
@@ -439,8 +461,8 @@ TEST_F(SystemFiles, AProtectedLinkIsRefusedThoughMovedAsideForTheSystemsLookup)
            {sticky + "/to-file", sticky + "/to-file", refused},
            {sticky + "/to-new", sticky + "/to-new", refused},
            {root + "/to-sticky", sticky + "/to-file", refused},
-           {unmapped + "/to-file", unmapped + "/to-file", refused},
            {sticky + "/own", sticky + "/own", file},
+           {nobodys + "/to-file", nobodys + "/to-file", file},
            {group + "/to-file", group + "/to-file", file},
        }},
       {"0\n", {{sticky + "/to-file", sticky + "/to-file", file}}},
@@ -476,6 +498,60 @@ TEST_F(SystemFiles, AProtectedLinkIsRefusedThoughMovedAsideForTheSystemsLookup)
   }
   if (!leftOut.empty())
     ZAN_SKIP_LACKING("a mount namespace") << "no setting of the test's own; left out, the rows reading" << leftOut;
+}
+
+// In a user namespace that maps no one, the process's own user and the
+// owner of every link of a user outside it read alike, as the overflow id:
+// such an id owns nothing, so another user's link in a sticky folder of
+// root's is refused there too (as the system refuses it), though it is
+// moved aside for the system's lookup; one in a folder that is not sticky
+// is followed, as the system follows it. The setting is bound as 1 in the
+// child's mount namespace where it reads otherwise, before the child enters
+// a user namespace of its own.
+TEST_F(SystemFiles, AnUnmappedUsersLinkIsRefusedInAUserNamespace)
+{
+  if (geteuid() != 0)
+    ZAN_SKIP_LACKING("root") << "only root gives a link to another user";
+  ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+  const std::string sticky = root + "/sticky";
+  const std::string plain = root + "/plain";
+  for (const auto& [folder, mode] : {std::pair{sticky, 01777}, {plain, 0755}}) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(folder.c_str(), mode_t(mode)), 0);
+  }
+  ASSERT_EQ(mkdir((root + "/victim").c_str(), 0755), 0);
+  touch("victim/file");
+  for (const std::string& folder : {sticky, plain}) {
+    const std::string link = folder + "/to-file";
+    ASSERT_EQ(symlink((root + "/victim/file").c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), 1234, 1234), 0);
+  }
+  const std::string bound = temp.writeFile("protected-1", "1\n");
+  const std::string answers = zantest::answerInChild([&] {
+    if (zantest::bytesOf("/proc/sys/fs/protected_symlinks") != "1\n" &&
+        (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         mount(bound.c_str(), "/proc/sys/fs/protected_symlinks", nullptr, MS_BIND, nullptr) != 0))
+      return std::string("lacking: a mount namespace: ") + strerror(errno);
+    if (unshare(CLONE_NEWUSER) != 0)
+      return std::string("lacking: a user namespace: ") + strerror(errno);
+    struct stat status{};
+    if (lstat((sticky + "/to-file").c_str(), &status) != 0 || status.st_uid != getuid())
+      return std::string("the link's owner and the process read apart");
+    std::string lines;
+    int moved = 0;
+    for (const std::string& folder : {sticky, plain}) {
+      zantest::moveAsideForLookups(folder + "/to-file");
+      lines += folder.substr(root.size()) + ": " + said(folder + "/to-file") + "\n";
+      moved += zantest::lookupsMovedAside();
+    }
+    zantest::stopMovingAside();
+    // Never: a sanitizer's fstatat was reached in place of the program's.
+    return lines + "moved aside: " + (moved > 0 ? "yes" : "never") + "\n";
+  });
+  if (answers.rfind("lacking: ", 0) == 0)
+    ZAN_SKIP_LACKING(answers.substr(9, answers.find(':', 9) - 9)) << answers.substr(answers.find(':', 9) + 2);
+  EXPECT_EQ(answers, "/sticky: refused: " + std::string(strerror(EACCES)) + "\n/plain: " +
+                         std::filesystem::canonical(root).string() + "/victim/file\nmoved aside: yes\n");
 }
 
 // Where the kernel gives no path for the last folder, or one that cannot be

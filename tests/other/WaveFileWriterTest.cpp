@@ -588,19 +588,37 @@ TEST(WaveFileWriter, AFailedWriteLeavesTheTarget)
   }
 }
 
+// A folder in the target's place, there from the start (refused before
+// anything is made) or put there once the file was made (the rename over
+// it fails): either way only the folder is left.
 TEST(WaveFileWriter, ARefusedRenameRemovesTheFile)
 {
-  zantest::TempFolder folder;
-  // A folder in the target's place: the rename over it fails.
-  const std::string path = folder.path() + "/target";
-  std::filesystem::create_directory(path);
-  std::ofstream(path + "/inside") << "x";
-  CWaveFile file;
-  file.setFormat(44100, 1, 16, 16, false);
-  const std::string message = writeWave(file, path, silence(1, 3));
-  EXPECT_EQ(message.rfind("Unable to replace file '" + path + "' (error ", 0), 0u) << message;
-  EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"target"});
-  EXPECT_EQ(filesIn(path), std::vector<std::string>{"inside"});
+  for (const bool late : {false, true}) {
+    SCOPED_TRACE(late ? "put there after createFile" : "there from the start");
+    zantest::TempFolder folder;
+    const std::string path = folder.path() + "/target";
+    const auto makeFolder = [&path] {
+      std::filesystem::create_directory(path);
+      std::ofstream(path + "/inside") << "x";
+    };
+    if (!late)
+      makeFolder();
+    CWaveFile file;
+    file.setFormat(44100, 1, 16, 16, false);
+    std::string message = takeMessage(file.createFile(CString(path.c_str())));
+    if (late) {
+      ASSERT_EQ(message, "");
+      makeFolder();
+      const std::vector<std::vector<double>> channels = silence(1, 3);
+      const double* in[] = {channels[0].data()};
+      message = takeMessage(file.writeSamples(in, 3));
+      if (message.empty())
+        message = takeMessage(file.finishFile());
+    }
+    EXPECT_EQ(message.rfind("Unable to replace file '" + path + "' (error ", 0), 0u) << message;
+    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"target"});
+    EXPECT_EQ(filesIn(path), std::vector<std::string>{"inside"});
+  }
 }
 
 // Storing and dither ------------------------------------------------------------------

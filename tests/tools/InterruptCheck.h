@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -299,6 +300,37 @@ inline void expectSignalsEndARenderWithoutItsTemporaryFile(const RenderInto& end
       EXPECT_FALSE(std::filesystem::exists(output));
       EXPECT_EQ(temporaryFiles(own), std::vector<std::string>());
     }
+
+  // The folder moved aside while the render writes, and a link to another
+  // folder put at its name, which holds a file of the temporary file's
+  // name: the signal removes the temporary file where it was made, and
+  // leaves the other folder's file alone.
+  {
+    SCOPED_TRACE("the output's folder moved aside while it writes");
+    const std::string own = folder + "/moved";
+    const std::string aside = folder + "/moved-aside";
+    const std::string other = folder + "/moved-other";
+    pid_t child = -1;
+    ASSERT_NO_FATAL_FAILURE(startWritingRender(endless, own, child));
+    const std::vector<std::string> made = temporaryFiles(own);
+    int status = 0;
+    if (made.size() != 1) {
+      waitUntil(child, std::chrono::steady_clock::now(), status);
+      FAIL() << made.size() << " temporary files where the render writes";
+    }
+    const std::string name = std::filesystem::path(made.front()).filename().string();
+    ASSERT_TRUE(std::filesystem::create_directory(other));
+    std::ofstream(other + "/" + name) << "other's";
+    const bool moved = ::rename(own.c_str(), aside.c_str()) == 0 && ::symlink(other.c_str(), own.c_str()) == 0;
+    ::kill(child, SIGTERM);
+    ASSERT_TRUE(waitUntil(child, std::chrono::steady_clock::now() + std::chrono::seconds(120), status))
+        << "the render still ran 120 s after the signal";
+    ASSERT_TRUE(moved) << std::strerror(errno);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << describeStatus(status);
+    EXPECT_EQ(temporaryFiles(aside), std::vector<std::string>());
+    std::ifstream kept(other + "/" + name);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "other's");
+  }
 
   for (bool blocked : {false, true}) {
     SCOPED_TRACE(blocked ? "every ending signal blocked from the start" : "every ending signal ignored from the start");

@@ -8,7 +8,11 @@
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/LackingSkip.h"
 #include "tests/core/FileSystemFixtures.h"
+#include "tests/core/FolderMovedOnCreate.h"
+#include "tests/core/LinkMovedAside.h"
+#include "tests/core/OwnerChangeRefused.h"
 #include "tests/core/ProgramRun.h"
+#include "tests/core/RandomBytesScripted.h"
 #include "tests/core/TempFolder.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/QuietTail.h"
@@ -28,6 +32,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -490,21 +496,27 @@ TEST(FileReplacement, AReplacedFileKeepsItsModeAndAProtectedOneIsRefused)
   ASSERT_EQ(replaceWith(linked, "new"), nullptr);
   EXPECT_EQ(contentOf(folder.path() + "/other-name"), "old");
 
-  // The next temporary names taken, as a killed writer with our process
-  // number leaves them: the replacement takes a free one.
+  // The names the replacement tries first taken (the random source
+  // scripted, so the test knows them; as a killed writer with our process
+  // number would leave them): it takes a free one.
   const std::string busy = folder.writeFile("busy", "old");
-  const std::string probe =
-      zan::CSystem::getFileSystemPath(zan::CSystem::temporaryPathFor(zan::CString(busy.c_str()))).chars();
-  const std::string stem = probe.substr(0, probe.rfind('-') + 1);
-  const long next = std::stol(probe.substr(stem.size())) + 1;
-  for (long k = next; k < next + 3; ++k)
-    folder.writeFile(std::filesystem::path(stem + std::to_string(k)).filename().string(), "stale");
-  ASSERT_EQ(replaceWith(busy, "new"), nullptr);
+  std::vector<std::string> taken;
+  for (int k = 1; k <= 3; ++k) {
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", 0x0101010101010101ull * unsigned(k));
+    taken.push_back(folder.writeFile("busy.tmp-" + std::to_string(::getpid()) + "-" + digits, "stale"));
+  }
+  zantest::scriptRandomBytes();
+  const zan::CError* replacedBusy = replaceWith(busy, "new");
+  const int tried = zantest::randomBytesScripted();
+  zantest::stopScriptingRandomBytes();
+  ASSERT_EQ(replacedBusy, nullptr);
+  EXPECT_EQ(tried, 4);
   EXPECT_EQ(contentOf(busy), "new");
-  for (long k = next; k < next + 3; ++k)
-    EXPECT_EQ(contentOf(stem + std::to_string(k)), "stale");
-  for (long k = next; k < next + 3; ++k)
-    ::unlink((stem + std::to_string(k)).c_str());
+  for (const std::string& stale : taken) {
+    EXPECT_EQ(contentOf(stale), "stale");
+    ::unlink(stale.c_str());
+  }
   ::umask(previousMask);
 
   // A read-only file of the user's own, in a folder the user may write.
@@ -780,6 +792,223 @@ TEST(FileReplacement, ATemporaryFileSwappedForALinkIsNeverWrittenThrough)
   }
   if (!skipped.empty())
     ZAN_SKIP_LACKING("root") << skipped.size() << " rows replace nobody's file: " << skipped.front() << ", …";
+}
+
+// Where the target lies, the folder's owner may rename it and put a link to
+// another folder of his at its name at any time: from begin on the
+// replacement acts only in the folder begin decided on, so the new file
+// lies there with the replaced file's owner and mode, and nothing (neither
+// a file nor a temporary file) lands in the other folder. The move is made
+// between begin and the write, and from inside begin's creating call (the
+// program's own open and openat: FolderMovedOnCreate.h). As root, the
+// replaced file is nobody's.
+TEST(FileReplacement, AFolderRenamedMeanwhileKeepsTheWriteWhereBeginDecided)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const uid_t owner = ::geteuid() == 0 ? 65534 : ::geteuid();
+  for (const bool insideBegin : {false, true}) {
+    SCOPED_TRACE(insideBegin ? "moved inside begin's creating call" : "moved between begin and the write");
+    const std::string sub = folder.path() + (insideBegin ? "/inside" : "/between");
+    const std::string decided = sub + "/d";
+    const std::string aside = sub + "/aside";
+    const std::string other = sub + "/other";
+    ASSERT_TRUE(std::filesystem::create_directories(decided));
+    ASSERT_TRUE(std::filesystem::create_directory(other));
+    const std::string target = decided + "/out";
+    std::ofstream(target) << "old";
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(::chown(target.c_str(), owner, owner == 65534 ? 65534 : gid_t(-1)), 0);
+    zan::CFileReplacement replacement;
+    if (insideBegin)
+      zantest::moveFolderOnCreate(decided, aside, other);
+    const std::string begun = zan::takeFirstLine(replacement.begin(zan::CString(target.c_str())));
+    zantest::stopMovingFolder();
+    ASSERT_EQ(begun, "");
+    if (insideBegin) {
+      EXPECT_GE(zantest::creatingCallsSeen(), 1) << "the program's open and openat were never reached";
+      ASSERT_TRUE(zantest::folderMoved()) << std::strerror(errno);
+    } else {
+      ASSERT_EQ(::rename(decided.c_str(), aside.c_str()), 0);
+      ASSERT_EQ(::symlink(other.c_str(), decided.c_str()), 0);
+    }
+    EXPECT_EQ(zan::takeFirstLine(replacement.write([](zan::CFileWriter& file) { return file.write("new", 3); })), "");
+    EXPECT_EQ(entriesOf(aside), std::vector<std::string>{"out"});
+    EXPECT_EQ(contentOf(aside + "/out"), "new");
+    struct stat written{};
+    ASSERT_EQ(::stat((aside + "/out").c_str(), &written), 0);
+    EXPECT_EQ(written.st_mode & 07777, mode_t(0640));
+    EXPECT_EQ(written.st_uid, owner);
+    EXPECT_EQ(entriesOf(other), std::vector<std::string>());
+  }
+}
+
+// What is replaced is decided on what lies at the target's name, never
+// through a link: the user's own link to a FIFO, moved aside for every
+// lookup that follows links (the program's own fstatat: LinkMovedAside.h),
+// is refused as a FIFO, which stays one, and the link stays.
+TEST(FileReplacement, ALinkToAFifoIsRefusedThoughMovedAsideForTheSystemsLookup)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string fifo = folder.path() + "/fifo";
+  const std::string link = folder.path() + "/out.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+  zantest::moveAsideForLookups(link);
+  const std::string replaced = zan::takeFirstLine(replaceWith(link, "new"));
+  zan::CWaveFile wave;
+  wave.setFormat(44100, 1, 16, 16, false);
+  const std::string rendered = zan::takeFirstLine(wave.createFile(zan::CString(link.c_str())));
+  const int moved = zantest::lookupsMovedAside();
+  zantest::stopMovingAside();
+  EXPECT_GT(moved, 0) << "the program's fstatat was never reached";
+  for (const std::string& line : {replaced, rendered})
+    EXPECT_EQ(line, "'" + link + "' is a FIFO, socket or device, not a file.");
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(entriesOf(folder.path()), (std::vector<std::string>{"fifo", "out.wav -> " + fifo}));
+}
+
+// Root gives the new file the replaced one's owner and group; where the
+// system refuses that change itself (EPERM), the group's bits go and the
+// file is written, as for a user who may not give a file away; any other
+// failure (a network file system's EIO) fails the replacement, which leaves
+// the file as it was and nothing beside it. The program's own fchown fails
+// (OwnerChangeRefused.h).
+TEST(FileReplacement, AnOwnerThatCannotBeGivenBackFailsTheReplacement)
+{
+  if (::geteuid() != 0)
+    ZAN_SKIP_LACKING("root") << "only root gives a file to another user";
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  struct Case
+  {
+    int error;
+    std::string line; // empty: replaced
+    uid_t owner;
+    mode_t mode;
+    std::string content;
+  };
+  const Case cases[] = {
+      {EIO, "Unable to give the new file '%' the owner and group of the one it replaces (error 5).", 65534, 0640, "old"},
+      {EPERM, "", 0, 0600, "new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::strerror(c.error));
+    const std::string sub = folder.path() + "/" + std::to_string(c.error);
+    ASSERT_TRUE(std::filesystem::create_directory(sub));
+    const std::string file = sub + "/f";
+    std::ofstream(file) << "old";
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    zantest::refuseOwnerChanges(c.error);
+    zan::CError* report = replaceWith(file, "new");
+    const int refused = zantest::ownerChangesRefused();
+    zantest::allowOwnerChanges();
+    EXPECT_GT(refused, 0) << "the program's fchown was never reached";
+    EXPECT_EQ(zan::CError::systemError(report), c.line.empty() ? 0 : c.error);
+    std::string line = c.line;
+    if (!line.empty())
+      line.replace(line.find('%'), 1, file);
+    EXPECT_EQ(zan::takeFirstLine(report), line);
+    struct stat after{};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(contentOf(file), c.content);
+    EXPECT_EQ(after.st_uid, c.owner);
+    EXPECT_EQ(after.st_gid, gid_t(c.owner));
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(entriesOf(sub), std::vector<std::string>{"f"});
+  }
+}
+
+// Root in a user namespace that maps only itself may not write a file of
+// an owner outside it, and is refused as cp is: the file is not taken over
+// and stays as it was, and the tools say why.
+TEST(FileReplacement, AFileOfAnOwnerOutsideTheUserNamespaceIsRefused)
+{
+  if (::geteuid() != 0)
+    ZAN_SKIP_LACKING("root") << "only root gives a file to another user";
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+  const std::string file = folder.path() + "/f";
+  std::ofstream(file) << "old";
+  ASSERT_EQ(::chown(file.c_str(), 1234, 1234), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  const std::string answer = zantest::answerInChild([&file] {
+    if (::unshare(CLONE_NEWUSER) != 0)
+      return std::string("lacking: ") + std::strerror(errno);
+    // As `unshare --map-root-user` maps it: root alone.
+    for (const auto& [path, text] : {std::pair{"/proc/self/setgroups", "deny"},
+                                     {"/proc/self/uid_map", "0 0 1"},
+                                     {"/proc/self/gid_map", "0 0 1"}}) {
+      std::ofstream map(path);
+      if (!(map << text << std::flush))
+        return std::string("lacking: ") + path + " not written";
+    }
+    zan::CError* report = replaceWith(file, "new");
+    const int error = zan::CError::systemError(report);
+    return zan::refusedOutput(file, {}, zan::EStar::kFileName) + "\n" + zan::takeFirstLine(report) + "\n" +
+           std::strerror(error);
+  });
+  if (answer.rfind("lacking: ", 0) == 0)
+    ZAN_SKIP_LACKING("a user namespace") << answer.substr(9);
+  EXPECT_EQ(answer, "Permission denied\nUnable to replace file '" + file + "': it may not be written (error 13).\n" +
+                        std::strerror(EACCES));
+  struct stat after{};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(contentOf(file), "old");
+  EXPECT_EQ(after.st_uid, uid_t(1234));
+  EXPECT_EQ(after.st_gid, gid_t(1234));
+  EXPECT_EQ(after.st_mode & 07777, mode_t(0640));
+  EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{"f"});
+}
+
+// Another user may make the temporary names of earlier versions
+// ("OUT.tmp-<pid>-<n>") for every process number ahead of a writer: the
+// check and the write take names he cannot know, so the output is written
+// and his files stay.
+TEST(UserFiles, AnOutputIsWrittenThoughItsGuessableTemporaryNamesAreTaken)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string out = folder.path() + "/out.state";
+  const std::string pid = std::to_string(::getpid());
+  constexpr int kTaken = 1000;
+  for (int n = 0; n < kTaken; ++n)
+    folder.writeFile("out.state.tmp-" + pid + "-" + std::to_string(n), "");
+  EXPECT_EQ(zan::unwritableReason(out, zan::EStar::kFileName), "");
+  EXPECT_EQ(zan::replaceWholeFile(out, {'n', 'e', 'w'}, zan::EStar::kFileName), "");
+  EXPECT_EQ(contentOf(out), "new");
+  EXPECT_EQ(entriesOf(folder.path()).size(), size_t(kTaken + 1));
+}
+
+// A file on a read-only file system is refused with the system's reason,
+// root's own too: the question is the writers' own open for writing. The
+// test's folder is bound read-only in a mount namespace of a child's own.
+TEST(FileReplacement, AFileOnAReadOnlyFileSystemIsRefusedWithItsReason)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string file = folder.writeFile("out.wav", "old");
+  const std::string answer = zantest::answerInChild([&] {
+    const std::string at = folder.path();
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(at.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, at.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+      return std::string("lacking: ") + std::strerror(errno);
+    zan::CError* report = replaceWith(file, "new");
+    return zan::refusedOutput(file, {}, zan::EStar::kFileName) + "\n" +
+           zan::unwritableReason(file, zan::EStar::kFileName) + "\n" +
+           std::strerror(zan::CError::systemError(report)) + "\n" + zan::takeFirstLine(report);
+  });
+  if (answer.rfind("lacking: ", 0) == 0)
+    ZAN_SKIP_LACKING("a mount namespace") << answer.substr(9);
+  const std::string reason = std::strerror(EROFS);
+  EXPECT_EQ(answer, reason + "\n" + reason + "\n" + reason + "\nUnable to replace file '" + file +
+                        "': it may not be written (error 30).");
+  EXPECT_EQ(contentOf(file), "old");
 }
 
 // With fs.protected_regular, root may not open another user's file in a

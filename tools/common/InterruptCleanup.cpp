@@ -1,11 +1,12 @@
 #include "tools/common/InterruptCleanup.h"
 
-#include "Sources/Core/Runtime/ByteBuffer.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -18,7 +19,9 @@ namespace {
 constexpr int kInterrupts[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGALRM,   SIGTERM, SIGUSR1, SIGUSR2,
                                SIGIO,   SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGSTKFLT, SIGPWR};
 
-char gRemovedPath[4096];
+// The folder's descriptor (a copy of the writer's) and the name in it.
+char gRemovedName[4096];
+volatile std::sig_atomic_t gRemovedFolder = -1;
 volatile std::sig_atomic_t gArmed = 0;
 // The signals taken over: those neither ignored, handled nor blocked when
 // the command took them.
@@ -61,7 +64,7 @@ void removeAndEnd(int signal, siginfo_t* info, void*)
     return;
   }
   if (gArmed)
-    ::unlink(gRemovedPath);
+    ::unlinkat(gRemovedFolder, gRemovedName, 0);
   struct sigaction byDefault{};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
@@ -112,19 +115,39 @@ void holdInterrupts()
   ::pthread_sigmask(SIG_BLOCK, &gTaken, nullptr);
 }
 
-void removeOnInterrupt(const CString& path)
+namespace {
+
+// Names name in folder (-1: nothing) with this thread's signals held back.
+void nameRemovedFile(int folder, const std::string& name)
 {
-  const CByteBuffer bytes = path.toUTF8();
-  const size_t length = path.isEmpty() ? 0 : std::strlen(bytes.chars());
-  // No handler runs in this thread while the path changes; one passed on
+  // No handler runs in this thread while the name changes; one passed on
   // from another thread waits.
   holdInterrupts();
   gArmed = 0;
-  if (length > 0 && length < sizeof gRemovedPath) {
-    std::memcpy(gRemovedPath, bytes.chars(), length + 1);
-    gArmed = 1;
+  if (gRemovedFolder >= 0)
+    ::close(gRemovedFolder);
+  gRemovedFolder = -1;
+  if (folder >= 0 && !name.empty() && name.size() < sizeof gRemovedName) {
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (copy >= 0) {
+      std::memcpy(gRemovedName, name.c_str(), name.size() + 1);
+      gRemovedFolder = copy;
+      gArmed = 1;
+    }
   }
   ::pthread_sigmask(SIG_UNBLOCK, &gTaken, nullptr);
+}
+
+} // namespace
+
+void removeOnInterrupt(const CFileReplacement& file)
+{
+  nameRemovedFile(file.folderDescriptor(), file.temporaryName());
+}
+
+void stopRemovingOnInterrupt()
+{
+  nameRemovedFile(-1, std::string());
 }
 
 } // namespace zan

@@ -42,7 +42,7 @@
 //
 // Main thread of a program; a program names one file at a time.
 
-#include "Sources/Core/Runtime/String.h"
+#include "Sources/Core/Streams/FileReplacement.h"
 
 namespace zan {
 
@@ -58,20 +58,24 @@ void takeOverInterrupts();
 // thread (it would inherit the block).
 void holdInterrupts();
 
-// Removes path on those signals from now on (empty: nothing), then lets the
-// calling thread take them again (one that waited arrives now). A path
-// longer than the buffer is not taken.
-void removeOnInterrupt(const CString& path);
+// Removes file's temporary file on those signals from now on (none where
+// no replacement is begun: nothing), then lets the calling thread take them
+// again (one that waited arrives now). The folder is held through a copy of
+// its descriptor until another file is named or none. A name longer than
+// the buffer is not taken.
+void removeOnInterrupt(const CFileReplacement& file);
+// Removes nothing on a signal from now on.
+void stopRemovingOnInterrupt();
 
-// Removes no path on a signal any more once the scope ends. Declared before
+// Removes no file on a signal any more once the scope ends. Declared before
 // the writer whose file is named, so that the writer, gone first, removes
-// its unfinished file while the path is still named: a signal in between
-// removes it all the same.
+// its unfinished file while it is still named: a signal in between removes
+// it all the same.
 class CInterruptCleanupScope
 {
 public:
   CInterruptCleanupScope() = default;
-  ~CInterruptCleanupScope() { removeOnInterrupt(CString()); }
+  ~CInterruptCleanupScope() { stopRemovingOnInterrupt(); }
   CInterruptCleanupScope(const CInterruptCleanupScope&) = delete;
   CInterruptCleanupScope& operator=(const CInterruptCleanupScope&) = delete;
 };

@@ -217,10 +217,11 @@ std::string unwritableReasonFor(const std::string& path, EStar star, std::string
   const bool there = ::stat(path.c_str(), &status) == 0;
   if (there && S_ISDIR(status.st_mode))
     return errorText(EISDIR);
-  // The writers make their file beside the target first.
-  CString reached;
+  // The writers make their file beside the target first, in the folder
+  // the walk holds.
+  CSystem::CWriteTarget place;
   int error = 0;
-  if (CError* e = CSystem::findWriteTarget(CString(path.c_str()), reached, &error)) {
+  if (CError* e = CSystem::findWriteTarget(CString(path.c_str()), place, &error)) {
     CError::destroy(e);
     if (error != 0)
       return errorText(error);
@@ -229,15 +230,24 @@ std::string unwritableReasonFor(const std::string& path, EStar star, std::string
       return "it is a FIFO, socket or device, not a file";
     return "it leads to a file without a path to replace";
   }
-  target = CSystem::getFileSystemPath(reached).chars();
-  if (CFileReplacement::isProtected(reached))
-    return errorText(EACCES);
-  const CByteBuffer probe = CSystem::temporaryPathFor(reached).toUTF8();
-  const int fd = ::open(probe.chars(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0)
-    return errorText(errno);
-  ::close(fd);
-  ::unlink(probe.chars());
+  target = CSystem::getFileSystemPath(place.path()).chars();
+  if (const int refusal = CFileReplacement::writeRefusal(place))
+    return errorText(refusal);
+  // A probe made and removed at once; a name another user made is never
+  // the reason, as the writers take another.
+  constexpr int kNames = 100;
+  for (int tries = 0; tries < kNames; ++tries) {
+    const std::string probe =
+        place.name() + CSystem::getFileSystemPath(CSystem::temporaryPathFor(CString())).chars();
+    const int fd = ::openat(place.folder(), probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlinkat(place.folder(), probe.c_str(), 0);
+      break;
+    }
+    if (errno != EEXIST)
+      return errorText(errno);
+  }
   return std::string();
 }
 
@@ -288,8 +298,8 @@ std::string refusedOutput(const std::string& path, const std::vector<CToolInput>
   const std::string clash = replacedInput(path, inputs, star);
   if (!clash.empty() || standardOutput)
     return clash;
-  if (CFileReplacement::isProtected(CString(path.c_str())))
-    return errorText(EACCES);
+  if (const int refusal = CFileReplacement::writeRefusal(CString(path.c_str())))
+    return errorText(refusal);
   if (CFileReplacement::losesAcl(CString(path.c_str())))
     return "its access ACL cannot be carried over to a file of another owner or group";
   return std::string();
@@ -396,7 +406,7 @@ std::string replaceWholeFile(const std::string& path, const std::vector<uint8_t>
   // Named before anything reaches it: a signal waits meanwhile.
   holdInterrupts();
   CError* e = replacement.begin(CString(path.c_str()));
-  removeOnInterrupt(replacement.temporaryPath());
+  removeOnInterrupt(replacement);
   // A failed write keeps its file until the line has measured it.
   if (!e)
     e = replacement.write([&bytes](CFileWriter& file) -> CError* {
@@ -409,7 +419,7 @@ std::string replaceWholeFile(const std::string& path, const std::vector<uint8_t>
     });
   const std::string line = e ? outputFailure(path, e, star, &replacement) : std::string();
   replacement.abandon();
-  removeOnInterrupt(CString());
+  stopRemovingOnInterrupt();
   return line;
 }
 

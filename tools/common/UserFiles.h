@@ -32,9 +32,11 @@ std::string unreadableReason(const std::string& path);
 // text for the step that failed ("Too many levels of symbolic links" for a
 // loop or a chain longer than the system follows; a folder missing or not
 // searchable, a name too long); they lead to a FIFO, socket or device, or to
-// a file without a path (a deleted one); a file the user may not write (root
-// may); or no file can be made beside it (beside the target of a link; a
-// probe made and removed at once). Empty when nothing stands in the way.
+// a file without a path (a deleted one); a file the writers may not open for
+// writing (the system's reason, root's too); or no file can be made beside
+// it (beside the target of a link, in the folder the walk held; a probe made
+// and removed at once, under a name no other user can know, so a name taken
+// is never the reason). Empty when nothing stands in the way.
 // "*" as the standard output is never refused.
 std::string unwritableReason(const std::string& path, EStar star);
 
@@ -54,8 +56,9 @@ struct CToolInput
 // whole); so is the file of one of inputs (the same
 // device and inode, links followed: a link, a hard link or another spelling
 // of it), since the render would replace what it reads; and, as cp refuses
-// it, a file the user could not open for writing ("Permission denied"; root
-// replaces it), or one whose access ACL the replacement could not keep (it
+// it, a file the writers could not open for writing (the system's reason:
+// "Permission denied", "Read-only file system"), or one whose access ACL the
+// replacement could not keep (it
 // would be the user's file, or lack its group). An input not there is left
 // to its reader. "*" among inputs is the standard input's file; as the
 // output it is the standard output's file (then what that stream is, is

@@ -182,7 +182,7 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
   // A signal waits until the file made is named.
   holdInterrupts();
   CError* created = output.createFile(options.output);
-  removeOnInterrupt(output.temporaryPath());
+  removeOnInterrupt(output.replacement());
   if (created)
     return outputFailed(created);
 

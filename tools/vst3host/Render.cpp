@@ -808,7 +808,7 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
       // A signal waits until the file made is named.
       holdInterrupts();
       e = sink.create(args.wordOf(output), plan.rate, outputs[0]);
-      removeOnInterrupt(sink.replacement().temporaryPath());
+      removeOnInterrupt(sink.replacement());
     }
     if (going())
       e = renderThroughInstance(instance, plan, *source, total, sink, &written, end.get());

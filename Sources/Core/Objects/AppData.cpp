@@ -304,13 +304,8 @@ CError* CAppData::writeItem(const CString& name, const CByteBuffer& data, uint32
   // rename stays on one file system). The cleanup above sweeps the settings
   // folder only: beside a link's target elsewhere a killed writer's file
   // stays, as that folder is the user's own.
-  CString target;
-  CError* failure = CSystem::findWriteTarget(mPrimaryPath + name, target);
   CFileReplacement replacement;
-  if (!failure) {
-    const int32_t slash = target.findLast("/");
-    failure = replacement.beginAt(target, target.substr(0, uint32_t(slash + 1)) + "." + target.substr(slash + 1));
-  }
+  CError* failure = replacement.begin(mPrimaryPath + name, true);
   if (!failure)
     failure = replacement.write([&block](CFileWriter& file) -> CError* {
       if (CError* written = block.writeTo(&file))

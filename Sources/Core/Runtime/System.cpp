@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -16,6 +17,7 @@
 #include <linux/limits.h>
 #include <string>
 #include <sys/fsuid.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,33 +110,73 @@ long systemSetting(const char* path, long fallback)
   return at > 0 && (at == n || text[at] == '\n') ? value : fallback;
 }
 
+// The text of a small file under /proc, up to limit bytes; false where it
+// cannot be read.
+bool procText(const char* path, std::string& text, size_t limit)
+{
+  const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (file < 0)
+    return false;
+  text.clear();
+  char block[4096];
+  ssize_t n = 0;
+  while (text.size() < limit && (n = ::read(file, block, sizeof block)) != 0) {
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      break;
+    text.append(block, size_t(n));
+  }
+  ::close(file);
+  return n == 0;
+}
+
+// Whether id lies in one of map's ranges ("inside outside count" lines, as
+// /proc/self/uid_map gives them).
+bool mapsId(const std::string& map, uint32_t id)
+{
+  for (size_t at = 0; at < map.size();) {
+    const size_t end = std::min(map.find('\n', at), map.size());
+    unsigned long long inside = 0;
+    unsigned long long outside = 0;
+    unsigned long long count = 0;
+    if (std::sscanf(map.substr(at, end - at).c_str(), "%llu %llu %llu", &inside, &outside, &count) == 3 &&
+        id >= inside && id - inside < count)
+      return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 // 0 where the system lets a link (its status link) in folder (its status)
 // be followed, else EACCES: with fs.protected_symlinks on, a link in a
 // sticky folder others may write only where it is the process's file-system
-// user's or the folder owner's. protection: the setting, read at the first
-// link that needs it in a walk (-1 before); on unless it reads 0, and where
-// it cannot be read (no /proc).
+// user's or the folder owner's, an owner reading as the overflow id owning
+// nothing (outside the process's user namespace: every such owner reads
+// so, the process's own too where its namespace maps none). protection: the
+// setting, read at the first link that needs it in a walk (-1 before); on
+// unless it reads 0, and where it cannot be read (no /proc).
 int stickyLinkRefusal(const struct stat& folder, const struct stat& link, long& protection)
 {
   if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
     return 0;
   // setfsuid answers the id in force; -1 changes nothing.
-  if (link.st_uid == uid_t(::setfsuid(uid_t(-1))))
+  const bool own = link.st_uid == uid_t(::setfsuid(uid_t(-1)));
+  if (own && !CSystem::isUnmappedId(link.st_uid, false))
     return 0;
   if (protection < 0)
     protection = systemSetting("/proc/sys/fs/protected_symlinks", 1);
   if (protection == 0)
     return 0;
-  // Owners outside the process's user namespace all read as the overflow
-  // id: a folder owner reading so owns no link.
-  const bool sameOwner = folder.st_uid == link.st_uid;
-  return sameOwner && folder.st_uid != uid_t(systemSetting("/proc/sys/fs/overflowuid", 65534)) ? 0 : EACCES;
+  return folder.st_uid == link.st_uid && !CSystem::isUnmappedId(link.st_uid, false) ? 0 : EACCES;
 }
 
-// What the walk learnt at one name, from the link opened there.
+// What the walk learnt at one name, from what it opened there without
+// following it.
 struct CWalkStep
 {
-  bool isLink = false; // else the walk ends at the name
+  struct stat status{};
+  // A link's text.
   std::string text;
   // The system's own lookup of the name reached a file, this one.
   bool reaches = false;
@@ -142,25 +184,23 @@ struct CWalkStep
 };
 
 // The step at the name held (opened from folder as name with O_PATH, not
-// followed), decided on that link: its status and text come from held, and
-// the rule for links in sticky folders is applied to it and folder. The
-// system's lookup of the name may have met another link by then: it may
-// refuse (a security module, ELOOP), never permit, and its ENOENT proves
-// nothing. 0, or the error refusing the link: ELOOP where pastLimit.
+// followed), decided on what was opened: its status and a link's text come
+// from held, and the rule for links in sticky folders is applied to it and
+// folder. The system's lookup of a link may have met another link by then:
+// it may refuse (a security module, ELOOP), never permit, and its ENOENT
+// proves nothing. 0, or the error refusing the link: ELOOP where pastLimit.
 int stepAt(int folder, int held, const std::string& name, bool pastLimit, long& protection, CWalkStep& step)
 {
-  struct stat link{};
-  if (::fstat(held, &link) != 0)
+  if (::fstat(held, &step.status) != 0)
     return errno;
-  step.isLink = S_ISLNK(link.st_mode);
-  if (!step.isLink)
+  if (!S_ISLNK(step.status.st_mode))
     return 0;
   if (pastLimit)
     return ELOOP;
   struct stat holder{};
   if (::fstat(folder, &holder) != 0)
     return errno;
-  if (const int refusal = stickyLinkRefusal(holder, link, protection))
+  if (const int refusal = stickyLinkRefusal(holder, step.status, protection))
     return refusal;
   step.reaches = ::fstatat(folder, name.c_str(), &step.reached, 0) == 0;
   if (!step.reaches && errno != ENOENT)
@@ -174,32 +214,63 @@ int stepAt(int folder, int held, const std::string& name, bool pastLimit, long& 
   return 0;
 }
 
-// Follows the links from link (a symbolic link) one at a time, each link's
-// text looked up from the folder holding it, so that no text joined from
-// several links grows past what the system takes. Each link is decided on
-// as the walk opened it (stepAt), so a name another user removes, makes or
-// renames between the steps cannot get a link followed that the system
-// would refuse. reached gets the last folder's path and the name found
-// there (a file, or a name not there yet); a link naming a folder itself
-// ("dir/", "..") ends at that folder. found gets what the first link leads
-// to, there whether it leads to anything. 0, or the error of the step that
-// failed: ELOOP past maxLinks links, EACCES for a link the rule refuses,
-// the system's own for a folder missing, not searchable or a name too long.
-int followWriteLinks(const std::string& link, int maxLinks, std::string& reached, struct stat& found, bool& there)
+// Where a walk of a write target's links ended.
+struct CWalkEnd
 {
-  const size_t slash = link.rfind('/');
+  // The last folder, held (O_PATH); the walk's caller closes it.
+  int folder = -1;
+  // The last name in it; "." for the folder itself.
+  std::string name;
+  // The folder's path and the name: the target's text.
+  std::string path;
+  int links = 0;
+  // What the walk's own open of the last name found: never a link.
+  bool there = false;
+  struct stat status{};
+  // What the system's lookup of the first link reached, if anything.
+  bool reaches = false;
+  struct stat reached{};
+  // Where the walk failed before any link: the given path's own folder.
+  bool atStart = false;
+};
+
+// Follows the links of given one at a time, each link's text looked up from
+// the folder holding it, so that no text joined from several links grows
+// past what the system takes. Each name is decided on as the walk opened it
+// (stepAt), so a name another user removes, makes or renames between the
+// steps cannot get a link followed that the system would refuse, nor a type
+// read from another file. A link naming a folder itself ("dir/", "..") ends
+// at that folder. 0, or the error of the step that failed: ELOOP past
+// maxLinks links, EACCES for a link the rule refuses, the system's own for a
+// folder missing, not searchable or a name too long; end.folder is held
+// only on 0.
+int walkWriteTarget(const std::string& given, int maxLinks, CWalkEnd& end)
+{
+  end.atStart = true;
+  if (given.empty())
+    return ENOENT;
+  const size_t slash = given.rfind('/');
   // The folder held, as text: the given path's, then each link text's
   // folder joined to it.
-  std::string joined = slash == std::string::npos ? "." : slash == 0 ? "/" : link.substr(0, slash);
-  std::string name = slash == std::string::npos ? link : link.substr(slash + 1);
+  std::string joined = slash == std::string::npos ? "." : slash == 0 ? "/" : given.substr(0, slash);
+  std::string name = slash == std::string::npos ? given : given.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") {
+    joined = given;
+    name.clear();
+  }
   int folder = ::open(joined.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0)
     return errno;
-  there = false;
   int failure = 0;
   // fs.protected_symlinks, read once a link needs it in this walk.
   long protection = -1;
-  for (int links = 0; !name.empty(); ++links) {
+  for (;;) {
+    if (name.empty()) {
+      name = ".";
+      end.there = ::fstat(folder, &end.status) == 0;
+      failure = end.there ? 0 : errno;
+      break;
+    }
     const int held = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (held < 0) {
       // A name not there yet is where the file will be made.
@@ -207,14 +278,22 @@ int followWriteLinks(const std::string& link, int maxLinks, std::string& reached
       break;
     }
     CWalkStep step;
-    failure = stepAt(folder, held, name, links == maxLinks, protection, step);
+    failure = stepAt(folder, held, name, end.links == maxLinks, protection, step);
     ::close(held);
-    if (failure != 0 || !step.isLink)
+    if (S_ISLNK(step.status.st_mode))
+      end.atStart = false;
+    if (failure != 0)
       break;
-    if (links == 0 && step.reaches) {
-      found = step.reached;
-      there = true;
+    if (!S_ISLNK(step.status.st_mode)) {
+      end.there = true;
+      end.status = step.status;
+      break;
     }
+    if (end.links == 0 && step.reaches) {
+      end.reaches = true;
+      end.reached = step.reached;
+    }
+    ++end.links;
     const std::string& named = step.text;
     const size_t cut = named.rfind('/');
     name = cut == std::string::npos ? named : named.substr(cut + 1);
@@ -236,24 +315,27 @@ int followWriteLinks(const std::string& link, int maxLinks, std::string& reached
   }
   // The kernel's name for the folder serves however long the texts were;
   // without /proc, or where that name cannot be looked up (too long, a
-  // folder above not searchable), the joined texts serve as they are.
-  struct stat held{};
+  // folder above not searchable), the joined texts serve as they are. A
+  // path with no link is given back as it is.
   std::string path;
-  if (failure == 0 && ::fstat(folder, &held) != 0)
-    failure = errno;
-  if (failure == 0) {
-    const int fromKernel = heldFolderPath(folder, held, path);
-    if (fromKernel != 0) {
+  if (failure == 0 && end.links > 0) {
+    struct stat held{};
+    failure = ::fstat(folder, &held) == 0 ? heldFolderPath(folder, held, path) : errno;
+    if (failure != 0) {
       const int fromTexts = namesHeldFolder(joined, held);
-      path = joined;
       // The real cause, not the ENOENT of a path that named another folder.
-      failure = fromTexts == 0 ? 0 : fromKernel != ENOENT ? fromKernel : fromTexts;
+      failure = fromTexts == 0 ? 0 : failure != ENOENT ? failure : fromTexts;
+      path = joined;
     }
   }
-  ::close(folder);
-  if (failure == 0)
-    reached = joinPath(path, name);
-  return failure;
+  if (failure != 0) {
+    ::close(folder);
+    return failure;
+  }
+  end.folder = folder;
+  end.name = name;
+  end.path = end.links > 0 ? joinPath(path, name) : given;
+  return 0;
 }
 
 } // namespace
@@ -632,55 +714,103 @@ bool CSystem::parseUUID(const CString& text, uint8_t out[16])
 
 CString CSystem::temporaryPathFor(const CString& base)
 {
-  static std::atomic<uint32_t> counter{0};
-  return base + ".tmp-" + CString::fromInt64(int64_t(getpid())) + "-" +
-         CString::fromInt64(int64_t(counter.fetch_add(1, std::memory_order_relaxed)));
+  uint64_t random = 0;
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(&random);
+  for (size_t got = 0; got < sizeof random;) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof random - got, 0);
+    if (n > 0)
+      got += size_t(n);
+    else if (errno != EINTR)
+      break;
+  }
+  // Without the system's source (a kernel before 3.17) the clock stands in:
+  // guessable, but never the same name twice in a row.
+  static std::atomic<uint64_t> fallback{0};
+  if (random == 0)
+    random = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull +
+             fallback.fetch_add(1, std::memory_order_relaxed);
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random));
+  return base + ".tmp-" + CString::fromInt64(int64_t(getpid())) + "-" + digits;
+}
+
+CSystem::CWriteTarget::CWriteTarget(CWriteTarget&& other) noexcept
+    : mFolder(other.mFolder), mName(std::move(other.mName)), mPath(other.mPath)
+{
+  other.mFolder = -1;
+}
+
+CSystem::CWriteTarget& CSystem::CWriteTarget::operator=(CWriteTarget&& other) noexcept
+{
+  if (this != &other) {
+    close();
+    mFolder = other.mFolder;
+    mName = std::move(other.mName);
+    mPath = other.mPath;
+    other.mFolder = -1;
+  }
+  return *this;
+}
+
+void CSystem::CWriteTarget::close()
+{
+  if (mFolder >= 0)
+    ::close(mFolder);
+  mFolder = -1;
 }
 
 CError* CSystem::findWriteTarget(const CString& path, CString& target, int* error)
 {
+  CWriteTarget held;
+  if (CError* e = findWriteTarget(path, held, error))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  target = held.path();
+  return nullptr;
+}
+
+CError* CSystem::findWriteTarget(const CString& path, CWriteTarget& target, int* error)
+{
   // As the kernel's own limit on links followed in one lookup.
   constexpr int kMaxLinks = 40;
   const CByteBuffer given = getFileSystemPath(path);
-  std::string reached = given.chars();
-  struct stat status{};
-  bool there = false;
-  int refusal = 0;
-  struct stat link{};
-  if (::lstat(given.chars(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    refusal = followWriteLinks(given.chars(), kMaxLinks, reached, status, there);
-  } else {
-    there = ::stat(given.chars(), &status) == 0;
-    // A loop in the folders: an open of the path fails, and the rename
-    // would replace a link reached on the way.
-    if (!there && errno == ELOOP)
-      refusal = ELOOP;
-  }
+  CWalkEnd end;
+  const int refusal = walkWriteTarget(given.chars(), kMaxLinks, end);
   if (error)
     *error = refusal;
   if (refusal == ELOOP)
-    return ZAN_ERROR_NEW(gEmptyString,
-                         "@zanstr_CSystem_findWriteTarget_Loop '%1' leads through too many levels of symbolic links "
-                         "(error %2).",
-                         path, CString::fromInt(ELOOP));
+    return CError::withSystemError(
+        ZAN_ERROR_NEW(gEmptyString,
+                      "@zanstr_CSystem_findWriteTarget_Loop '%1' leads through too many levels of symbolic links "
+                      "(error %2).",
+                      path, CString::fromInt(ELOOP)),
+        ELOOP);
+  if (refusal != 0 && end.atStart)
+    return CError::withSystemError(
+        ZAN_ERROR_NEW(gEmptyString,
+                      "@zanstr_CSystem_findWriteTarget_OpenError Unable to open file '%1' for rewriting (error %2).",
+                      path, CString::fromInt(refusal)),
+        refusal);
   if (refusal != 0)
+    return CError::withSystemError(ZAN_ERROR_NEW(gEmptyString,
+                                                 "@zanstr_CSystem_findWriteTarget_WalkError Unable to follow the "
+                                                 "symbolic links of '%1' (error %2).",
+                                                 path, CString::fromInt(refusal)),
+                                   refusal);
+  CWriteTarget found;
+  found.mFolder = end.folder;
+  found.mName = end.name;
+  found.mPath.assignUtf8(end.path.c_str());
+  // A link to a file that has no path of its own (a deleted file, a memory
+  // file, a pipe under /proc/self/fd) leads nowhere a rename reaches: the
+  // system's lookup reached another file than the walk, or one where the
+  // walk found none.
+  if (end.reaches && (!end.there || end.reached.st_dev != end.status.st_dev || end.reached.st_ino != end.status.st_ino))
     return ZAN_ERROR_NEW(gEmptyString,
-                         "@zanstr_CSystem_findWriteTarget_WalkError Unable to follow the symbolic links of '%1' "
-                         "(error %2).",
-                         path, CString::fromInt(refusal));
-  if (there) {
-    // A link to a file that has no path of its own (a deleted file, a
-    // memory file, a pipe under /proc/self/fd) leads nowhere a rename reaches.
-    struct stat found{};
-    if (::stat(reached.c_str(), &found) != 0 || found.st_dev != status.st_dev || found.st_ino != status.st_ino)
-      return ZAN_ERROR_NEW(gEmptyString,
-                           "@zanstr_CSystem_findWriteTarget_NoPath '%1' leads to a file without a path to replace.", path);
-    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
-      return ZAN_ERROR_NEW(gEmptyString,
-                           "@zanstr_CSystem_findWriteTarget_NotAFile '%1' is a FIFO, socket or device, not a file.", path);
-  }
-  target = CString();
-  target.assignUtf8(reached.c_str());
+                         "@zanstr_CSystem_findWriteTarget_NoPath '%1' leads to a file without a path to replace.", path);
+  if (end.there && !S_ISREG(end.status.st_mode) && !S_ISDIR(end.status.st_mode))
+    return ZAN_ERROR_NEW(gEmptyString,
+                         "@zanstr_CSystem_findWriteTarget_NotAFile '%1' is a FIFO, socket or device, not a file.", path);
+  target = std::move(found);
   return nullptr;
 }
 
@@ -689,7 +819,7 @@ int64_t CSystem::temporaryPathProcess(const CString& name, const CString& base)
   const CString prefix = base + ".tmp-";
   if (name.length() <= prefix.length() || name.substr(0, uint32_t(prefix.length())) != prefix)
     return -1;
-  // "<pid>-<n>", both decimal.
+  // "<pid>-<16 hex digits>", or "<pid>-<n>" of earlier versions.
   int64_t pid = 0;
   int32_t i = prefix.length();
   const int32_t digitsStart = i;
@@ -697,10 +827,25 @@ int64_t CSystem::temporaryPathProcess(const CString& name, const CString& base)
     pid = pid * 10 + (name.unitAt(i) - '0');
   if (i == digitsStart || i + 1 >= name.length() || name.unitAt(i) != '-')
     return -1;
-  for (++i; i < name.length(); ++i)
-    if (name.unitAt(i) < '0' || name.unitAt(i) > '9')
-      return -1;
-  return pid;
+  const int32_t tail = ++i;
+  bool decimal = true;
+  bool hex = name.length() - tail == 16;
+  for (; i < name.length(); ++i) {
+    const int32_t u = name.unitAt(i);
+    decimal = decimal && u >= '0' && u <= '9';
+    hex = hex && ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f'));
+  }
+  return decimal || hex ? pid : -1;
+}
+
+bool CSystem::isUnmappedId(uint32_t id, bool group)
+{
+  const long overflow = systemSetting(group ? "/proc/sys/fs/overflowgid" : "/proc/sys/fs/overflowuid", 65534);
+  if (long(id) != overflow)
+    return false;
+  // Maps hold up to 340 lines of three numbers.
+  std::string map;
+  return !procText(group ? "/proc/self/gid_map" : "/proc/self/uid_map", map, 65536) || !mapsId(map, id);
 }
 
 } // namespace zan

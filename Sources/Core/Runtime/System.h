@@ -11,6 +11,7 @@
 #include "Sources/Core/Runtime/String.h"
 
 #include <cstdint>
+#include <string>
 
 namespace zan {
 
@@ -71,9 +72,42 @@ public:
   static bool removeFile(const CString& path);
   static bool removeFolder(const CString& path);
   static bool renameFile(const CString& oldPath, const CString& newPath);
-  // base + ".tmp-<pid>-<n>", unique per process and call: written beside its
-  // target, so the rename over it stays on one file system.
+  // base + ".tmp-<pid>-<16 hex digits>", the digits from the system's random
+  // source, so another user cannot make the name ahead of the writer:
+  // written beside its target, so the rename over it stays on one file
+  // system. A name found taken gives way to another.
   static CString temporaryPathFor(const CString& base);
+
+  // Where a write lands, as findWriteTarget decided it: the folder the target
+  // lies in, held open (O_PATH) until the object goes, and the target's name
+  // in it ("." where the path leads to a folder itself). A writer that acts
+  // only through the folder held never looks the path up again, so a folder
+  // on the way renamed meanwhile cannot move the write.
+  class CWriteTarget
+  {
+  public:
+    CWriteTarget() = default;
+    ~CWriteTarget() { close(); }
+    CWriteTarget(CWriteTarget&& other) noexcept;
+    CWriteTarget& operator=(CWriteTarget&& other) noexcept;
+    CWriteTarget(const CWriteTarget&) = delete;
+    CWriteTarget& operator=(const CWriteTarget&) = delete;
+
+    bool isHeld() const { return mFolder >= 0; }
+    int32_t folder() const { return mFolder; }
+    // As the system takes it: bytes, no separator.
+    const std::string& name() const { return mName; }
+    // The target's path as findWriteTarget gives it, for messages.
+    const CString& path() const { return mPath; }
+    void close();
+
+  private:
+    friend class CSystem;
+    int32_t mFolder = -1;
+    std::string mName;
+    CString mPath;
+  };
+
   // Where a writer that makes its file beside the target and renames it over
   // puts it: path with its symbolic links followed, so a link stays and its
   // target is replaced (a link to no file yet gives the path it names). The
@@ -83,25 +117,39 @@ public:
   // walk opened it and its text read from it, so renames meanwhile cannot
   // aim a write: one another user left in a sticky folder others may write
   // is refused (EACCES) where fs.protected_symlinks is on, by the system's
-  // rule applied to that link, and the system's own lookup of it may refuse
-  // it further (a security module). target is then the last folder's path
-  // as the system gives it (read back from /proc), or where that gives none
-  // or one that cannot be looked up (no /proc, a path too long, a folder
-  // above not searchable), the given path's folder with the link texts joined
-  // to it, where that names the same folder; and the last name. A path whose
-  // last name is no link is given back as it is. Refused: a link the system
-  // does not follow, a step of the walk that fails (a folder missing or not
-  // searchable, a name too long), a loop of links or a chain longer than the
-  // kernel follows (ELOOP), a last folder neither path names; a FIFO, socket
-  // or device, as the rename would replace the node itself; a link to a file
-  // without a path (/proc/self/fd/N of a deleted or memory file), whose
-  // rename would land elsewhere. error, when given, gets the system's error
-  // number of the step that failed (ELOOP for a loop or a chain too long),
-  // else 0 (so also when what the path reaches is refused). Any thread.
+  // rule applied to that link (an owner reading as the overflow id owning
+  // nothing: isUnmappedId), and the system's own lookup of it may refuse it
+  // further (a security module, or one that reaches another file than the
+  // walk). What lies at the last name is taken from the walk's own open of
+  // it, which follows no link. target is then the last folder's path as the
+  // system gives it (read back from /proc), or where that gives none or one
+  // that cannot be looked up (no /proc, a path too long, a folder above not
+  // searchable), the given path's folder with the link texts joined to it,
+  // where that names the same folder; and the last name. A path whose last
+  // name is no link is given back as it is. Refused: the given path's folder
+  // not there or not searchable; a link the system does not follow, a step of
+  // the walk that fails (a folder missing or not searchable, a name too long),
+  // a loop of links or a chain longer than the kernel follows (ELOOP), a last
+  // folder neither path names; a FIFO, socket or device, as the rename would
+  // replace the node itself; a link to a file without a path (/proc/self/fd/N
+  // of a deleted or memory file), whose rename would land elsewhere. error,
+  // when given, gets the system's error number of the step that failed (ELOOP
+  // for a loop or a chain too long), else 0 (so also when what the path
+  // reaches is refused); the report carries the same (CError::systemError).
+  // Any thread.
   [[nodiscard]] static CError* findWriteTarget(const CString& path, CString& target, int* error = nullptr);
+  // The same, keeping the last folder open: target holds it and the name.
+  [[nodiscard]] static CError* findWriteTarget(const CString& path, CWriteTarget& target, int* error = nullptr);
   // The process that made name with temporaryPathFor(base) (both file names
-  // without folder); -1 when name is not such a path.
+  // without folder), also in the form "<pid>-<n>" of earlier versions; -1
+  // when name is not such a path.
   static int64_t temporaryPathProcess(const CString& name, const CString& base);
+  // Whether an owner id the system gives (a user's, or a group's) stands for
+  // no one: ids outside the process's user namespace all read as the
+  // overflow id (/proc/sys/fs/overflowuid or overflowgid), which owns
+  // nothing unless the namespace maps it (/proc/self/uid_map or gid_map);
+  // where /proc cannot be read, the overflow id (65534) owns nothing.
+  static bool isUnmappedId(uint32_t id, bool group);
 
   // The machine's or the user's preferences folder with a trailing "/": the
   // XDG configuration folders here. Empty when there is none or its path

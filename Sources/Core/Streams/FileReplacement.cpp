@@ -5,6 +5,7 @@
 #include "Sources/Core/Streams/FileWriter.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/limits.h>
 #include <sys/stat.h>
@@ -33,19 +34,21 @@ bool noAcl(int error)
   return error == ENODATA || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
-// The replaced file's access ACL into acl, emptied when it has none (or its
-// file system keeps none).
-CError* readAccessAcl(const CString& target, const CByteBuffer& name, CByteBuffer& acl)
+// The replaced file's access ACL, through its descriptor, into acl,
+// emptied when it has none (or its file system keeps none).
+CError* readAccessAcl(const CString& target, int file, CByteBuffer& acl)
 {
   acl.setSize(XATTR_SIZE_MAX);
-  const ssize_t n = ::getxattr(name.chars(), kAccessAcl, acl.data(), acl.size());
+  const ssize_t n = ::fgetxattr(file, kAccessAcl, acl.data(), acl.size());
   const int error = errno;
   acl.resize(n > 0 ? int32_t(n) : 0);
   if (n >= 0 || noAcl(error))
     return nullptr;
-  return ZAN_ERROR_NEW(gEmptyString,
-                       "@zanstr_CFileReplacement_begin_AclReadError Unable to read the access ACL of file '%1' (error %2).",
-                       target, CString::fromInt(error));
+  return CError::withSystemError(
+      ZAN_ERROR_NEW(gEmptyString,
+                    "@zanstr_CFileReplacement_begin_AclReadError Unable to read the access ACL of file '%1' (error %2).",
+                    target, CString::fromInt(error)),
+      error);
 }
 
 // Whether this process may give a file owner and group: root may; another
@@ -77,15 +80,96 @@ CError* aclOwnerError(const CString& target)
                        target, CString::fromInt(EPERM));
 }
 
+CError* changedError(const CString& target)
+{
+  return ZAN_ERROR_NEW(gEmptyString,
+                       "@zanstr_CFileReplacement_begin_Changed Unable to replace file '%1': it was changed while it "
+                       "was opened.",
+                       target);
+}
+
+// What lies at the target's name in the folder held, looked at without
+// following a link, and the replaced file opened for writing from there,
+// as cp opens it (neither made nor truncated; a FIFO's open would not
+// wait). Only a regular file or nothing is replaced.
+struct CReplaced
+{
+  bool there = false;
+  // A regular file was there, but the system refused its open: error.
+  bool refused = false;
+  int error = 0;
+  // Where it is no regular file: what it is, by its type bits.
+  mode_t kind = 0;
+  // The file's status and descriptor when opened.
+  struct stat status{};
+  int file = -1;
+  ~CReplaced()
+  {
+    if (file >= 0)
+      ::close(file);
+  }
+};
+
+// 0, or the error of the look itself.
+int lookAtReplaced(const CSystem::CWriteTarget& target, CReplaced& replaced)
+{
+  struct stat seen{};
+  if (::fstatat(target.folder(), target.name().c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? 0 : errno;
+  replaced.there = true;
+  if (!S_ISREG(seen.st_mode)) {
+    replaced.kind = seen.st_mode & S_IFMT;
+    return 0;
+  }
+  replaced.file = ::openat(target.folder(), target.name().c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (replaced.file < 0) {
+    replaced.error = errno;
+    // A link put at the name since.
+    replaced.refused = replaced.error != ELOOP;
+    replaced.kind = replaced.refused ? S_IFREG : S_IFLNK;
+    return 0;
+  }
+  if (::fstat(replaced.file, &replaced.status) != 0)
+    return errno;
+  // Another file put at the name since: decided on neither.
+  if (replaced.status.st_dev != seen.st_dev || replaced.status.st_ino != seen.st_ino)
+    replaced.kind = S_IFLNK;
+  return 0;
+}
+
+// Whether the system refuses to give the file that owner (or that group,
+// with owner -1) itself, rather than failing at it: EPERM, EINVAL for an id
+// outside the user namespace. An id reading as the overflow id stands for
+// no one and is not given: in a namespace that maps 65534, the file would
+// pass to its nobody.
+int giveOwner(int file, uid_t owner, gid_t group)
+{
+  if ((owner != uid_t(-1) && CSystem::isUnmappedId(owner, false)) || CSystem::isUnmappedId(group, true))
+    return EINVAL;
+  return ::fchown(file, owner, group) == 0 ? 0 : errno;
+}
+
+bool refusedToGive(int error)
+{
+  return error == EPERM || error == EINVAL;
+}
+
 } // namespace
 
-bool CFileReplacement::isProtected(const CString& path)
+int CFileReplacement::writeRefusal(const CSystem::CWriteTarget& target)
 {
-  const CByteBuffer name = CSystem::getFileSystemPath(path);
-  struct stat status{};
-  // Root's access() answers yes for every file but one on a read-only
-  // system, where the temporary file cannot be made anyway.
-  return ::stat(name.chars(), &status) == 0 && ::geteuid() != 0 && ::access(name.chars(), W_OK) != 0;
+  CReplaced replaced;
+  return lookAtReplaced(target, replaced) == 0 && replaced.refused ? replaced.error : 0;
+}
+
+int CFileReplacement::writeRefusal(const CString& path)
+{
+  CSystem::CWriteTarget target;
+  if (CError* e = CSystem::findWriteTarget(path, target)) {
+    CError::destroy(e);
+    return 0;
+  }
+  return writeRefusal(target);
 }
 
 bool CFileReplacement::losesAcl(const CString& path)
@@ -96,63 +180,80 @@ bool CFileReplacement::losesAcl(const CString& path)
          ::getxattr(name.chars(), kAccessAcl, nullptr, 0) > 0 && !mayGive(status.st_uid, status.st_gid);
 }
 
-CError* CFileReplacement::begin(const CString& path)
-{
-  CString target;
-  if (CError* e = CSystem::findWriteTarget(path, target))
-    return ZAN_ERROR_PASS(e, gEmptyString);
-  return beginAt(target, target);
-}
-
-CError* CFileReplacement::beginAt(const CString& target, const CString& temporaryBase)
+CError* CFileReplacement::begin(const CString& path, bool hiddenTemporary)
 {
   abandon();
-  if (isProtected(target))
+  CSystem::CWriteTarget place;
+  if (CError* e = CSystem::findWriteTarget(path, place))
+    return ZAN_ERROR_PASS(e, gEmptyString);
+  const CString& target = place.path();
+  CReplaced replaced;
+  if (const int error = lookAtReplaced(place, replaced))
+    return CError::withSystemError(ZAN_ERROR_NEW(gEmptyString,
+                                                 "@zanstr_CFileReplacement_begin_LookError Unable to replace file "
+                                                 "'%1' (error %2).",
+                                                 target, CString::fromInt(error)),
+                                   error);
+  if (replaced.refused)
+    return CError::withSystemError(
+        ZAN_ERROR_NEW(gEmptyString,
+                      "@zanstr_CFileReplacement_begin_Protected Unable to replace file '%1': it may not be written "
+                      "(error %2).",
+                      target, CString::fromInt(replaced.error)),
+        replaced.error);
+  if (replaced.kind == S_IFDIR)
+    return CError::withSystemError(ZAN_ERROR_NEW(gEmptyString,
+                                                 "@zanstr_CFileReplacement_begin_Folder Unable to replace file '%1' "
+                                                 "(error %2).",
+                                                 target, CString::fromInt(EISDIR)),
+                                   EISDIR);
+  if (replaced.kind == S_IFLNK)
+    return changedError(target);
+  if (replaced.kind != 0)
     return ZAN_ERROR_NEW(gEmptyString,
-                         "@zanstr_CFileReplacement_begin_Protected Unable to replace file '%1': it may not be written "
-                         "(error %2).",
-                         target, CString::fromInt(EACCES));
-  const CByteBuffer replaced = CSystem::getFileSystemPath(target);
-  struct stat status{};
-  const bool there = ::stat(replaced.chars(), &status) == 0 && S_ISREG(status.st_mode);
+                         "@zanstr_CFileReplacement_begin_NotAFile '%1' is a FIFO, socket or device, not a file.", path);
   CByteBuffer acl;
-  if (there)
-    if (CError* e = readAccessAcl(target, replaced, acl))
+  if (replaced.there)
+    if (CError* e = readAccessAcl(target, replaced.file, acl))
       return ZAN_ERROR_PASS(e, gEmptyString);
   // An ACL's entries for the owner and the owning group would pass to
   // whoever owns the new file: its rights hold only on the same pair.
-  if (acl.size() > 0 && !mayGive(status.st_uid, status.st_gid))
+  if (acl.size() > 0 && !mayGive(replaced.status.st_uid, replaced.status.st_gid))
     return aclOwnerError(target);
-  // Written through this descriptor alone: the name may by then lead
-  // elsewhere, where another user may rename in the folder. A replacement
-  // stays private (0600, which masks what a folder's default ACL adds) until
-  // it is whole. A name taken (left by a killed writer whose process number
-  // came back) gives way to the next.
+  // Written through this descriptor alone. A replacement stays private
+  // (0600, which masks what a folder's default ACL adds) until it is whole.
+  // A name taken gives way to another.
   constexpr int kNames = 100;
-  CString temporary;
+  const std::string stem = (hiddenTemporary ? "." : "") + place.name();
+  std::string name;
   int fd = -1;
   int error = 0;
   for (int tries = 0; tries < kNames && fd < 0; ++tries) {
-    temporary = CSystem::temporaryPathFor(temporaryBase);
-    fd = ::open(CSystem::getFileSystemPath(temporary).chars(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                there ? 0600 : 0666);
+    name = stem + CSystem::getFileSystemPath(CSystem::temporaryPathFor(CString())).chars();
+    fd = ::openat(place.folder(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaced.there ? 0600 : 0666);
     error = errno;
     if (fd < 0 && error != EEXIST)
       break;
   }
+  const CByteBuffer targetText = CSystem::getFileSystemPath(target);
+  const char* const slash = std::strrchr(targetText.chars(), '/');
+  CString temporary;
+  temporary.assignUtf8(
+      (std::string(targetText.chars(), slash ? size_t(slash - targetText.chars() + 1) : 0) + name).c_str());
   if (fd < 0)
     return CError::withSystemError(
         ZAN_ERROR_NEW(gEmptyString,
                       "@zanstr_CFileReplacement_begin_CreateError Unable to open file '%1' for rewriting (error %2).",
                       temporary, CString::fromInt(error)),
         error);
-  mTarget = target;
+  mPlace = std::move(place);
+  mTemporaryName = name;
   mTemporary = temporary;
   mDescriptor = fd;
-  mReplacing = there;
-  mOwner = status.st_uid;
-  mGroup = status.st_gid;
-  mMode = status.st_mode & 0777;
+  mReplacing = replaced.there;
+  mOwner = replaced.status.st_uid;
+  mGroup = replaced.status.st_gid;
+  mMode = replaced.status.st_mode & 0777;
   mAcl = acl;
   return nullptr;
 }
@@ -167,10 +268,10 @@ CError* CFileReplacement::openWriter(CFileWriter& writer)
     return CError::withSystemError(
         ZAN_ERROR_NEW(gEmptyString,
                       "@zanstr_CFileReplacement_openWriter_DupError Unable to open file '%1' for rewriting (error %2).",
-                      mTarget, CString::fromInt(error)),
+                      targetPath(), CString::fromInt(error)),
         error);
   }
-  if (CError* e = writer.openDescriptor(copy, mTarget))
+  if (CError* e = writer.openDescriptor(copy, targetPath()))
     return ZAN_ERROR_PASS(e, gEmptyString);
   return nullptr;
 }
@@ -188,15 +289,33 @@ CError* CFileReplacement::giveReplacedRights()
 {
   if (!mReplacing)
     return nullptr;
+  const CString& target = targetPath();
   mode_t mode = mMode;
-  // Where the group cannot be kept, its bits go, so nobody gains access.
-  if (::fchown(mDescriptor, mOwner, mGroup) != 0 && ::fchown(mDescriptor, uid_t(-1), mGroup) != 0)
-    mode &= ~mode_t(070);
+  struct stat made{};
+  if (::fstat(mDescriptor, &made) != 0)
+    return modeError(target, errno);
+  if (made.st_uid != mOwner || made.st_gid != mGroup) {
+    int error = giveOwner(mDescriptor, mOwner, mGroup);
+    // The group alone where the owner cannot be given; where the group
+    // cannot be kept either, its bits go, so nobody gains access.
+    if (refusedToGive(error))
+      error = made.st_gid == mGroup ? 0 : giveOwner(mDescriptor, uid_t(-1), mGroup);
+    if (refusedToGive(error)) {
+      mode &= ~mode_t(070);
+      error = 0;
+    }
+    if (error != 0)
+      return CError::withSystemError(ZAN_ERROR_NEW(gEmptyString,
+                                                   "@zanstr_CFileReplacement_commit_OwnerError Unable to give the new "
+                                                   "file '%1' the owner and group of the one it replaces (error %2).",
+                                                   target, CString::fromInt(error)),
+                                     error);
+  }
   // begin refused an ACL whose pair this process may not give; the system
   // may refuse one all the same (an owner outside its user namespace).
   struct stat held{};
   if (mAcl.size() > 0 && (::fstat(mDescriptor, &held) != 0 || held.st_uid != mOwner || held.st_gid != mGroup))
-    return aclOwnerError(mTarget);
+    return aclOwnerError(target);
   // The ACL before the mode bits: the mode then only sets the owner's, the
   // mask's and the others' bits (those of the ACL). No ACL: the inherited
   // one goes, as the replaced file had none.
@@ -206,45 +325,47 @@ CError* CFileReplacement::giveReplacedRights()
     return CError::withSystemError(ZAN_ERROR_NEW(gEmptyString,
                                                  "@zanstr_CFileReplacement_begin_AclError Unable to give the new file "
                                                  "'%1' the access ACL of the one it replaces (error %2).",
-                                                 mTarget, CString::fromInt(error)),
+                                                 target, CString::fromInt(error)),
                                    error);
   }
   if (::fchmod(mDescriptor, mode) != 0)
-    return modeError(mTarget, errno);
+    return modeError(target, errno);
   return nullptr;
 }
 
 CError* CFileReplacement::commit()
 {
-  if (mTemporary.isEmpty())
+  if (mDescriptor < 0)
     return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFileReplacement_commit_NotBegun No file is being replaced.");
   if (CError* e = giveReplacedRights()) {
     abandon();
     return ZAN_ERROR_PASS(e, gEmptyString);
   }
-  if (!CSystem::renameFile(mTemporary, mTarget)) {
+  if (::renameat(mPlace.folder(), mTemporaryName.c_str(), mPlace.folder(), mPlace.name().c_str()) != 0) {
     const int error = errno;
+    const CString target = targetPath();
     abandon();
     return CError::withSystemError(ZAN_ERROR_NEW(gEmptyString,
                                                  "@zanstr_CFileReplacement_commit_RenameError Unable to replace file "
                                                  "'%1' (error %2).",
-                                                 mTarget, CString::fromInt(error)),
+                                                 target, CString::fromInt(error)),
                                    error);
   }
-  mTemporary = CString();
-  ::close(mDescriptor);
-  mDescriptor = -1;
+  mTemporaryName.clear();
+  abandon();
   return nullptr;
 }
 
 void CFileReplacement::abandon()
 {
-  if (!mTemporary.isEmpty())
-    CSystem::removeFile(mTemporary);
+  if (!mTemporaryName.empty() && mPlace.isHeld())
+    ::unlinkat(mPlace.folder(), mTemporaryName.c_str(), 0);
+  mTemporaryName.clear();
   mTemporary = CString();
   if (mDescriptor >= 0)
     ::close(mDescriptor);
   mDescriptor = -1;
+  mPlace.close();
 }
 
 CError* CFileReplacement::write(const std::function<CError*(CFileWriter&)>& fill)

@@ -1,30 +1,41 @@
 #pragma once
 // A file written whole beside its target and renamed over it, so a failed or
-// interrupted write leaves the earlier file as it was. The new file is
-// written through the descriptor that made it, never reopened by name, and
-// stays this process's own until it is whole (private, where it replaces a
-// file; a new target's has its final mode from the start): then it is given
-// what the user set on the file it replaces, through that descriptor, in
-// this order: its owner and group where the user may set them (where the
-// group cannot be kept, its permission bits go, so nobody gains access), its
-// access ACL exactly (none when it had none: an ACL inherited from the
-// folder's default goes), its mode; then the rename. An ACL that cannot be
-// carried over is refused before a byte is written rather than widened or
-// lost: one whose owner or group the user cannot keep (its owner's and
-// owning group's entries would pass to others). A new target gets the mode
-// the umask leaves of 0666, or what the folder's default ACL gives it. A
-// target the user could not open for writing is refused before anything is
-// made, as cp refuses it; root replaces it, as cp does, also another user's
-// file in a sticky folder (fs.protected_regular refuses only an open by
-// name). Other hard links to the target keep the old content: the
+// interrupted write leaves the earlier file as it was. Where it goes is
+// decided once (CSystem::findWriteTarget): the folder the target lies in is
+// held open from then on, and everything later (what is replaced, the
+// temporary file's making, its rename or removal) acts in that folder by
+// name, never through the path again, so a folder on the way renamed
+// meanwhile cannot move the write. What is replaced is what lies at the
+// name when begin looks, never through a link: a regular file, opened for
+// writing as cp opens it (refused with the system's error where that open
+// is refused, for root too), or nothing yet; a link there by then, a FIFO,
+// socket, device or folder is refused. The new file is written through the
+// descriptor that made it, never reopened by name, and stays this process's
+// own until it is whole (private, where it replaces a file; a new target's
+// has its final mode from the start): then it is given what the user set
+// on the file it replaces, through that descriptor, in this order: its
+// owner and group where the system lets the user set them (where it refuses
+// the group too, its permission bits go, so nobody gains access; any other
+// failure fails the replacement), its access ACL exactly (none when it had
+// none: an ACL inherited from the folder's default goes), its permission
+// bits (not set-user-ID, set-group-ID or sticky); then the rename. An ACL
+// that cannot be carried over is refused before a byte is written rather
+// than widened or lost: one whose owner or group the user cannot keep (its
+// owner's and owning group's entries would pass to others). A new target
+// gets the mode the umask leaves of 0666, or what the folder's default ACL
+// gives it. Root replaces another user's file, as cp does, also in a sticky
+// folder (fs.protected_regular refuses only an open by name that may
+// create). Other hard links to the target keep the old content: the
 // replacement is a new file. One thread at a time; the temporary file goes
 // when the object does, unless committed.
 
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/String.h"
+#include "Sources/Core/Runtime/System.h"
 
 #include <functional>
+#include <string>
 #include <sys/types.h>
 
 namespace zan {
@@ -42,19 +53,19 @@ public:
   // path's symbolic links are followed (CSystem::findWriteTarget: the link
   // stays; a FIFO, socket or device, a loop of links or a chain too long, or
   // a link that cannot be followed is refused), the temporary file is made
-  // beside the file reached. An earlier replacement not committed is
-  // abandoned first.
-  [[nodiscard]] CError* begin(const CString& path);
-  // target as given, no link followed; the temporary file is named after
-  // temporaryBase (CSystem::temporaryPathFor), which must lie on target's
-  // file system.
-  [[nodiscard]] CError* beginAt(const CString& target, const CString& temporaryBase);
+  // beside the file reached; hiddenTemporary starts its name with ".". An
+  // earlier replacement not committed is abandoned first.
+  [[nodiscard]] CError* begin(const CString& path, bool hiddenTemporary = false);
 
-  // The temporary file's name (empty without a replacement begun), for a
-  // program that removes it when a signal ends it: it is written through
-  // openWriter only.
+  // The temporary file's path, for messages (empty without a replacement
+  // begun): it is written through openWriter only.
   const CString& temporaryPath() const { return mTemporary; }
-  const CString& targetPath() const { return mTarget; }
+  const CString& targetPath() const { return mPlace.path(); }
+  // The folder the temporary file lies in, held until commit or abandon (-1
+  // without one), and the file's name there: for a program that removes it
+  // when a signal ends it.
+  int32_t folderDescriptor() const { return mPlace.folder(); }
+  const std::string& temporaryName() const { return mTemporaryName; }
   // Opens writer on the temporary file (a descriptor of its own, which the
   // writer closes; reports name the target). Close it before commit.
   [[nodiscard]] CError* openWriter(CFileWriter& writer);
@@ -76,9 +87,14 @@ public:
   // begin, then write.
   [[nodiscard]] static CError* replaceWhole(const CString& path, const std::function<CError*(CFileWriter&)>& fill);
 
-  // True when path names a file this process may not replace: one there
-  // that it could not open for writing, unless it runs as root.
-  static bool isProtected(const CString& path);
+  // Why the file target names may not be replaced, asked as begin asks:
+  // the system's error for opening it for writing (EACCES, EROFS, ...);
+  // 0 where that open succeeds, where no file is there yet, and for what
+  // begin refuses with its own words (a folder, a FIFO, a link).
+  static int writeRefusal(const CSystem::CWriteTarget& target);
+  // The same for path, its links followed as begin follows them; 0 where
+  // findWriteTarget refuses it.
+  static int writeRefusal(const CString& path);
   // True when path names a file with an access ACL its replacement would
   // not keep: this process is not its owner, or as its owner cannot give a
   // file its group (root can both). begin refuses such a file.
@@ -87,7 +103,9 @@ public:
 private:
   [[nodiscard]] CError* giveReplacedRights();
 
-  CString mTarget;
+  // The folder and the target's name in it, held from begin.
+  CSystem::CWriteTarget mPlace;
+  std::string mTemporaryName;
   CString mTemporary;
   // The temporary file's, from its O_EXCL open until commit or abandon.
   int32_t mDescriptor = -1;

@@ -1,0 +1,24 @@
+#pragma once
+// A folder renamed under a writer, at the moment it makes its file: while
+// armed, the first call of this program's open or openat that may create a
+// file (O_CREAT) first moves the folder aside and puts a link to another
+// folder at its name, as the folder's owner could between two of the
+// writer's lookups, then goes on. The program's own open and openat
+// (FolderMovedOnCreate.cpp) do it, in front of the C library's; a program
+// using it lists that source.
+
+#include <string>
+
+namespace zantest {
+
+// From now on the first creating call renames folder to aside and links
+// folder to other; the count starts from 0.
+void moveFolderOnCreate(const std::string& folder, const std::string& aside, const std::string& other);
+void stopMovingFolder();
+// How many creating calls were reached while armed: none where another
+// open (a sanitizer's) was reached in place of this one.
+int creatingCallsSeen();
+// Whether the move was made (both its rename and its link).
+bool folderMoved();
+
+} // namespace zantest
