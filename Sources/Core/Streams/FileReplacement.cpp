@@ -95,11 +95,12 @@ CError* changedError(const CString& target)
 struct CReplaced
 {
   bool there = false;
-  // A regular file was there, but the system refused its open: error.
-  bool refused = false;
-  int error = 0;
   // Where it is no regular file: what it is, by its type bits.
   mode_t kind = 0;
+  // Another file, a link or nothing at the name by the open.
+  bool changed = false;
+  // The system's error where it refused the open.
+  int refusal = 0;
   // The file's status and descriptor when opened.
   struct stat status{};
   int file = -1;
@@ -123,17 +124,14 @@ int lookAtReplaced(const CSystem::CWriteTarget& target, CReplaced& replaced)
   }
   replaced.file = ::openat(target.folder(), target.name().c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (replaced.file < 0) {
-    replaced.error = errno;
-    // A link put at the name since.
-    replaced.refused = replaced.error != ELOOP;
-    replaced.kind = replaced.refused ? S_IFREG : S_IFLNK;
+    // A link put at the name since (O_NOFOLLOW's ELOOP), or the file gone.
+    replaced.changed = errno == ELOOP || errno == ENOENT;
+    replaced.refusal = replaced.changed ? 0 : errno;
     return 0;
   }
   if (::fstat(replaced.file, &replaced.status) != 0)
     return errno;
-  // Another file put at the name since: decided on neither.
-  if (replaced.status.st_dev != seen.st_dev || replaced.status.st_ino != seen.st_ino)
-    replaced.kind = S_IFLNK;
+  replaced.changed = replaced.status.st_dev != seen.st_dev || replaced.status.st_ino != seen.st_ino;
   return 0;
 }
 
@@ -159,7 +157,7 @@ bool refusedToGive(int error)
 int CFileReplacement::writeRefusal(const CSystem::CWriteTarget& target)
 {
   CReplaced replaced;
-  return lookAtReplaced(target, replaced) == 0 && replaced.refused ? replaced.error : 0;
+  return lookAtReplaced(target, replaced) == 0 ? replaced.refusal : 0;
 }
 
 int CFileReplacement::writeRefusal(const CString& path)
@@ -194,13 +192,15 @@ CError* CFileReplacement::begin(const CString& path, bool hiddenTemporary)
                                                  "'%1' (error %2).",
                                                  target, CString::fromInt(error)),
                                    error);
-  if (replaced.refused)
+  if (replaced.refusal != 0)
     return CError::withSystemError(
         ZAN_ERROR_NEW(gEmptyString,
                       "@zanstr_CFileReplacement_begin_Protected Unable to replace file '%1': it may not be written "
                       "(error %2).",
-                      target, CString::fromInt(replaced.error)),
-        replaced.error);
+                      target, CString::fromInt(replaced.refusal)),
+        replaced.refusal);
+  if (replaced.changed)
+    return changedError(target);
   if (replaced.kind == S_IFDIR)
     return CError::withSystemError(ZAN_ERROR_NEW(gEmptyString,
                                                  "@zanstr_CFileReplacement_begin_Folder Unable to replace file '%1' "
