@@ -58,6 +58,12 @@ void writeFailedCheck(const char* condition, const char* path, int32_t line);
 // Adds this place (and an optional message) to a report that is passed on:
 // return ZAN_ERROR_ADD(report, context, message, args...).
 #define ZAN_ERROR_ADD(report, context, ...) ::zan::CError::add((report), __FILE__, __LINE__, (context), __VA_ARGS__)
+// Starts a report of a failed system call: its error number fills the
+// message's last argument and goes with the report (CError::systemError).
+// error is read twice: pass a variable holding errno, or a constant.
+// ZAN_SYSTEM_ERROR_NEW(error, context, message, args...).
+#define ZAN_SYSTEM_ERROR_NEW(error, context, ...) \
+  ::zan::CError::withSystemError(ZAN_ERROR_NEW(context, __VA_ARGS__, ::zan::CString::fromInt(error)), (error))
 // Passes a report on with only this place's location line.
 #define ZAN_ERROR_PASS(report, context) \
   ::zan::CError::add((report), __FILE__, __LINE__, (context), ::zan::gEmptyString)

@@ -43,11 +43,9 @@ CError* CFileBase::getPosition(uint64_t& position)
   const off_t at = lseek(mDescriptor, 0, SEEK_CUR);
   if (at == -1) {
     const int error = errno;
-    return CError::withSystemError(
-        ZAN_ERROR_NEW(gEmptyString,
-                      "@zanstr_CFileBase_getPosition_PosError Unable to get file's '%1' position (error %2).", mPath,
-                      CString::fromInt(error)),
-        error);
+    return ZAN_SYSTEM_ERROR_NEW(error, gEmptyString,
+                                "@zanstr_CFileBase_getPosition_PosError Unable to get file's '%1' position (error %2).",
+                                mPath);
   }
   position = uint64_t(at);
   return nullptr;
@@ -57,11 +55,10 @@ CError* CFileBase::setPosition(uint64_t position)
 {
   if (lseek(mDescriptor, off_t(position), SEEK_SET) == -1) {
     const int error = errno;
-    return CError::withSystemError(
-        ZAN_ERROR_NEW(gEmptyString,
-                      "@zanstr_CFileBase_setPosition_PosError Unable to set file's '%1' position to %2 (error %3).",
-                      mPath, CString::fromInt64(int64_t(position)), CString::fromInt(error)),
-        error);
+    return ZAN_SYSTEM_ERROR_NEW(error, gEmptyString,
+                                "@zanstr_CFileBase_setPosition_PosError Unable to set file's '%1' position to %2 "
+                                "(error %3).",
+                                mPath, CString::fromInt64(int64_t(position)));
   }
   return nullptr;
 }
@@ -72,11 +69,9 @@ CError* CFileBase::getSize(uint64_t& size)
   const off_t end = at == -1 ? -1 : lseek(mDescriptor, 0, SEEK_END);
   if (end == -1 || lseek(mDescriptor, at, SEEK_SET) == -1) {
     const int error = errno;
-    return CError::withSystemError(
-        ZAN_ERROR_NEW(gEmptyString,
-                      "@zanstr_CFileBase_getSize_FileSizeError Unable to get file's '%1' size (error %2).", mPath,
-                      CString::fromInt(error)),
-        error);
+    return ZAN_SYSTEM_ERROR_NEW(error, gEmptyString,
+                                "@zanstr_CFileBase_getSize_FileSizeError Unable to get file's '%1' size (error %2).",
+                                mPath);
   }
   size = uint64_t(end);
   return nullptr;
@@ -141,10 +136,9 @@ CError* CFileBase::truncate()
     return ZAN_ERROR_PASS(e, gEmptyString);
   if (ftruncate(mDescriptor, off_t(position)) == -1) {
     const int error = errno;
-    return CError::withSystemError(
-        ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFileBase_truncate_TruncateError Unable to truncate file '%1' (error %2).",
-                      mPath, CString::fromInt(error)),
-        error);
+    return ZAN_SYSTEM_ERROR_NEW(error, gEmptyString,
+                                "@zanstr_CFileBase_truncate_TruncateError Unable to truncate file '%1' (error %2).",
+                                mPath);
   }
   return nullptr;
 }
@@ -181,20 +175,18 @@ CError* CFileBase::close()
       return ZAN_ERROR_PASS(e, gEmptyString);
     if (lockf(mDescriptor, F_ULOCK, 0) == -1) {
       const int error = errno;
-      return CError::withSystemError(
-          ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFileBase_close_UnlockError Unable to unlock file '%1' (error %2).",
-                        mPath, CString::fromInt(error)),
-          error);
+      return ZAN_SYSTEM_ERROR_NEW(error, gEmptyString,
+                                  "@zanstr_CFileBase_close_UnlockError Unable to unlock file '%1' (error %2).",
+                                  mPath);
     }
   }
   const int32_t descriptor = mDescriptor;
   mDescriptor = -1;
   if (::close(descriptor) == -1) {
     const int error = errno;
-    return CError::withSystemError(
-        ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFileBase_open_CloseError Unable to close file '%1' (error %2).", mPath,
-                      CString::fromInt(error)),
-        error);
+    return ZAN_SYSTEM_ERROR_NEW(error, gEmptyString,
+                                "@zanstr_CFileBase_open_CloseError Unable to close file '%1' (error %2).",
+                                mPath);
   }
   mPath = gEmptyString;
   return nullptr;

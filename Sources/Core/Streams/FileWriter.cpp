@@ -24,10 +24,9 @@ CError* CFileWriter::open(const CString& path, bool append)
   mDescriptor = ::open(mPath.toUTF8().chars(), flags, 0644);
   if (mDescriptor == -1) {
     const int error = errno;
-    return CError::withSystemError(
-        ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFileWriter_open_OpenError Unable to open file '%1' for %2 (error %3).",
-                      mPath, CString(append ? "appending" : "rewriting"), CString::fromInt(error)),
-        error);
+    return ZAN_SYSTEM_ERROR_NEW(error, gEmptyString,
+                                "@zanstr_CFileWriter_open_OpenError Unable to open file '%1' for %2 (error %3).",
+                                mPath, CString(append ? "appending" : "rewriting"));
   }
   return nullptr;
 }
@@ -55,10 +54,9 @@ CError* CFileWriter::write(const void* buffer, int32_t count)
   const ssize_t written = ::write(mDescriptor, buffer, size_t(count));
   if (written == -1) {
     const int error = errno;
-    return CError::withSystemError(
-        ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFileWriter_write_WriteError Unable to write to file '%1' (error %2).",
-                      mPath, CString::fromInt(error)),
-        error);
+    return ZAN_SYSTEM_ERROR_NEW(error, gEmptyString,
+                                "@zanstr_CFileWriter_write_WriteError Unable to write to file '%1' (error %2).",
+                                mPath);
   }
   // Not written again for the rest: at a file-size limit the next write
   // would raise SIGXFSZ, which ends a process that did not take it over.
@@ -74,10 +72,9 @@ CError* CFileWriter::flush()
 {
   if (fsync(mDescriptor) == -1) {
     const int error = errno;
-    return CError::withSystemError(
-        ZAN_ERROR_NEW(gEmptyString, "@zanstr_CFileWriter_flush_FlushError Unable to flush data to file '%1' (error %2).",
-                      mPath, CString::fromInt(error)),
-        error);
+    return ZAN_SYSTEM_ERROR_NEW(error, gEmptyString,
+                                "@zanstr_CFileWriter_flush_FlushError Unable to flush data to file '%1' (error %2).",
+                                mPath);
   }
   return nullptr;
 }
