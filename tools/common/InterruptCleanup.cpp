@@ -1,6 +1,5 @@
 #include "tools/common/InterruptCleanup.h"
 
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -79,6 +78,27 @@ void removeAndEnd(int signal, siginfo_t* info, void*)
   ::_exit(128 + signal);
 }
 
+// Names name in folder (-1: nothing) with this thread's signals held back.
+void nameRemovedFile(int folder, const std::string& name)
+{
+  // No handler runs in this thread while the name changes; one passed on
+  // from another thread waits.
+  holdInterrupts();
+  gArmed = 0;
+  if (gRemovedFolder >= 0)
+    ::close(gRemovedFolder);
+  gRemovedFolder = -1;
+  if (folder >= 0 && !name.empty() && name.size() < sizeof gRemovedName) {
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (copy >= 0) {
+      std::memcpy(gRemovedName, name.c_str(), name.size() + 1);
+      gRemovedFolder = copy;
+      gArmed = 1;
+    }
+  }
+  ::pthread_sigmask(SIG_UNBLOCK, &gTaken, nullptr);
+}
+
 } // namespace
 
 void takeOverInterrupts()
@@ -114,31 +134,6 @@ void holdInterrupts()
 {
   ::pthread_sigmask(SIG_BLOCK, &gTaken, nullptr);
 }
-
-namespace {
-
-// Names name in folder (-1: nothing) with this thread's signals held back.
-void nameRemovedFile(int folder, const std::string& name)
-{
-  // No handler runs in this thread while the name changes; one passed on
-  // from another thread waits.
-  holdInterrupts();
-  gArmed = 0;
-  if (gRemovedFolder >= 0)
-    ::close(gRemovedFolder);
-  gRemovedFolder = -1;
-  if (folder >= 0 && !name.empty() && name.size() < sizeof gRemovedName) {
-    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (copy >= 0) {
-      std::memcpy(gRemovedName, name.c_str(), name.size() + 1);
-      gRemovedFolder = copy;
-      gArmed = 1;
-    }
-  }
-  ::pthread_sigmask(SIG_UNBLOCK, &gTaken, nullptr);
-}
-
-} // namespace
 
 void removeOnInterrupt(const CFileReplacement& file)
 {
