@@ -447,6 +447,23 @@ std::string contentOf(const std::string& path)
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A file's owner and group, permission bits and bytes, as "65534:65534
+// 0640 old".
+std::string fileState(uid_t owner, gid_t group, mode_t mode, const std::string& content)
+{
+  char bits[8];
+  std::snprintf(bits, sizeof bits, "%04o", unsigned(mode));
+  return std::to_string(owner) + ":" + std::to_string(group) + " " + bits + " " + content;
+}
+
+std::string stateOf(const std::string& path)
+{
+  struct stat status{};
+  if (::stat(path.c_str(), &status) != 0)
+    return "none";
+  return fileState(status.st_uid, status.st_gid, status.st_mode & 07777, contentOf(path));
+}
+
 zan::CError* replaceWith(const std::string& path, const std::string& bytes)
 {
   return zan::CFileReplacement::replaceWhole(zan::CString(path.c_str()), [&bytes](zan::CFileWriter& file) {
@@ -819,6 +836,8 @@ TEST(FileReplacement, AFolderRenamedMeanwhileKeepsTheWriteWhereBeginDecided)
     std::ofstream(target) << "old";
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     ASSERT_EQ(::chown(target.c_str(), owner, owner == 65534 ? 65534 : gid_t(-1)), 0);
+    struct stat made{};
+    ASSERT_EQ(::stat(target.c_str(), &made), 0);
     zan::CFileReplacement replacement;
     if (insideBegin)
       zantest::moveFolderOnCreate(decided, aside, other);
@@ -834,11 +853,7 @@ TEST(FileReplacement, AFolderRenamedMeanwhileKeepsTheWriteWhereBeginDecided)
     }
     EXPECT_EQ(zan::takeFirstLine(replacement.write([](zan::CFileWriter& file) { return file.write("new", 3); })), "");
     EXPECT_EQ(entriesOf(aside), std::vector<std::string>{"out"});
-    EXPECT_EQ(contentOf(aside + "/out"), "new");
-    struct stat written{};
-    ASSERT_EQ(::stat((aside + "/out").c_str(), &written), 0);
-    EXPECT_EQ(written.st_mode & 07777, mode_t(0640));
-    EXPECT_EQ(written.st_uid, owner);
+    EXPECT_EQ(stateOf(aside + "/out"), fileState(made.st_uid, made.st_gid, 0640, "new"));
     EXPECT_EQ(entriesOf(other), std::vector<std::string>());
   }
 }
@@ -912,12 +927,7 @@ TEST(FileReplacement, AnOwnerThatCannotBeGivenBackFailsTheReplacement)
     if (!line.empty())
       line.replace(line.find('%'), 1, file);
     EXPECT_EQ(zan::takeFirstLine(report), line);
-    struct stat after{};
-    ASSERT_EQ(::stat(file.c_str(), &after), 0);
-    EXPECT_EQ(contentOf(file), c.content);
-    EXPECT_EQ(after.st_uid, c.owner);
-    EXPECT_EQ(after.st_gid, gid_t(c.owner));
-    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(stateOf(file), fileState(c.owner, gid_t(c.owner), c.mode, c.content));
     EXPECT_EQ(entriesOf(sub), std::vector<std::string>{"f"});
   }
 }
@@ -956,12 +966,7 @@ TEST(FileReplacement, AFileOfAnOwnerOutsideTheUserNamespaceIsRefused)
     ZAN_SKIP_LACKING("a user namespace") << answer.substr(9);
   EXPECT_EQ(answer, "Permission denied\nUnable to replace file '" + file + "': it may not be written (error 13).\n" +
                         std::strerror(EACCES));
-  struct stat after{};
-  ASSERT_EQ(::stat(file.c_str(), &after), 0);
-  EXPECT_EQ(contentOf(file), "old");
-  EXPECT_EQ(after.st_uid, uid_t(1234));
-  EXPECT_EQ(after.st_gid, gid_t(1234));
-  EXPECT_EQ(after.st_mode & 07777, mode_t(0640));
+  EXPECT_EQ(stateOf(file), fileState(1234, 1234, 0640, "old"));
   EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{"f"});
 }
 
@@ -1039,12 +1044,7 @@ TEST(FileReplacement, RootReplacesAnotherUsersFileInAStickyFolder)
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
     EXPECT_EQ(zan::unwritableReason(file, zan::EStar::kFileName), "");
     EXPECT_EQ(zan::takeFirstLine(replaceWith(file, "new")), "");
-    struct stat after{};
-    ASSERT_EQ(::stat(file.c_str(), &after), 0);
-    EXPECT_EQ(contentOf(file), "new");
-    EXPECT_EQ(after.st_uid, uid_t(65534));
-    EXPECT_EQ(after.st_gid, gid_t(65534));
-    EXPECT_EQ(after.st_mode & 07777, mode_t(0640));
+    EXPECT_EQ(stateOf(file), fileState(65534, 65534, 0640, "new"));
     EXPECT_EQ(entriesOf(sticky), std::vector<std::string>{"out"});
   }
 }
