@@ -235,19 +235,12 @@ std::string unwritableReasonFor(const std::string& path, EStar star, std::string
     return errorText(refusal);
   // A probe made and removed at once; a name another user made is never
   // the reason, as the writers take another.
-  constexpr int kNames = 100;
-  for (int tries = 0; tries < kNames; ++tries) {
-    const std::string probe =
-        place.name() + CSystem::getFileSystemPath(CSystem::temporaryPathFor(CString())).chars();
-    const int fd = ::openat(place.folder(), probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
-      ::unlinkat(place.folder(), probe.c_str(), 0);
-      break;
-    }
-    if (errno != EEXIST)
-      return errorText(errno);
-  }
+  std::string probe;
+  const int fd = CSystem::createTemporaryFile(place.folder(), place.name(), 0600, probe);
+  if (fd < 0)
+    return errno == EEXIST ? std::string() : errorText(errno);
+  ::close(fd);
+  ::unlinkat(place.folder(), probe.c_str(), 0);
   return std::string();
 }
 
@@ -298,9 +291,17 @@ std::string refusedOutput(const std::string& path, const std::vector<CToolInput>
   const std::string clash = replacedInput(path, inputs, star);
   if (!clash.empty() || standardOutput)
     return clash;
-  if (const int refusal = CFileReplacement::writeRefusal(CString(path.c_str())))
+  // What the links lead to, as the writers find it; a walk they refuse is
+  // theirs to name.
+  CSystem::CWriteTarget place;
+  if (CError* e = CSystem::findWriteTarget(CString(path.c_str()), place)) {
+    CError::destroy(e);
+    return std::string();
+  }
+  bool losesAcl = false;
+  if (const int refusal = CFileReplacement::writeRefusal(place, &losesAcl))
     return errorText(refusal);
-  if (CFileReplacement::losesAcl(CString(path.c_str())))
+  if (losesAcl)
     return "its access ACL cannot be carried over to a file of another owner or group";
   return std::string();
 }

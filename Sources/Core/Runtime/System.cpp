@@ -93,25 +93,8 @@ std::string joinPath(std::string folder, const std::string& name)
   return folder;
 }
 
-// A number the kernel shows under /proc/sys, read with nothing but open and
-// read; fallback where it cannot be read (no /proc) or is no number.
-long systemSetting(const char* path, long fallback)
-{
-  const int file = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (file < 0)
-    return fallback;
-  char text[24];
-  const ssize_t n = ::read(file, text, sizeof text);
-  ::close(file);
-  long value = 0;
-  ssize_t at = 0;
-  for (; at < n && text[at] >= '0' && text[at] <= '9' && at < 18; ++at)
-    value = value * 10 + (text[at] - '0');
-  return at > 0 && (at == n || text[at] == '\n') ? value : fallback;
-}
-
-// The text of a small file under /proc, up to limit bytes; false where it
-// cannot be read.
+// The text of a small file under /proc, up to limit bytes, read with
+// nothing but open and read; false where it cannot be read whole.
 bool procText(const char* path, std::string& text, size_t limit)
 {
   const int file = ::open(path, O_RDONLY | O_CLOEXEC);
@@ -129,6 +112,20 @@ bool procText(const char* path, std::string& text, size_t limit)
   }
   ::close(file);
   return n == 0;
+}
+
+// A number the kernel shows under /proc/sys; fallback where it cannot be
+// read (no /proc) or is no number.
+long systemSetting(const char* path, long fallback)
+{
+  std::string text;
+  if (!procText(path, text, 24))
+    return fallback;
+  long value = 0;
+  size_t at = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && at < 18; ++at)
+    value = value * 10 + (text[at] - '0');
+  return at > 0 && (at == text.size() || text[at] == '\n') ? value : fallback;
 }
 
 // Whether id lies in one of map's ranges ("inside outside count" lines, as
@@ -734,6 +731,18 @@ CString CSystem::temporaryPathFor(const CString& base)
   return base + ".tmp-" + CString::fromInt64(int64_t(getpid())) + "-" + digits;
 }
 
+int32_t CSystem::createTemporaryFile(int32_t folder, const std::string& stem, uint32_t mode, std::string& name)
+{
+  constexpr int kNames = 100;
+  for (int tries = 0; tries < kNames; ++tries) {
+    name = stem + getFileSystemPath(temporaryPathFor(CString())).chars();
+    const int file = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
+    if (file >= 0 || errno != EEXIST)
+      return file;
+  }
+  return -1;
+}
+
 CSystem::CWriteTarget::CWriteTarget(CWriteTarget&& other) noexcept
     : mFolder(other.mFolder), mName(std::move(other.mName)), mPath(other.mPath)
 {
@@ -778,24 +787,20 @@ CError* CSystem::findWriteTarget(const CString& path, CWriteTarget& target, int*
   if (error)
     *error = refusal;
   if (refusal == ELOOP)
-    return CError::withSystemError(
-        ZAN_ERROR_NEW(gEmptyString,
-                      "@zanstr_CSystem_findWriteTarget_Loop '%1' leads through too many levels of symbolic links "
-                      "(error %2).",
-                      path, CString::fromInt(ELOOP)),
-        ELOOP);
+    return ZAN_SYSTEM_ERROR_NEW(ELOOP, gEmptyString,
+                                "@zanstr_CSystem_findWriteTarget_Loop '%1' leads through too many levels of symbolic "
+                                "links (error %2).",
+                                path);
   if (refusal != 0 && end.atStart)
-    return CError::withSystemError(
-        ZAN_ERROR_NEW(gEmptyString,
-                      "@zanstr_CSystem_findWriteTarget_OpenError Unable to open file '%1' for rewriting (error %2).",
-                      path, CString::fromInt(refusal)),
-        refusal);
+    return ZAN_SYSTEM_ERROR_NEW(refusal, gEmptyString,
+                                "@zanstr_CSystem_findWriteTarget_OpenError Unable to open file '%1' for rewriting "
+                                "(error %2).",
+                                path);
   if (refusal != 0)
-    return CError::withSystemError(ZAN_ERROR_NEW(gEmptyString,
-                                                 "@zanstr_CSystem_findWriteTarget_WalkError Unable to follow the "
-                                                 "symbolic links of '%1' (error %2).",
-                                                 path, CString::fromInt(refusal)),
-                                   refusal);
+    return ZAN_SYSTEM_ERROR_NEW(refusal, gEmptyString,
+                                "@zanstr_CSystem_findWriteTarget_WalkError Unable to follow the symbolic links of "
+                                "'%1' (error %2).",
+                                path);
   CWriteTarget found;
   found.mFolder = end.folder;
   found.mName = end.name;
@@ -804,12 +809,15 @@ CError* CSystem::findWriteTarget(const CString& path, CWriteTarget& target, int*
   // file, a pipe under /proc/self/fd) leads nowhere a rename reaches: the
   // system's lookup reached another file than the walk, or one where the
   // walk found none.
-  if (end.reaches && (!end.there || end.reached.st_dev != end.status.st_dev || end.reached.st_ino != end.status.st_ino))
+  const bool elsewhere = end.reached.st_dev != end.status.st_dev || end.reached.st_ino != end.status.st_ino;
+  if (end.reaches && (!end.there || elsewhere))
     return ZAN_ERROR_NEW(gEmptyString,
-                         "@zanstr_CSystem_findWriteTarget_NoPath '%1' leads to a file without a path to replace.", path);
+                         "@zanstr_CSystem_findWriteTarget_NoPath '%1' leads to a file without a path to replace.",
+                         path);
   if (end.there && !S_ISREG(end.status.st_mode) && !S_ISDIR(end.status.st_mode))
     return ZAN_ERROR_NEW(gEmptyString,
-                         "@zanstr_CSystem_findWriteTarget_NotAFile '%1' is a FIFO, socket or device, not a file.", path);
+                         "@zanstr_CSystem_findWriteTarget_NotAFile '%1' is a FIFO, socket or device, not a file.",
+                         path);
   target = std::move(found);
   return nullptr;
 }

@@ -77,6 +77,12 @@ public:
   // written beside its target, so the rename over it stays on one file
   // system. A name found taken gives way to another.
   static CString temporaryPathFor(const CString& base);
+  // Makes a file named stem and the ending of temporaryPathFor in folder (a
+  // descriptor, as CWriteTarget holds) with O_EXCL, open for writing, with
+  // mode; a name taken gives way to another, up to 100. The descriptor, name
+  // its name; -1 with errno set where none could be made (EEXIST where every
+  // name tried was taken).
+  static int32_t createTemporaryFile(int32_t folder, const std::string& stem, uint32_t mode, std::string& name);
 
   // Where a write lands, as findWriteTarget decided it: the folder the target
   // lies in, held open (O_PATH) until the object goes, and the target's name

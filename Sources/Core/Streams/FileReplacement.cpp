@@ -22,11 +22,10 @@ constexpr const char* kAccessAcl = "system.posix_acl_access";
 
 CError* modeError(const CString& target, int error)
 {
-  return CError::withSystemError(ZAN_ERROR_NEW(gEmptyString,
-                                               "@zanstr_CFileReplacement_ModeError Unable to give the new file '%1' "
-                                               "the mode of the one it replaces (error %2).",
-                                               target, CString::fromInt(error)),
-                                 error);
+  return ZAN_SYSTEM_ERROR_NEW(error, gEmptyString,
+                              "@zanstr_CFileReplacement_ModeError Unable to give the new file '%1' the mode of the "
+                              "one it replaces (error %2).",
+                              target);
 }
 
 bool noAcl(int error)
@@ -44,11 +43,10 @@ CError* readAccessAcl(const CString& target, int file, CByteBuffer& acl)
   acl.resize(n > 0 ? int32_t(n) : 0);
   if (n >= 0 || noAcl(error))
     return nullptr;
-  return CError::withSystemError(
-      ZAN_ERROR_NEW(gEmptyString,
-                    "@zanstr_CFileReplacement_begin_AclReadError Unable to read the access ACL of file '%1' (error %2).",
-                    target, CString::fromInt(error)),
-      error);
+  return ZAN_SYSTEM_ERROR_NEW(error, gEmptyString,
+                              "@zanstr_CFileReplacement_begin_AclReadError Unable to read the access ACL of file '%1' "
+                              "(error %2).",
+                              target);
 }
 
 // Whether this process may give a file owner and group: root may; another
@@ -97,7 +95,7 @@ struct CReplaced
   bool there = false;
   // Where it is no regular file: what it is, by its type bits.
   mode_t kind = 0;
-  // Another file, a link or nothing at the name by the open.
+  // A link at the name, or another file or nothing there by the open.
   bool changed = false;
   // The system's error where it refused the open.
   int refusal = 0;
@@ -118,6 +116,8 @@ int lookAtReplaced(const CSystem::CWriteTarget& target, CReplaced& replaced)
   if (::fstatat(target.folder(), target.name().c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT ? 0 : errno;
   replaced.there = true;
+  // A link put at the name since the walk.
+  replaced.changed = S_ISLNK(seen.st_mode);
   if (!S_ISREG(seen.st_mode)) {
     replaced.kind = seen.st_mode & S_IFMT;
     return 0;
@@ -154,28 +154,15 @@ bool refusedToGive(int error)
 
 } // namespace
 
-int CFileReplacement::writeRefusal(const CSystem::CWriteTarget& target)
+int CFileReplacement::writeRefusal(const CSystem::CWriteTarget& target, bool* losesAcl)
 {
   CReplaced replaced;
-  return lookAtReplaced(target, replaced) == 0 ? replaced.refusal : 0;
-}
-
-int CFileReplacement::writeRefusal(const CString& path)
-{
-  CSystem::CWriteTarget target;
-  if (CError* e = CSystem::findWriteTarget(path, target)) {
-    CError::destroy(e);
+  if (lookAtReplaced(target, replaced) != 0)
     return 0;
-  }
-  return writeRefusal(target);
-}
-
-bool CFileReplacement::losesAcl(const CString& path)
-{
-  const CByteBuffer name = CSystem::getFileSystemPath(path);
-  struct stat status{};
-  return ::stat(name.chars(), &status) == 0 && S_ISREG(status.st_mode) &&
-         ::getxattr(name.chars(), kAccessAcl, nullptr, 0) > 0 && !mayGive(status.st_uid, status.st_gid);
+  if (losesAcl)
+    *losesAcl = replaced.file >= 0 && !replaced.changed && ::fgetxattr(replaced.file, kAccessAcl, nullptr, 0) > 0 &&
+                !mayGive(replaced.status.st_uid, replaced.status.st_gid);
+  return replaced.refusal;
 }
 
 CError* CFileReplacement::begin(const CString& path, bool hiddenTemporary)
@@ -187,28 +174,20 @@ CError* CFileReplacement::begin(const CString& path, bool hiddenTemporary)
   const CString& target = place.path();
   CReplaced replaced;
   if (const int error = lookAtReplaced(place, replaced))
-    return CError::withSystemError(ZAN_ERROR_NEW(gEmptyString,
-                                                 "@zanstr_CFileReplacement_begin_LookError Unable to replace file "
-                                                 "'%1' (error %2).",
-                                                 target, CString::fromInt(error)),
-                                   error);
+    return ZAN_SYSTEM_ERROR_NEW(error, gEmptyString,
+                                "@zanstr_CFileReplacement_begin_LookError Unable to replace file '%1' (error %2).",
+                                target);
   if (replaced.refusal != 0)
-    return CError::withSystemError(
-        ZAN_ERROR_NEW(gEmptyString,
-                      "@zanstr_CFileReplacement_begin_Protected Unable to replace file '%1': it may not be written "
-                      "(error %2).",
-                      target, CString::fromInt(replaced.refusal)),
-        replaced.refusal);
+    return ZAN_SYSTEM_ERROR_NEW(replaced.refusal, gEmptyString,
+                                "@zanstr_CFileReplacement_begin_Protected Unable to replace file '%1': it may not be "
+                                "written (error %2).",
+                                target);
   if (replaced.changed)
     return changedError(target);
   if (replaced.kind == S_IFDIR)
-    return CError::withSystemError(ZAN_ERROR_NEW(gEmptyString,
-                                                 "@zanstr_CFileReplacement_begin_Folder Unable to replace file '%1' "
-                                                 "(error %2).",
-                                                 target, CString::fromInt(EISDIR)),
-                                   EISDIR);
-  if (replaced.kind == S_IFLNK)
-    return changedError(target);
+    return ZAN_SYSTEM_ERROR_NEW(EISDIR, gEmptyString,
+                                "@zanstr_CFileReplacement_begin_Folder Unable to replace file '%1' (error %2).",
+                                target);
   if (replaced.kind != 0)
     return ZAN_ERROR_NEW(gEmptyString,
                          "@zanstr_CFileReplacement_begin_NotAFile '%1' is a FIFO, socket or device, not a file.", path);
@@ -222,30 +201,20 @@ CError* CFileReplacement::begin(const CString& path, bool hiddenTemporary)
     return aclOwnerError(target);
   // Written through this descriptor alone. A replacement stays private
   // (0600, which masks what a folder's default ACL adds) until it is whole.
-  // A name taken gives way to another.
-  constexpr int kNames = 100;
-  const std::string stem = (hiddenTemporary ? "." : "") + place.name();
   std::string name;
-  int fd = -1;
-  int error = 0;
-  for (int tries = 0; tries < kNames && fd < 0; ++tries) {
-    name = stem + CSystem::getFileSystemPath(CSystem::temporaryPathFor(CString())).chars();
-    fd = ::openat(place.folder(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaced.there ? 0600 : 0666);
-    error = errno;
-    if (fd < 0 && error != EEXIST)
-      break;
-  }
+  const int fd = CSystem::createTemporaryFile(place.folder(), (hiddenTemporary ? "." : "") + place.name(),
+                                              replaced.there ? 0600 : 0666, name);
+  const int error = errno;
   const CByteBuffer targetText = CSystem::getFileSystemPath(target);
   const char* const slash = std::strrchr(targetText.chars(), '/');
   CString temporary;
   temporary.assignUtf8(
       (std::string(targetText.chars(), slash ? size_t(slash - targetText.chars() + 1) : 0) + name).c_str());
   if (fd < 0)
-    return CError::withSystemError(
-        ZAN_ERROR_NEW(gEmptyString,
-                      "@zanstr_CFileReplacement_begin_CreateError Unable to open file '%1' for rewriting (error %2).",
-                      temporary, CString::fromInt(error)),
-        error);
+    return ZAN_SYSTEM_ERROR_NEW(error, gEmptyString,
+                                "@zanstr_CFileReplacement_begin_CreateError Unable to open file '%1' for rewriting "
+                                "(error %2).",
+                                temporary);
   mPlace = std::move(place);
   mTemporaryName = name;
   mTemporary = temporary;
@@ -265,11 +234,10 @@ CError* CFileReplacement::openWriter(CFileWriter& writer)
   const int copy = ::fcntl(mDescriptor, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) {
     const int error = errno;
-    return CError::withSystemError(
-        ZAN_ERROR_NEW(gEmptyString,
-                      "@zanstr_CFileReplacement_openWriter_DupError Unable to open file '%1' for rewriting (error %2).",
-                      targetPath(), CString::fromInt(error)),
-        error);
+    return ZAN_SYSTEM_ERROR_NEW(error, gEmptyString,
+                                "@zanstr_CFileReplacement_openWriter_DupError Unable to open file '%1' for rewriting "
+                                "(error %2).",
+                                targetPath());
   }
   if (CError* e = writer.openDescriptor(copy, targetPath()))
     return ZAN_ERROR_PASS(e, gEmptyString);
@@ -305,11 +273,10 @@ CError* CFileReplacement::giveReplacedRights()
       error = 0;
     }
     if (error != 0)
-      return CError::withSystemError(ZAN_ERROR_NEW(gEmptyString,
-                                                   "@zanstr_CFileReplacement_commit_OwnerError Unable to give the new "
-                                                   "file '%1' the owner and group of the one it replaces (error %2).",
-                                                   target, CString::fromInt(error)),
-                                     error);
+      return ZAN_SYSTEM_ERROR_NEW(error, gEmptyString,
+                                  "@zanstr_CFileReplacement_commit_OwnerError Unable to give the new file '%1' the "
+                                  "owner and group of the one it replaces (error %2).",
+                                  target);
   }
   // begin refused an ACL whose pair this process may not give; the system
   // may refuse one all the same (an owner outside its user namespace).
@@ -322,11 +289,10 @@ CError* CFileReplacement::giveReplacedRights()
   if (mAcl.size() > 0 ? ::fsetxattr(mDescriptor, kAccessAcl, mAcl.data(), mAcl.size(), 0) != 0
                       : ::fremovexattr(mDescriptor, kAccessAcl) != 0 && !noAcl(errno)) {
     const int error = errno;
-    return CError::withSystemError(ZAN_ERROR_NEW(gEmptyString,
-                                                 "@zanstr_CFileReplacement_begin_AclError Unable to give the new file "
-                                                 "'%1' the access ACL of the one it replaces (error %2).",
-                                                 target, CString::fromInt(error)),
-                                   error);
+    return ZAN_SYSTEM_ERROR_NEW(error, gEmptyString,
+                                "@zanstr_CFileReplacement_begin_AclError Unable to give the new file '%1' the access "
+                                "ACL of the one it replaces (error %2).",
+                                target);
   }
   if (::fchmod(mDescriptor, mode) != 0)
     return modeError(target, errno);
@@ -345,11 +311,9 @@ CError* CFileReplacement::commit()
     const int error = errno;
     const CString target = targetPath();
     abandon();
-    return CError::withSystemError(ZAN_ERROR_NEW(gEmptyString,
-                                                 "@zanstr_CFileReplacement_commit_RenameError Unable to replace file "
-                                                 "'%1' (error %2).",
-                                                 target, CString::fromInt(error)),
-                                   error);
+    return ZAN_SYSTEM_ERROR_NEW(error, gEmptyString,
+                                "@zanstr_CFileReplacement_commit_RenameError Unable to replace file '%1' (error %2).",
+                                target);
   }
   mTemporaryName.clear();
   abandon();

@@ -90,15 +90,11 @@ public:
   // Why the file target names may not be replaced, asked as begin asks:
   // the system's error for opening it for writing (EACCES, EROFS, ...);
   // 0 where that open succeeds, where no file is there yet, and for what
-  // begin refuses with its own words (a folder, a FIFO, a link).
-  static int writeRefusal(const CSystem::CWriteTarget& target);
-  // The same for path, its links followed as begin follows them; 0 where
-  // findWriteTarget refuses it.
-  static int writeRefusal(const CString& path);
-  // True when path names a file with an access ACL its replacement would
-  // not keep: this process is not its owner, or as its owner cannot give a
-  // file its group (root can both). begin refuses such a file.
-  static bool losesAcl(const CString& path);
+  // begin refuses with its own words (a folder, a FIFO, a link). losesAcl,
+  // when given, gets whether the file has an access ACL its replacement
+  // would not keep: this process is not its owner, or as its owner cannot
+  // give a file its group (root can both); begin refuses such a file.
+  static int writeRefusal(const CSystem::CWriteTarget& target, bool* losesAcl = nullptr);
 
 private:
   [[nodiscard]] CError* giveReplacedRights();
