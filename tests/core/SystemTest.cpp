@@ -2,6 +2,8 @@
 
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/StringArray.h"
+#include "Sources/Core/Streams/FileReplacement.h"
+#include "Sources/Core/Streams/FileWriter.h"
 #include "tests/LackingSkip.h"
 #include "tests/core/ConsoleCapture.h"
 #include "tests/core/FileSystemFixtures.h"
@@ -374,7 +376,9 @@ std::string said(const std::string& path)
 // through only where the system follows it: with such links protected
 // (fs.protected_symlinks, on by default in Debian) it never leads root's
 // writers to a file of root's, nor makes one where it points, while a link
-// of root's own there is still followed.
+// of root's own there is still followed. The rule is for a link as the
+// last name only: his link to his folder, met on the way in the path or in
+// a link's text, is followed as the system and cp follow it.
 TEST_F(SystemFiles, ALinkTheSystemRefusesToFollowIsNeverWrittenThrough)
 {
   const std::string setting = zantest::bytesOf("/proc/sys/fs/protected_symlinks");
@@ -388,24 +392,48 @@ TEST_F(SystemFiles, ALinkTheSystemRefusesToFollowIsNeverWrittenThrough)
   ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
   ASSERT_EQ(mkdir((root + "/victim").c_str(), 0755), 0);
   touch("victim/file");
-  std::filesystem::create_symlink(root + "/victim/file", sticky + "/own");
+  const std::string nobodys = root + "/nobodys";
+  ASSERT_EQ(mkdir(nobodys.c_str(), 0755), 0);
+  ASSERT_EQ(chown(nobodys.c_str(), 65534, 65534), 0);
+  touch("victim/own");
+  std::filesystem::create_symlink(root + "/victim/own", sticky + "/own");
+  std::filesystem::create_symlink("mine/x.txt", sticky + "/r");
   if (const std::string unreached = zantest::nobodyCannotEnter({sticky}); !unreached.empty())
     ZAN_SKIP_LACKING(zantest::kLackingSharedTmpdir) << unreached << ": nobody could leave no link";
   ASSERT_EQ(zantest::answerAsOrdinaryUser([&] {
               for (const char* link : {"file", "new"})
                 if (symlink((root + "/victim/" + link).c_str(), (sticky + "/to-" + link).c_str()) != 0)
                   return errno;
-              return 0;
+              return symlink(nobodys.c_str(), (sticky + "/mine").c_str()) == 0 ? 0 : errno;
             }),
             0);
   const std::string real = std::filesystem::canonical(root).string();
-  const std::pair<std::string, std::string> cases[] = {
-      {"to-file", "refused: " + std::string(strerror(EACCES))},
-      {"to-new", "refused: " + std::string(strerror(EACCES))},
-      {"own", real + "/victim/file"},
+  const std::string refused = "refused: " + std::string(strerror(EACCES));
+  const struct
+  {
+    std::string path; // in the sticky folder
+    std::string target; // the file written there; empty where refused
+    std::string answer;
+  } cases[] = {
+      {"to-file", "", refused},
+      {"to-new", "", refused},
+      {"own", "victim/own", real + "/victim/own"},
+      {"mine/out.txt", "nobodys/out.txt", sticky + "/mine/out.txt"},
+      {"r", "nobodys/x.txt", real + "/nobodys/x.txt"},
   };
-  for (const auto& [link, expected] : cases)
-    EXPECT_EQ(said(sticky + "/" + link), expected) << link;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string path = sticky + "/" + c.path;
+    EXPECT_EQ(said(path), c.answer);
+    const std::string line = zantest::firstLine(zan::CFileReplacement::replaceWhole(
+        path.c_str(), [](zan::CFileWriter& file) { return file.write("new", 3); }));
+    EXPECT_EQ(line, c.target.empty() ? "Unable to follow the symbolic links of '" + path + "' (error 13)." : "");
+    if (!c.target.empty()) {
+      EXPECT_EQ(zantest::bytesOf(root + "/" + c.target), "new");
+    }
+  }
+  EXPECT_EQ(zantest::bytesOf(root + "/victim/file"), "") << "root's file was written through nobody's link";
+  EXPECT_FALSE(std::filesystem::exists(root + "/victim/new"));
 }
 
 // The walk decides on the link it opened, never on a lookup of the name: a

@@ -231,16 +231,25 @@ struct CWalkEnd
   bool atStart = false;
 };
 
+// The folder path names, for a name in it: opened through its ".", so the
+// system looks a link at path's end up as a folder on the way, where
+// fs.protected_symlinks does not apply, not as a last name.
+int openFolderOnTheWay(int at, const std::string& path)
+{
+  return ::openat(at, (path + "/.").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
 // Follows the links of given one at a time, each link's text looked up from
 // the folder holding it, so that no text joined from several links grows
 // past what the system takes. Each name is decided on as the walk opened it
 // (stepAt), so a name another user removes, makes or renames between the
 // steps cannot get a link followed that the system would refuse, nor a type
-// read from another file. A link naming a folder itself ("dir/", "..") ends
-// at that folder. 0, or the error of the step that failed: ELOOP past
-// maxLinks links, EACCES for a link the rule refuses, the system's own for a
-// folder missing, not searchable or a name too long; end.folder is held
-// only on 0.
+// read from another file; a link on the way to the last name (of the path
+// or of a link's text) is the system's to follow, as a folder. A link
+// naming a folder itself ("dir/", "..") ends at that folder. 0, or the
+// error of the step that failed: ELOOP past maxLinks links, EACCES for a
+// link the rule refuses, the system's own for a folder missing, not
+// searchable or a name too long; end.folder is held only on 0.
 int walkWriteTarget(const std::string& given, int maxLinks, CWalkEnd& end)
 {
   end.atStart = true;
@@ -255,7 +264,8 @@ int walkWriteTarget(const std::string& given, int maxLinks, CWalkEnd& end)
     joined = given;
     name.clear();
   }
-  int folder = ::open(joined.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int folder = name.empty() ? ::open(joined.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)
+                            : openFolderOnTheWay(AT_FDCWD, joined);
   if (folder < 0)
     return errno;
   int failure = 0;
@@ -300,7 +310,8 @@ int walkWriteTarget(const std::string& given, int maxLinks, CWalkEnd& end)
       name.clear();
     }
     if (!enter.empty()) {
-      const int next = ::openat(folder, enter.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      const int next = name.empty() ? ::openat(folder, enter.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)
+                                    : openFolderOnTheWay(folder, enter);
       if (next < 0) {
         failure = errno;
         break;
