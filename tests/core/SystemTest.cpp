@@ -100,6 +100,73 @@ TEST(SystemPaths, TemporaryPathsNameTheirProcess)
     EXPECT_EQ(CSystem::temporaryPathProcess(c.first, ".item"), c.second) << c.first;
 }
 
+// A temporary name fits wherever its target's name does, whatever the
+// process number: a stem is cut where the ending with a seven-digit number
+// would pass 255 bytes, never inside a character, so one cut serves every
+// process, and the settings store's clean-up reads the process back from
+// the cut name, also where the folder takes shorter names.
+TEST(SystemPaths, ALongStemIsCutAlikeForEveryProcessNumber)
+{
+  zantest::TempFolder temp;
+  ASSERT_FALSE(temp.path().empty());
+  const int folder = open(temp.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  const std::string pid = std::to_string(getpid());
+  const struct
+  {
+    std::string stem;
+    size_t kept;
+  } cases[] = {
+      {std::string(200, 'a'), 200},
+      {std::string(226, 'a'), 226},
+      {std::string(227, 'a'), 226},
+      {"." + std::string(255, 'a'), 226},
+      {std::string(225, 'a') + "\u00df" + std::string(29, 'b'), 225},
+      {std::string(224, 'a') + "\u8a9e" + std::string(28, 'b'), 224},
+      {std::string(223, 'a') + "\U0001f39b" + std::string(28, 'b'), 223},
+      {std::string(222, 'a') + "\U0001f39b" + std::string(29, 'b'), 226},
+      {std::string(226, 'a') + "\U0001f39b", 226},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stem.size()) + " bytes, " + std::to_string(c.kept) + " kept");
+    std::string name;
+    const int file = CSystem::createTemporaryFile(folder, c.stem, 0600, name);
+    EXPECT_GE(file, 0) << strerror(errno);
+    if (file >= 0) {
+      close(file);
+      EXPECT_EQ(unlinkat(folder, name.c_str(), 0), 0);
+    }
+    const std::string start = c.stem.substr(0, c.kept) + ".tmp-" + pid + "-";
+    ASSERT_EQ(name.substr(0, start.size()), start);
+    ASSERT_EQ(name.size(), start.size() + 16);
+    const std::string sevenDigits = c.stem.substr(0, c.kept) + ".tmp-4194304-" + name.substr(start.size());
+    EXPECT_LE(sevenDigits.size(), 255u);
+    CString base;
+    base.assignUtf8(c.stem.c_str());
+    for (const auto& [made, process] : {std::pair{name, int64_t(getpid())}, {sevenDigits, int64_t(4194304)}}) {
+      CString file;
+      file.assignUtf8(made.c_str());
+      EXPECT_EQ(CSystem::temporaryPathProcess(file, base), process) << made;
+    }
+  }
+  close(folder);
+
+  // A folder taking names of up to 143 bytes cuts at 114; names made
+  // before the cut kept the stem whole.
+  const std::string stem(200, 'a');
+  const std::string hex = "-0123456789abcdef";
+  const std::pair<std::string, int64_t> rows[] = {
+      {std::string(114, 'a') + ".tmp-12" + hex, 12},
+      {std::string(115, 'a') + ".tmp-12" + hex, -1},
+      {std::string(113, 'a') + ".tmp-12" + hex, -1},
+      {std::string(114, 'a') + ".tmp-12-3", -1},
+      {stem + ".tmp-12" + hex, 12},
+      {stem + ".tmp-12-3", 12},
+  };
+  for (const auto& [name, process] : rows)
+    EXPECT_EQ(CSystem::temporaryPathProcess(name.c_str(), stem.c_str(), 143), process) << name.size() << " bytes";
+}
+
 TEST(SystemUuid, BothCasesGiveTheSameBytesInTextOrder)
 {
   uint8_t upper[16];

@@ -93,6 +93,23 @@ std::string joinPath(std::string folder, const std::string& name)
   return folder;
 }
 
+// What a temporary name keeps of stem in a folder taking names of up to
+// nameMax bytes: all of it where the longest ending fits after it, else as
+// much as fits, cut before the UTF-8 sequence the cut would split.
+std::string temporaryStem(const std::string& stem, size_t nameMax)
+{
+  // ".tmp-", the longest process number (pid_max reaches 4194304), "-", 16
+  // hex digits: the cut must not depend on this process's number.
+  constexpr size_t kEnding = 5 + 7 + 1 + 16;
+  if (stem.size() + kEnding <= nameMax)
+    return stem;
+  size_t keep = nameMax > kEnding ? nameMax - kEnding : 0;
+  // A sequence's lead byte lies at most three continuation bytes back.
+  for (int back = 0; back < 3 && keep > 0 && (uint8_t(stem[keep]) & 0xC0) == 0x80; ++back)
+    --keep;
+  return stem.substr(0, keep);
+}
+
 // The text of a small file under /proc, up to limit bytes, read with
 // nothing but open and read; false where it cannot be read whole.
 bool procText(const char* path, std::string& text, size_t limit)
@@ -745,13 +762,20 @@ CString CSystem::temporaryPathFor(const CString& base)
 int32_t CSystem::createTemporaryFile(int32_t folder, const std::string& stem, uint32_t mode, std::string& name)
 {
   constexpr int kNames = 100;
+  const std::string kept = temporaryStem(stem, fileNameLimit(folder));
   for (int tries = 0; tries < kNames; ++tries) {
-    name = stem + getFileSystemPath(temporaryPathFor(CString())).chars();
+    name = kept + getFileSystemPath(temporaryPathFor(CString())).chars();
     const int file = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
     if (file >= 0 || errno != EEXIST)
       return file;
   }
   return -1;
+}
+
+size_t CSystem::fileNameLimit(int32_t folder)
+{
+  const long limit = ::fpathconf(folder, _PC_NAME_MAX);
+  return limit > 0 && limit < NAME_MAX ? size_t(limit) : NAME_MAX;
 }
 
 CSystem::CWriteTarget::CWriteTarget(CWriteTarget&& other) noexcept
@@ -833,9 +857,13 @@ CError* CSystem::findWriteTarget(const CString& path, CWriteTarget& target, int*
   return nullptr;
 }
 
-int64_t CSystem::temporaryPathProcess(const CString& name, const CString& base)
+int64_t CSystem::temporaryPathProcess(const CString& name, const CString& base, size_t nameMax)
 {
-  const CString prefix = base + ".tmp-";
+  CString kept;
+  kept.assignUtf8(temporaryStem(base.toUTF8().chars(), nameMax).c_str());
+  // Earlier versions kept a long base whole too.
+  const bool whole = name.length() > base.length() && name.substr(0, uint32_t(base.length())) == base;
+  const CString prefix = (whole ? base : kept) + ".tmp-";
   if (name.length() <= prefix.length() || name.substr(0, uint32_t(prefix.length())) != prefix)
     return -1;
   // "<pid>-<16 hex digits>", or "<pid>-<n>" of earlier versions.
@@ -854,7 +882,8 @@ int64_t CSystem::temporaryPathProcess(const CString& name, const CString& base)
     decimal = decimal && u >= '0' && u <= '9';
     hex = hex && ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f'));
   }
-  return decimal || hex ? pid : -1;
+  // Only the random form was ever cut.
+  return hex || (decimal && whole) ? pid : -1;
 }
 
 bool CSystem::isUnmappedId(uint32_t id, bool group)
