@@ -250,6 +250,30 @@ TEST_F(AppDataTest, AWriteRemovesTemporaryFilesOfDeadWriters)
   EXPECT_EQ(folderEntries(localFolder()), (std::vector<std::string>{".ccmap.lock", liveFile, otherFile, "ccmap"}));
 }
 
+// An item whose name leaves its temporary names no room for the process
+// number is written, those names cut to fit; at the next write a dead
+// writer's cut name goes, a running one's stays.
+TEST_F(AppDataTest, ALongItemsTemporaryFilesAreCutAndTheDeadOnesRemoved)
+{
+  const std::string name(240, 'n');
+  gAppDataLocal->writeData(name.c_str(), bytes("map-1"), nullptr, kAppDataRawId);
+  EXPECT_EQ(fileItem(localFolder() / name), "map-1");
+  const pid_t dead = fork();
+  if (dead == 0)
+    _exit(0);
+  ASSERT_GT(dead, 0);
+  waitpid(dead, nullptr, 0);
+  const std::string cut = "." + std::string(225, 'n') + ".tmp-";
+  const std::string deadFile = cut + std::to_string(dead) + "-0123456789abcdef";
+  const std::string liveFile = cut + std::to_string(getppid()) + "-0123456789abcdef";
+  for (const std::string& file : {deadFile, liveFile})
+    zantest::writeFile(localFolder() / file, "partial");
+
+  gAppDataLocal->writeData(name.c_str(), bytes("map-2"), nullptr, kAppDataRawId);
+  EXPECT_EQ(fileItem(localFolder() / name), "map-2");
+  EXPECT_EQ(folderEntries(localFolder()), (std::vector<std::string>{liveFile, "." + name + ".lock", name}));
+}
+
 // An item behind a symbolic link (a settings file kept in a folder of the
 // user's own) is written through it, as every writer does: the link stays,
 // its target is replaced keeping its mode, owner, group and ACL, and the

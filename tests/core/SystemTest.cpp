@@ -2,6 +2,8 @@
 
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Runtime/StringArray.h"
+#include "Sources/Core/Streams/FileReplacement.h"
+#include "Sources/Core/Streams/FileWriter.h"
 #include "tests/LackingSkip.h"
 #include "tests/core/ConsoleCapture.h"
 #include "tests/core/FileSystemFixtures.h"
@@ -96,6 +98,73 @@ TEST(SystemPaths, TemporaryPathsNameTheirProcess)
   };
   for (const auto& c : cases)
     EXPECT_EQ(CSystem::temporaryPathProcess(c.first, ".item"), c.second) << c.first;
+}
+
+// A temporary name fits wherever its target's name does, whatever the
+// process number: a stem is cut where the ending with a seven-digit number
+// would pass 255 bytes, never inside a character, so one cut serves every
+// process, and the settings store's clean-up reads the process back from
+// the cut name, also where the folder takes shorter names.
+TEST(SystemPaths, ALongStemIsCutAlikeForEveryProcessNumber)
+{
+  zantest::TempFolder temp;
+  ASSERT_FALSE(temp.path().empty());
+  const int folder = open(temp.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  const std::string pid = std::to_string(getpid());
+  const struct
+  {
+    std::string stem;
+    size_t kept;
+  } cases[] = {
+      {std::string(200, 'a'), 200},
+      {std::string(226, 'a'), 226},
+      {std::string(227, 'a'), 226},
+      {"." + std::string(255, 'a'), 226},
+      {std::string(225, 'a') + "\u00df" + std::string(29, 'b'), 225},
+      {std::string(224, 'a') + "\u8a9e" + std::string(28, 'b'), 224},
+      {std::string(223, 'a') + "\U0001f39b" + std::string(28, 'b'), 223},
+      {std::string(222, 'a') + "\U0001f39b" + std::string(29, 'b'), 226},
+      {std::string(226, 'a') + "\U0001f39b", 226},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stem.size()) + " bytes, " + std::to_string(c.kept) + " kept");
+    std::string name;
+    const int file = CSystem::createTemporaryFile(folder, c.stem, 0600, name);
+    EXPECT_GE(file, 0) << strerror(errno);
+    if (file >= 0) {
+      close(file);
+      EXPECT_EQ(unlinkat(folder, name.c_str(), 0), 0);
+    }
+    const std::string start = c.stem.substr(0, c.kept) + ".tmp-" + pid + "-";
+    ASSERT_EQ(name.substr(0, start.size()), start);
+    ASSERT_EQ(name.size(), start.size() + 16);
+    const std::string sevenDigits = c.stem.substr(0, c.kept) + ".tmp-4194304-" + name.substr(start.size());
+    EXPECT_LE(sevenDigits.size(), 255u);
+    CString base;
+    base.assignUtf8(c.stem.c_str());
+    for (const auto& [made, process] : {std::pair{name, int64_t(getpid())}, {sevenDigits, int64_t(4194304)}}) {
+      CString file;
+      file.assignUtf8(made.c_str());
+      EXPECT_EQ(CSystem::temporaryPathProcess(file, base), process) << made;
+    }
+  }
+  close(folder);
+
+  // A folder taking names of up to 143 bytes cuts at 114; names made
+  // before the cut kept the stem whole.
+  const std::string stem(200, 'a');
+  const std::string hex = "-0123456789abcdef";
+  const std::pair<std::string, int64_t> rows[] = {
+      {std::string(114, 'a') + ".tmp-12" + hex, 12},
+      {std::string(115, 'a') + ".tmp-12" + hex, -1},
+      {std::string(113, 'a') + ".tmp-12" + hex, -1},
+      {std::string(114, 'a') + ".tmp-12-3", -1},
+      {stem + ".tmp-12" + hex, 12},
+      {stem + ".tmp-12-3", 12},
+  };
+  for (const auto& [name, process] : rows)
+    EXPECT_EQ(CSystem::temporaryPathProcess(name.c_str(), stem.c_str(), 143), process) << name.size() << " bytes";
 }
 
 TEST(SystemUuid, BothCasesGiveTheSameBytesInTextOrder)
@@ -374,7 +443,9 @@ std::string said(const std::string& path)
 // through only where the system follows it: with such links protected
 // (fs.protected_symlinks, on by default in Debian) it never leads root's
 // writers to a file of root's, nor makes one where it points, while a link
-// of root's own there is still followed.
+// of root's own there is still followed. The rule is for a link as the
+// last name only: his link to his folder, met on the way in the path or in
+// a link's text, is followed as the system and cp follow it.
 TEST_F(SystemFiles, ALinkTheSystemRefusesToFollowIsNeverWrittenThrough)
 {
   const std::string setting = zantest::bytesOf("/proc/sys/fs/protected_symlinks");
@@ -388,24 +459,48 @@ TEST_F(SystemFiles, ALinkTheSystemRefusesToFollowIsNeverWrittenThrough)
   ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
   ASSERT_EQ(mkdir((root + "/victim").c_str(), 0755), 0);
   touch("victim/file");
-  std::filesystem::create_symlink(root + "/victim/file", sticky + "/own");
+  const std::string nobodys = root + "/nobodys";
+  ASSERT_EQ(mkdir(nobodys.c_str(), 0755), 0);
+  ASSERT_EQ(chown(nobodys.c_str(), 65534, 65534), 0);
+  touch("victim/own");
+  std::filesystem::create_symlink(root + "/victim/own", sticky + "/own");
+  std::filesystem::create_symlink("mine/x.txt", sticky + "/r");
   if (const std::string unreached = zantest::nobodyCannotEnter({sticky}); !unreached.empty())
     ZAN_SKIP_LACKING(zantest::kLackingSharedTmpdir) << unreached << ": nobody could leave no link";
   ASSERT_EQ(zantest::answerAsOrdinaryUser([&] {
               for (const char* link : {"file", "new"})
                 if (symlink((root + "/victim/" + link).c_str(), (sticky + "/to-" + link).c_str()) != 0)
                   return errno;
-              return 0;
+              return symlink(nobodys.c_str(), (sticky + "/mine").c_str()) == 0 ? 0 : errno;
             }),
             0);
   const std::string real = std::filesystem::canonical(root).string();
-  const std::pair<std::string, std::string> cases[] = {
-      {"to-file", "refused: " + std::string(strerror(EACCES))},
-      {"to-new", "refused: " + std::string(strerror(EACCES))},
-      {"own", real + "/victim/file"},
+  const std::string refused = "refused: " + std::string(strerror(EACCES));
+  const struct
+  {
+    std::string path; // in the sticky folder
+    std::string target; // the file written there; empty where refused
+    std::string answer;
+  } cases[] = {
+      {"to-file", "", refused},
+      {"to-new", "", refused},
+      {"own", "victim/own", real + "/victim/own"},
+      {"mine/out.txt", "nobodys/out.txt", sticky + "/mine/out.txt"},
+      {"r", "nobodys/x.txt", real + "/nobodys/x.txt"},
   };
-  for (const auto& [link, expected] : cases)
-    EXPECT_EQ(said(sticky + "/" + link), expected) << link;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string path = sticky + "/" + c.path;
+    EXPECT_EQ(said(path), c.answer);
+    const std::string line = zantest::firstLine(zan::CFileReplacement::replaceWhole(
+        path.c_str(), [](zan::CFileWriter& file) { return file.write("new", 3); }));
+    EXPECT_EQ(line, c.target.empty() ? "Unable to follow the symbolic links of '" + path + "' (error 13)." : "");
+    if (!c.target.empty()) {
+      EXPECT_EQ(zantest::bytesOf(root + "/" + c.target), "new");
+    }
+  }
+  EXPECT_EQ(zantest::bytesOf(root + "/victim/file"), "") << "root's file was written through nobody's link";
+  EXPECT_FALSE(std::filesystem::exists(root + "/victim/new"));
 }
 
 // The walk decides on the link it opened, never on a lookup of the name: a

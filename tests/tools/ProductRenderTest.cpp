@@ -14,6 +14,7 @@
 #include "tests/core/TempFolder.h"
 #include "tests/tools/InterruptCheck.h"
 #include "tests/tools/LinkChainCheck.h"
+#include "tests/tools/LongNameCheck.h"
 #include "tests/tools/ProductTestUtil.h"
 #include "tests/tools/StarStreamCheck.h"
 #include "tools/render/Render.h"
@@ -330,6 +331,18 @@ TEST_F(ProductRender, RenderToolWritesThroughAChainOfLinksOrNamesItsReason)
       render.program(), "render",
       [](const std::string& output) { return std::vector<std::string>{"--length=0.1", "--tail=0", output}; },
       "it is a FIFO, not a file (* writes to the standard output when it is a file)", folder.path());
+}
+
+// An output named with 255 bytes is written at that name, as cp writes it;
+// one of 256 is refused, as vst3host's.
+TEST_F(ProductRender, RenderToolWritesTheLongestNameTheSystemTakes)
+{
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  expectTheLongestNameWritten(
+      ZAN_RENDER_PATH, "render",
+      [](const std::string& output) { return std::vector<std::string>{"--length=0.1", "--tail=0", output}; },
+      folder.path());
 }
 
 // "*" is the standard stream as a file the render seeks in, as vst3host's.

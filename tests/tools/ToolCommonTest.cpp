@@ -1077,4 +1077,83 @@ TEST(FileReplacement, ALoopOfLinksOrAChainTooLongIsRefused)
   EXPECT_EQ(entriesOf(base), made);
 }
 
+// A name of length bytes, ASCII but for character where one is given: it
+// ends at byte 226 of the temporary name's stem (dot bytes, then the name),
+// the first a cut leaves out, so the cut lies across it; in a name too short
+// for that, it ends the name.
+std::string longName(size_t length, const std::string& character, size_t dot)
+{
+  if (character.empty())
+    return std::string(length, 'a');
+  const size_t at = std::min(227 - character.size() - dot, length - character.size());
+  return std::string(at, 'a') + character + std::string(length - at - character.size(), 'b');
+}
+
+// Every name the system takes (up to 255 bytes) is written, as cp writes
+// it, whatever its characters: each writer's temporary name, hidden or
+// not, is cut to fit, and the folder ends with exactly the name given and
+// nothing beside it. A name of 256 bytes is refused, naming the target.
+TEST(FileReplacement, ANameOfUpTo255BytesIsWrittenAtExactlyThatName)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const auto fill = [](zan::CFileWriter& file) { return file.write("new", 3); };
+  const std::vector<double> silence(16, 0.0);
+  const double* channels[] = {silence.data()};
+  struct Writer
+  {
+    const char* what;
+    size_t dot; // the temporary name starts with "."
+    std::string content; // what the file starts with
+    std::function<zan::CError*(const zan::CString&)> write;
+  };
+  const Writer writers[] = {
+      {"replaceWhole", 0, "new",
+       [&](const zan::CString& path) { return zan::CFileReplacement::replaceWhole(path, fill); }},
+      {"a hidden temporary file", 1, "new",
+       [&](const zan::CString& path) {
+         zan::CFileReplacement replacement;
+         if (zan::CError* e = replacement.begin(path, true))
+           return e;
+         return replacement.write(fill);
+       }},
+      {"the wave file writer", 0, "RIFF",
+       [&](const zan::CString& path) {
+         zan::CWaveFile wave;
+         wave.setFormat(44100, 1, 16, 16, false);
+         zan::CError* report = wave.createFile(path);
+         if (!report)
+           report = wave.writeSamples(channels, 16);
+         return report ? report : wave.finishFile();
+       }},
+  };
+  const std::string characters[] = {"", "\u00df", "\u8a9e", "\U0001f39b"};
+  int row = 0;
+  for (const Writer& writer : writers) {
+    SCOPED_TRACE(writer.what);
+    for (const std::string& character : characters)
+      for (const size_t length : {200, 226, 227, 228, 229, 244, 245, 255, 256}) {
+        const std::string name = longName(length, character, writer.dot);
+        SCOPED_TRACE(std::to_string(length) + " bytes, " +
+                     (character.empty() ? "ASCII" : std::to_string(character.size()) + "-byte character at " +
+                                                        std::to_string(name.find(character))));
+        const std::string sub = folder.path() + "/" + std::to_string(row++);
+        ASSERT_TRUE(std::filesystem::create_directory(sub));
+        const std::string path = sub + "/" + name;
+        zan::CString given;
+        given.assignUtf8(path.c_str());
+        zan::CError* report = writer.write(given);
+        if (length > 255) {
+          EXPECT_EQ(zan::CError::systemError(report), ENAMETOOLONG);
+          EXPECT_EQ(zan::takeFirstLine(report), "Unable to open file '" + path + "' for rewriting (error 36).");
+          EXPECT_EQ(entriesOf(sub), std::vector<std::string>());
+          continue;
+        }
+        EXPECT_EQ(zan::takeFirstLine(report), "");
+        EXPECT_EQ(entriesOf(sub), std::vector<std::string>{name});
+        EXPECT_EQ(contentOf(path).substr(0, writer.content.size()), writer.content);
+      }
+  }
+}
+
 } // namespace

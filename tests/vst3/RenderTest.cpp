@@ -10,6 +10,7 @@
 #include "tests/core/TempFolder.h"
 #include "tests/tools/InterruptCheck.h"
 #include "tests/tools/LinkChainCheck.h"
+#include "tests/tools/LongNameCheck.h"
 #include "tests/tools/StarStreamCheck.h"
 #include "tools/common/RenderedSamples.h"
 #include "tools/vst3host/CheckProcess.h"
@@ -676,6 +677,18 @@ TEST(Vst3Render, AnOutputBehindAChainOfLinksIsWrittenOrNamedWithItsReason)
     ASSERT_FALSE(folder.path().empty());
     zantest::expectOutputsBehindLinkChains(host.program(), "vst3host", words, fifoLine, folder.path());
   }
+}
+
+// A state named with 255 bytes is saved at that name, as cp writes it; one
+// of 256 is refused, as the render tool's output.
+TEST(Vst3Render, AStateIsSavedAtTheLongestNameTheSystemTakes)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  zantest::expectTheLongestNameWritten(
+      ZAN_VST3HOST_PATH, "vst3host",
+      [](const std::string& output) { return std::vector<std::string>{"state", "save", kGain, output}; },
+      folder.path());
 }
 
 // Where * is no stream (the state file, the editor's picture), it is a

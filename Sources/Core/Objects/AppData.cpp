@@ -65,10 +65,12 @@ void removeDeadWritersFiles(const CString& folder, const CString& name)
   if (!dir)
     return;
   const CString base = "." + name;
+  // A long name is cut to the folder's limit in its temporary names.
+  const size_t nameMax = CSystem::fileNameLimit(dirfd(dir));
   while (const dirent* entry = readdir(dir)) {
     CString file;
     file.assignUtf8(entry->d_name);
-    const int64_t pid = CSystem::temporaryPathProcess(file, base);
+    const int64_t pid = CSystem::temporaryPathProcess(file, base, nameMax);
     if (pid > 0 && pid <= INT32_MAX && kill(pid_t(pid), 0) == -1 && errno == ESRCH)
       ::unlink(utf8(folder + file).c_str());
   }

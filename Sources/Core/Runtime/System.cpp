@@ -93,6 +93,23 @@ std::string joinPath(std::string folder, const std::string& name)
   return folder;
 }
 
+// What a temporary name keeps of stem in a folder taking names of up to
+// nameMax bytes: all of it where the longest ending fits after it, else as
+// much as fits, cut before the UTF-8 sequence the cut would split.
+std::string temporaryStem(const std::string& stem, size_t nameMax)
+{
+  // ".tmp-", the longest process number (pid_max reaches 4194304), "-", 16
+  // hex digits: the cut must not depend on this process's number.
+  constexpr size_t kEnding = 5 + 7 + 1 + 16;
+  if (stem.size() + kEnding <= nameMax)
+    return stem;
+  size_t keep = nameMax > kEnding ? nameMax - kEnding : 0;
+  // A sequence's lead byte lies at most three continuation bytes back.
+  for (int back = 0; back < 3 && keep > 0 && (uint8_t(stem[keep]) & 0xC0) == 0x80; ++back)
+    --keep;
+  return stem.substr(0, keep);
+}
+
 // The text of a small file under /proc, up to limit bytes, read with
 // nothing but open and read; false where it cannot be read whole.
 bool procText(const char* path, std::string& text, size_t limit)
@@ -231,16 +248,25 @@ struct CWalkEnd
   bool atStart = false;
 };
 
+// The folder path names, for a name in it: opened through its ".", so the
+// system looks a link at path's end up as a folder on the way, where
+// fs.protected_symlinks does not apply, not as a last name.
+int openFolderOnTheWay(int at, const std::string& path)
+{
+  return ::openat(at, (path + "/.").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
 // Follows the links of given one at a time, each link's text looked up from
 // the folder holding it, so that no text joined from several links grows
 // past what the system takes. Each name is decided on as the walk opened it
 // (stepAt), so a name another user removes, makes or renames between the
 // steps cannot get a link followed that the system would refuse, nor a type
-// read from another file. A link naming a folder itself ("dir/", "..") ends
-// at that folder. 0, or the error of the step that failed: ELOOP past
-// maxLinks links, EACCES for a link the rule refuses, the system's own for a
-// folder missing, not searchable or a name too long; end.folder is held
-// only on 0.
+// read from another file; a link on the way to the last name (of the path
+// or of a link's text) is the system's to follow, as a folder. A link
+// naming a folder itself ("dir/", "..") ends at that folder. 0, or the
+// error of the step that failed: ELOOP past maxLinks links, EACCES for a
+// link the rule refuses, the system's own for a folder missing, not
+// searchable or a name too long; end.folder is held only on 0.
 int walkWriteTarget(const std::string& given, int maxLinks, CWalkEnd& end)
 {
   end.atStart = true;
@@ -255,7 +281,8 @@ int walkWriteTarget(const std::string& given, int maxLinks, CWalkEnd& end)
     joined = given;
     name.clear();
   }
-  int folder = ::open(joined.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int folder = name.empty() ? ::open(joined.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)
+                            : openFolderOnTheWay(AT_FDCWD, joined);
   if (folder < 0)
     return errno;
   int failure = 0;
@@ -300,7 +327,8 @@ int walkWriteTarget(const std::string& given, int maxLinks, CWalkEnd& end)
       name.clear();
     }
     if (!enter.empty()) {
-      const int next = ::openat(folder, enter.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      const int next = name.empty() ? ::openat(folder, enter.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)
+                                    : openFolderOnTheWay(folder, enter);
       if (next < 0) {
         failure = errno;
         break;
@@ -734,13 +762,20 @@ CString CSystem::temporaryPathFor(const CString& base)
 int32_t CSystem::createTemporaryFile(int32_t folder, const std::string& stem, uint32_t mode, std::string& name)
 {
   constexpr int kNames = 100;
+  const std::string kept = temporaryStem(stem, fileNameLimit(folder));
   for (int tries = 0; tries < kNames; ++tries) {
-    name = stem + getFileSystemPath(temporaryPathFor(CString())).chars();
+    name = kept + getFileSystemPath(temporaryPathFor(CString())).chars();
     const int file = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
     if (file >= 0 || errno != EEXIST)
       return file;
   }
   return -1;
+}
+
+size_t CSystem::fileNameLimit(int32_t folder)
+{
+  const long limit = ::fpathconf(folder, _PC_NAME_MAX);
+  return limit > 0 && limit < NAME_MAX ? size_t(limit) : NAME_MAX;
 }
 
 CSystem::CWriteTarget::CWriteTarget(CWriteTarget&& other) noexcept
@@ -822,9 +857,13 @@ CError* CSystem::findWriteTarget(const CString& path, CWriteTarget& target, int*
   return nullptr;
 }
 
-int64_t CSystem::temporaryPathProcess(const CString& name, const CString& base)
+int64_t CSystem::temporaryPathProcess(const CString& name, const CString& base, size_t nameMax)
 {
-  const CString prefix = base + ".tmp-";
+  CString kept;
+  kept.assignUtf8(temporaryStem(base.toUTF8().chars(), nameMax).c_str());
+  // Earlier versions kept a long base whole too.
+  const bool whole = name.length() > base.length() && name.substr(0, uint32_t(base.length())) == base;
+  const CString prefix = (whole ? base : kept) + ".tmp-";
   if (name.length() <= prefix.length() || name.substr(0, uint32_t(prefix.length())) != prefix)
     return -1;
   // "<pid>-<16 hex digits>", or "<pid>-<n>" of earlier versions.
@@ -843,7 +882,8 @@ int64_t CSystem::temporaryPathProcess(const CString& name, const CString& base)
     decimal = decimal && u >= '0' && u <= '9';
     hex = hex && ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f'));
   }
-  return decimal || hex ? pid : -1;
+  // Only the random form was ever cut.
+  return hex || (decimal && whole) ? pid : -1;
 }
 
 bool CSystem::isUnmappedId(uint32_t id, bool group)

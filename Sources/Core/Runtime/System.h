@@ -79,10 +79,17 @@ public:
   static CString temporaryPathFor(const CString& base);
   // Makes a file named stem and the ending of temporaryPathFor in folder (a
   // descriptor, as CWriteTarget holds) with O_EXCL, open for writing, with
-  // mode; a name taken gives way to another, up to 100. The descriptor, name
+  // mode; a name taken gives way to another, up to 100. Where stem and the
+  // longest ending (a seven-digit process number) would pass the folder's
+  // name limit (fileNameLimit), stem's end is cut, never inside a UTF-8
+  // sequence: the same cut whatever the process number, so every name the
+  // system takes as a target gets a temporary file. The descriptor, name
   // its name; -1 with errno set where none could be made (EEXIST where every
   // name tried was taken).
   static int32_t createTemporaryFile(int32_t folder, const std::string& stem, uint32_t mode, std::string& name);
+  // The longest file name, in bytes, the system takes in folder (a
+  // descriptor): 255, or its file system's smaller limit.
+  static size_t fileNameLimit(int32_t folder);
 
   // Where a write lands, as findWriteTarget decided it: the folder the target
   // lies in, held open (O_PATH) until the object goes, and the target's name
@@ -146,10 +153,12 @@ public:
   [[nodiscard]] static CError* findWriteTarget(const CString& path, CString& target, int* error = nullptr);
   // The same, keeping the last folder open: target holds it and the name.
   [[nodiscard]] static CError* findWriteTarget(const CString& path, CWriteTarget& target, int* error = nullptr);
-  // The process that made name with temporaryPathFor(base) (both file names
-  // without folder), also in the form "<pid>-<n>" of earlier versions; -1
-  // when name is not such a path.
-  static int64_t temporaryPathProcess(const CString& name, const CString& base);
+  // The process that made name with createTemporaryFile from the stem base
+  // in a folder whose fileNameLimit is nameMax (both file names without
+  // folder; base cut as that cuts it), also in the forms of earlier
+  // versions ("<pid>-<n>", a long base whole); -1 when name is not such a
+  // path.
+  static int64_t temporaryPathProcess(const CString& name, const CString& base, size_t nameMax = 255);
   // Whether an owner id the system gives (a user's, or a group's) stands for
   // no one: ids outside the process's user namespace all read as the
   // overflow id (/proc/sys/fs/overflowuid or overflowgid), which owns
