@@ -814,24 +814,45 @@ TEST(FileReplacement, ATemporaryFileSwappedForALinkIsNeverWrittenThrough)
 // Where the target lies, the folder's owner may rename it and put a link to
 // another folder of his at its name at any time: from begin on the
 // replacement acts only in the folder begin decided on, so the new file
-// lies there with the replaced file's owner and mode, and nothing (neither
-// a file nor a temporary file) lands in the other folder. The move is made
-// between begin and the write, and from inside begin's creating call (the
-// program's own open and openat: FolderMovedOnCreate.h). As root, the
-// replaced file is nobody's.
+// lies there with the replaced file's owner and mode, not those of the
+// other folder's file of that name, and nothing (neither a file nor a
+// temporary file) lands in the other folder. The move is made
+// between begin and the write, from inside begin's creating call, and from
+// inside begin's look at the file it replaces, before anything is read from
+// it or made (the program's own open and openat: FolderMovedOnCreate.h). As
+// root, the replaced file is nobody's.
 TEST(FileReplacement, AFolderRenamedMeanwhileKeepsTheWriteWhereBeginDecided)
 {
   zantest::TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   const uid_t owner = ::geteuid() == 0 ? 65534 : ::geteuid();
-  for (const bool insideBegin : {false, true}) {
-    SCOPED_TRACE(insideBegin ? "moved inside begin's creating call" : "moved between begin and the write");
-    const std::string sub = folder.path() + (insideBegin ? "/inside" : "/between");
+  enum class When
+  {
+    kBetweenBeginAndWrite,
+    kAtCreatingCall,
+    kAtLooksOpen,
+  };
+  const struct
+  {
+    When when;
+    const char* what;
+    const char* name;
+  } rows[] = {
+      {When::kBetweenBeginAndWrite, "moved between begin and the write", "between"},
+      {When::kAtCreatingCall, "moved inside begin's creating call", "inside"},
+      {When::kAtLooksOpen, "moved inside begin's open of the replaced file", "look"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string sub = folder.path() + "/" + row.name;
     const std::string decided = sub + "/d";
     const std::string aside = sub + "/aside";
     const std::string other = sub + "/other";
     ASSERT_TRUE(std::filesystem::create_directories(decided));
     ASSERT_TRUE(std::filesystem::create_directory(other));
+    std::ofstream(other + "/out") << "other's";
+    ASSERT_EQ(::chmod((other + "/out").c_str(), 0600), 0);
+    const std::string others = stateOf(other + "/out");
     const std::string target = decided + "/out";
     std::ofstream(target) << "old";
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
@@ -839,22 +860,25 @@ TEST(FileReplacement, AFolderRenamedMeanwhileKeepsTheWriteWhereBeginDecided)
     struct stat made{};
     ASSERT_EQ(::stat(target.c_str(), &made), 0);
     zan::CFileReplacement replacement;
-    if (insideBegin)
+    if (row.when == When::kAtCreatingCall)
       zantest::moveFolderOnCreate(decided, aside, other);
+    else if (row.when == When::kAtLooksOpen)
+      zantest::moveFolderOnOpenForWriting(decided, aside, other);
     const std::string begun = zan::takeFirstLine(replacement.begin(zan::CString(target.c_str())));
     zantest::stopMovingFolder();
     ASSERT_EQ(begun, "");
-    if (insideBegin) {
-      EXPECT_GE(zantest::creatingCallsSeen(), 1) << "the program's open and openat were never reached";
-      ASSERT_TRUE(zantest::folderMoved()) << std::strerror(errno);
-    } else {
+    if (row.when == When::kBetweenBeginAndWrite) {
       ASSERT_EQ(::rename(decided.c_str(), aside.c_str()), 0);
       ASSERT_EQ(::symlink(other.c_str(), decided.c_str()), 0);
+    } else {
+      EXPECT_GE(zantest::creatingCallsSeen(), 1) << "the program's open and openat were never reached";
+      ASSERT_TRUE(zantest::folderMoved()) << std::strerror(errno);
     }
     EXPECT_EQ(zan::takeFirstLine(replacement.write([](zan::CFileWriter& file) { return file.write("new", 3); })), "");
     EXPECT_EQ(entriesOf(aside), std::vector<std::string>{"out"});
     EXPECT_EQ(stateOf(aside + "/out"), fileState(made.st_uid, made.st_gid, 0640, "new"));
-    EXPECT_EQ(entriesOf(other), std::vector<std::string>());
+    EXPECT_EQ(entriesOf(other), std::vector<std::string>{"out"});
+    EXPECT_EQ(stateOf(other + "/out"), others);
   }
 }
 
