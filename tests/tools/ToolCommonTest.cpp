@@ -910,50 +910,158 @@ TEST(FileReplacement, ALinkToAFifoIsRefusedThoughMovedAsideForTheSystemsLookup)
 }
 
 // Root gives the new file the replaced one's owner and group; where the
-// system refuses that change itself (EPERM), the group's bits go and the
-// file is written, as for a user who may not give a file away; any other
-// failure (a network file system's EIO) fails the replacement, which leaves
-// the file as it was and nothing beside it. The program's own fchown fails
-// (OwnerChangeRefused.h).
+// system refuses the pair (EPERM, EINVAL), the owner alone, then the group
+// alone, each kept where the system gives it; where the group is not kept,
+// its bits go and the file is written, as for a user who may not give a file
+// away. Any other failure (a network file system's EIO), also of one alone,
+// fails the replacement, which leaves the file as it was and nothing beside
+// it. The program's own fchown answers (OwnerChangeRefused.h).
 TEST(FileReplacement, AnOwnerThatCannotBeGivenBackFailsTheReplacement)
 {
   if (::geteuid() != 0)
     ZAN_SKIP_LACKING("root") << "only root gives a file to another user";
   zantest::TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
+  const std::string failed = "Unable to give the new file '%' the owner and group of the one it replaces (error 5).";
   struct Case
   {
-    int error;
-    std::string line; // empty: replaced
-    uid_t owner;
-    mode_t mode;
-    std::string content;
+    const char* what;
+    std::vector<int> errors; // fchown's answers in turn (0: the system's change)
+    std::string line;        // empty: replaced
+    std::string state;
   };
   const Case cases[] = {
-      {EIO, "Unable to give the new file '%' the owner and group of the one it replaces (error 5).", 65534, 0640, "old"},
-      {EPERM, "", 0, 0600, "new"},
+      {"every change fails", {EIO}, failed, "65534:65534 0640 old"},
+      {"every change refused", {EPERM}, "", "0:0 0600 new"},
+      {"the group refused, the owner given alone", {EINVAL, 0, EINVAL}, "", "65534:0 0600 new"},
+      {"the owner refused, the group given alone", {EPERM, EPERM, 0}, "", "0:65534 0640 new"},
+      {"the pair refused, the group alone fails", {EINVAL, 0, EIO}, failed, "65534:65534 0640 old"},
   };
+  int row = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::strerror(c.error));
-    const std::string sub = folder.path() + "/" + std::to_string(c.error);
+    SCOPED_TRACE(c.what);
+    const std::string sub = folder.path() + "/" + std::to_string(row++);
     ASSERT_TRUE(std::filesystem::create_directory(sub));
     const std::string file = sub + "/f";
     std::ofstream(file) << "old";
     ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-    zantest::refuseOwnerChanges(c.error);
+    zantest::refuseOwnerChanges(c.errors);
     zan::CError* report = replaceWith(file, "new");
     const int refused = zantest::ownerChangesRefused();
     zantest::allowOwnerChanges();
     EXPECT_GT(refused, 0) << "the program's fchown was never reached";
-    EXPECT_EQ(zan::CError::systemError(report), c.line.empty() ? 0 : c.error);
+    EXPECT_EQ(zan::CError::systemError(report), c.line.empty() ? 0 : EIO);
     std::string line = c.line;
     if (!line.empty())
       line.replace(line.find('%'), 1, file);
     EXPECT_EQ(zan::takeFirstLine(report), line);
-    EXPECT_EQ(stateOf(file), fileState(c.owner, gid_t(c.owner), c.mode, c.content));
+    EXPECT_EQ(stateOf(file), c.state);
     EXPECT_EQ(entriesOf(sub), std::vector<std::string>{"f"});
   }
+}
+
+// Which owners and groups may be given is the system's answer: root
+// without /proc (a chroot, a mount namespace with /proc covered) gives the
+// new file nobody's ids, and another user's of group nogroup, as it gives
+// any, and the mode stays. The /proc of a mount namespace of a child's own is
+// an empty tmpfs.
+TEST(FileReplacement, RootGivesNobodysIdsBackWithoutProc)
+{
+  if (::geteuid() != 0)
+    ZAN_SKIP_LACKING("root") << "only root gives a file to another user";
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const struct
+  {
+    const char* name;
+    uid_t owner;
+  } files[] = {{"nobodys", 65534}, {"users", 1234}};
+  for (const auto& f : files) {
+    const std::string path = folder.writeFile(f.name, "old");
+    ASSERT_EQ(::chown(path.c_str(), f.owner, 65534), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  }
+  const std::string answer = zantest::answerInChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+      return std::string("lacking: ") + std::strerror(errno);
+    std::string lines;
+    for (const auto& f : files)
+      lines += zan::takeFirstLine(replaceWith(folder.path() + "/" + f.name, "new")) + "\n";
+    return lines;
+  });
+  if (answer.rfind("lacking: ", 0) == 0)
+    ZAN_SKIP_LACKING("a mount namespace") << "no /proc of the test's own: " << answer.substr(9);
+  EXPECT_EQ(answer, "\n\n");
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(stateOf(folder.path() + "/" + f.name), fileState(f.owner, 65534, 0640, "new"));
+  }
+  EXPECT_EQ(entriesOf(folder.path()), (std::vector<std::string>{"nobodys", "users"}));
+}
+
+// What check answers in a child process in a user namespace of its own whose
+// uid and gid maps are map ("inside outside count" lines), written from a
+// process outside it as a privileged user's tool writes them (a process
+// maps only itself in its own); "lacking: …" where either cannot be made.
+std::string answerInUserNamespace(const std::string& map, const std::function<std::string()>& check)
+{
+  return zantest::answerInChild([&] {
+    int unshared[2] = {-1, -1};
+    if (::pipe2(unshared, O_CLOEXEC) != 0)
+      return std::string("lacking: no pipe");
+    const std::string self = "/proc/" + std::to_string(::getpid());
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      ::close(unshared[1]);
+      char byte = 0;
+      bool written = ::read(unshared[0], &byte, 1) == 1;
+      for (const char* file : {"/uid_map", "/gid_map"}) {
+        const int fd = written ? ::open((self + file).c_str(), O_WRONLY | O_CLOEXEC) : -1;
+        written = fd >= 0 && ::write(fd, map.data(), map.size()) == ssize_t(map.size());
+        if (fd >= 0)
+          ::close(fd);
+      }
+      ::_exit(written ? 0 : 1);
+    }
+    ::close(unshared[0]);
+    const bool inside = writer > 0 && ::unshare(CLONE_NEWUSER) == 0;
+    const int error = errno;
+    if (inside && ::write(unshared[1], "u", 1) != 1)
+      return std::string("lacking: no pipe");
+    ::close(unshared[1]);
+    int status = 0;
+    if (writer > 0)
+      ::waitpid(writer, &status, 0);
+    if (!inside)
+      return std::string("lacking: ") + std::strerror(error);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      return std::string("lacking: the maps were not written");
+    return check();
+  });
+}
+
+// Where the system refuses the owner and group as a pair, each is given
+// alone: root in a user namespace that maps every id but the overflow id
+// (0-65533) gives a 1234:65534 file others may write its owner, not its
+// group, whose bits go.
+TEST(FileReplacement, AnOwnerIsGivenWhereOnlyItsGroupIsRefused)
+{
+  if (::geteuid() != 0)
+    ZAN_SKIP_LACKING("root") << "only root gives a file to another user";
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string file = folder.writeFile("f", "old");
+  ASSERT_EQ(::chown(file.c_str(), 1234, 65534), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0646), 0);
+  const std::string answer =
+      answerInUserNamespace("0 0 65534", [&file] { return zan::takeFirstLine(replaceWith(file, "new")); });
+  if (answer.rfind("lacking: ", 0) == 0)
+    ZAN_SKIP_LACKING("a user namespace") << answer.substr(9);
+  EXPECT_EQ(answer, "");
+  EXPECT_EQ(stateOf(file), fileState(1234, 0, 0606, "new"));
+  EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{"f"});
 }
 
 // Root in a user namespace that maps only itself may not write a file of

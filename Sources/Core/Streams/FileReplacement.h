@@ -14,11 +14,12 @@
 // own until it is whole (private, where it replaces a file; a new target's
 // has its final mode from the start): then it is given what the user set
 // on the file it replaces, through that descriptor, in this order: its
-// owner and group where the system lets the user set them (where it refuses
-// the group too, its permission bits go, so nobody gains access; any other
-// failure fails the replacement), its access ACL exactly (none when it had
-// none: an ACL inherited from the folder's default goes), its permission
-// bits (not set-user-ID, set-group-ID or sticky); then the rename. An ACL
+// owner and group where the system lets the user set them, each alone where
+// it refuses the pair (where the group is not kept, its permission bits go,
+// so nobody gains access; any other failure fails the replacement), its
+// access ACL exactly (none when it had none: an ACL inherited from the
+// folder's default goes), its permission bits (not set-user-ID,
+// set-group-ID or sticky); then the rename. An ACL
 // that cannot be carried over is refused before a byte is written rather
 // than widened or lost: one whose owner or group the user cannot keep (its
 // owner's and owning group's entries would pass to others). A new target
