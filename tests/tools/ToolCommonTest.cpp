@@ -9,12 +9,14 @@
 #include "tests/LackingSkip.h"
 #include "tests/core/FileSystemFixtures.h"
 #include "tests/core/FolderMovedOnCreate.h"
+#include "tests/core/LeaseHolder.h"
 #include "tests/core/LinkMovedAside.h"
 #include "tests/core/OwnerChangeRefused.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/RandomBytesScripted.h"
 #include "tests/core/TempFolder.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/InterruptCleanup.h"
 #include "tools/common/QuietTail.h"
 #include "tools/common/RenderedSamples.h"
 #include "tools/common/UserFiles.h"
@@ -907,6 +909,62 @@ TEST(FileReplacement, ALinkToAFifoIsRefusedThoughMovedAsideForTheSystemsLookup)
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(entriesOf(folder.path()), (std::vector<std::string>{"fifo", "out.wav -> " + fifo}));
+}
+
+// A file a lease holder keeps (a file server's client) is written as cp
+// writes it: the look's open for writing waits until the holder lets go,
+// here 0.3 s after it is asked, where it answered "Resource temporarily
+// unavailable" at once; so does the tools' check, which leaves the file as
+// it was.
+TEST(FileReplacement, AFileUnderALeaseIsWrittenOnceItsHolderLetsGo)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const struct
+  {
+    const char* what;
+    std::function<std::string(const std::string&)> act;
+    const char* content;
+  } rows[] = {
+      {"replaced", [](const std::string& path) { return zan::takeFirstLine(replaceWith(path, "new")); }, "new"},
+      {"asked by the tools",
+       [](const std::string& path) { return zan::unwritableReason(path, zan::EStar::kFileName); }, "old"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string path = folder.writeFile(row.what, "old");
+    zantest::LeaseHolder holder(path, std::chrono::milliseconds(300));
+    if (!holder.refusal().empty())
+      ZAN_SKIP_LACKING("leases") << "no read lease on " << path << ": " << holder.refusal();
+    EXPECT_EQ(row.act(path), "");
+    EXPECT_TRUE(holder.letGo()) << "the holder was not asked to let go, or could not";
+    EXPECT_EQ(contentOf(path), row.content);
+  }
+  EXPECT_EQ(entriesOf(folder.path()), (std::vector<std::string>{"asked by the tools", "replaced"}));
+}
+
+// Ctrl-C ends a tool waiting for a lease holder to let go of its output,
+// though the tool holds its signals back around the making of its file
+// (InterruptCleanup.h), and nothing is made. The tools' writer runs in a
+// child that took the signals over as the tools do; the holder never lets
+// go, so the wait would last the system's break time.
+TEST(UserFiles, CtrlCEndsAWaitForALeaseHolderWithNothingMade)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string path = folder.writeFile("out.state", "old");
+  zantest::LeaseHolder holder(path, zantest::LeaseHolder::kNever);
+  if (!holder.refusal().empty())
+    ZAN_SKIP_LACKING("leases") << "no read lease on " << path << ": " << holder.refusal();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    zan::takeOverInterrupts();
+    ::_exit(zan::replaceWholeFile(path, {'n', 'e', 'w'}, zan::EStar::kFileName).empty() ? 0 : 1);
+  }
+  EXPECT_EQ(zantest::ctrlCWhileWaiting(child, holder), "");
+  EXPECT_EQ(contentOf(path), "old");
+  EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{"out.state"});
 }
 
 // Root gives the new file the replaced one's owner and group; where the

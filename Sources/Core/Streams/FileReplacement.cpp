@@ -122,7 +122,9 @@ int lookAtReplaced(const CSystem::CWriteTarget& target, CReplaced& replaced)
     replaced.kind = seen.st_mode & S_IFMT;
     return 0;
   }
-  replaced.file = ::openat(target.folder(), target.name().c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // A lease holder asked to let go holds the open back: waited out.
+  replaced.file =
+      CSystem::openBreakingLease(target.folder(), target.name().c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (replaced.file < 0) {
     // A link put at the name since (O_NOFOLLOW's ELOOP), or the file gone.
     replaced.changed = errno == ELOOP || errno == ENOENT;

@@ -8,8 +8,9 @@
 // meanwhile cannot move the write. What is replaced is what lies at the
 // name when begin looks, never through a link: a regular file, opened for
 // writing as cp opens it (refused with the system's error where that open
-// is refused, for root too), or nothing yet; a link there by then, a FIFO,
-// socket, device or folder is refused. The new file is written through the
+// is refused, for root too; a lease holder asked to let go is waited for,
+// CSystem::openBreakingLease), or nothing yet; a link there by then, a
+// FIFO, socket, device or folder is refused. The new file is written through the
 // descriptor that made it, never reopened by name, and stays this process's
 // own until it is whole (private, where it replaces a file; a new target's
 // has its final mode from the start): then it is given what the user set
