@@ -15,6 +15,8 @@ std::string gFolder;
 std::string gAside;
 std::string gOther;
 std::atomic<bool> gArmed{false};
+// Else at the first creating call.
+std::atomic<bool> gAtOpenForWriting{false};
 std::atomic<int> gSeen{0};
 std::atomic<bool> gMoved{false};
 
@@ -23,10 +25,15 @@ bool creates(int flags)
   return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
 }
 
-// The first creating call while armed makes the move; errno is kept.
+bool opensForWriting(int flags)
+{
+  return !creates(flags) && (flags & O_ACCMODE) == O_WRONLY && (flags & O_NOFOLLOW) != 0;
+}
+
+// The first call of the kind armed for makes the move; errno is kept.
 void countAndMove(int flags)
 {
-  if (!creates(flags) || !gArmed.load())
+  if (!gArmed.load() || !(gAtOpenForWriting.load() ? opensForWriting(flags) : creates(flags)))
     return;
   if (gSeen.fetch_add(1) == 0) {
     const int error = errno;
@@ -51,15 +58,30 @@ Call next(const char* name)
 
 namespace zantest {
 
-void moveFolderOnCreate(const std::string& folder, const std::string& aside, const std::string& other)
+namespace {
+
+void arm(const std::string& folder, const std::string& aside, const std::string& other, bool atOpenForWriting)
 {
   gArmed.store(false);
   gFolder = folder;
   gAside = aside;
   gOther = other;
+  gAtOpenForWriting.store(atOpenForWriting);
   gSeen.store(0);
   gMoved.store(false);
   gArmed.store(true);
+}
+
+} // namespace
+
+void moveFolderOnCreate(const std::string& folder, const std::string& aside, const std::string& other)
+{
+  arm(folder, aside, other, false);
+}
+
+void moveFolderOnOpenForWriting(const std::string& folder, const std::string& aside, const std::string& other)
+{
+  arm(folder, aside, other, true);
 }
 
 void stopMovingFolder()

@@ -9,6 +9,7 @@
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/LackingSkip.h"
 #include "tests/core/FileSystemFixtures.h"
+#include "tests/core/LeaseHolder.h"
 #include "tests/core/ProgramCopy.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
@@ -19,6 +20,8 @@
 #include "tests/tools/StarStreamCheck.h"
 #include "tools/render/Render.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -395,6 +398,39 @@ TEST_F(ProductRender, SignalsEndARenderWithoutItsTemporaryFile)
       [](const std::string& out) { return std::vector<std::string>{ZAN_RENDER_PATH, "--length=3600", "--tail=0", out}; },
       [](const std::string& out) { return std::vector<std::string>{ZAN_RENDER_PATH, "--length=30", "--tail=0", out}; },
       30 * 48000, folder.path(), false);
+}
+
+// An output a lease holder keeps (a file server's client) is written as cp
+// writes it: the render waits until the holder lets go, here 0.3 s after it
+// is asked, where it answered "Resource temporarily unavailable" at once.
+// Ctrl-C ends a render waiting for a holder that never lets go, and the
+// output stays as it was, with nothing beside it.
+TEST_F(ProductRender, RenderToolWaitsForALeaseHolderAndEndsOnCtrlC)
+{
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string written = folder.writeFile("written.wav", "old");
+  {
+    LeaseHolder holder(written, std::chrono::milliseconds(300));
+    if (!holder.refusal().empty())
+      ZAN_SKIP_LACKING("leases") << "no read lease on " << written << ": " << holder.refusal();
+    const ProgramRun run = runBounded(ZAN_RENDER_PATH, {"--length=0.1", "--tail=0", written});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(holder.letGo()) << "the holder was not asked to let go, or could not";
+    EXPECT_EQ(readFile(written).substr(0, 4), "RIFF");
+  }
+  const std::string kept = folder.writeFile("kept.wav", "old");
+  LeaseHolder holder(kept, LeaseHolder::kNever);
+  ASSERT_EQ(holder.refusal(), "");
+  const pid_t child = startRender({ZAN_RENDER_PATH, "--length=0.1", "--tail=0", kept}, folder.path(), RenderStart());
+  ASSERT_GT(child, 0);
+  EXPECT_EQ(ctrlCWhileWaiting(child, holder), "");
+  EXPECT_EQ(readFile(kept), "old");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"kept.wav", "written.wav"}));
 }
 
 // An output that reaches the file-size limit is named so, as vst3host's.

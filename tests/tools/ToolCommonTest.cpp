@@ -9,12 +9,14 @@
 #include "tests/LackingSkip.h"
 #include "tests/core/FileSystemFixtures.h"
 #include "tests/core/FolderMovedOnCreate.h"
+#include "tests/core/LeaseHolder.h"
 #include "tests/core/LinkMovedAside.h"
 #include "tests/core/OwnerChangeRefused.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/RandomBytesScripted.h"
 #include "tests/core/TempFolder.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/InterruptCleanup.h"
 #include "tools/common/QuietTail.h"
 #include "tools/common/RenderedSamples.h"
 #include "tools/common/UserFiles.h"
@@ -814,24 +816,45 @@ TEST(FileReplacement, ATemporaryFileSwappedForALinkIsNeverWrittenThrough)
 // Where the target lies, the folder's owner may rename it and put a link to
 // another folder of his at its name at any time: from begin on the
 // replacement acts only in the folder begin decided on, so the new file
-// lies there with the replaced file's owner and mode, and nothing (neither
-// a file nor a temporary file) lands in the other folder. The move is made
-// between begin and the write, and from inside begin's creating call (the
-// program's own open and openat: FolderMovedOnCreate.h). As root, the
-// replaced file is nobody's.
+// lies there with the replaced file's owner and mode, not those of the
+// other folder's file of that name, and nothing (neither a file nor a
+// temporary file) lands in the other folder. The move is made
+// between begin and the write, from inside begin's creating call, and from
+// inside begin's look at the file it replaces, before anything is read from
+// it or made (the program's own open and openat: FolderMovedOnCreate.h). As
+// root, the replaced file is nobody's.
 TEST(FileReplacement, AFolderRenamedMeanwhileKeepsTheWriteWhereBeginDecided)
 {
   zantest::TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   const uid_t owner = ::geteuid() == 0 ? 65534 : ::geteuid();
-  for (const bool insideBegin : {false, true}) {
-    SCOPED_TRACE(insideBegin ? "moved inside begin's creating call" : "moved between begin and the write");
-    const std::string sub = folder.path() + (insideBegin ? "/inside" : "/between");
+  enum class When
+  {
+    kBetweenBeginAndWrite,
+    kAtCreatingCall,
+    kAtLooksOpen,
+  };
+  const struct
+  {
+    When when;
+    const char* what;
+    const char* name;
+  } rows[] = {
+      {When::kBetweenBeginAndWrite, "moved between begin and the write", "between"},
+      {When::kAtCreatingCall, "moved inside begin's creating call", "inside"},
+      {When::kAtLooksOpen, "moved inside begin's open of the replaced file", "look"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string sub = folder.path() + "/" + row.name;
     const std::string decided = sub + "/d";
     const std::string aside = sub + "/aside";
     const std::string other = sub + "/other";
     ASSERT_TRUE(std::filesystem::create_directories(decided));
     ASSERT_TRUE(std::filesystem::create_directory(other));
+    std::ofstream(other + "/out") << "other's";
+    ASSERT_EQ(::chmod((other + "/out").c_str(), 0600), 0);
+    const std::string others = stateOf(other + "/out");
     const std::string target = decided + "/out";
     std::ofstream(target) << "old";
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
@@ -839,22 +862,25 @@ TEST(FileReplacement, AFolderRenamedMeanwhileKeepsTheWriteWhereBeginDecided)
     struct stat made{};
     ASSERT_EQ(::stat(target.c_str(), &made), 0);
     zan::CFileReplacement replacement;
-    if (insideBegin)
+    if (row.when == When::kAtCreatingCall)
       zantest::moveFolderOnCreate(decided, aside, other);
+    else if (row.when == When::kAtLooksOpen)
+      zantest::moveFolderOnOpenForWriting(decided, aside, other);
     const std::string begun = zan::takeFirstLine(replacement.begin(zan::CString(target.c_str())));
     zantest::stopMovingFolder();
     ASSERT_EQ(begun, "");
-    if (insideBegin) {
-      EXPECT_GE(zantest::creatingCallsSeen(), 1) << "the program's open and openat were never reached";
-      ASSERT_TRUE(zantest::folderMoved()) << std::strerror(errno);
-    } else {
+    if (row.when == When::kBetweenBeginAndWrite) {
       ASSERT_EQ(::rename(decided.c_str(), aside.c_str()), 0);
       ASSERT_EQ(::symlink(other.c_str(), decided.c_str()), 0);
+    } else {
+      EXPECT_GE(zantest::creatingCallsSeen(), 1) << "the program's open and openat were never reached";
+      ASSERT_TRUE(zantest::folderMoved()) << std::strerror(errno);
     }
     EXPECT_EQ(zan::takeFirstLine(replacement.write([](zan::CFileWriter& file) { return file.write("new", 3); })), "");
     EXPECT_EQ(entriesOf(aside), std::vector<std::string>{"out"});
     EXPECT_EQ(stateOf(aside + "/out"), fileState(made.st_uid, made.st_gid, 0640, "new"));
-    EXPECT_EQ(entriesOf(other), std::vector<std::string>());
+    EXPECT_EQ(entriesOf(other), std::vector<std::string>{"out"});
+    EXPECT_EQ(stateOf(other + "/out"), others);
   }
 }
 
@@ -885,51 +911,215 @@ TEST(FileReplacement, ALinkToAFifoIsRefusedThoughMovedAsideForTheSystemsLookup)
   EXPECT_EQ(entriesOf(folder.path()), (std::vector<std::string>{"fifo", "out.wav -> " + fifo}));
 }
 
+// A file a lease holder keeps (a file server's client) is written as cp
+// writes it: the look's open for writing waits until the holder lets go,
+// here 0.3 s after it is asked, where it answered "Resource temporarily
+// unavailable" at once; so does the tools' check, which leaves the file as
+// it was.
+TEST(FileReplacement, AFileUnderALeaseIsWrittenOnceItsHolderLetsGo)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const struct
+  {
+    const char* what;
+    std::function<std::string(const std::string&)> act;
+    const char* content;
+  } rows[] = {
+      {"replaced", [](const std::string& path) { return zan::takeFirstLine(replaceWith(path, "new")); }, "new"},
+      {"asked by the tools",
+       [](const std::string& path) { return zan::unwritableReason(path, zan::EStar::kFileName); }, "old"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string path = folder.writeFile(row.what, "old");
+    zantest::LeaseHolder holder(path, std::chrono::milliseconds(300));
+    if (!holder.refusal().empty())
+      ZAN_SKIP_LACKING("leases") << "no read lease on " << path << ": " << holder.refusal();
+    EXPECT_EQ(row.act(path), "");
+    EXPECT_TRUE(holder.letGo()) << "the holder was not asked to let go, or could not";
+    EXPECT_EQ(contentOf(path), row.content);
+  }
+  EXPECT_EQ(entriesOf(folder.path()), (std::vector<std::string>{"asked by the tools", "replaced"}));
+}
+
+// Ctrl-C ends a tool waiting for a lease holder to let go of its output,
+// though the tool holds its signals back around the making of its file
+// (InterruptCleanup.h), and nothing is made. The tools' writer runs in a
+// child that took the signals over as the tools do; the holder never lets
+// go, so the wait would last the system's break time.
+TEST(UserFiles, CtrlCEndsAWaitForALeaseHolderWithNothingMade)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string path = folder.writeFile("out.state", "old");
+  zantest::LeaseHolder holder(path, zantest::LeaseHolder::kNever);
+  if (!holder.refusal().empty())
+    ZAN_SKIP_LACKING("leases") << "no read lease on " << path << ": " << holder.refusal();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    zan::takeOverInterrupts();
+    ::_exit(zan::replaceWholeFile(path, {'n', 'e', 'w'}, zan::EStar::kFileName).empty() ? 0 : 1);
+  }
+  EXPECT_EQ(zantest::ctrlCWhileWaiting(child, holder), "");
+  EXPECT_EQ(contentOf(path), "old");
+  EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{"out.state"});
+}
+
 // Root gives the new file the replaced one's owner and group; where the
-// system refuses that change itself (EPERM), the group's bits go and the
-// file is written, as for a user who may not give a file away; any other
-// failure (a network file system's EIO) fails the replacement, which leaves
-// the file as it was and nothing beside it. The program's own fchown fails
-// (OwnerChangeRefused.h).
+// system refuses the pair (EPERM, EINVAL), the owner alone, then the group
+// alone, each kept where the system gives it; where the group is not kept,
+// its bits go and the file is written, as for a user who may not give a file
+// away. Any other failure (a network file system's EIO), also of one alone,
+// fails the replacement, which leaves the file as it was and nothing beside
+// it. The program's own fchown answers (OwnerChangeRefused.h).
 TEST(FileReplacement, AnOwnerThatCannotBeGivenBackFailsTheReplacement)
 {
   if (::geteuid() != 0)
     ZAN_SKIP_LACKING("root") << "only root gives a file to another user";
   zantest::TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
+  const std::string failed = "Unable to give the new file '%' the owner and group of the one it replaces (error 5).";
   struct Case
   {
-    int error;
-    std::string line; // empty: replaced
-    uid_t owner;
-    mode_t mode;
-    std::string content;
+    const char* what;
+    std::vector<int> errors; // fchown's answers in turn (0: the system's change)
+    std::string line;        // empty: replaced
+    std::string state;
   };
   const Case cases[] = {
-      {EIO, "Unable to give the new file '%' the owner and group of the one it replaces (error 5).", 65534, 0640, "old"},
-      {EPERM, "", 0, 0600, "new"},
+      {"every change fails", {EIO}, failed, "65534:65534 0640 old"},
+      {"every change refused", {EPERM}, "", "0:0 0600 new"},
+      {"the group refused, the owner given alone", {EINVAL, 0, EINVAL}, "", "65534:0 0600 new"},
+      {"the owner refused, the group given alone", {EPERM, EPERM, 0}, "", "0:65534 0640 new"},
+      {"the pair refused, the group alone fails", {EINVAL, 0, EIO}, failed, "65534:65534 0640 old"},
   };
+  int row = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::strerror(c.error));
-    const std::string sub = folder.path() + "/" + std::to_string(c.error);
+    SCOPED_TRACE(c.what);
+    const std::string sub = folder.path() + "/" + std::to_string(row++);
     ASSERT_TRUE(std::filesystem::create_directory(sub));
     const std::string file = sub + "/f";
     std::ofstream(file) << "old";
     ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-    zantest::refuseOwnerChanges(c.error);
+    zantest::refuseOwnerChanges(c.errors);
     zan::CError* report = replaceWith(file, "new");
     const int refused = zantest::ownerChangesRefused();
     zantest::allowOwnerChanges();
     EXPECT_GT(refused, 0) << "the program's fchown was never reached";
-    EXPECT_EQ(zan::CError::systemError(report), c.line.empty() ? 0 : c.error);
+    EXPECT_EQ(zan::CError::systemError(report), c.line.empty() ? 0 : EIO);
     std::string line = c.line;
     if (!line.empty())
       line.replace(line.find('%'), 1, file);
     EXPECT_EQ(zan::takeFirstLine(report), line);
-    EXPECT_EQ(stateOf(file), fileState(c.owner, gid_t(c.owner), c.mode, c.content));
+    EXPECT_EQ(stateOf(file), c.state);
     EXPECT_EQ(entriesOf(sub), std::vector<std::string>{"f"});
   }
+}
+
+// Which owners and groups may be given is the system's answer: root
+// without /proc (a chroot, a mount namespace with /proc covered) gives the
+// new file nobody's ids, and another user's of group nogroup, as it gives
+// any, and the mode stays. The /proc of a mount namespace of a child's own is
+// an empty tmpfs.
+TEST(FileReplacement, RootGivesNobodysIdsBackWithoutProc)
+{
+  if (::geteuid() != 0)
+    ZAN_SKIP_LACKING("root") << "only root gives a file to another user";
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const struct
+  {
+    const char* name;
+    uid_t owner;
+  } files[] = {{"nobodys", 65534}, {"users", 1234}};
+  for (const auto& f : files) {
+    const std::string path = folder.writeFile(f.name, "old");
+    ASSERT_EQ(::chown(path.c_str(), f.owner, 65534), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  }
+  const std::string answer = zantest::answerInChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+      return std::string("lacking: ") + std::strerror(errno);
+    std::string lines;
+    for (const auto& f : files)
+      lines += zan::takeFirstLine(replaceWith(folder.path() + "/" + f.name, "new")) + "\n";
+    return lines;
+  });
+  if (answer.rfind("lacking: ", 0) == 0)
+    ZAN_SKIP_LACKING("a mount namespace") << "no /proc of the test's own: " << answer.substr(9);
+  EXPECT_EQ(answer, "\n\n");
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(stateOf(folder.path() + "/" + f.name), fileState(f.owner, 65534, 0640, "new"));
+  }
+  EXPECT_EQ(entriesOf(folder.path()), (std::vector<std::string>{"nobodys", "users"}));
+}
+
+// What check answers in a child process in a user namespace of its own whose
+// uid and gid maps are map ("inside outside count" lines), written from a
+// process outside it as a privileged user's tool writes them (a process
+// maps only itself in its own); "lacking: …" where either cannot be made.
+std::string answerInUserNamespace(const std::string& map, const std::function<std::string()>& check)
+{
+  return zantest::answerInChild([&] {
+    int unshared[2] = {-1, -1};
+    if (::pipe2(unshared, O_CLOEXEC) != 0)
+      return std::string("lacking: no pipe");
+    const std::string self = "/proc/" + std::to_string(::getpid());
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      ::close(unshared[1]);
+      char byte = 0;
+      bool written = ::read(unshared[0], &byte, 1) == 1;
+      for (const char* file : {"/uid_map", "/gid_map"}) {
+        const int fd = written ? ::open((self + file).c_str(), O_WRONLY | O_CLOEXEC) : -1;
+        written = fd >= 0 && ::write(fd, map.data(), map.size()) == ssize_t(map.size());
+        if (fd >= 0)
+          ::close(fd);
+      }
+      ::_exit(written ? 0 : 1);
+    }
+    ::close(unshared[0]);
+    const bool inside = writer > 0 && ::unshare(CLONE_NEWUSER) == 0;
+    const int error = errno;
+    if (inside && ::write(unshared[1], "u", 1) != 1)
+      return std::string("lacking: no pipe");
+    ::close(unshared[1]);
+    int status = 0;
+    if (writer > 0)
+      ::waitpid(writer, &status, 0);
+    if (!inside)
+      return std::string("lacking: ") + std::strerror(error);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      return std::string("lacking: the maps were not written");
+    return check();
+  });
+}
+
+// Where the system refuses the owner and group as a pair, each is given
+// alone: root in a user namespace that maps every id but the overflow id
+// (0-65533) gives a 1234:65534 file others may write its owner, not its
+// group, whose bits go.
+TEST(FileReplacement, AnOwnerIsGivenWhereOnlyItsGroupIsRefused)
+{
+  if (::geteuid() != 0)
+    ZAN_SKIP_LACKING("root") << "only root gives a file to another user";
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string file = folder.writeFile("f", "old");
+  ASSERT_EQ(::chown(file.c_str(), 1234, 65534), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0646), 0);
+  const std::string answer =
+      answerInUserNamespace("0 0 65534", [&file] { return zan::takeFirstLine(replaceWith(file, "new")); });
+  if (answer.rfind("lacking: ", 0) == 0)
+    ZAN_SKIP_LACKING("a user namespace") << answer.substr(9);
+  EXPECT_EQ(answer, "");
+  EXPECT_EQ(stateOf(file), fileState(1234, 0, 0606, "new"));
+  EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{"f"});
 }
 
 // Root in a user namespace that maps only itself may not write a file of

@@ -128,6 +128,9 @@ void takeOverInterrupts()
   for (int signal = 1; signal < NSIG; ++signal)
     if (sigismember(&gTaken, signal) == 1)
       ::sigaction(signal, &action, nullptr);
+  // Held back while a file is made, but not through a wait before it for a
+  // lease holder, which may take 45 s.
+  CSystem::letInWhileWaiting(&gTaken);
 }
 
 void holdInterrupts()

@@ -23,7 +23,10 @@
 // thread reads the path and ends the program, so naming a path (in the main
 // thread, with the signals held back meanwhile) never races a handler. While
 // the main thread makes the file and names it, it holds the signals back; one
-// that comes meanwhile, to it or passed on, waits until the file is named.
+// that comes meanwhile, to it or passed on, waits until the file is named. A
+// wait before the making for a lease holder to let go of the replaced file
+// (CSystem::openBreakingLease, up to the system's break time) lets them in:
+// one ends the program there, nothing made.
 //
 // A SIGPIPE that another thread's own write to a closed pipe raises is not
 // passed on: the write fails with EPIPE and the thread carries on, as in a

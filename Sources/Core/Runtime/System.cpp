@@ -15,6 +15,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/limits.h>
+#include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <sys/fsuid.h>
 #include <sys/random.h>
@@ -30,6 +32,10 @@ constexpr size_t kMaxSystemFolderBytes = 1024;
 
 CString gAppPath;
 CString gAppFolder;
+
+// What letInWhileWaiting set; read only while gLeaseWaitLetsIn holds true.
+sigset_t gLeaseWaitSignals;
+std::atomic<bool> gLeaseWaitLetsIn{false};
 
 const uint8_t kUuidDigitPositions[32] = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11, 12, 14, 15, 16, 17,
                                          19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
@@ -894,6 +900,42 @@ bool CSystem::isUnmappedId(uint32_t id, bool group)
   // Maps hold up to 340 lines of three numbers.
   std::string map;
   return !procText(group ? "/proc/self/gid_map" : "/proc/self/uid_map", map, 65536) || !mapsId(map, id);
+}
+
+void CSystem::letInWhileWaiting(const sigset_t* signals)
+{
+  gLeaseWaitLetsIn.store(false);
+  if (!signals)
+    return;
+  gLeaseWaitSignals = *signals;
+  gLeaseWaitLetsIn.store(true);
+}
+
+int32_t CSystem::openBreakingLease(int32_t folder, const char* name, int32_t flags)
+{
+  int file = ::openat(folder, name, flags);
+  if (file >= 0 || errno != EWOULDBLOCK)
+    return file;
+  // The first try started the break: the holder lets go, or the system
+  // breaks the lease once its time is up.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(systemSetting("/proc/sys/fs/lease-break-time", 45) + 2);
+  sigset_t during;
+  const sigset_t* mask = nullptr;
+  if (gLeaseWaitLetsIn.load() && ::pthread_sigmask(SIG_BLOCK, nullptr, &during) == 0) {
+    for (int signal = 1; signal < NSIG; ++signal)
+      if (sigismember(&gLeaseWaitSignals, signal) == 1)
+        sigdelset(&during, signal);
+    mask = &during;
+  }
+  for (;;) {
+    // A signal let in runs its handler here; the wait goes on if it returns.
+    const timespec pause = {0, 20 * 1000 * 1000};
+    ::ppoll(nullptr, 0, &pause, mask);
+    file = ::openat(folder, name, flags);
+    if (file >= 0 || errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
+      return file;
+  }
 }
 
 } // namespace zan

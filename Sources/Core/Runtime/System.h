@@ -10,6 +10,7 @@
 #include "Sources/Core/Runtime/Map.h"
 #include "Sources/Core/Runtime/String.h"
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 
@@ -165,6 +166,20 @@ public:
   // nothing unless the namespace maps it (/proc/self/uid_map or gid_map);
   // where /proc cannot be read, the overflow id (65534) owns nothing.
   static bool isUnmappedId(uint32_t id, bool group);
+  // openat(folder, name, flags) for flags holding O_NONBLOCK (so a FIFO's
+  // open does not wait), waiting out a lease: where another process holds one
+  // (a file server's oplock or delegation), the open answers EWOULDBLOCK
+  // while the holder is asked to let go, and is tried again every 20 ms until
+  // it gives anything else or the system's break time
+  // (/proc/sys/fs/lease-break-time, 45 s where it cannot be read) and 2 s
+  // more have passed, when the system has broken the lease itself. The
+  // descriptor, or -1 with errno set (EWOULDBLOCK after the wait). Any thread.
+  static int32_t openBreakingLease(int32_t folder, const char* name, int32_t flags);
+  // Signals that openBreakingLease's wait lets in though the waiting thread
+  // holds them back: a program that holds its interrupts back while it makes
+  // a file can still be ended while it waits, before anything is made. Null:
+  // none. Set before the threads that may wait start.
+  static void letInWhileWaiting(const sigset_t* signals);
 
   // The machine's or the user's preferences folder with a trailing "/": the
   // XDG configuration folders here. Empty when there is none or its path

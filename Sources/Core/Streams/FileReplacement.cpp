@@ -122,7 +122,9 @@ int lookAtReplaced(const CSystem::CWriteTarget& target, CReplaced& replaced)
     replaced.kind = seen.st_mode & S_IFMT;
     return 0;
   }
-  replaced.file = ::openat(target.folder(), target.name().c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // A lease holder asked to let go holds the open back: waited out.
+  replaced.file =
+      CSystem::openBreakingLease(target.folder(), target.name().c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (replaced.file < 0) {
     // A link put at the name since (O_NOFOLLOW's ELOOP), or the file gone.
     replaced.changed = errno == ELOOP || errno == ENOENT;
@@ -135,18 +137,17 @@ int lookAtReplaced(const CSystem::CWriteTarget& target, CReplaced& replaced)
   return 0;
 }
 
-// Whether the system refuses to give the file that owner (or that group,
-// with owner -1) itself, rather than failing at it: EPERM, EINVAL for an id
-// outside the user namespace. An id reading as the overflow id stands for
-// no one and is not given: in a namespace that maps 65534, the file would
-// pass to its nobody.
+// Left to the system, which refuses an id outside the user namespace itself
+// (EINVAL): a check of ours would need /proc, and without it would refuse
+// nobody's own ids.
 int giveOwner(int file, uid_t owner, gid_t group)
 {
-  if ((owner != uid_t(-1) && CSystem::isUnmappedId(owner, false)) || CSystem::isUnmappedId(group, true))
-    return EINVAL;
   return ::fchown(file, owner, group) == 0 ? 0 : errno;
 }
 
+// Whether the system refuses to give the file that owner or group itself,
+// rather than failing at it: EPERM, EINVAL for an id outside the user
+// namespace.
 bool refusedToGive(int error)
 {
   return error == EPERM || error == EINVAL;
@@ -264,19 +265,28 @@ CError* CFileReplacement::giveReplacedRights()
     return modeError(target, errno);
   if (made.st_uid != mOwner || made.st_gid != mGroup) {
     int error = giveOwner(mDescriptor, mOwner, mGroup);
-    // The group alone where the owner cannot be given; where the group
-    // cannot be kept either, its bits go, so nobody gains access.
-    if (refusedToGive(error))
-      error = made.st_gid == mGroup ? 0 : giveOwner(mDescriptor, uid_t(-1), mGroup);
+    bool groupKept = error == 0 || made.st_gid == mGroup;
+    // Refused as a pair, each alone: a namespace may map the owner and not
+    // the group, and a user may give his own group but no owner.
     if (refusedToGive(error)) {
-      mode &= ~mode_t(070);
-      error = 0;
+      error = made.st_uid == mOwner ? 0 : giveOwner(mDescriptor, mOwner, gid_t(-1));
+      if (refusedToGive(error))
+        error = 0;
+      if (error == 0 && !groupKept) {
+        error = giveOwner(mDescriptor, uid_t(-1), mGroup);
+        groupKept = error == 0;
+        if (refusedToGive(error))
+          error = 0;
+      }
     }
     if (error != 0)
       return ZAN_SYSTEM_ERROR_NEW(error, gEmptyString,
                                   "@zanstr_CFileReplacement_commit_OwnerError Unable to give the new file '%1' the "
                                   "owner and group of the one it replaces (error %2).",
                                   target);
+    // A group not kept: its bits go, so nobody gains access.
+    if (!groupKept)
+      mode &= ~mode_t(070);
   }
   // begin refused an ACL whose pair this process may not give; the system
   // may refuse one all the same (an owner outside its user namespace).

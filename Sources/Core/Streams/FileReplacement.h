@@ -8,17 +8,19 @@
 // meanwhile cannot move the write. What is replaced is what lies at the
 // name when begin looks, never through a link: a regular file, opened for
 // writing as cp opens it (refused with the system's error where that open
-// is refused, for root too), or nothing yet; a link there by then, a FIFO,
-// socket, device or folder is refused. The new file is written through the
+// is refused, for root too; a lease holder asked to let go is waited for,
+// CSystem::openBreakingLease), or nothing yet; a link there by then, a
+// FIFO, socket, device or folder is refused. The new file is written through the
 // descriptor that made it, never reopened by name, and stays this process's
 // own until it is whole (private, where it replaces a file; a new target's
 // has its final mode from the start): then it is given what the user set
 // on the file it replaces, through that descriptor, in this order: its
-// owner and group where the system lets the user set them (where it refuses
-// the group too, its permission bits go, so nobody gains access; any other
-// failure fails the replacement), its access ACL exactly (none when it had
-// none: an ACL inherited from the folder's default goes), its permission
-// bits (not set-user-ID, set-group-ID or sticky); then the rename. An ACL
+// owner and group where the system lets the user set them, each alone where
+// it refuses the pair (where the group is not kept, its permission bits go,
+// so nobody gains access; any other failure fails the replacement), its
+// access ACL exactly (none when it had none: an ACL inherited from the
+// folder's default goes), its permission bits (not set-user-ID,
+// set-group-ID or sticky); then the rename. An ACL
 // that cannot be carried over is refused before a byte is written rather
 // than widened or lost: one whose owner or group the user cannot keep (its
 // owner's and owning group's entries would pass to others). A new target
