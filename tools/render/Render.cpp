@@ -9,6 +9,7 @@
 #include "tools/common/QuietTail.h"
 #include "tools/common/RenderLimits.h"
 #include "tools/common/UserFiles.h"
+#include "tools/common/Utf8Text.h"
 #include "tools/graphhost/GraphHost.h"
 #include "tools/graphhost/ProductRuntime.h"
 
@@ -176,7 +177,7 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
     failed = ERenderFile::kOutput;
     const std::string line =
         outputFailure(utf8Text(options.output), e, EStar::kStandardOutput, &output.replacement());
-    return ZAN_ERROR_NEW(CString(kLocation), "%1", CString(line.c_str()));
+    return ZAN_ERROR_NEW(CString(kLocation), "%1", utf8String(line));
   };
   output.setFormat(input.rate(), int32_t(kChannels), 32, 32, true);
   // A signal waits until the file made is named.

@@ -1,9 +1,9 @@
 #include "tools/vst3host/Commands.h"
 
 #include "Sources/Core/Runtime/Arguments.h"
-#include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/Utf8Text.h"
 #include "tools/vst3host/Check.h"
 #include "tools/vst3host/CheckFindings.h"
 #include "tools/vst3host/Editor.h"
@@ -74,15 +74,6 @@ int fail(CError* report, std::FILE* err)
   return 1;
 }
 
-std::string utf8(const CString& text)
-{
-  const CByteBuffer bytes = text.toUTF8();
-  std::string s(bytes.chars(), bytes.size());
-  while (!s.empty() && s.back() == 0)
-    s.pop_back();
-  return s;
-}
-
 } // namespace
 
 namespace {
@@ -105,7 +96,7 @@ int runOnBundle(int argc, const char* const* argv, std::FILE* out, std::FILE* er
 
   IPtr<CHostApplication> host = owned(new CHostApplication);
   CVst3Module module;
-  if (CError* e = module.load(utf8(args.wordOf(bundle)), host->unknownCast()))
+  if (CError* e = module.load(utf8Text(args.wordOf(bundle)), host->unknownCast()))
     return fail(e, err);
   std::string text;
   const int answer = body(module.factory(), host->unknownCast(), text, err);
@@ -170,11 +161,6 @@ int failCommand(CError* report, std::FILE* err)
 int refuseCommandLine(CError* report, int argc, const char* const* argv, std::FILE* err)
 {
   return refuseArguments(report, argc, argv, "vst3host", err);
-}
-
-std::string commandText(const CString& text)
-{
-  return utf8(text);
 }
 
 int runVst3Host(int argc, const char* const* argv, std::FILE* out, std::FILE* err)

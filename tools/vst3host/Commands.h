@@ -5,12 +5,10 @@
 // command line (the help goes to standard output when asked for).
 
 #include <cstdio>
-#include <string>
 
 namespace zan {
 
 class CError;
-class CString;
 
 // argv[0] names the program and the command ("vst3host info"), the rest are
 // the command's words. "info <bundle>": factory, classes, busses,
@@ -27,11 +25,10 @@ int runCheckCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
 
 // For the commands in files of their own: the help's header, a failure's
 // one line on err (answer 1), a refused command line (answer 2, or 0 after
-// the help) and a text in UTF-8.
+// the help).
 extern const char* const kCommandHeader;
 int failCommand(CError* report, std::FILE* err);
 int refuseCommandLine(CError* report, int argc, const char* const* argv, std::FILE* err);
-std::string commandText(const CString& text);
 
 // Dispatches argv ("vst3host <command> <words>") to the command it names;
 // the list of commands goes to standard output for "-h" or "--help" (answer

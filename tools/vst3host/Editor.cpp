@@ -8,6 +8,7 @@
 #include "tests/ui/PngImage.h"
 #include "tools/common/InterruptCleanup.h"
 #include "tools/common/UserFiles.h"
+#include "tools/common/Utf8Text.h"
 #include "tools/vst3host/Commands.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/Instance.h"
@@ -207,7 +208,7 @@ int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   args.setWords(argc, argv);
   if (CError* e = args.check())
     return refuseCommandLine(e, argc, argv, err);
-  const std::string shotPath = commandText(screenshot->text());
+  const std::string shotPath = utf8Text(screenshot->text());
   // An empty name would open the interactive window, which nobody may close.
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--screenshot=") == 0 || (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc &&
@@ -220,7 +221,7 @@ int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     std::fprintf(err, "vst3host: --scale must be 0 or lie from 0.5 to 4\n");
     return 2;
   }
-  const std::string bundlePath = commandText(args.wordOf(bundle));
+  const std::string bundlePath = utf8Text(args.wordOf(bundle));
   // Before the display opens or anything is loaded, as the renders check
   // theirs: a picture that would replace the module it shows, or that is no
   // file (opening a FIFO would wait for a reader), or cannot be made.

@@ -8,6 +8,7 @@
 #include "tools/common/InterruptCleanup.h"
 #include "tools/common/StandardStreams.h"
 #include "tools/common/UserFiles.h"
+#include "tools/common/Utf8Text.h"
 #include "tools/vst3host/Commands.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/Instance.h"
@@ -46,7 +47,7 @@ constexpr int64_t kMaxStateBytes = int64_t(256) << 20;
 std::string readStateFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
   CFileReader file;
-  if (CError* e = file.open(CString(path.c_str()), false))
+  if (CError* e = file.open(utf8String(path), false))
     return inputFailure(path, e);
   bytes.clear();
   uint8_t chunk[32768];
@@ -101,10 +102,10 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
   const CString& verb = args.wordOf(action);
   const bool saving = verb == "save";
   if (!saving && verb != "load") {
-    std::fprintf(err, "vst3host: the action is save or load, not \"%s\"\n", commandText(verb).c_str());
+    std::fprintf(err, "vst3host: the action is save or load, not \"%s\"\n", utf8Text(verb).c_str());
     return 2;
   }
-  const std::string programWord = commandText(program->text());
+  const std::string programWord = utf8Text(program->text());
   int32_t programIndex = -1;
   bool programByName = false;
   const std::string programRefusal = parseProgramWord(programWord, programIndex, programByName);
@@ -117,9 +118,9 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
     return 2;
   }
   const CString& path = args.wordOf(file);
-  const std::string pathText = commandText(path);
+  const std::string pathText = utf8Text(path);
 
-  const std::string bundlePath = commandText(args.wordOf(bundle));
+  const std::string bundlePath = utf8Text(args.wordOf(bundle));
   if (saving) {
     // Before anything is read or written.
     const std::string clash = refusedOutput(
