@@ -1,6 +1,7 @@
 // The build's own tools as a checkout in any folder runs them: each reads
 // its files from, and writes into, a folder whose name is not ASCII, at
-// exactly the bytes given.
+// exactly the bytes given; a name that is not UTF-8 is refused before
+// anything is read or made.
 
 #include "tests/core/FileSystemFixtures.h"
 #include "tests/core/ProgramRun.h"
@@ -17,6 +18,7 @@
 namespace {
 
 using zantest::ProgramRun;
+using zantest::RefusedName;
 
 const std::string kSource = ZAN_SOURCE_DIR;
 
@@ -67,6 +69,39 @@ TEST(BuildTools, ReadAndWriteInAFolderNamedInAnyCharacters)
     expected.push_back(name.substr(folder.path().size() + 1));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(zantest::namesUnder(folder.path()), expected);
+}
+
+// Each tool's names, one refused per run, in every form that is not UTF-8.
+TEST(BuildTools, ANameThatIsNotUtf8IsRefusedBeforeAnythingIsMade)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string sub = folder.path() + "/sub";
+  std::filesystem::create_directory(sub);
+  const std::string table = kSource + "/resources/FactoryBank.txt";
+  const struct
+  {
+    const char* program;
+    RefusedName row;
+  } cases[] = {
+      {ZAN_BANKGEN_PATH, {{table, "d\xC3/x.cbf"}, "OUTPUT", "d\\xC3/x.cbf"}},
+      {ZAN_BANKGEN_PATH, {{"t\x80.txt", "x.cbf"}, "TABLE", "t\\x80.txt"}},
+      {ZAN_DEFC_PATH, {{"\xC0\xAF.xml", "x.bin"}, "<document.xml>", "\\xC0\\xAF.xml"}},
+      {ZAN_DEFC_PATH, {{table, "\xE0\x80\xAF"}, "<output>", "\\xE0\\x80\\xAF"}},
+      {ZAN_DEFDUMP_PATH, {{"c\xED\xA0\x80"}, "<compiled>", "c\\xED\\xA0\\x80"}},
+      {ZAN_EMBED_PATH, {{"m\xF4\x90\x80\x80", "x.cpp", "gTable"}, "<manifest>", "m\\xF4\\x90\\x80\\x80"}},
+      {ZAN_EMBED_PATH, {{table, "x\xE2\x82.cpp", "gTable"}, "<output.cpp>", "x\\xE2\\x82.cpp"}},
+      {ZAN_PALETTEGEN_PATH, {{"u\xDF" "i.xml", "p", table}, "<compiled UserInterface.xml>", "u\\xDFi.xml"}},
+      {ZAN_PALETTEGEN_PATH, {{table, "p\xC3", table}, "<output folder>", "p\\xC3"}},
+      {ZAN_PALETTEGEN_PATH, {{table, "p", "s\xF5.txt"}, "<colour schemes>", "s\\xF5.txt"}},
+      {ZAN_IMAGESETGEN_PATH, {{"\xC1\xBF", "button"}, "OUT_DIR", "\\xC1\\xBF"}},
+      {ZAN_FONTGEN_PATH, {{"f\xFE", "o"}, "FONT_DIR", "f\\xFE"}},
+      {ZAN_FONTGEN_PATH, {{"/usr/share/fonts", "o\xED\xBF\xBF"}, "OUT_DIR", "o\\xED\\xBF\\xBF"}},
+  };
+  for (const auto& c : cases) {
+    const std::string program = c.program;
+    zantest::expectNamesRefused(program, program.substr(program.rfind('/') + 1), {c.row}, sub);
+  }
 }
 
 } // namespace

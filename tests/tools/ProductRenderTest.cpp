@@ -349,6 +349,7 @@ TEST_F(ProductRender, RenderToolTakesStarOnlyAsAFile)
 // Names in any characters, as the input's and the output's names and as
 // the folder on the way: the input is found, the output replaced at exactly
 // the bytes given, nothing else appears, and the line names it as given.
+// A name that is not UTF-8 is refused before anything is read or made.
 TEST_F(ProductRender, RenderToolUsesTheFilesNamedInAnyCharacters)
 {
   TempFolder folder;
@@ -372,6 +373,17 @@ TEST_F(ProductRender, RenderToolUsesTheFilesNamedInAnyCharacters)
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(namesUnder(folder.path()), expected);
 
+  const std::string sub = folder.path() + "/sub";
+  std::filesystem::create_directory(sub);
+  std::filesystem::rename(writeShortInput(folder), sub + "/in.wav");
+  expectNamesRefused(ZAN_RENDER_PATH, "render",
+                     {{{"d\xC3/x.wav"}, "<output>", "d\\xC3/x.wav"},
+                      {{"lat1-\xDF" "2.wav"}, "<output>", "lat1-\\xDF2.wav"},
+                      {{"--input=in-\xE0\x80\xAF.wav", "out.wav"}, "--input", "in-\\xE0\\x80\\xAF.wav"},
+                      {{"-i", "\xED\xA0\x80", "out.wav"}, "-i", "\\xED\\xA0\\x80"},
+                      {{"-i\x80.wav", "out.wav"}, "-i", "\\x80.wav"},
+                      {{"-iin.wav", "o\xF4\x90\x80\x80.wav"}, "<output>", "o\\xF4\\x90\\x80\\x80.wav"}},
+                     sub);
 }
 
 // A standard stream closed at the start takes no file, as vst3host's.

@@ -772,6 +772,37 @@ TEST(Vst3Render, FilesNamedInAnyCharactersAreTheFilesUsed)
   EXPECT_EQ(zantest::namesUnder(folder.path()), expected);
 }
 
+// A name that is not UTF-8, in each argument that names a file (a stray
+// continuation byte, a lead byte without its continuation, which would eat
+// the "/" after it, an overlong form, a surrogate, a character above
+// U+10FFFF, a cut sequence): refused with one line before anything is read
+// or made, whatever the other words.
+TEST(Vst3Render, ANameThatIsNotUtf8IsRefusedBeforeAnythingIsMade)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string sub = folder.path() + "/sub";
+  std::filesystem::create_directory(sub);
+  const std::string in = sub + "/in.wav";
+  writeFloatWave(in, 48000.0, {std::vector<double>(100, 0.25)});
+  const std::vector<zantest::RefusedName> rows = {
+      {{"render", kGain, "d\xC3/x.wav"}, "<output>", "d\\xC3/x.wav"},
+      {{"render", kGain, "out.wav", "--input=in-\xDF" "2.wav"}, "--input", "in-\\xDF2.wav"},
+      {{"render", kGain, "out.wav", "-i", "\xC0\xAF" "in.wav"}, "-i", "\\xC0\\xAFin.wav"},
+      {{"render", kGain, "out.wav", "--input=in.wav", "--state=s\xED\xA0\x80"}, "--state", "s\\xED\\xA0\\x80"},
+      {{"render", "G\xC1\xBF.vst3", "out.wav"}, "<bundle>", "G\\xC1\\xBF.vst3"},
+      {{"state", "save", kGain, "s\xF4\x90\x80\x80.state"}, "<file>", "s\\xF4\\x90\\x80\\x80.state"},
+      {{"state", "load", kGain, "s\xE2\x82"}, "<file>", "s\\xE2\\x82"},
+      // Read leniently, as "s/": a name the parse of the words would refuse.
+      {{"state", "load", kGain, "s\xC0\xAF"}, "<file>", "s\\xC0\\xAF"},
+      {{"editor", kGain, "--screenshot=\x80.png"}, "--screenshot", "\\x80.png"},
+      {{"info", "B\xE9.vst3"}, "<bundle>", "B\\xE9.vst3"},
+      {{"programs", "\xF5.vst3"}, "<bundle>", "\\xF5.vst3"},
+      {{"check", "\xED\xBF\xBF.vst3"}, "<bundle>", "\\xED\\xBF\\xBF.vst3"},
+  };
+  zantest::expectNamesRefused(ZAN_VST3HOST_PATH, "vst3host", rows, sub);
+}
+
 // Every signal that ends a program but a crash, in the middle of a render,
 // to the process or to the plug-in's own thread: no temporary file, and the
 // status the signal gives; ignored or blocked from the start, the render

@@ -229,8 +229,9 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
 
 int runRenderTool(int argc, const char* const* argv)
 {
-  CArguments args(kToolsHeader, "Renders an audio file, or a generated signal, through the product's audio graph "
-                                 "with a factory program into a 32-bit float WAV file.");
+  CArguments args(kToolsHeader, CString("Renders an audio file, or a generated signal, through the product's audio "
+                                         "graph with a factory program into a 32-bit float WAV file. ") +
+                                     kFileNamesHelp);
   const auto* input = args.addOption("i", "input", CArguments::kFileOrEmpty,
                                      "The audio file to render (WAV, RF64, WAVE64, AIFF or AIFF-C; mono or stereo, "
                                      "8 to 768 kHz), not a FIFO or a pipe; * reads the standard input, which must be a "
@@ -255,8 +256,8 @@ int runRenderTool(int argc, const char* const* argv)
   if (bare >= 0)
     return bare;
   args.setWords(argc, argv);
-  if (CError* e = args.check())
-    return refuseArguments(e, argc, argv, "render", stderr);
+  if (const int answer = checkCommandLine(args, argc, argv, "render", stderr); answer >= 0)
+    return answer;
 
   CRenderOptions options;
   options.input = input->text();

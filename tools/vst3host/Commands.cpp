@@ -63,6 +63,7 @@ void printCommands()
   for (const CCommand& command : kCommands)
     CArguments::printParagraph(CString(command.name) + ": " + command.description, true, false);
   std::printf("\n");
+  CArguments::printParagraph(kFileNamesHelp, false, true);
   CArguments::printParagraph("vst3host <command> --help describes the command's words.", false, false);
   std::fflush(stdout);
 }
@@ -87,12 +88,12 @@ using CBundleBody = int (*)(IPluginFactory* factory, FUnknown* host, std::string
 int runOnBundle(int argc, const char* const* argv, std::FILE* out, std::FILE* err, const char* description,
                 CBundleBody body)
 {
-  CArguments args(kHeader, description);
+  CArguments args(kHeader, CString(description) + " " + kFileNamesHelp);
   const CArguments::CPositional* bundle =
       args.addPositional("bundle", CArguments::kFolder, "The bundle, a folder <name>.vst3.");
   args.setWords(argc, argv);
-  if (CError* e = args.check())
-    return refuseArguments(e, argc, argv, "vst3host", err);
+  if (const int answer = checkCommandWords(args, argc, argv, err); answer >= 0)
+    return answer;
 
   IPtr<CHostApplication> host = owned(new CHostApplication);
   CVst3Module module;
@@ -158,9 +159,9 @@ int failCommand(CError* report, std::FILE* err)
   return fail(report, err);
 }
 
-int refuseCommandLine(CError* report, int argc, const char* const* argv, std::FILE* err)
+int checkCommandWords(CArguments& args, int argc, const char* const* argv, std::FILE* err)
 {
-  return refuseArguments(report, argc, argv, "vst3host", err);
+  return checkCommandLine(args, argc, argv, "vst3host", err);
 }
 
 int runVst3Host(int argc, const char* const* argv, std::FILE* out, std::FILE* err)

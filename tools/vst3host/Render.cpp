@@ -533,10 +533,11 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   }
 
   CArguments args(kCommandHeader,
-                  "Loads a VST3 bundle as a host does and renders an audio file, or a built-in signal, through its "
-                  "first audio effect (in the state it starts in, or with the program or state given) into a 32-bit "
-                  "float WAV file that includes the tail. The signal feeds input bus 0 (a mono one every channel); "
-                  "output bus 0 is written.");
+                  CString("Loads a VST3 bundle as a host does and renders an audio file, or a built-in signal, "
+                          "through its first audio effect (in the state it starts in, or with the program or state "
+                          "given) into a 32-bit float WAV file that includes the tail. The signal feeds input bus 0 "
+                          "(a mono one every channel); output bus 0 is written. ") +
+                      kFileNamesHelp);
   const auto* bundle = args.addPositional("bundle", CArguments::kFolder, "The bundle, a folder <name>.vst3.");
   const auto* output = args.addPositional("output", CArguments::kFile,
                                           "The WAV file to write; * writes it to the standard output, which must be an "
@@ -586,8 +587,8 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
                  "given many times.",
                  "");
   args.setWords(int(words.size()), words.data());
-  if (CError* e = args.check())
-    return refuseCommandLine(e, int(words.size()), words.data(), err);
+  if (const int answer = checkCommandWords(args, int(words.size()), words.data(), err); answer >= 0)
+    return answer;
 
   auto wrong = [err](const std::string& line) {
     std::fprintf(err, "vst3host: %s\n", line.c_str());

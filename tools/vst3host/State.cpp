@@ -83,9 +83,10 @@ std::string giveStateFile(CVst3Instance& instance, const std::vector<uint8_t>& b
 int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
 {
   CArguments args(kCommandHeader,
-                  "Loads a VST3 bundle as a host does and exchanges the state of its first audio effect with a file. "
-                  "save: a fresh instance's state into the file. load: the file's bytes into a fresh instance's "
-                  "setState, then its state saved again and compared with them.");
+                  CString("Loads a VST3 bundle as a host does and exchanges the state of its first audio effect with "
+                          "a file. save: a fresh instance's state into the file. load: the file's bytes into a fresh "
+                          "instance's setState, then its state saved again and compared with them. ") +
+                      kFileNamesHelp);
   const auto* action = args.addPositional("action", 0, "save or load.");
   const auto* bundle = args.addPositional("bundle", CArguments::kFolder, "The bundle, a folder <name>.vst3.");
   const auto* file = args.addPositional("file", CArguments::kFile,
@@ -97,8 +98,8 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
                                        "starts in.",
                                        "-1");
   args.setWords(argc, argv);
-  if (CError* e = args.check())
-    return refuseCommandLine(e, argc, argv, err);
+  if (const int answer = checkCommandWords(args, argc, argv, err); answer >= 0)
+    return answer;
   const CString& verb = args.wordOf(action);
   const bool saving = verb == "save";
   if (!saving && verb != "load") {
