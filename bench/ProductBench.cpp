@@ -17,6 +17,7 @@
 #include "Sources/Core/Runtime/MokHash.h"
 #include "bench/CollectingReporter.h"
 #include "bench/RealTimeFactor.h"
+#include "tools/common/Utf8Text.h"
 #include "tools/graphhost/GraphHost.h"
 #include "tools/graphhost/ProductRuntime.h"
 

@@ -5,8 +5,9 @@
 //
 // Errors go to standard error as "file:line: error: ..."; nothing is written then.
 
-#include "tools/definitions/DefinitionBinary.h"
+#include "tools/common/FileNameBytes.h"
 #include "tools/common/SameFile.h"
+#include "tools/definitions/DefinitionBinary.h"
 #include "tools/definitions/DefinitionText.h"
 
 #include <cstdio>
@@ -21,6 +22,9 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: zan_defc <document.xml> <output>\n");
     return 2;
   }
+  if (zan::refusesNonUtf8Name("zan_defc", "<document.xml>", argv[1]) ||
+      zan::refusesNonUtf8Name("zan_defc", "<output>", argv[2]))
+    return 2;
   const std::string source = argv[1];
   if (zan::refusesToReplace("zan_defc", source, argv[2]))
     return 2;

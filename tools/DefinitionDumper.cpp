@@ -3,6 +3,7 @@
 //
 //   zan_defdump <compiled>
 
+#include "tools/common/FileNameBytes.h"
 #include "tools/definitions/DefinitionBinary.h"
 #include "tools/definitions/DefinitionText.h"
 
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: zan_defdump <compiled>\n");
     return 2;
   }
+  if (zan::refusesNonUtf8Name("zan_defdump", "<compiled>", argv[1]))
+    return 2;
   std::ifstream in(argv[1], std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "%s: error: cannot read the file\n", argv[1]);

@@ -7,6 +7,7 @@
 //
 //   zan_bankgen <table.txt> <output>
 
+#include "tools/common/FileNameBytes.h"
 #include "tools/common/SameFile.h"
 #include "tools/presets/PresetTable.h"
 
@@ -18,7 +19,9 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: zan_bankgen TABLE OUTPUT\n");
     return 2;
   }
-  if (zan::refusesToReplace("zan_bankgen", argv[1], argv[2]))
+  if (zan::refusesNonUtf8Name("zan_bankgen", "TABLE", argv[1]) ||
+      zan::refusesNonUtf8Name("zan_bankgen", "OUTPUT", argv[2]) ||
+      zan::refusesToReplace("zan_bankgen", argv[1], argv[2]))
     return 2;
   zanpresets::PresetTable table;
   if (!zanpresets::readPresetTable(argv[1], table))

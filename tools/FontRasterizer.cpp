@@ -12,6 +12,7 @@
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Other/Raster/Font.h"
 #include "Sources/Other/Raster/Image.h"
+#include "tools/common/FileNameBytes.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -202,6 +203,9 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: zan_fontgen FONT_DIR OUT_DIR\n");
     return 2;
   }
+  if (zan::refusesNonUtf8Name("zan_fontgen", "FONT_DIR", argv[1]) ||
+      zan::refusesNonUtf8Name("zan_fontgen", "OUT_DIR", argv[2]))
+    return 2;
   // FT_Init_FreeType would apply FREETYPE_PROPERTIES; the defaults and the
   // explicit settings below are all that count.
   FT_MemoryRec_ memory{nullptr, &ftAlloc, &ftFree, &ftRealloc};

@@ -21,6 +21,7 @@
 #include "Sources/Other/Raster/Image.h"
 #include "Sources/Other/Raster/ImageSet.h"
 #include "tools/ImageSetContract.h"
+#include "tools/common/FileNameBytes.h"
 
 #include <algorithm>
 #include <array>
@@ -1392,6 +1393,8 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: zan_imagesetgen OUT_DIR NAME...\n");
     return 2;
   }
+  if (zan::refusesNonUtf8Name("zan_imagesetgen", "OUT_DIR", argv[1]))
+    return 2;
   int32_t previous = -1;
   for (int i = 2; i < argc; ++i) {
     const int32_t index = indexOf(argv[i]);

@@ -21,6 +21,7 @@
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
+#include "tools/common/FileNameBytes.h"
 #include "tools/palette/ColorSchemes.h"
 #include "tools/palette/PaletteSubtree.h"
 #include "tools/presets/PresetTable.h"
@@ -160,5 +161,9 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: zan_palettegen <compiled UserInterface.xml> <output folder> <colour schemes>\n");
     return 2;
   }
+  if (zan::refusesNonUtf8Name("zan_palettegen", "<compiled UserInterface.xml>", argv[1]) ||
+      zan::refusesNonUtf8Name("zan_palettegen", "<output folder>", argv[2]) ||
+      zan::refusesNonUtf8Name("zan_palettegen", "<colour schemes>", argv[3]))
+    return 2;
   return build(argv[1], argv[2], argv[3]) ? 0 : 1;
 }

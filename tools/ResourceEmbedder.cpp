@@ -6,6 +6,7 @@
 //
 // The manifest holds two lines per resource: its name, then the file's path.
 
+#include "tools/common/FileNameBytes.h"
 #include "tools/common/SameFile.h"
 
 #include <cstdint>
@@ -70,7 +71,9 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: %s <manifest> <output.cpp> <table name>\n", argv[0]);
     return 2;
   }
-  if (zan::refusesToReplace("zan_embed", argv[1], argv[2]))
+  if (zan::refusesNonUtf8Name("zan_embed", "<manifest>", argv[1]) ||
+      zan::refusesNonUtf8Name("zan_embed", "<output.cpp>", argv[2]) ||
+      zan::refusesToReplace("zan_embed", argv[1], argv[2]))
     return 2;
   std::ifstream manifest(argv[1]);
   if (!manifest) {

@@ -9,6 +9,7 @@
 
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using zan::CArguments;
@@ -208,6 +209,47 @@ TEST(Arguments, ExcludedLongForm)
   q.args.excludeLongForm("count");
   EXPECT_EQ(q.check({"-n2", "x"}), "");
   EXPECT_EQ(q.count->intValue(), 2);
+}
+
+// Which word of argv holds each file or folder name, as the user named its
+// argument, whatever the options' forms and order; also after a value of
+// another kind failed, so that a caller can read a name's own bytes first.
+TEST(Arguments, FileNamesAreFoundByTheirWordsInArgv)
+{
+  struct Case
+  {
+    std::vector<const char*> words;
+    bool checks;
+    // argv index: argument, whether the word holds the name before the value
+    std::vector<std::tuple<int32_t, const char*, bool>> files;
+  } cases[] = {
+      {{"in.wav"}, true, {{1, "<input>", false}}},
+      {{"-v", "-o", "o.wav", "-n", "2", "in.wav"}, true, {{3, "-o", false}, {6, "<input>", false}}},
+      {{"in.wav", "--output=o.wav", "-dsub", "--note="},
+       true,
+       {{1, "<input>", false}, {2, "--output", true}, {3, "-d", true}, {4, "--note", true}}},
+      // "-o" takes the next word, whatever it starts with.
+      {{"-o", "-v", "in.wav"}, true, {{2, "-o", false}, {3, "<input>", false}}},
+      {{"--gain=abc", "-o", "o.wav", "in.wav"}, false, {{3, "-o", false}, {4, "<input>", false}}},
+      {{"-o", "o.wav", "in/"}, false, {{2, "-o", false}, {3, "<input>", false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    Program p;
+    EXPECT_EQ(p.check(c.words).empty(), c.checks);
+    for (int32_t word = 0; word <= int32_t(c.words.size()) + 1; ++word) {
+      std::string named;
+      bool expectedAfter = false;
+      for (const auto& [at, argument, after] : c.files)
+        if (at == word) {
+          named = argument;
+          expectedAfter = after;
+        }
+      bool afterName = !expectedAfter;
+      EXPECT_EQ(text(p.args.fileArgumentAt(word, &afterName)), named) << word;
+      EXPECT_EQ(afterName, expectedAfter) << word;
+    }
+  }
 }
 
 TEST(Arguments, ReportsCarryOneLocationLine)

@@ -2,8 +2,9 @@
 // File-system fixtures the writers' tests share: access ACLs set and read
 // through their extended attributes (no acl package needed), written in
 // getfacl's short form ("u::rw-,u:65534:rw-,g::r--,m::rw-,o::---"), links
-// that no lookup gets through, and checks run as a user who is not root,
-// with what keeps that user from the test's folder.
+// that no lookup gets through, checks run as a user who is not root, with
+// what keeps that user from the test's folder, and the names a folder holds
+// as the system's bytes.
 
 #include "tests/core/ProgramRun.h"
 
@@ -22,6 +23,7 @@
 #include <tuple>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -144,6 +146,31 @@ inline std::string aclRefusal(const std::string& folder)
   const std::string reason = kept ? "" : std::strerror(errno);
   std::filesystem::remove(probe, ignored);
   return reason;
+}
+
+// Every name under folder, as its path from there ("a/b"), in the bytes
+// readdir gives, sorted; links are not followed. What a program made shows
+// at exactly the bytes it named, whatever a decoding would make of them.
+inline std::vector<std::string> namesUnder(const std::string& folder, const std::string& prefix = "")
+{
+  std::vector<std::string> names;
+  DIR* listing = ::opendir(folder.c_str());
+  if (!listing)
+    return names;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..")
+      continue;
+    names.push_back(prefix + name);
+    struct stat status{};
+    if (::lstat((folder + "/" + name).c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+      const std::vector<std::string> inside = namesUnder(folder + "/" + name, prefix + name + "/");
+      names.insert(names.end(), inside.begin(), inside.end());
+    }
+  }
+  ::closedir(listing);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // name and name + "-back", each a link to the other.

@@ -4,9 +4,11 @@
 // command runs with a configuration folder of its own, so the user's
 // colours and sizes change nothing and it writes nothing of theirs.
 
+#include "tests/core/FileSystemFixtures.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
 #include "tests/platform/x11/XvfbLauncher.h"
+#include "tests/tools/FileNameCheck.h"
 #include "tests/ui/GoldenImage.h"
 #include "tests/ui/PngImage.h"
 
@@ -92,8 +94,12 @@ TEST_F(EditorCommand, ScreenshotIsTheHeadlessFirstFrame)
                          std::to_string(image.height) + ") to " + out + "\n");
   // A picture replaces the file whole, as the tools' other outputs do: a
   // private file stays private, and another hard link to it keeps what it
-  // held.
-  const std::string kept = folder.path() + "/kept.png";
+  // held. Its folder and name in any characters are those bytes exactly.
+  const std::vector<std::string>& names = zantest::namesInAnyCharacters();
+  const std::string place = names[0] + " " + names[3];
+  const std::string keptName = names[1] + " " + names[2] + " " + names[5] + ".png";
+  std::filesystem::create_directory(folder.path() + "/" + place);
+  const std::string kept = folder.path() + "/" + place + "/" + keptName;
   zantest::writeFileBytes(kept, {'x'});
   ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
   const std::string otherName = folder.path() + "/other-name.png";
@@ -101,6 +107,9 @@ TEST_F(EditorCommand, ScreenshotIsTheHeadlessFirstFrame)
   const zantest::ProgramRun replaced =
       zantest::runProgram(ZAN_VST3HOST_PATH, {"editor", ZAN_PRODUCT_BUNDLE, "--screenshot=" + kept});
   ASSERT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(replaced.out.substr(replaced.out.find(") to ")), ") to " + kept + "\n");
+  EXPECT_EQ(zantest::namesUnder(folder.path()),
+            (std::vector<std::string>{place, place + "/" + keptName, "editor.png", "other-name.png"}));
   struct stat status{};
   ASSERT_EQ(::stat(kept.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, mode_t(0640));

@@ -13,11 +13,13 @@
 #include "tests/core/ProgramCopy.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
+#include "tests/tools/FileNameCheck.h"
 #include "tests/tools/InterruptCheck.h"
 #include "tests/tools/LinkChainCheck.h"
 #include "tests/tools/LongNameCheck.h"
 #include "tests/tools/ProductTestUtil.h"
 #include "tests/tools/StarStreamCheck.h"
+#include "tools/common/Utf8Text.h"
 #include "tools/render/Render.h"
 
 #include <algorithm>
@@ -25,6 +27,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -354,6 +359,46 @@ TEST_F(ProductRender, RenderToolTakesStarOnlyAsAFile)
   TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   expectStarIsAStreamOnlyAsAFile(ZAN_RENDER_PATH, "render", renderToolWords, writeShortInput(folder), folder.path());
+}
+
+// Names in any characters, as the input's and the output's names and as
+// the folder on the way: the input is found, the output replaced at exactly
+// the bytes given, nothing else appears, and the line names it as given.
+// A name that is not UTF-8 is refused before anything is read or made.
+TEST_F(ProductRender, RenderToolUsesTheFilesNamedInAnyCharacters)
+{
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  std::vector<std::string> expected;
+  for (const std::string& name : namesInAnyCharacters()) {
+    SCOPED_TRACE(name);
+    const std::string place = folder.path() + "/" + name;
+    std::filesystem::create_directory(place);
+    const std::string in = place + "/in " + name + ".wav";
+    std::filesystem::rename(writeShortInput(folder), in);
+    const std::string out = folder.writeFile(name + "/" + name + ".wav", "old");
+    for (const std::string& made : {std::string(), "/in " + name + ".wav", "/" + name + ".wav"})
+      expected.push_back(name + made);
+    const ProgramRun run = runProgram(ZAN_RENDER_PATH, {"--input=" + in, "--tail=0", out});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Rendered 480 frames at 48000 Hz with program 0", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find(") to " + out + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(readFile(out).rfind("RIFF", 0), 0u);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(namesUnder(folder.path()), expected);
+
+  const std::string sub = folder.path() + "/sub";
+  std::filesystem::create_directory(sub);
+  std::filesystem::rename(writeShortInput(folder), sub + "/in.wav");
+  expectNamesRefused(ZAN_RENDER_PATH, "render",
+                     {{{"d\xC3/x.wav"}, "<output>", "d\\xC3/x.wav"},
+                      {{"lat1-\xDF" "2.wav"}, "<output>", "lat1-\\xDF2.wav"},
+                      {{"--input=in-\xE0\x80\xAF.wav", "out.wav"}, "--input", "in-\\xE0\\x80\\xAF.wav"},
+                      {{"-i", "\xED\xA0\x80", "out.wav"}, "-i", "\\xED\\xA0\\x80"},
+                      {{"-i\x80.wav", "out.wav"}, "-i", "\\x80.wav"},
+                      {{"-iin.wav", "o\xF4\x90\x80\x80.wav"}, "<output>", "o\\xF4\\x90\\x80\\x80.wav"}},
+                     sub);
 }
 
 // A standard stream closed at the start takes no file, as vst3host's.

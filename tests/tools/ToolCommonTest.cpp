@@ -16,6 +16,7 @@
 #include "tests/core/RandomBytesScripted.h"
 #include "tests/core/TempFolder.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/FileNameBytes.h"
 #include "tools/common/InterruptCleanup.h"
 #include "tools/common/QuietTail.h"
 #include "tools/common/RenderedSamples.h"
@@ -173,6 +174,43 @@ TEST(RenderedSamples, CountsSamplesThatAreNotFiniteFromTheirFirstFrame)
   EXPECT_EQ(written.failure("out.wav"),
             "the render in out.wav is not usable: 3 samples are not a finite number (NaN or infinite), the first at "
             "frame 4");
+}
+
+// A name is taken only in well-formed UTF-8; every other form the decoder
+// would have read as some character is refused, and the line shows its
+// bytes one by one, keeping every character that is well formed.
+TEST(FileNames, OnlyWellFormedUtf8IsTakenAndTheRestIsShownByteByByte)
+{
+  struct Case
+  {
+    const char* bytes;
+    const char* shown; // null: taken
+  } cases[] = {
+      {"plain.wav", nullptr},
+      {"Gr\xC3\xB6\xC3\x9F" "e/\xC3\x9F.wav", nullptr},
+      {"e\xCC\x81", nullptr},                              // a decomposed é
+      {"\xE9\x9F\xB3\xE9\x9F\xBF", nullptr},              // CJK
+      {"\xF0\x9F\x8E\xB9", nullptr},                      // four bytes
+      {"\xF4\x8F\xBF\xBF \xEF\xBF\xBF \xED\x9F\xBF", nullptr}, // U+10FFFF, U+FFFF, U+D7FF
+      {"two words \"and\" 'quotes'", nullptr},
+      {"a\x80" "b", "a\\x80b"},                           // a stray continuation byte
+      {"lat1-\xDF" "2.wav", "lat1-\\xDF2.wav"},           // a lead byte without its continuation
+      {"d\xC3/x.wav", "d\\xC3/x.wav"},
+      {"end\xE2\x82", "end\\xE2\\x82"},                   // cut at the end
+      {"\xC0\xAF \xC1\xBF \xE0\x80\xAF \xF0\x80\x80\xAF", "\\xC0\\xAF \\xC1\\xBF \\xE0\\x80\\xAF \\xF0\\x80\\x80\\xAF"},
+      {"\xED\xA0\x80\xED\xBF\xBF", "\\xED\\xA0\\x80\\xED\\xBF\\xBF"}, // surrogates
+      {"\xF4\x90\x80\x80 \xF5\x80\x80\x80", "\\xF4\\x90\\x80\\x80 \\xF5\\x80\\x80\\x80"}, // above U+10FFFF
+      {"\xFE\xFF \xC3\x9F", "\\xFE\\xFF \xC3\x9F"},
+      {"tab\there\x80", "tab\\x09here\\x80"}, // one line whatever the name holds
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(zan::shownBytes(c.bytes));
+    EXPECT_EQ(zan::isUtf8(c.bytes), c.shown == nullptr);
+    if (c.shown) {
+      EXPECT_EQ(zan::notUtf8Line("tool", "<output>", c.bytes),
+                std::string("tool: the name given as <output> is not UTF-8: ") + c.shown);
+    }
+  }
 }
 
 // The audio reader's refusal of a file, named as the user named it: a file

@@ -8,11 +8,13 @@
 #include "tests/core/ProgramCopy.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
+#include "tests/tools/FileNameCheck.h"
 #include "tests/tools/InterruptCheck.h"
 #include "tests/tools/LinkChainCheck.h"
 #include "tests/tools/LongNameCheck.h"
 #include "tests/tools/StarStreamCheck.h"
 #include "tools/common/RenderedSamples.h"
+#include "tools/common/Utf8Text.h"
 #include "tools/vst3host/CheckProcess.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/HostText.h"
@@ -71,7 +73,7 @@ void writeFloatWave(const std::string& path, double rate, const Planar& channels
 {
   zan::CWaveFile file;
   file.setFormat(rate, int32_t(channels.size()), 32, 32, true);
-  EXPECT_EQ(file.createFile(zan::CString(path.c_str())), nullptr);
+  EXPECT_EQ(file.createFile(zan::utf8String(path)), nullptr);
   std::vector<const double*> planes;
   for (const auto& channel : channels)
     planes.push_back(channel.data());
@@ -728,6 +730,90 @@ TEST(Vst3Render, StarIsAFileNameWhereNoStreamIsWritten)
     EXPECT_EQ(run.err, c.err);
     EXPECT_TRUE(std::filesystem::is_fifo(base + "/*"));
   }
+}
+
+// Each argument that names a file, with names in any characters, as a
+// file's name and as the folder on the way: the bundle (its module linked
+// under the name), the state saved over a file there and loaded, the
+// render's input, state and new output. Every file is found or made at
+// exactly the bytes given, nothing else appears, and the lines name them as
+// given.
+TEST(Vst3Render, FilesNamedInAnyCharactersAreTheFilesUsed)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string module = kGain + "/Contents/x86_64-linux/Zan Gain.so";
+  std::vector<std::string> expected;
+  for (const std::string& name : zantest::namesInAnyCharacters()) {
+    SCOPED_TRACE(name);
+    const std::string place = folder.path() + "/" + name;
+    const std::string bundle = place + "/" + name + ".vst3";
+    const std::string library = bundle + "/Contents/x86_64-linux";
+    std::filesystem::create_directories(library);
+    std::filesystem::create_symlink(module, library + "/" + name + ".so");
+    const std::string in = place + "/in " + name + ".wav";
+    writeFloatWave(in, 48000.0, {std::vector<double>(100, 0.25)});
+    const std::string state = folder.writeFile(name + "/" + name + ".state", "old");
+    const std::string out = place + "/" + name + ".wav";
+    for (const std::string& made : {std::string(), "/" + name + ".vst3", "/" + name + ".vst3/Contents",
+                                    "/" + name + ".vst3/Contents/x86_64-linux",
+                                    "/" + name + ".vst3/Contents/x86_64-linux/" + name + ".so",
+                                    "/in " + name + ".wav", "/" + name + ".state", "/" + name + ".wav"})
+      expected.push_back(name + made);
+
+    const ProgramRun saved = runHost({"state", "save", bundle, state});
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(saved.out, state + ": 16 bytes of state\n");
+    EXPECT_EQ(zantest::bytesOf(state).size(), 16u);
+    const ProgramRun loaded = runHost({"state", "load", bundle, state});
+    EXPECT_EQ(loaded.status, 0) << loaded.err;
+    EXPECT_EQ(loaded.out, state + ": 16 bytes taken; saved again, the state is the same\n");
+    const ProgramRun rendered = runHost({"render", bundle, out, "--input=" + in, "--state=" + state, "--tail=0"});
+    EXPECT_EQ(rendered.status, 0) << rendered.err;
+    EXPECT_NE(rendered.out.find("Rendered 100 frames (100 of input, 0 of tail)"), std::string::npos) << rendered.out;
+    EXPECT_NE(rendered.out.find("with the state in " + state + ", to " + out + "\n"), std::string::npos)
+        << rendered.out;
+    // The module's own lines name a bundle as given too (a folder's name
+    // with its "/").
+    const std::string missing = place + "/no " + name + ".vst3";
+    const ProgramRun none = runHost({"info", missing});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "vst3host: " + missing + "/ is no VST3 bundle: no " + missing + "/Contents/x86_64-linux/no " +
+                            name + ".so.\n");
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(zantest::namesUnder(folder.path()), expected);
+}
+
+// A name that is not UTF-8, in each argument that names a file (a stray
+// continuation byte, a lead byte without its continuation, which would eat
+// the "/" after it, an overlong form, a surrogate, a character above
+// U+10FFFF, a cut sequence): refused with one line before anything is read
+// or made, whatever the other words.
+TEST(Vst3Render, ANameThatIsNotUtf8IsRefusedBeforeAnythingIsMade)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string sub = folder.path() + "/sub";
+  std::filesystem::create_directory(sub);
+  const std::string in = sub + "/in.wav";
+  writeFloatWave(in, 48000.0, {std::vector<double>(100, 0.25)});
+  const std::vector<zantest::RefusedName> rows = {
+      {{"render", kGain, "d\xC3/x.wav"}, "<output>", "d\\xC3/x.wav"},
+      {{"render", kGain, "out.wav", "--input=in-\xDF" "2.wav"}, "--input", "in-\\xDF2.wav"},
+      {{"render", kGain, "out.wav", "-i", "\xC0\xAF" "in.wav"}, "-i", "\\xC0\\xAFin.wav"},
+      {{"render", kGain, "out.wav", "--input=in.wav", "--state=s\xED\xA0\x80"}, "--state", "s\\xED\\xA0\\x80"},
+      {{"render", "G\xC1\xBF.vst3", "out.wav"}, "<bundle>", "G\\xC1\\xBF.vst3"},
+      {{"state", "save", kGain, "s\xF4\x90\x80\x80.state"}, "<file>", "s\\xF4\\x90\\x80\\x80.state"},
+      {{"state", "load", kGain, "s\xE2\x82"}, "<file>", "s\\xE2\\x82"},
+      // Read leniently, as "s/": a name the parse of the words would refuse.
+      {{"state", "load", kGain, "s\xC0\xAF"}, "<file>", "s\\xC0\\xAF"},
+      {{"editor", kGain, "--screenshot=\x80.png"}, "--screenshot", "\\x80.png"},
+      {{"info", "B\xE9.vst3"}, "<bundle>", "B\\xE9.vst3"},
+      {{"programs", "\xF5.vst3"}, "<bundle>", "\\xF5.vst3"},
+      {{"check", "\xED\xBF\xBF.vst3"}, "<bundle>", "\\xED\\xBF\\xBF.vst3"},
+  };
+  zantest::expectNamesRefused(ZAN_VST3HOST_PATH, "vst3host", rows, sub);
 }
 
 // Every signal that ends a program but a crash, in the middle of a render,

@@ -1,6 +1,9 @@
 #include "tools/common/CommandLine.h"
 
+#include "Sources/Core/Runtime/Arguments.h"
 #include "Sources/Core/Runtime/ByteBuffer.h"
+#include "tools/common/FileNameBytes.h"
+#include "tools/common/Utf8Text.h"
 
 #include <cstring>
 #include <filesystem>
@@ -80,6 +83,32 @@ int refuseArguments(CError* report, int argc, const char* const* argv, const cha
     if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0)
       return 0;
   return 2;
+}
+
+const char* const kFileNamesHelp = "File and folder names are taken as their bytes, which must be UTF-8, except "
+                                   "that a \\ is read as / and blanks at either end are dropped.";
+
+int checkCommandLine(CArguments& args, int argc, const char* const* argv, const char* program, std::FILE* err)
+{
+  CError* report = args.check();
+  const bool helpShown = report && (report->lines().isEmpty() || report->lines()[0].isEmpty());
+  for (int i = 1; i < argc && !helpShown; ++i) {
+    bool afterName = false;
+    const CString argument = args.fileArgumentAt(i, &afterName);
+    if (argument.isEmpty() || isUtf8(argv[i]))
+      continue;
+    // The name alone: after "--name=" or "-x" (ASCII, as the names are).
+    const char* name = argv[i] + std::strspn(argv[i], " \t");
+    if (afterName && std::strncmp(name, "--", 2) == 0)
+      name = std::strchr(name, '=') ? std::strchr(name, '=') + 1 : name;
+    else if (afterName && std::strlen(name) >= 2)
+      name += 2;
+    name += std::strspn(name, " \t");
+    CError::destroy(report);
+    std::fprintf(err, "%s\n", notUtf8Line(program, utf8Text(argument), name).c_str());
+    return 2;
+  }
+  return report ? refuseArguments(report, argc, argv, program, err) : -1;
 }
 
 } // namespace zan

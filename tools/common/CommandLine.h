@@ -9,6 +9,8 @@
 
 namespace zan {
 
+class CArguments;
+
 // The first line of a report (its message) in UTF-8 without the line end;
 // the report is destroyed.
 std::string takeFirstLine(CError* report);
@@ -37,5 +39,18 @@ std::string refusedProgramNumber(int64_t program, int32_t count);
 // asked for it ("-h", "--help") and 2 when none were given. The report is
 // destroyed.
 int refuseArguments(CError* report, int argc, const char* const* argv, const char* program, std::FILE* err);
+
+// args.check() on the argv its words were set from: -1 when the words may
+// go on. Else what the tool answers: after the help, as refuseArguments
+// answers; for a word naming a file or folder (CArguments::fileArgumentAt)
+// whose own bytes are not UTF-8, one line on err, "<program>: the name
+// given as <argument> is not UTF-8: <name>" (FileNameBytes.h), and 2, before
+// any other fault of the words (the lenient decoding may have misread
+// them); else refuseArguments' answer to the fault. So every name the tool
+// takes reaches the system as given.
+int checkCommandLine(CArguments& args, int argc, const char* const* argv, const char* program, std::FILE* err);
+
+// What the help of every command of both tools says of file names.
+extern const char* const kFileNamesHelp;
 
 } // namespace zan

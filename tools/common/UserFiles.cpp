@@ -9,6 +9,7 @@
 #include "tools/common/InterruptCleanup.h"
 #include "tools/common/SameFile.h"
 #include "tools/common/StandardStreams.h"
+#include "tools/common/Utf8Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -221,7 +222,7 @@ std::string unwritableReasonFor(const std::string& path, EStar star, std::string
   // the walk holds.
   CSystem::CWriteTarget place;
   int error = 0;
-  if (CError* e = CSystem::findWriteTarget(CString(path.c_str()), place, &error)) {
+  if (CError* e = CSystem::findWriteTarget(utf8String(path), place, &error)) {
     CError::destroy(e);
     if (error != 0)
       return errorText(error);
@@ -294,7 +295,7 @@ std::string refusedOutput(const std::string& path, const std::vector<CToolInput>
   // What the links lead to, as the writers find it; a walk they refuse is
   // theirs to name.
   CSystem::CWriteTarget place;
-  if (CError* e = CSystem::findWriteTarget(CString(path.c_str()), place)) {
+  if (CError* e = CSystem::findWriteTarget(utf8String(path), place)) {
     CError::destroy(e);
     return std::string();
   }
@@ -406,7 +407,7 @@ std::string replaceWholeFile(const std::string& path, const std::vector<uint8_t>
   CFileReplacement replacement;
   // Named before anything reaches it: a signal waits meanwhile.
   holdInterrupts();
-  CError* e = replacement.begin(CString(path.c_str()));
+  CError* e = replacement.begin(utf8String(path));
   removeOnInterrupt(replacement);
   // A failed write keeps its file until the line has measured it.
   if (!e)

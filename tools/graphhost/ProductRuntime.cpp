@@ -2,8 +2,6 @@
 
 #include "product/Startup.h"
 #include "Sources/Core/Objects/Application.h"
-#include "Sources/Core/Runtime/ByteBuffer.h"
-#include "Sources/Core/Runtime/String.h"
 
 #include <vector>
 
@@ -23,15 +21,6 @@ void keepTeardown(void (*teardown)())
 }
 
 } // namespace
-
-std::string utf8Text(const CString& text)
-{
-  const CByteBuffer bytes = text.toUTF8();
-  std::string s(bytes.chars(), bytes.size());
-  while (!s.empty() && s.back() == 0)
-    s.pop_back();
-  return s;
-}
 
 CProductRuntime::CProductRuntime()
 {

@@ -5,14 +5,7 @@
 // data as gResourceTable (zan_embed_product_data). One at a time per
 // process.
 
-#include <string>
-
 namespace zan {
-
-class CString;
-
-// A framework text in UTF-8, for the programs' messages and names.
-std::string utf8Text(const CString& text);
 
 class CProductRuntime
 {

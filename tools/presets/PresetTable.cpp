@@ -6,6 +6,7 @@
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
 #include "Sources/UI/Presets/PresetFiles.h"
+#include "tools/common/Utf8Text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -214,7 +215,7 @@ bool readPresetTable(const std::string& path, PresetTable& table)
 
 bool writeBankFile(const zan::CAudioPresetBank& bank, const std::string& path)
 {
-  if (!printed(zan::CPresetFiles::writeBankFile(zan::CString(path.c_str()), bank)))
+  if (!printed(zan::CPresetFiles::writeBankFile(zan::utf8String(path), bank)))
     return true;
   std::fprintf(stderr, "%s: cannot write the bank\n", path.c_str());
   return false;
@@ -232,7 +233,7 @@ bool writeListItem(const zan::CAudioPresetBank& bank, const std::string& path)
   if (!e) {
     zan::CByteBuffer payload;
     record.getData(payload);
-    e = zan::CPresetFiles::writeBlockFile(zan::CString(path.c_str()), payload, zan::kAppDataListId);
+    e = zan::CPresetFiles::writeBlockFile(zan::utf8String(path), payload, zan::kAppDataListId);
   }
   if (!printed(e))
     return true;

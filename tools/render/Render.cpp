@@ -9,6 +9,7 @@
 #include "tools/common/QuietTail.h"
 #include "tools/common/RenderLimits.h"
 #include "tools/common/UserFiles.h"
+#include "tools/common/Utf8Text.h"
 #include "tools/graphhost/GraphHost.h"
 #include "tools/graphhost/ProductRuntime.h"
 
@@ -176,7 +177,7 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
     failed = ERenderFile::kOutput;
     const std::string line =
         outputFailure(utf8Text(options.output), e, EStar::kStandardOutput, &output.replacement());
-    return ZAN_ERROR_NEW(CString(kLocation), "%1", CString(line.c_str()));
+    return ZAN_ERROR_NEW(CString(kLocation), "%1", utf8String(line));
   };
   output.setFormat(input.rate(), int32_t(kChannels), 32, 32, true);
   // A signal waits until the file made is named.
@@ -228,8 +229,9 @@ CError* renderFile(const CRenderOptions& options, CRenderSummary* summary, ERend
 
 int runRenderTool(int argc, const char* const* argv)
 {
-  CArguments args(kToolsHeader, "Renders an audio file, or a generated signal, through the product's audio graph "
-                                 "with a factory program into a 32-bit float WAV file.");
+  CArguments args(kToolsHeader, CString("Renders an audio file, or a generated signal, through the product's audio "
+                                         "graph with a factory program into a 32-bit float WAV file. ") +
+                                     kFileNamesHelp);
   const auto* input = args.addOption("i", "input", CArguments::kFileOrEmpty,
                                      "The audio file to render (WAV, RF64, WAVE64, AIFF or AIFF-C; mono or stereo, "
                                      "8 to 768 kHz), not a FIFO or a pipe; * reads the standard input, which must be a "
@@ -254,8 +256,8 @@ int runRenderTool(int argc, const char* const* argv)
   if (bare >= 0)
     return bare;
   args.setWords(argc, argv);
-  if (CError* e = args.check())
-    return refuseArguments(e, argc, argv, "render", stderr);
+  if (const int answer = checkCommandLine(args, argc, argv, "render", stderr); answer >= 0)
+    return answer;
 
   CRenderOptions options;
   options.input = input->text();

@@ -1,9 +1,9 @@
 #include "tools/vst3host/Commands.h"
 
 #include "Sources/Core/Runtime/Arguments.h"
-#include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Runtime/Error.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/Utf8Text.h"
 #include "tools/vst3host/Check.h"
 #include "tools/vst3host/CheckFindings.h"
 #include "tools/vst3host/Editor.h"
@@ -63,6 +63,7 @@ void printCommands()
   for (const CCommand& command : kCommands)
     CArguments::printParagraph(CString(command.name) + ": " + command.description, true, false);
   std::printf("\n");
+  CArguments::printParagraph(kFileNamesHelp, false, true);
   CArguments::printParagraph("vst3host <command> --help describes the command's words.", false, false);
   std::fflush(stdout);
 }
@@ -72,15 +73,6 @@ int fail(CError* report, std::FILE* err)
 {
   std::fprintf(err, "vst3host: %s\n", takeFirstLine(report).c_str());
   return 1;
-}
-
-std::string utf8(const CString& text)
-{
-  const CByteBuffer bytes = text.toUTF8();
-  std::string s(bytes.chars(), bytes.size());
-  while (!s.empty() && s.back() == 0)
-    s.pop_back();
-  return s;
 }
 
 } // namespace
@@ -96,16 +88,16 @@ using CBundleBody = int (*)(IPluginFactory* factory, FUnknown* host, std::string
 int runOnBundle(int argc, const char* const* argv, std::FILE* out, std::FILE* err, const char* description,
                 CBundleBody body)
 {
-  CArguments args(kHeader, description);
+  CArguments args(kHeader, CString(description) + " " + kFileNamesHelp);
   const CArguments::CPositional* bundle =
       args.addPositional("bundle", CArguments::kFolder, "The bundle, a folder <name>.vst3.");
   args.setWords(argc, argv);
-  if (CError* e = args.check())
-    return refuseArguments(e, argc, argv, "vst3host", err);
+  if (const int answer = checkCommandWords(args, argc, argv, err); answer >= 0)
+    return answer;
 
   IPtr<CHostApplication> host = owned(new CHostApplication);
   CVst3Module module;
-  if (CError* e = module.load(utf8(args.wordOf(bundle)), host->unknownCast()))
+  if (CError* e = module.load(utf8Text(args.wordOf(bundle)), host->unknownCast()))
     return fail(e, err);
   std::string text;
   const int answer = body(module.factory(), host->unknownCast(), text, err);
@@ -167,14 +159,9 @@ int failCommand(CError* report, std::FILE* err)
   return fail(report, err);
 }
 
-int refuseCommandLine(CError* report, int argc, const char* const* argv, std::FILE* err)
+int checkCommandWords(CArguments& args, int argc, const char* const* argv, std::FILE* err)
 {
-  return refuseArguments(report, argc, argv, "vst3host", err);
-}
-
-std::string commandText(const CString& text)
-{
-  return utf8(text);
+  return checkCommandLine(args, argc, argv, "vst3host", err);
 }
 
 int runVst3Host(int argc, const char* const* argv, std::FILE* out, std::FILE* err)

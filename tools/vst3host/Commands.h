@@ -5,12 +5,11 @@
 // command line (the help goes to standard output when asked for).
 
 #include <cstdio>
-#include <string>
 
 namespace zan {
 
+class CArguments;
 class CError;
-class CString;
 
 // argv[0] names the program and the command ("vst3host info"), the rest are
 // the command's words. "info <bundle>": factory, classes, busses,
@@ -26,12 +25,11 @@ int runProgramsCommand(int argc, const char* const* argv, std::FILE* out, std::F
 int runCheckCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
 // For the commands in files of their own: the help's header, a failure's
-// one line on err (answer 1), a refused command line (answer 2, or 0 after
-// the help) and a text in UTF-8.
+// one line on err (answer 1), and the words checked (checkCommandLine: -1
+// when they may go on, else the answer, 2 or 0 after the help).
 extern const char* const kCommandHeader;
 int failCommand(CError* report, std::FILE* err);
-int refuseCommandLine(CError* report, int argc, const char* const* argv, std::FILE* err);
-std::string commandText(const CString& text);
+int checkCommandWords(CArguments& args, int argc, const char* const* argv, std::FILE* err);
 
 // Dispatches argv ("vst3host <command> <words>") to the command it names;
 // the list of commands goes to standard output for "-h" or "--help" (answer

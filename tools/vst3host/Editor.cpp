@@ -6,8 +6,10 @@
 #include "Sources/Core/Runtime/Error.h"
 #include "Sources/Platform/MainLoop.h"
 #include "tests/ui/PngImage.h"
+#include "tools/common/CommandLine.h"
 #include "tools/common/InterruptCleanup.h"
 #include "tools/common/UserFiles.h"
+#include "tools/common/Utf8Text.h"
 #include "tools/vst3host/Commands.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/Instance.h"
@@ -192,10 +194,11 @@ private:
 int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
 {
   CArguments args(kCommandHeader,
-                  "Loads a VST3 bundle as a host does and shows its first audio effect's editor in a window of its "
-                  "own on the current X11 display until the window is closed. With --screenshot the first frame "
-                  "goes into a PNG file instead and the command ends; with --scale the editor has that interface "
-                  "size.");
+                  CString("Loads a VST3 bundle as a host does and shows its first audio effect's editor in a window "
+                          "of its own on the current X11 display until the window is closed. With --screenshot the "
+                          "first frame goes into a PNG file instead and the command ends; with --scale the editor has "
+                          "that interface size. ") +
+                      kFileNamesHelp);
   const auto* bundle = args.addPositional("bundle", CArguments::kFolder, "The bundle, a folder <name>.vst3.");
   const auto* screenshot =
       args.addOption("", "screenshot", CArguments::kFileOrEmpty, "A PNG file for the first frame; then it ends.", "");
@@ -205,9 +208,9 @@ int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
                                      "or changed. 0: the size and settings the user chose.",
                                      "0");
   args.setWords(argc, argv);
-  if (CError* e = args.check())
-    return refuseCommandLine(e, argc, argv, err);
-  const std::string shotPath = commandText(screenshot->text());
+  if (const int answer = checkCommandWords(args, argc, argv, err); answer >= 0)
+    return answer;
+  const std::string shotPath = utf8Text(screenshot->text());
   // An empty name would open the interactive window, which nobody may close.
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--screenshot=") == 0 || (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc &&
@@ -220,7 +223,7 @@ int runEditorCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     std::fprintf(err, "vst3host: --scale must be 0 or lie from 0.5 to 4\n");
     return 2;
   }
-  const std::string bundlePath = commandText(args.wordOf(bundle));
+  const std::string bundlePath = utf8Text(args.wordOf(bundle));
   // Before the display opens or anything is loaded, as the renders check
   // theirs: a picture that would replace the module it shows, or that is no
   // file (opening a FIFO would wait for a reader), or cannot be made.

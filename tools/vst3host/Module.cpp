@@ -1,5 +1,6 @@
 #include "tools/vst3host/Module.h"
 
+#include "tools/common/Utf8Text.h"
 #include "tools/vst3host/HostText.h"
 #include "vst3/helpers/Names.h"
 
@@ -16,11 +17,6 @@ namespace {
 using ModuleEntryFunction = bool (*)(void*);
 using ModuleExitFunction = bool (*)();
 using GetFactoryFunction = IPluginFactory* (*)();
-
-CString text(const std::string& s)
-{
-  return CString(s.c_str());
-}
 
 // The fields the two newer forms share.
 template <typename Info>
@@ -64,37 +60,38 @@ CError* CVst3Module::load(const std::string& bundlePath, FUnknown* hostContext)
   struct stat status;
   if (library.empty() || stat(library.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
     return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CVst3Module_load_NoBundle %1 is no VST3 bundle: no %2.",
-                         text(bundlePath),
-                         text(library.empty() ? "<name>.vst3/Contents/x86_64-linux/<name>.so" : library));
+                         utf8String(bundlePath),
+                         utf8String(library.empty() ? "<name>.vst3/Contents/x86_64-linux/<name>.so" : library));
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
-    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CVst3Module_load_Open dlopen of %1 failed: %2", text(library),
-                         CString(why ? why : "unknown error"));
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CVst3Module_load_Open dlopen of %1 failed: %2", utf8String(library),
+                         utf8String(why ? why : "unknown error"));
   }
   mHandle = handle;
   mLibraryPath = library;
   auto entry = reinterpret_cast<ModuleEntryFunction>(dlsym(handle, "ModuleEntry"));
   if (!entry) {
     unload();
-    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CVst3Module_load_NoEntry %1 exports no ModuleEntry.", text(library));
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CVst3Module_load_NoEntry %1 exports no ModuleEntry.",
+                         utf8String(library));
   }
   if (!entry(handle)) {
     unload();
-    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CVst3Module_load_Entry ModuleEntry of %1 failed.", text(library));
+    return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CVst3Module_load_Entry ModuleEntry of %1 failed.", utf8String(library));
   }
   mEntered = true;
   auto getFactory = reinterpret_cast<GetFactoryFunction>(dlsym(handle, "GetPluginFactory"));
   if (!getFactory) {
     unload();
     return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CVst3Module_load_NoFactory %1 exports no GetPluginFactory.",
-                         text(library));
+                         utf8String(library));
   }
   mFactory = owned(getFactory());
   if (!mFactory) {
     unload();
     return ZAN_ERROR_NEW(gEmptyString, "@zanstr_CVst3Module_load_NullFactory GetPluginFactory of %1 answered null.",
-                         text(library));
+                         utf8String(library));
   }
   mFactory2 = queryInterfaceOf<IPluginFactory2>(mFactory.get());
   mFactory3 = queryInterfaceOf<IPluginFactory3>(mFactory.get());
@@ -104,7 +101,7 @@ CError* CVst3Module::load(const std::string& bundlePath, FUnknown* hostContext)
       unload();
       return ZAN_ERROR_NEW(gEmptyString,
                            "@zanstr_CVst3Module_load_HostContext setHostContext of the factory of %1 failed (%2).",
-                           text(library), CString(resultName(result)));
+                           utf8String(library), CString(resultName(result)));
     }
   }
   return nullptr;

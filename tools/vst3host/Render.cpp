@@ -9,6 +9,7 @@
 #include "tools/common/RenderLimits.h"
 #include "tools/common/RenderedSamples.h"
 #include "tools/common/UserFiles.h"
+#include "tools/common/Utf8Text.h"
 #include "tools/vst3host/Commands.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/HostText.h"
@@ -79,7 +80,7 @@ public:
   // Empty when the file opened, else the line saying why not.
   std::string open(const std::string& path)
   {
-    if (CError* e = mFile.openFile(CString(path.c_str())))
+    if (CError* e = mFile.openFile(utf8String(path)))
       return audioInputFailure(path, e);
     // A cut file fails only once the output is half written: asked now.
     if (const std::string cut = cutAudioInput(path); !cut.empty())
@@ -532,10 +533,11 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
   }
 
   CArguments args(kCommandHeader,
-                  "Loads a VST3 bundle as a host does and renders an audio file, or a built-in signal, through its "
-                  "first audio effect (in the state it starts in, or with the program or state given) into a 32-bit "
-                  "float WAV file that includes the tail. The signal feeds input bus 0 (a mono one every channel); "
-                  "output bus 0 is written.");
+                  CString("Loads a VST3 bundle as a host does and renders an audio file, or a built-in signal, "
+                          "through its first audio effect (in the state it starts in, or with the program or state "
+                          "given) into a 32-bit float WAV file that includes the tail. The signal feeds input bus 0 "
+                          "(a mono one every channel); output bus 0 is written. ") +
+                      kFileNamesHelp);
   const auto* bundle = args.addPositional("bundle", CArguments::kFolder, "The bundle, a folder <name>.vst3.");
   const auto* output = args.addPositional("output", CArguments::kFile,
                                           "The WAV file to write; * writes it to the standard output, which must be an "
@@ -585,8 +587,8 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
                  "given many times.",
                  "");
   args.setWords(int(words.size()), words.data());
-  if (CError* e = args.check())
-    return refuseCommandLine(e, int(words.size()), words.data(), err);
+  if (const int answer = checkCommandWords(args, int(words.size()), words.data(), err); answer >= 0)
+    return answer;
 
   auto wrong = [err](const std::string& line) {
     std::fprintf(err, "vst3host: %s\n", line.c_str());
@@ -600,45 +602,45 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     plan.points.push_back(point);
   }
   ERenderSignal builtIn = ERenderSignal::kClicks;
-  const std::string signalName = commandText(signal->text());
+  const std::string signalName = utf8Text(signal->text());
   if (signalName == "impulse")
     builtIn = ERenderSignal::kImpulse;
   else if (signalName == "sweep")
     builtIn = ERenderSignal::kSweep;
   else if (signalName != "clicks")
     return wrong("--signal \"" + signalName + "\" is none of impulse, clicks and sweep");
-  const std::string blockText = commandText(block->text());
+  const std::string blockText = utf8Text(block->text());
   if (blockText == "random") {
     plan.block = 0;
   } else if (const std::string refusal = parseRenderBlock(blockText, "random", plan.block); !refusal.empty()) {
     return wrong(refusal);
   }
   plan.seed = uint64_t(int64_t(seed->intValue()));
-  const std::string arrangementText = commandText(arrangement->text());
+  const std::string arrangementText = utf8Text(arrangement->text());
   if (!arrangementText.empty() && !parseRenderArrangement(arrangementText, plan.arrangement))
     return wrong("--arrangement \"" + arrangementText + "\" is not in,out[,sc] with 1 to 32 channels each");
   if (bits->intValue() != 32 && bits->intValue() != 64)
     return wrong("--bits must be 32 or 64");
   plan.sampleSize = bits->intValue() == 64 ? kSample64 : kSample32;
-  const std::string modeName = commandText(mode->text());
+  const std::string modeName = utf8Text(mode->text());
   if (modeName != "realtime" && modeName != "offline")
     return wrong("--mode \"" + modeName + "\" is neither realtime nor offline");
   plan.processMode = modeName == "offline" ? kOffline : kRealtime;
   double tailSeconds = -1.0;
-  const std::string tailText = commandText(tail->text());
+  const std::string tailText = utf8Text(tail->text());
   const bool quietTail = tailText == "quiet";
   const bool autoTail = tailText == "auto";
   if (!quietTail && !autoTail)
     if (const std::string refusal = parseRenderTail(tailText, "quiet, auto", tailSeconds); !refusal.empty())
       return wrong(refusal);
   double lengthSeconds = 0.0;
-  if (const std::string refusal = parseRenderLength(commandText(length->text()), lengthSeconds); !refusal.empty())
+  if (const std::string refusal = parseRenderLength(utf8Text(length->text()), lengthSeconds); !refusal.empty())
     return wrong(refusal);
   double rateGiven = 0.0;
-  if (const std::string refusal = parseRenderRate(commandText(rate->text()), true, rateGiven); !refusal.empty())
+  if (const std::string refusal = parseRenderRate(utf8Text(rate->text()), true, rateGiven); !refusal.empty())
     return wrong(refusal);
 
-  const std::string programWord = commandText(program->text());
+  const std::string programWord = utf8Text(program->text());
   bool programByName = false;
   const std::string programRefusal = parseProgramWord(programWord, plan.program, programByName);
   if (!programRefusal.empty())
@@ -650,12 +652,12 @@ int runRenderCommand(int argc, const char* const* argv, std::FILE* out, std::FIL
     std::fprintf(err, "vst3host: %s\n", line.c_str());
     return 1;
   };
-  const std::string statePath = commandText(state->text());
-  const std::string inputPath = commandText(input->text());
-  const std::string bundlePath = commandText(args.wordOf(bundle));
+  const std::string statePath = utf8Text(state->text());
+  const std::string inputPath = utf8Text(input->text());
+  const std::string bundlePath = utf8Text(args.wordOf(bundle));
   // Before anything is read or written: an output that would replace what
   // the render reads, or that is no file; streams and inputs it cannot use.
-  const std::string outputPath = commandText(args.wordOf(output));
+  const std::string outputPath = utf8Text(args.wordOf(output));
   // The command's own lines keep off a standard output the render writes.
   std::FILE* const said = outputPath == "*" ? err : out;
   const std::string clash = refusedOutput(outputPath,

@@ -8,6 +8,7 @@
 #include "tools/common/InterruptCleanup.h"
 #include "tools/common/StandardStreams.h"
 #include "tools/common/UserFiles.h"
+#include "tools/common/Utf8Text.h"
 #include "tools/vst3host/Commands.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/Instance.h"
@@ -46,7 +47,7 @@ constexpr int64_t kMaxStateBytes = int64_t(256) << 20;
 std::string readStateFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
   CFileReader file;
-  if (CError* e = file.open(CString(path.c_str()), false))
+  if (CError* e = file.open(utf8String(path), false))
     return inputFailure(path, e);
   bytes.clear();
   uint8_t chunk[32768];
@@ -82,9 +83,10 @@ std::string giveStateFile(CVst3Instance& instance, const std::vector<uint8_t>& b
 int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
 {
   CArguments args(kCommandHeader,
-                  "Loads a VST3 bundle as a host does and exchanges the state of its first audio effect with a file. "
-                  "save: a fresh instance's state into the file. load: the file's bytes into a fresh instance's "
-                  "setState, then its state saved again and compared with them.");
+                  CString("Loads a VST3 bundle as a host does and exchanges the state of its first audio effect with "
+                          "a file. save: a fresh instance's state into the file. load: the file's bytes into a fresh "
+                          "instance's setState, then its state saved again and compared with them. ") +
+                      kFileNamesHelp);
   const auto* action = args.addPositional("action", 0, "save or load.");
   const auto* bundle = args.addPositional("bundle", CArguments::kFolder, "The bundle, a folder <name>.vst3.");
   const auto* file = args.addPositional("file", CArguments::kFile,
@@ -96,15 +98,15 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
                                        "starts in.",
                                        "-1");
   args.setWords(argc, argv);
-  if (CError* e = args.check())
-    return refuseCommandLine(e, argc, argv, err);
+  if (const int answer = checkCommandWords(args, argc, argv, err); answer >= 0)
+    return answer;
   const CString& verb = args.wordOf(action);
   const bool saving = verb == "save";
   if (!saving && verb != "load") {
-    std::fprintf(err, "vst3host: the action is save or load, not \"%s\"\n", commandText(verb).c_str());
+    std::fprintf(err, "vst3host: the action is save or load, not \"%s\"\n", utf8Text(verb).c_str());
     return 2;
   }
-  const std::string programWord = commandText(program->text());
+  const std::string programWord = utf8Text(program->text());
   int32_t programIndex = -1;
   bool programByName = false;
   const std::string programRefusal = parseProgramWord(programWord, programIndex, programByName);
@@ -117,9 +119,9 @@ int runStateCommand(int argc, const char* const* argv, std::FILE* out, std::FILE
     return 2;
   }
   const CString& path = args.wordOf(file);
-  const std::string pathText = commandText(path);
+  const std::string pathText = utf8Text(path);
 
-  const std::string bundlePath = commandText(args.wordOf(bundle));
+  const std::string bundlePath = utf8Text(args.wordOf(bundle));
   if (saving) {
     // Before anything is read or written.
     const std::string clash = refusedOutput(

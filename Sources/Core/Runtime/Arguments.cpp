@@ -22,6 +22,11 @@ bool isDigitSigned(int32_t u)
   return u >= '0' && u <= '9';
 }
 
+bool isFileKind(int32_t kind)
+{
+  return kind == CArguments::kFile || kind == CArguments::kFileOrEmpty || kind == CArguments::kFolder;
+}
+
 bool endsWithSlash(const CString& text)
 {
   return !text.isEmpty() && text.unitAt(text.length() - 1) == '/';
@@ -110,11 +115,40 @@ void CArguments::excludeLongForm(const CString& name)
 void CArguments::setWords(int argc, const char* const* argv)
 {
   mWords.clear();
+  mWordPlaces.clear();
   if (argc < 1 || !argv)
     return;
   mProgramPath.assignUtf8(argv[0] ? argv[0] : "");
-  for (int i = 1; i < argc; ++i)
+  for (int i = 1; i < argc; ++i) {
     mWords.addNew()->assignUtf8(argv[i] ? argv[i] : "");
+    mWordPlaces.add(i);
+  }
+}
+
+void CArguments::setWords(const CStringArray& words)
+{
+  mWords = words;
+  mWordPlaces.clear();
+  for (int32_t i = 0; i < words.count(); ++i)
+    mWordPlaces.add(i + 1);
+}
+
+CString CArguments::fileArgumentAt(int32_t word, bool* afterName) const
+{
+  if (afterName)
+    *afterName = false;
+  for (int32_t p = 0; p < mPositionals.count(); ++p)
+    if (isFileKind(mPositionals[p].mKind) && mPositionals[p].mWord == word)
+      return "<" + mPositionals[p].mName + ">";
+  for (int32_t o = 0; o < mOptions.count(); ++o) {
+    const COption& option = mOptions[o];
+    if (!isFileKind(option.mKind) || option.mWord != word || !option.mNameUsed)
+      continue;
+    if (afterName)
+      *afterName = option.mValueAfterName;
+    return (option.mNameUsed == option.mShortKey ? "-" : "--") + *option.mNameUsed;
+  }
+  return CString();
 }
 
 const CString& CArguments::wordOf(const CPositional* argument) const
@@ -171,6 +205,8 @@ CError* CArguments::check()
                              "command line position %2.",
                              word, CString::fromInt(position));
       COption* option = entry->value;
+      option->mWord = mWordPlaces[i];
+      option->mValueAfterName = true;
       if (pieces.count() == 2)
         option->mText = pieces[1].trim();
       else if (pieces.count() <= 1 && option->mKind == kBool)
@@ -188,6 +224,8 @@ CError* CArguments::check()
                              "command line position %2.",
                              word, CString::fromInt(position));
       COption* option = entry->value;
+      option->mWord = mWordPlaces[i];
+      option->mValueAfterName = true;
       const CString rest = word.substr(2).trim();
       if (option->mKind == kBool) {
         if (!rest.isEmpty())
@@ -206,7 +244,10 @@ CError* CArguments::check()
                                "command line position %2.",
                                word, CString::fromInt(position));
         option->mText = mWords[i + 1].trim();
+        option->mWord = mWordPlaces[i + 1];
+        option->mValueAfterName = false;
         mWords.removeAt(i + 1);
+        mWordPlaces.removeAt(i + 1);
       }
     }
     if (CError* e = recordOption(entry, position, i))
@@ -216,6 +257,10 @@ CError* CArguments::check()
     return ZAN_ERROR_NEW(gEmptyString,
                          "@zanstr_CArguments_check_NotEnoughArguments Not enough required arguments specified in the "
                          "command line.");
+  // Every word placed before any value is parsed, so a caller can still
+  // tell which words named files when one fails.
+  for (int32_t p = 0; p < positionals; ++p)
+    mPositionals[p].mWord = mWordPlaces[mPositionals[p].mIndex];
   for (int32_t p = 0; p < positionals; ++p) {
     CPositional& argument = mPositionals[p];
     argument.mValue.raw = 0;
@@ -248,6 +293,7 @@ CError* CArguments::recordOption(CMap<CString, COption*>::Node* entry, int32_t& 
   option->mNameUsed = &entry->key;
   option->mPosition = position++;
   mWords.removeAt(wordIndex);
+  mWordPlaces.removeAt(wordIndex);
   return nullptr;
 }
 

@@ -56,7 +56,7 @@ public:
     double doubleValue() const { return mValue.number; }
 
     CPositional(int32_t index, const CString& name, int32_t kind, const CString& description)
-        : mIndex(index), mName(name), mKind(kind), mDescription(description), mPosition(0)
+        : mIndex(index), mName(name), mKind(kind), mDescription(description), mPosition(0), mWord(-1)
     {
       mValue.raw = 0;
     }
@@ -69,6 +69,7 @@ public:
     int32_t mKind;
     CString mDescription;
     int32_t mPosition;
+    int32_t mWord; // the word given, counted as argv's; -1 while none
     CValue mValue;
   };
 
@@ -86,7 +87,7 @@ public:
 
     COption(int32_t kind, const CString& description, const CString& text)
         : mShortKey(nullptr), mKind(kind), mDescription(description), mText(text), mNameUsed(nullptr),
-          mPosition(-1)
+          mPosition(-1), mWord(-1), mValueAfterName(false)
     {
       mValue.raw = 0;
     }
@@ -100,6 +101,8 @@ public:
     CString mText;
     const CString* mNameUsed; // a name-map key
     int32_t mPosition;
+    int32_t mWord; // the word holding the value, counted as argv's; -1 while not given
+    bool mValueAfterName; // "--name=value", "-xvalue"
     CValue mValue;
   };
 
@@ -123,7 +126,7 @@ public:
   void excludeLongForm(const CString& name);
   // The words after the program name; argv[0] names the program in the help.
   void setWords(int argc, const char* const* argv);
-  void setWords(const CStringArray& words) { mWords = words; }
+  void setWords(const CStringArray& words);
 
   // Null when the words fit the declaration and every value parsed. A report
   // without a message line (only its location line) means the help was
@@ -133,6 +136,13 @@ public:
   // The text of a positional argument after check (normalised by its kind).
   const CString& wordOf(const CPositional* argument) const;
   const CStringArray& words() const { return mWords; }
+  // After check, also one that failed in a value: the argument of a file or
+  // folder kind whose value is in word `word` of the words set (counted as
+  // argv's, 1 for argv[1]), as the user named it ("<output>", "--input",
+  // "-i"); empty for any other word. afterName: the word holds the option's
+  // name before the value ("--input=…", "-i…"). A caller reads that word's
+  // own bytes, which the words set hold decoded.
+  CString fileArgumentAt(int32_t word, bool* afterName = nullptr) const;
 
   // Checks text by kind, normalising file and folder names in place; name
   // and position go into the messages.
@@ -155,6 +165,9 @@ private:
   CString programName() const;
 
   CStringArray mWords;
+  // Each word's place among the words set, counted as argv's, kept beside
+  // mWords as check takes words out.
+  CArray<int32_t> mWordPlaces;
   CString mDescription;
   CString mHeader;
   CStringSet mLongExclusions;
