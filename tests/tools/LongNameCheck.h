@@ -20,11 +20,17 @@ namespace zantest {
 inline void expectTheLongestNameWritten(const std::string& program, const std::string& tool,
                                         const OutputWords& words, const std::string& folder)
 {
-  for (const size_t length : {255, 256}) {
-    SCOPED_TRACE(std::to_string(length) + " bytes");
-    const std::string sub = folder + "/" + std::to_string(length);
+  // 255 bytes of four-byte characters after three ASCII ones: the
+  // temporary name's cut falls inside a character.
+  std::string keys = "ooo";
+  while (keys.size() < 255)
+    keys += "\xF0\x9F\x8E\xB9";
+  const std::vector<std::string> names{std::string(255, 'o'), keys, std::string(256, 'o')};
+  for (const std::string& name : names) {
+    const size_t length = name.size();
+    SCOPED_TRACE(std::to_string(length) + " bytes" + (name == keys ? ", four-byte characters" : ""));
+    const std::string sub = folder + "/" + std::to_string(length) + (name == keys ? "-keys" : "");
     ASSERT_TRUE(std::filesystem::create_directory(sub));
-    const std::string name(length, 'o');
     const ProgramRun run = runBounded(program, words(sub + "/" + name));
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(sub))
