@@ -22,6 +22,7 @@
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
 #include "Sources/UI/Palette/DynamicPalette.h"
 #include "tools/common/FileNameBytes.h"
+#include "tools/common/Utf8Text.h"
 #include "tools/palette/ColorSchemes.h"
 #include "tools/palette/PaletteSubtree.h"
 #include "tools/presets/PresetTable.h"
@@ -72,7 +73,7 @@ bool writeSchemes(zan::CDynamicPalette& palette, const zan::CByteBuffer& default
                   const zanpalette::ColorSchemeTable& table, const std::string& folder)
 {
   zan::CAudioPresetBank bank;
-  bank.setName(zan::CString(table.bankName.c_str()));
+  bank.setName(zan::utf8String(table.bankName));
   const std::string paletteName = zanpresets::definitionPrefix(table.hierarchy) + "palette";
   for (const zanpalette::ColorScheme& scheme : table.schemes) {
     zan::CByteBuffer moved;

@@ -137,7 +137,7 @@ bool makeValueBlob(const std::string& definitionName, const std::string& valueTe
     if (valueText.size() < 2 || valueText.back() != '"')
       return false;
     layout.dataType = zan::kParamString;
-    values.push_back(double(items.addString(zan::CString(valueText.substr(1, valueText.size() - 2).c_str()))));
+    values.push_back(double(items.addString(zan::utf8String(valueText.substr(1, valueText.size() - 2)))));
   } else {
     size_t start = 0;
     while (start <= valueText.size()) {
@@ -166,7 +166,7 @@ bool makeRawBlob(const std::string& definitionName, const zan::CByteBuffer& byte
 bool nameListPreset(zan::CAudioPreset& preset, const std::string& registryId, const std::string& hierarchy,
                     const std::string& name)
 {
-  preset.setName(zan::CString((registryId + ":" + name).c_str()));
+  preset.setName(zan::utf8String(registryId + ":" + name));
   const std::string quoted = "\"" + name + "\"";
   return makeValueBlob(definitionPrefix(hierarchy) + kModeNameKey, quoted,
                        preset.findOrAddEntry(zan::CString(kModeNameKey))->value);
@@ -184,11 +184,11 @@ bool readPresetTable(const std::string& path, PresetTable& table)
         return tableError(path, line, "unreadable list setting");
       (word == "registry" ? table.registryId : table.hierarchy) = rest;
     } else if (word == "bank") {
-      table.bank.setName(zan::CString(rest.c_str()));
+      table.bank.setName(zan::utf8String(rest));
     } else if (word == "preset") {
       preset = table.bank.addPreset();
       if (table.registryId.empty())
-        preset->setName(zan::CString(rest.c_str()));
+        preset->setName(zan::utf8String(rest));
       else if (rest.empty() || !nameListPreset(*preset, table.registryId, table.hierarchy, rest))
         return tableError(path, line, "unreadable preset name");
     } else if (!preset) {

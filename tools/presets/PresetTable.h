@@ -5,13 +5,13 @@
 // one bank). zan_bankgen writes both kinds; zan_palettegen writes the colour
 // schemes' list through the same writers.
 //
-// A table: optional "registry ID" and "hierarchy PATH" lines, "bank NAME",
-// then per preset "preset NAME" and one line per stored parameter, its key
-// (relative to the hierarchy, "plugin.modMain" when none is given) and its
-// value: a quoted text, or numbers separated by ',' in the module's units. A
-// number may carry its display unit, converted as the parameter's converter
-// stores it: "dB" (linear factor), "ms" (seconds), "%" (fraction). '#' starts
-// a comment line.
+// A table, UTF-8 text: optional "registry ID" and "hierarchy PATH" lines,
+// "bank NAME", then per preset "preset NAME" and one line per stored
+// parameter, its key (relative to the hierarchy, "plugin.modMain" when none
+// is given) and its value: a quoted text, or numbers separated by ',' in the
+// module's units. A number may carry its display unit, converted as the
+// parameter's converter stores it: "dB" (linear factor), "ms" (seconds), "%"
+// (fraction). '#' starts a comment line.
 //
 // A table with a registry is a preset list: its presets are named
 // "<registry>:<name>" and each holds the registry's "mode-name" set to its
