@@ -1,10 +1,14 @@
 // Files over POSIX descriptors, including the lock shared with another
-// process (a forked child).
+// process (a forked child), and the open of regular files only, which a
+// FIFO or a lease holder cannot hold for ever.
 
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Streams/FileReader.h"
 #include "Sources/Core/Streams/FileWriter.h"
+#include "tests/LackingSkip.h"
+#include "tests/core/HangAlarm.h"
 #include "tests/core/LockingChild.h"
+#include "tests/core/NonFileNodes.h"
 #include "tests/core/StreamTestUtil.h"
 #include "tests/core/TempFolder.h"
 
@@ -13,6 +17,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -320,6 +326,160 @@ TEST_F(FileTest, DestroyedLockedFileLetsGo)
     EXPECT_FALSE(lockableElsewhere(p));
   }
   EXPECT_TRUE(lockableElsewhere(p));
+}
+
+// Anything but a regular file is refused at once, before a byte is read,
+// naming what it is; a name that cannot be opened keeps the system's error.
+TEST_F(FileTest, ARegularOpenRefusesWhatIsNoFileAtOnce)
+{
+  const zantest::HangAlarm alarm(10, "FileTest.ARegularOpenRefusesWhatIsNoFileAtOnce");
+  zantest::NodeMaker maker;
+  for (const zantest::NodeKind& kind : zantest::nonFileNodes()) {
+    SCOPED_TRACE(kind.what);
+    const std::string p = path("node");
+    std::filesystem::remove(p);
+    ASSERT_EQ(maker.make(kind.node, p), "");
+    CFileReader reader;
+    const char* refused = nullptr;
+    EXPECT_EQ(takeMessage(reader.openRegular(CString(p.c_str()), &refused)),
+              "Unable to read '" + p + "': it is " + kind.named + ", not a file.");
+    EXPECT_STREQ(refused, kind.named);
+    EXPECT_EQ(reader.descriptor(), -1);
+  }
+  const std::string missing = path("missing");
+  CFileReader reader;
+  const char* refused = nullptr;
+  zan::CError* report = reader.openRegular(CString(missing.c_str()), &refused);
+  EXPECT_EQ(zan::CError::systemError(report), ENOENT);
+  EXPECT_EQ(takeMessage(report), "Unable to open file '" + missing + "' for reading (error 2).");
+  EXPECT_EQ(refused, nullptr);
+}
+
+// A file, also behind a link, is read as open reads it, with a descriptor
+// that blocks again and no program the process starts inherits.
+TEST_F(FileTest, ARegularOpenReadsAFileThroughADescriptorLikeOpens)
+{
+  const std::string p = make("file.bin", "bytes");
+  std::filesystem::create_symlink(p, path("link"));
+  for (const std::string& name : {p, path("link")}) {
+    SCOPED_TRACE(name);
+    CFileReader reader;
+    ASSERT_EQ(reader.openRegular(CString(name.c_str())), nullptr);
+    EXPECT_EQ(fcntl(reader.descriptor(), F_GETFL) & (O_NONBLOCK | O_ACCMODE), O_RDONLY);
+    EXPECT_EQ(fcntl(reader.descriptor(), F_GETFD), FD_CLOEXEC);
+    char out[8] = {};
+    int32_t count = sizeof out;
+    ASSERT_EQ(reader.readAvailable(out, count), nullptr);
+    EXPECT_EQ(std::string(out, size_t(count)), "bytes");
+  }
+  for (bool writable : {false, true}) {
+    CFileReader reader;
+    ASSERT_EQ(reader.open(CString(p.c_str()), writable), nullptr);
+    EXPECT_EQ(fcntl(reader.descriptor(), F_GETFD), FD_CLOEXEC) << "writable " << writable;
+  }
+}
+
+// What a user names may be a FIFO: open waits for its writer, as ever.
+TEST_F(FileTest, AnOpenWaitsForAFifosWriter)
+{
+  const zantest::HangAlarm alarm(10, "FileTest.AnOpenWaitsForAFifosWriter");
+  const std::string fifo = path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  zantest::LateFifoWriter writer(fifo, "late", std::chrono::milliseconds(200), std::chrono::seconds(2));
+  CFileReader reader;
+  zan::CError* opened = reader.open(CString(fifo.c_str()), false);
+  std::string text;
+  char out[8];
+  for (int32_t count = sizeof out; !opened && count > 0; text.append(out, size_t(count))) {
+    count = sizeof out;
+    if (zan::CError* e = reader.readAvailable(out, count)) {
+      ADD_FAILURE() << takeMessage(e);
+      break;
+    }
+  }
+  EXPECT_TRUE(writer.wrote());
+  EXPECT_EQ(takeMessage(opened), "");
+  EXPECT_EQ(text, "late");
+}
+
+// A process holding a write lease on a file, as a file server does for its
+// client's cache: the system tells it (SIGIO) when another opens the file
+// and keeps that open waiting until the holder writes back what it held
+// and lets go, or for the break time.
+class LeaseHolder
+{
+public:
+  // Holds the lease on path once this returns true; after the break it
+  // writes flushed into the file, waits delayMs and lets go.
+  bool start(const std::string& path, const std::string& flushed, int delayMs)
+  {
+    int ready[2];
+    if (pipe(ready) != 0)
+      return false;
+    mPid = fork();
+    if (mPid == 0) {
+      close(ready[0]);
+      sigset_t io;
+      sigemptyset(&io);
+      sigaddset(&io, SIGIO);
+      sigprocmask(SIG_BLOCK, &io, nullptr);
+      const int fd = open(path.c_str(), O_RDWR);
+      const bool held = fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+      const int error = held ? 0 : errno;
+      if (write(ready[1], &error, sizeof error) != sizeof error || !held)
+        _exit(2);
+      const timespec patience{10, 0};
+      if (sigtimedwait(&io, nullptr, &patience) != SIGIO)
+        _exit(3);
+      const bool written = pwrite(fd, flushed.data(), flushed.size(), 0) == ssize_t(flushed.size());
+      usleep(useconds_t(delayMs) * 1000u);
+      _exit(written && fcntl(fd, F_SETLEASE, F_UNLCK) == 0 ? 0 : 4);
+    }
+    close(ready[1]);
+    const bool answered = mPid > 0 && read(ready[0], &refusal, sizeof refusal) == sizeof refusal;
+    close(ready[0]);
+    if (!answered)
+      refusal = ECHILD;
+    return answered && refusal == 0;
+  }
+  // The holder's status: 0 once it saw the break and let go.
+  int finish()
+  {
+    int status = 0;
+    if (mPid > 0)
+      waitpid(mPid, &status, 0);
+    mPid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~LeaseHolder()
+  {
+    if (mPid > 0)
+      kill(mPid, SIGKILL);
+    finish();
+  }
+
+  int refusal = 0;
+
+private:
+  pid_t mPid = -1;
+};
+
+// The regular open does not take the lease break's EWOULDBLOCK for an
+// answer: it waits, and reads what the holder wrote back before letting go.
+TEST_F(FileTest, ARegularOpenWaitsForALeaseToBeBroken)
+{
+  const zantest::HangAlarm alarm(20, "FileTest.ARegularOpenWaitsForALeaseToBeBroken");
+  const std::string p = make("leased.bin", "stale");
+  LeaseHolder holder;
+  if (!holder.start(p, "fresh", 300))
+    ZAN_SKIP_LACKING("file leases") << "F_SETLEASE: " << std::strerror(holder.refusal);
+  CFileReader reader;
+  ASSERT_EQ(takeMessage(reader.openRegular(CString(p.c_str()))), "");
+  char out[8] = {};
+  int32_t count = sizeof out;
+  ASSERT_EQ(reader.readAvailable(out, count), nullptr);
+  EXPECT_EQ(std::string(out, size_t(count)), "fresh");
+  EXPECT_EQ(holder.finish(), 0);
 }
 
 } // namespace

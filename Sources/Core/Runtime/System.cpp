@@ -846,6 +846,11 @@ int64_t CSystem::temporaryPathProcess(const CString& name, const CString& base)
   return decimal || hex ? pid : -1;
 }
 
+long CSystem::systemSetting(const char* path, long fallback)
+{
+  return zan::systemSetting(path, fallback);
+}
+
 bool CSystem::isUnmappedId(uint32_t id, bool group)
 {
   const long overflow = systemSetting(group ? "/proc/sys/fs/overflowgid" : "/proc/sys/fs/overflowuid", 65534);

@@ -156,6 +156,9 @@ public:
   // nothing unless the namespace maps it (/proc/self/uid_map or gid_map);
   // where /proc cannot be read, the overflow id (65534) owns nothing.
   static bool isUnmappedId(uint32_t id, bool group);
+  // A number the kernel shows under /proc/sys (path in full); fallback where
+  // it cannot be read (no /proc) or is no number.
+  static long systemSetting(const char* path, long fallback);
 
   // The machine's or the user's preferences folder with a trailing "/": the
   // XDG configuration folders here. Empty when there is none or its path
