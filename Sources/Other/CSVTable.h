@@ -28,7 +28,8 @@ public:
   // too; the empty end after the last line feed gives none. A quote left
   // open at a line's end goes on over the next line, with a line feed in
   // the cell; open at the end of the data, it ends there. Cells are trimmed
-  // at both ends, inside quotes too. Rows read before a failure stay.
+  // at both ends, inside quotes too. Rows read before a failure stay. A
+  // FIFO, socket, device or folder is refused before anything is read.
   [[nodiscard]] CError* readFromFile(const CString& path);
   // Orders the rows by the number in column (0 where a row has no such cell
   // or it is not wholly a number); rows with equal keys keep their order.

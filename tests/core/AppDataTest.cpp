@@ -6,6 +6,8 @@
 
 #include "tests/LackingSkip.h"
 #include "tests/core/FileSystemFixtures.h"
+#include "tests/core/HangAlarm.h"
+#include "tests/core/NonFileNodes.h"
 #include "tests/core/ObjectTestUtil.h"
 #include "Sources/Core/Streams/FileReader.h"
 
@@ -436,6 +438,59 @@ TEST_F(AppDataTest, ASettingsFolderBesideTheBundleComesFirst)
   EXPECT_EQ(fileItem(bundleFolder / "Zandmer Settings/Audio Plug-Ins/Brindlehall Plus/ccmap"), "portable");
   EXPECT_FALSE(fs::exists(localFolder() / "ccmap"));
   EXPECT_EQ(zantest::str(gAppDataLocal->secondaryPath().toUTF8()).c_str(), localFolder().string() + "/");
+}
+
+// Whatever is at an item's name but a file (a FIFO, whose open would wait
+// for a writer for ever, a link to a pipe that never gives a byte, a
+// socket, a device, a folder), in any of the three folders an item is
+// looked for in, is the item, damaged: never waited on, named in one line,
+// its default in its place, and the folders after it not searched (their
+// file would be a value the user did not pick).
+TEST_F(AppDataTest, ANodeThatIsNoFileIsTheItemDamagedAndReadsAsTheDefault)
+{
+  const zantest::HangAlarm alarm(10, "AppDataTest.ANodeThatIsNoFileIsTheItemDamagedAndReadsAsTheDefault");
+  const fs::path bundleFolder = base / "plugins";
+  const fs::path beside = bundleFolder / "Zandmer Settings/Audio Plug-Ins/Brindlehall Plus";
+  const fs::path product = bundleFolder / "Brindlehall Plus";
+  struct Folder
+  {
+    const char* what;
+    fs::path node;
+    std::vector<fs::path> later; // searched after it
+  };
+  const Folder folders[] = {
+      {"the settings folder beside the bundle", beside, {localFolder(), product}},
+      {"the user's settings folder", localFolder(), {product}},
+      {"the product's folder beside the bundle", product, {}},
+  };
+  const auto ivory = zantest::compressedBlock(zantest::stringPayload("Ivory"), kAppDataStringId);
+  zantest::NodeMaker maker;
+  for (const Folder& folder : folders)
+    for (const zantest::NodeKind& kind : zantest::nonFileNodes()) {
+      SCOPED_TRACE(std::string(kind.what) + " in " + folder.what);
+      zan::destroyAppDataStores();
+      fs::remove_all(bundleFolder);
+      fs::remove_all(config);
+      fs::create_directories(folder.node);
+      fs::create_directories(product);
+      for (const fs::path& later : folder.later)
+        zantest::writeFile(later / "uicolor-name", std::string(ivory.begin(), ivory.end()));
+      const fs::path item = folder.node / "uicolor-name";
+      ASSERT_EQ(maker.make(kind.node, item), "");
+      zan::setBundleFolder(bundleFolder.string());
+      zan::createAppDataStores("Zandmer", "Audio Plug-Ins", "Brindlehall Plus");
+      console.lines.clear();
+
+      CString text;
+      gAppDataLocal->getString(text, "uicolor-name", "none");
+      EXPECT_EQ(zantest::str(text.toUTF8()).c_str(), std::string("Graphite"));
+      gAppDataLocal->getString(text, "uicolor-name", "none");
+      EXPECT_EQ(console.lines, std::vector<std::string>{"Settings file '" + item.string() + "' cannot be read (it is " +
+                                                        kind.named +
+                                                        ", not a file) and was left as it is; the default is used."});
+      for (const fs::path& later : folder.later)
+        EXPECT_EQ(fileItem(later / "uicolor-name", kAppDataStringId), zantest::stringPayload("Ivory"));
+    }
 }
 
 TEST_F(AppDataTest, StringsRoundTripAndOtherBlocksReadAsTheDefault)

@@ -1,10 +1,15 @@
 // Files over POSIX descriptors, including the lock shared with another
-// process (a forked child).
+// process (a forked child), and the open of regular files only, which a
+// FIFO or a lease holder cannot hold for ever.
 
 #include "Sources/Core/Runtime/ByteBuffer.h"
 #include "Sources/Core/Streams/FileReader.h"
 #include "Sources/Core/Streams/FileWriter.h"
+#include "tests/LackingSkip.h"
+#include "tests/core/HangAlarm.h"
+#include "tests/core/LeaseHolder.h"
 #include "tests/core/LockingChild.h"
+#include "tests/core/NonFileNodes.h"
 #include "tests/core/StreamTestUtil.h"
 #include "tests/core/TempFolder.h"
 
@@ -13,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -320,6 +327,99 @@ TEST_F(FileTest, DestroyedLockedFileLetsGo)
     EXPECT_FALSE(lockableElsewhere(p));
   }
   EXPECT_TRUE(lockableElsewhere(p));
+}
+
+// Anything but a regular file is refused at once, before a byte is read,
+// naming what it is; a name that cannot be opened keeps the system's error.
+TEST_F(FileTest, ARegularOpenRefusesWhatIsNoFileAtOnce)
+{
+  const zantest::HangAlarm alarm(10, "FileTest.ARegularOpenRefusesWhatIsNoFileAtOnce");
+  zantest::NodeMaker maker;
+  for (const zantest::NodeKind& kind : zantest::nonFileNodes()) {
+    SCOPED_TRACE(kind.what);
+    const std::string p = path("node");
+    std::filesystem::remove(p);
+    ASSERT_EQ(maker.make(kind.node, p), "");
+    CFileReader reader;
+    const char* refused = nullptr;
+    EXPECT_EQ(takeMessage(reader.openRegular(CString(p.c_str()), &refused)),
+              "Unable to read '" + p + "': it is " + kind.named + ", not a file.");
+    EXPECT_STREQ(refused, kind.named);
+    EXPECT_EQ(reader.descriptor(), -1);
+  }
+  const std::string missing = path("missing");
+  CFileReader reader;
+  const char* refused = nullptr;
+  zan::CError* report = reader.openRegular(CString(missing.c_str()), &refused);
+  EXPECT_EQ(zan::CError::systemError(report), ENOENT);
+  EXPECT_EQ(takeMessage(report), "Unable to open file '" + missing + "' for reading (error 2).");
+  EXPECT_EQ(refused, nullptr);
+}
+
+// A file, also behind a link, is read as open reads it, with a descriptor
+// that blocks again and no program the process starts inherits.
+TEST_F(FileTest, ARegularOpenReadsAFileThroughADescriptorLikeOpens)
+{
+  const std::string p = make("file.bin", "bytes");
+  std::filesystem::create_symlink(p, path("link"));
+  for (const std::string& name : {p, path("link")}) {
+    SCOPED_TRACE(name);
+    CFileReader reader;
+    ASSERT_EQ(reader.openRegular(CString(name.c_str())), nullptr);
+    EXPECT_EQ(fcntl(reader.descriptor(), F_GETFL) & (O_NONBLOCK | O_ACCMODE), O_RDONLY);
+    EXPECT_EQ(fcntl(reader.descriptor(), F_GETFD), FD_CLOEXEC);
+    char out[8] = {};
+    int32_t count = sizeof out;
+    ASSERT_EQ(reader.readAvailable(out, count), nullptr);
+    EXPECT_EQ(std::string(out, size_t(count)), "bytes");
+  }
+  for (bool writable : {false, true}) {
+    CFileReader reader;
+    ASSERT_EQ(reader.open(CString(p.c_str()), writable), nullptr);
+    EXPECT_EQ(fcntl(reader.descriptor(), F_GETFD), FD_CLOEXEC) << "writable " << writable;
+  }
+}
+
+// What a user names may be a FIFO: open waits for its writer, as ever.
+TEST_F(FileTest, AnOpenWaitsForAFifosWriter)
+{
+  const zantest::HangAlarm alarm(10, "FileTest.AnOpenWaitsForAFifosWriter");
+  const std::string fifo = path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  zantest::LateFifoWriter writer(fifo, "late", std::chrono::milliseconds(200), std::chrono::seconds(2));
+  CFileReader reader;
+  zan::CError* opened = reader.open(CString(fifo.c_str()), false);
+  std::string text;
+  char out[8];
+  for (int32_t count = sizeof out; !opened && count > 0; text.append(out, size_t(count))) {
+    count = sizeof out;
+    if (zan::CError* e = reader.readAvailable(out, count)) {
+      ADD_FAILURE() << takeMessage(e);
+      break;
+    }
+  }
+  EXPECT_TRUE(writer.wrote());
+  EXPECT_EQ(takeMessage(opened), "");
+  EXPECT_EQ(text, "late");
+}
+
+// The regular open does not take the lease break's EWOULDBLOCK for an
+// answer: it waits until the holder lets go.
+TEST_F(FileTest, ARegularOpenWaitsForALeaseToBeBroken)
+{
+  const zantest::HangAlarm alarm(20, "FileTest.ARegularOpenWaitsForALeaseToBeBroken");
+  const std::string p = make("leased.bin", "held");
+  zantest::LeaseHolder holder(p, std::chrono::milliseconds(300), zantest::LeaseHolder::EKind::kWrite);
+  if (!holder.refusal().empty())
+    ZAN_SKIP_LACKING("file leases") << "F_SETLEASE: " << holder.refusal();
+  CFileReader reader;
+  ASSERT_EQ(takeMessage(reader.openRegular(CString(p.c_str()))), "");
+  EXPECT_TRUE(holder.asked(std::chrono::milliseconds(0)));
+  EXPECT_TRUE(holder.letGo());
+  char out[8] = {};
+  int32_t count = sizeof out;
+  ASSERT_EQ(reader.readAvailable(out, count), nullptr);
+  EXPECT_EQ(std::string(out, size_t(count)), "held");
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #pragma once
-// Another process holding a read lease on a file, as a file server holds one
-// for its client (Samba's oplocks, an NFS server's delegations): when a
-// process opens the file for writing, the system asks the holder to let go
-// (SIGIO) and holds that open back until it has, or until the break time
-// (/proc/sys/fs/lease-break-time) is up; an open that may not wait
-// (O_NONBLOCK) answers EWOULDBLOCK meanwhile. The holder lets go a while
+// Another process holding a lease on a file, as a file server holds one for
+// its client (Samba's oplocks, an NFS server's delegations): when a process
+// opens the file for writing (or, under a write lease, at all), the system
+// asks the holder to let go (SIGIO) and holds that open back until it has,
+// or until the break time (/proc/sys/fs/lease-break-time) is up; an open
+// that may not wait (O_NONBLOCK) answers EWOULDBLOCK meanwhile. The holder lets go a while
 // after it is asked, or never; it is killed when the object goes, and when
 // the test program ends.
 
@@ -32,9 +32,15 @@ public:
   // Never lets go, for LeaseHolder(path, kNever).
   static constexpr std::chrono::milliseconds kNever{-1};
 
-  // Takes the lease on path (which no process may hold open for writing)
-  // before it returns; refusal() says why where it could not.
-  LeaseHolder(const std::string& path, std::chrono::milliseconds letGoAfter)
+  enum class EKind
+  {
+    kRead,  // broken by an open for writing; path open for writing nowhere
+    kWrite, // broken by any open; path open nowhere else
+  };
+
+  // Takes the lease on path before it returns; refusal() says why where it
+  // could not.
+  LeaseHolder(const std::string& path, std::chrono::milliseconds letGoAfter, EKind kind = EKind::kRead)
   {
     int ends[2] = {-1, -1};
     if (::pipe2(ends, O_CLOEXEC) != 0) {
@@ -55,8 +61,9 @@ public:
         ::_exit(1);
       // Taken by sigwaitinfo, not delivered: the break's signal is SIGIO.
       ::sigprocmask(SIG_BLOCK, &breaking, nullptr);
-      const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (file < 0 || ::fcntl(file, F_SETLEASE, F_RDLCK) != 0) {
+      const bool write = kind == EKind::kWrite;
+      const int file = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+      if (file < 0 || ::fcntl(file, F_SETLEASE, write ? F_WRLCK : F_RDLCK) != 0) {
         const char refused[2] = {'r', char(errno)};
         (void)!::write(ends[1], refused, 2);
         ::_exit(1);

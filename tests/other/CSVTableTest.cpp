@@ -3,6 +3,8 @@
 
 #include "Sources/Other/CSVTable.h"
 #include "tests/core/ConsoleCapture.h"
+#include "tests/core/HangAlarm.h"
+#include "tests/core/NonFileNodes.h"
 #include "tests/core/StreamTestUtil.h"
 #include "tests/core/TempFolder.h"
 
@@ -104,6 +106,19 @@ TEST_F(CSVTableTest, ReadingAppendsAndAMissingFileChangesNothing)
   EXPECT_NE(lines[2].find("Sources/Core/Streams/TextReaderLine.cpp( "), std::string::npos);
   EXPECT_NE(lines[3].find("Sources/Other/CSVTable.cpp( "), std::string::npos);
   EXPECT_EQ(table.count(), 2);
+
+  // An import picked in a dialog may be no file: refused before a byte is
+  // read, so a FIFO or a pipe without data cannot hold the editor.
+  const zantest::HangAlarm alarm(10, "CSVTableTest.ReadingAppendsAndAMissingFileChangesNothing");
+  zantest::NodeMaker maker;
+  for (const zantest::NodeKind& kind : zantest::nonFileNodes()) {
+    SCOPED_TRACE(kind.what);
+    const std::string node = temp.path() + "/node" + std::to_string(int(kind.node));
+    ASSERT_EQ(maker.make(kind.node, node), "");
+    EXPECT_EQ(zantest::takeMessage(table.readFromFile(CString(node.c_str()))),
+              "Unable to read '" + node + "': it is " + kind.named + ", not a file.");
+    EXPECT_EQ(table.count(), 2);
+  }
 }
 
 TEST_F(CSVTableTest, SortsByTheNumberInAColumn)

@@ -7,6 +7,8 @@
 #include "tests/product/ProductEditorFixture.h"
 
 #include "Sources/Core/Runtime/BuildInfo.h"
+#include "tests/core/HangAlarm.h"
+#include "tests/core/NonFileNodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1885,6 +1887,56 @@ TEST_F(ProductPresets, APresetSavedToAFileLoadsBackEqualAndBadFilesChangeNothing
                                               session));
   EXPECT_EQ(session.getPresetCount(), registry()->getProgramCount());
   EXPECT_EQ(m->requests().count(), 0);
+}
+
+// What is picked in the preset window's dialogs may be no file: a FIFO (its
+// open waits for a writer) or a link to a pipe that never gives a byte is
+// refused at once with the window's message, and neither the banks nor the
+// instance change.
+TEST_F(ProductPresets, ANodeThatIsNoFilePickedAsAPresetOrABankIsRefusedAtOnce)
+{
+  const zantest::HangAlarm alarm(10, "ProductPresets.ANodeThatIsNoFilePickedAsAPresetOrABankIsRefusedAtOnce");
+  build();
+  std::filesystem::create_directories(folder());
+  zan::CFileDialog::setChooser(&chooser);
+  zan::CPresetManager* m = openManager();
+  ASSERT_NE(m, nullptr);
+  // From the Session Bank a preset goes into the current program.
+  select(m, 0, 0);
+  auto state = [this] {
+    zan::CAudioPreset now;
+    registry()->capturePreset(now, -1);
+    zan::CWriteSeqBuffer out;
+    EXPECT_EQ(firstLine(now.save(out)), "");
+    zan::CByteBuffer bytes;
+    out.getData(bytes);
+    return bytesOf(bytes);
+  };
+  const std::string before = state();
+  zantest::NodeMaker maker;
+  struct Pick
+  {
+    const char* event;
+    const char* extension; // the dialog's, which it adds to a name without it
+    const char* title;
+  };
+  for (zantest::ENode node : {zantest::ENode::kFifo, zantest::ENode::kLinkToHeldPipe})
+    for (const Pick& pick :
+         {Pick{"preset-load", ".cpf", "Preset file load"}, Pick{"bank-load", ".cbf", "Bank file load"}}) {
+      SCOPED_TRACE(std::string(zantest::kindOf(node).what) + " as " + pick.event);
+      const std::string path = (folder() / ("node" + std::to_string(int(node)) + pick.extension)).string();
+      ASSERT_EQ(maker.make(node, path), "");
+      ASSERT_EQ(choose(m, pick.event, path), "");
+      // Each message replaces the one before, which goes first.
+      for (int i = 0; i < 10 && !newestPopup(m); ++i)
+        settle();
+      zan::CView* error = newestPopup(m);
+      ASSERT_NE(error, nullptr);
+      EXPECT_EQ(text(error->getAttrString("title")), pick.title);
+      EXPECT_EQ(text(error->getAttrString("title-message")), "Unsupported file or file read error.");
+      EXPECT_EQ(m->banks().count(), 0);
+      EXPECT_EQ(state(), before);
+    }
 }
 
 // The button table: which buttons each selection leaves enabled.

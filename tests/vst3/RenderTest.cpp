@@ -5,6 +5,7 @@
 #include "Sources/Other/AudioFiles/WaveFile.h"
 #include "tests/LackingSkip.h"
 #include "tests/core/FileSystemFixtures.h"
+#include "tests/core/NonFileNodes.h"
 #include "tests/core/ProgramCopy.h"
 #include "tests/core/ProgramRun.h"
 #include "tests/core/TempFolder.h"
@@ -1035,13 +1036,45 @@ TEST(Vst3Render, AnInputThatIsNoFileIsRefusedAtOnce)
 
   const std::string state = folder.path() + "/state.bin";
   ASSERT_EQ(runHost({"state", "save", kGain, state}).status, 0);
-  zantest::ProgramStreams piped;
-  piped.input = zantest::pipeHolding(fileBytes(state));
-  ASSERT_GE(piped.input, 0);
-  const ProgramRun run = zantest::runProgram(
-      ZAN_VST3HOST_PATH, {"render", kGain, folder.path() + "/out.wav", "--input=" + in, "--state=/dev/fd/0"}, piped);
-  ::close(piped.input);
-  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* name : {"/dev/fd/0", "/dev/stdin"}) {
+    SCOPED_TRACE(name);
+    zantest::ProgramStreams piped;
+    piped.input = zantest::pipeHolding(fileBytes(state));
+    ASSERT_GE(piped.input, 0);
+    const ProgramRun run = zantest::runProgram(
+        ZAN_VST3HOST_PATH,
+        {"render", kGain, folder.path() + "/out.wav", "--input=" + in, "--state=" + std::string(name)}, piped);
+    ::close(piped.input);
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+}
+
+// A state file the user names may be a FIFO whose writer comes later: the
+// tool waits for it as the system's open does, and reads what it writes.
+TEST(Vst3Render, AStateInAFifoIsReadOnceItsWriterComes)
+{
+  zantest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string state = folder.path() + "/state.bin";
+  ASSERT_EQ(runHost({"state", "save", kGain, state}).status, 0);
+  const std::string bytes = fileBytes(state);
+  const std::string fifo = folder.path() + "/state.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string out = folder.path() + "/out.wav";
+  const std::vector<std::string> render = {"render", kGain, out, "--state=" + fifo, "--length=0.1", "--tail=0"};
+  const std::vector<std::string> load = {"state", "load", kGain, fifo};
+  for (const std::vector<std::string>& words : {render, load}) {
+    SCOPED_TRACE(words[0]);
+    zantest::LateFifoWriter writer(fifo, bytes, std::chrono::milliseconds(500), std::chrono::seconds(30));
+    const ProgramRun run = zantest::runBounded(ZAN_VST3HOST_PATH, words);
+    EXPECT_TRUE(writer.wrote()) << "no reader opened the FIFO";
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (words == load)
+      EXPECT_EQ(run.out,
+                fifo + ": " + std::to_string(bytes.size()) + " bytes taken; saved again, the state is the same\n");
+    else
+      EXPECT_NE(run.out.find("with the state in " + fifo), std::string::npos) << run.out;
+  }
 }
 
 // Points the render would not send, as the command judges them against the

@@ -211,13 +211,17 @@ void CAppData::readData(const CString& name, CByteBuffer& data, uint32_t blockId
 
   CFileReader file;
   CString filePath;
+  // A FIFO read at an instance's creation would hold the host for ever:
+  // whatever is at the name but a file is the item, damaged.
+  const char* notAFile = nullptr;
   if (isValidItemName(name)) {
     for (const CString* folder : {&mPrimaryPath, &mSecondaryPath, &mProductPath}) {
       if (folder->isEmpty())
         continue;
-      if (CError* e = file.open(*folder + name, false)) {
+      if (CError* e = file.openRegular(*folder + name, &notAFile)) {
         consume(e);
-        continue;
+        if (!notAFile)
+          continue;
       }
       filePath = *folder + name;
       break;
@@ -225,8 +229,8 @@ void CAppData::readData(const CString& name, CByteBuffer& data, uint32_t blockId
   }
   CByteBuffer payload;
   bool found = false;
-  bool damaged = false;
-  if (!filePath.isEmpty()) {
+  bool damaged = notAFile != nullptr;
+  if (!filePath.isEmpty() && !damaged) {
     if (CError* e = file.readCompressedData(payload, blockId)) {
       consume(e);
       payload.setSize(0);
@@ -242,7 +246,7 @@ void CAppData::readData(const CString& name, CByteBuffer& data, uint32_t blockId
   if (!found && !keepCached)
     found = readEmbeddedDefault(name, payload, blockId);
   if (damaged)
-    reportDamagedItem(id, filePath, found || keepCached);
+    reportDamagedItem(id, filePath, found || keepCached, notAFile);
   if (found) {
     CCacheEntry& entry = mCache.findOrAdd(id)->value;
     entry.blockId = blockId;
@@ -274,13 +278,14 @@ bool CAppData::readEmbeddedDefault(const CString& name, CByteBuffer& payload, ui
   return true;
 }
 
-void CAppData::reportDamagedItem(uint64_t id, const CString& path, bool replaced)
+void CAppData::reportDamagedItem(uint64_t id, const CString& path, bool replaced, const char* notAFile)
 {
   // Once per item until it is written again: lists re-read their items.
   if (mDamagedReported.find(id))
     return;
   mDamagedReported.findOrAdd(id)->value = 1;
-  const CString line = CString("Settings file '") + path + "' cannot be read and was left as it is; " +
+  const CString why = notAFile ? CString(" (it is ") + notAFile + ", not a file)" : CString();
+  const CString line = CString("Settings file '") + path + "' cannot be read" + why + " and was left as it is; " +
                        (replaced ? "the default is used." : "it reads as empty.");
   writeConsole(line.getNarrow().narrow(), true);
 }

@@ -42,9 +42,12 @@ public:
 
   // The item's payload, or an empty buffer when there is none or it has
   // another block ID. reload reads the file again instead of the cache. A
-  // file that cannot be read (damaged, or another block ID) is reported
-  // once as one console line and left alone; the embedded default stands
-  // in for it (or, on a reload, the value cached before).
+  // file that cannot be read (damaged, or another block ID), or a node at
+  // its name that is no regular file (a FIFO, socket, device or folder,
+  // never opened to wait or read), is reported once as one console line
+  // and left alone; the embedded default stands in for it (or, on a
+  // reload, the value cached before), and the folders after it are not
+  // searched for the item.
   void readData(const CString& name, CByteBuffer& data, uint32_t blockId, bool reload);
   // Stores the item; listeners learn of it with sender as the first word.
   // A failure is printed to the console and changes nothing.
@@ -98,8 +101,8 @@ private:
   // Under the mutex: the item's default embedded in the module.
   bool readEmbeddedDefault(const CString& name, CByteBuffer& payload, uint32_t blockId) const;
   // Under the mutex: one console line for a damaged file, once per item
-  // until the item is written.
-  void reportDamagedItem(uint64_t id, const CString& path, bool replaced);
+  // until the item is written; notAFile names a node that is no file.
+  void reportDamagedItem(uint64_t id, const CString& path, bool replaced, const char* notAFile);
   // Under the mutex: one whole item into the primary path.
   [[nodiscard]] CError* writeItem(const CString& name, const CByteBuffer& data, uint32_t blockId);
 

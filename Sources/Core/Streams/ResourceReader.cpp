@@ -33,7 +33,8 @@ CError* CResourceReader::open(const CString& name)
   }
   CFileReader* file = new CFileReader();
   mStream = file;
-  if (CError* e = file->open(name, false))
+  // Preset and bank files come from the user's dialogs.
+  if (CError* e = file->openRegular(name))
     return ZAN_ERROR_PASS(e, gEmptyString);
   return nullptr;
 }

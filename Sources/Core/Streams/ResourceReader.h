@@ -42,7 +42,8 @@ public:
   CResourceReader& operator=(const CResourceReader&) = delete;
   ~CResourceReader() override;
 
-  // The name must match exactly. May be called again; the stream held
+  // The name must match exactly; a file must be a regular file
+  // (CFileReader::openRegular). May be called again; the stream held
   // before is deleted first.
   [[nodiscard]] CError* open(const CString& name);
 

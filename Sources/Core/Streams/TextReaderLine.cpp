@@ -182,7 +182,7 @@ CError* CTextReaderLine::open(const CString& path, int32_t encoding, uint32_t bu
     mBuffer.resize(int32_t(bufferSize));
   else
     mBuffer.setSize(bufferSize);
-  if (CError* e = mFile.open(path, false))
+  if (CError* e = mFile.openRegular(path))
     return ZAN_ERROR_PASS(e, gEmptyString);
   mReader->attach(&mFile, &mBuffer);
   return nullptr;

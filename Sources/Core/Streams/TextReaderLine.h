@@ -118,8 +118,9 @@ public:
   CTextReaderLine& operator=(const CTextReaderLine&) = delete;
   ~CTextReaderLine();
 
-  // Opens path for reading with a buffer of bufferSize bytes (at least 4);
-  // the line reader is kept while the encoding stays the same.
+  // Opens path, a regular file (CFileReader::openRegular), for reading with
+  // a buffer of bufferSize bytes (at least 4); the line reader is kept while
+  // the encoding stays the same.
   [[nodiscard]] CError* open(const CString& path, int32_t encoding, uint32_t bufferSize);
   // The line reader's readLine; refused before open.
   [[nodiscard]] CError* readLine(CString& line, uint32_t& terminator);

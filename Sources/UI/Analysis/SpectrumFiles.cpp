@@ -132,7 +132,7 @@ CError* CSpectrumFiles::readCSV(const CString& path, CByteBuffer& dataSet)
 {
   {
     CFileReader file;
-    if (CError* e = file.open(path, false))
+    if (CError* e = file.openRegular(path))
       return ZAN_ERROR_PASS(e, gEmptyString);
     uint64_t size = 0;
     if (CError* e = file.getSize(size))
@@ -204,7 +204,7 @@ CError* CSpectrumFiles::readCSV(const CString& path, CByteBuffer& dataSet)
 CError* CSpectrumFiles::readFile(const CString& path, CByteBuffer& dataSet)
 {
   CFileReader file;
-  if (CError* e = file.open(path, false))
+  if (CError* e = file.openRegular(path))
     return ZAN_ERROR_PASS(e, gEmptyString);
   CByteBuffer bytes;
   if (CError* e = file.readCompressedData(bytes, CSpectrumData::kTypeTag))

@@ -51,7 +51,8 @@ public:
   // optional header rows of sample rate, FFT size, combination mode, time
   // span, tag and channel name.
   [[nodiscard]] static CError* readCSV(const CString& path, CByteBuffer& dataSet);
-  // The raw bytes of a spectrum file's block, as they are.
+  // The raw bytes of a spectrum file's block, as they are. Both read
+  // regular files only (CFileReader::openRegular).
   [[nodiscard]] static CError* readFile(const CString& path, CByteBuffer& dataSet);
   // packet (linear magnitudes) as a spectrum file, written beside path and
   // renamed over it.

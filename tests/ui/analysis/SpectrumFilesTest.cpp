@@ -10,6 +10,8 @@
 #include "Sources/UI/Analysis/SpectrumFiles.h"
 #include "Sources/UI/Presets/PresetFiles.h"
 #include "tests/core/FileSizeLimit.h"
+#include "tests/core/HangAlarm.h"
+#include "tests/core/NonFileNodes.h"
 #include "tests/core/ObjectTestUtil.h"
 #include "tests/core/StreamTestUtil.h"
 #include "tests/core/TempFolder.h"
@@ -256,6 +258,26 @@ TEST(SpectrumFile, CutOrForeignFilesFailAndChangeNothing)
     CByteBuffer bytes = sentinel();
     EXPECT_NE(takeMessage(CSpectrumFiles::readFile(path(file), bytes)), "");
     EXPECT_EQ(bytesOf(bytes), bytesOf(sentinel()));
+  }
+}
+
+// A data set or a CSV import picked in a dialog may be no file: each is
+// refused before a byte is read, naming what it is, and nothing changes.
+TEST(SpectrumFile, NodesThatAreNoFilesAreRefusedAtOnceAndChangeNothing)
+{
+  const zantest::HangAlarm alarm(10, "SpectrumFile.NodesThatAreNoFilesAreRefusedAtOnceAndChangeNothing");
+  zantest::TempFolder folder;
+  zantest::NodeMaker maker;
+  for (const zantest::NodeKind& kind : zantest::nonFileNodes()) {
+    SCOPED_TRACE(kind.what);
+    const std::string node = folder.path() + "/node" + std::to_string(int(kind.node));
+    ASSERT_EQ(maker.make(kind.node, node), "");
+    const std::string refusal = "Unable to read '" + node + "': it is " + kind.named + ", not a file.";
+    for (auto read : {&CSpectrumFiles::readFile, &CSpectrumFiles::readCSV}) {
+      CByteBuffer bytes = sentinel();
+      EXPECT_EQ(takeMessage(read(path(node), bytes)), refusal);
+      EXPECT_EQ(bytesOf(bytes), bytesOf(sentinel()));
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include "Sources/Core/Streams/MemoryReader.h"
 #include "Sources/Core/Streams/WriteSeqBuffer.h"
+#include "tests/core/HangAlarm.h"
+#include "tests/core/NonFileNodes.h"
 #include "tests/core/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +244,27 @@ TEST_F(PresetFilesTest, BadFilesFailAndChangeNothing)
 
   ASSERT_TRUE(CPresetFiles::readPresetBlock(bufferOf(preset), "plug", "", target));
   EXPECT_EQ(recordBytes(target), recordBytes(bank.getPreset(0)));
+}
+
+// A preset or bank picked in a dialog may be no file; none is waited on.
+TEST_F(PresetFilesTest, NodesThatAreNoFilesAreRefusedAtOnceAndChangeNothing)
+{
+  const zantest::HangAlarm alarm(10, "PresetFilesTest.NodesThatAreNoFilesAreRefusedAtOnceAndChangeNothing");
+  CAudioPreset target;
+  target.setName("plug:Target");
+  const std::string before = recordBytes(target);
+  const std::string bankBefore = recordBytes(bank);
+  zantest::NodeMaker maker;
+  for (const zantest::NodeKind& kind : zantest::nonFileNodes()) {
+    SCOPED_TRACE(kind.what);
+    const std::string path = pathOf("node");
+    std::filesystem::remove(path);
+    ASSERT_EQ(maker.make(kind.node, path), "");
+    EXPECT_FALSE(CPresetFiles::readPresetFile(path.c_str(), "plug", "", target));
+    EXPECT_FALSE(CPresetFiles::readBankFile(path.c_str(), "plug", "", bank));
+    EXPECT_EQ(recordBytes(target), before);
+    EXPECT_EQ(recordBytes(bank), bankBefore);
+  }
 }
 
 TEST_F(PresetFilesTest, UserBanksReplaceOnlyWhenWholeItemReads)

@@ -7,11 +7,13 @@
 #include "Sources/UI/Presets/FileDialog.h"
 #include "Sources/UI/Presets/PresetFiles.h"
 #include "tests/core/ConsoleCapture.h"
+#include "tests/core/HangAlarm.h"
 #include "tests/ui/presets/FileDialogTestUtil.h"
 #include "tests/ui/presets/PresetObjectsTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -432,6 +434,13 @@ TEST_F(QuickPresetSelectorTest, LoadActivatesAFileAndReportsWhatCannotBeUsed)
   const std::string cut = perform("perform-load-preset", "cut.ccf");
   EXPECT_NE(cut, "");
   EXPECT_NE(perform("perform-load-preset", "missing.ccf"), "");
+  {
+    // A FIFO picked in the dialog is refused without waiting for a writer.
+    const zantest::HangAlarm alarm(10, "QuickPresetSelectorTest.LoadActivatesAFileAndReportsWhatCannotBeUsed");
+    ASSERT_EQ(mkfifo(pathOf("fifo.ccf").c_str(), 0600), 0);
+    EXPECT_EQ(perform("perform-load-preset", "fifo.ccf"),
+              "Unable to read '" + pathOf("fifo.ccf") + "': it is a FIFO, not a file.");
+  }
   EXPECT_EQ(perform("perform-load-preset", ""), "");
   EXPECT_EQ(log->take(), Lines{});
 }

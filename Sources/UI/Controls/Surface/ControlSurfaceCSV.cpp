@@ -53,7 +53,7 @@ CError* readBoundedTable(const CString& path, CCSVTable& table)
 {
   {
     CFileReader file;
-    if (CError* e = file.open(path, false))
+    if (CError* e = file.openRegular(path))
       return ZAN_ERROR_PASS(e, gEmptyString);
     uint64_t size = 0;
     if (CError* e = file.getSize(size))

@@ -5,6 +5,8 @@
 
 #include "tests/ui/controls/surface/SurfaceTestUtil.h"
 
+#include "tests/core/HangAlarm.h"
+#include "tests/core/NonFileNodes.h"
 #include "tests/core/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -198,7 +200,15 @@ TEST_F(SurfaceCsv, AFileThatCannotBeReadRunsTheErrorCommandsAndChangesNothing)
     out << "1000;1\n";
   }
   std::filesystem::resize_file(large, CControlSurface::kMaxCsvBytes + 1);
-  for (const std::string& path : {folder.path() + "/missing.csv", large, folder.path()}) {
+  // A FIFO picked in the dialog must not hold the editor waiting for a writer.
+  const zantest::HangAlarm alarm(10, "SurfaceCsv.AFileThatCannotBeReadRunsTheErrorCommandsAndChangesNothing");
+  std::vector<std::string> paths = {folder.path() + "/missing.csv", large, folder.path()};
+  zantest::NodeMaker maker;
+  for (const zantest::NodeKind& kind : zantest::nonFileNodes()) {
+    paths.push_back(folder.path() + "/node" + std::to_string(int(kind.node)) + ".csv");
+    ASSERT_EQ(maker.make(kind.node, paths.back()), "");
+  }
+  for (const std::string& path : paths) {
     CControlSurface* s = table(1);
     ASSERT_EQ(firstLine(load(s, path)), "");
     EXPECT_EQ(uiparamtest::takeEventLog(), (Strings{"value-changed"})) << path;
