@@ -5,6 +5,7 @@
 #include "Sources/Core/Objects/Object.h"
 #include "Sources/Core/Objects/ObjectClass.h"
 #include "Sources/Core/Objects/ObjectTree.h"
+#include "Sources/Core/Runtime/ByteBuffer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,7 @@ inline void must(zan::CError* e)
   if (e) {
     zan::CString text;
     zan::CError::takeText(e, text, true);
-    std::fprintf(stderr, "%s\n", text.getNarrow().narrow());
+    std::fprintf(stderr, "%s\n", text.toUTF8().chars());
     std::abort();
   }
 }
@@ -29,8 +30,12 @@ inline zan::CObject* make(zan::CObject* parent, const char* tag, const char* nam
 {
   zan::CObject* child = nullptr;
   must(parent->addChild(child, tag, name, false));
-  for (const auto& a : attrs)
-    must(child->setAttribute(a.first.c_str(), a.second.c_str(), false));
+  for (const auto& a : attrs) {
+    // UTF-8, as a file's path in a folder named in any characters.
+    zan::CString text;
+    text.assignUtf8(a.second.c_str());
+    must(child->setAttribute(a.first.c_str(), text, false));
+  }
   must(child->init());
   must(child->initAttrs());
   must(child->initChilds());
