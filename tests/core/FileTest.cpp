@@ -6,6 +6,7 @@
 #include "Sources/Core/Streams/FileReader.h"
 #include "Sources/Core/Streams/FileWriter.h"
 #include "tests/LackingSkip.h"
+#include "tests/core/FileSystemFixtures.h"
 #include "tests/core/HangAlarm.h"
 #include "tests/core/LeaseHolder.h"
 #include "tests/core/LockingChild.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -354,6 +356,36 @@ TEST_F(FileTest, ARegularOpenRefusesWhatIsNoFileAtOnce)
   EXPECT_EQ(zan::CError::systemError(report), ENOENT);
   EXPECT_EQ(takeMessage(report), "Unable to open file '" + missing + "' for reading (error 2).");
   EXPECT_EQ(refused, nullptr);
+}
+
+// A session leader without a terminal would take the first one it opens for
+// its own, and with it the terminal's hang-ups and Ctrl-C: neither open
+// makes one so, the refused one nor the one a user's name asks for. The
+// child leads a session of its own and opens a pseudo-terminal.
+TEST_F(FileTest, NeitherOpenMakesATerminalTheProcesssOwn)
+{
+  const std::string answer = zantest::answerInChild([] {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (::setsid() < 0 || master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+      return std::string("lacking: ") + std::strerror(errno);
+    const char* const name = ::ptsname(master);
+    const CString terminal(name);
+    std::string said = std::string(name) + "\n";
+    for (const bool regular : {true, false}) {
+      CFileReader reader;
+      zan::CError* report = regular ? reader.openRegular(terminal) : reader.open(terminal, false);
+      said += (regular ? "regular: " : "open: ") + (report ? takeMessage(report) : std::string("opened"));
+      const int own = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+      said += own >= 0 ? ", now the process's terminal\n" : "\n";
+      if (own >= 0)
+        ::close(own);
+    }
+    return said;
+  });
+  if (answer.rfind("lacking: ", 0) == 0)
+    ZAN_SKIP_LACKING("a pseudo-terminal") << answer.substr(9);
+  const std::string name = answer.substr(0, answer.find('\n'));
+  EXPECT_EQ(answer, name + "\nregular: Unable to read '" + name + "': it is a device, not a file.\nopen: opened\n");
 }
 
 // A file, also behind a link, is read as open reads it, with a descriptor

@@ -53,7 +53,7 @@ CError* CFileReader::open(const CString& path, bool writable)
     return nullptr;
   }
   const int flags = writable ? O_RDWR | O_CREAT : O_RDONLY;
-  mDescriptor = ::open(mPath.toUTF8().chars(), flags | O_CLOEXEC, 0644);
+  mDescriptor = ::open(mPath.toUTF8().chars(), flags | O_CLOEXEC | O_NOCTTY, 0644);
   if (mDescriptor == -1)
     return openFailure(errno);
   return nullptr;
@@ -65,8 +65,9 @@ CError* CFileReader::openRegular(const CString& path, const char** refusedKind)
     return e;
   const CByteBuffer name = mPath.toUTF8();
   // O_NONBLOCK keeps a FIFO from waiting for its writer; a lease being
-  // broken, which a blocking open waits out, is waited out too.
-  const int file = CSystem::openBreakingLease(AT_FDCWD, name.chars(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // broken, which a blocking open waits out, is waited out too. O_NOCTTY: a
+  // terminal's open, though refused, would make it a session leader's own.
+  const int file = CSystem::openBreakingLease(AT_FDCWD, name.chars(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   const int error = errno;
   struct stat status{};
   if (file < 0) {
