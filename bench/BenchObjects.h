@@ -6,6 +6,7 @@
 #include "Sources/Core/Objects/ObjectClass.h"
 #include "Sources/Core/Objects/ObjectTree.h"
 #include "Sources/Core/Runtime/ByteBuffer.h"
+#include "tools/common/Utf8Text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,12 +31,9 @@ inline zan::CObject* make(zan::CObject* parent, const char* tag, const char* nam
 {
   zan::CObject* child = nullptr;
   must(parent->addChild(child, tag, name, false));
-  for (const auto& a : attrs) {
-    // UTF-8, as a file's path in a folder named in any characters.
-    zan::CString text;
-    text.assignUtf8(a.second.c_str());
-    must(child->setAttribute(a.first.c_str(), text, false));
-  }
+  // UTF-8, as a file's path in a folder named in any characters.
+  for (const auto& a : attrs)
+    must(child->setAttribute(a.first.c_str(), zan::utf8String(a.second), false));
   must(child->init());
   must(child->initAttrs());
   must(child->initChilds());
